@@ -1,0 +1,216 @@
+#include "libs/pelib/blk.h"
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "libs/rtl/mem.h"
+#include "libs/rtl/status_sink.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ZR_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZR_ASAN 1
+#endif
+#endif
+
+#ifdef ZR_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
+// Block layout: this header, the n chain bytes, padding to 16, the records.
+struct blk_block {
+  blk_block* next;    // next block of the pool (older)
+  uint64_t seq;       // creation order: larger is newer, i.e. nearer the front
+  uint8_t free_count; // records not in use
+  uint8_t first_free; // first index of the free chain, 255 when none
+  uint8_t chain[1];   // n chain bytes follow
+};
+
+// The index keeps the list's behaviour (first block with room, newest first;
+// the block whose address range holds a record) in O(log B) instead of a walk.
+struct blk_index {
+  std::map<uintptr_t, blk_block*> by_address;
+  std::set<uint64_t, std::greater<uint64_t>> with_room;  // seq of blocks with a free record
+  std::map<uint64_t, blk_block*> by_seq;
+  uint64_t next_seq = 1;
+};
+
+namespace {
+
+size_t records_offset(int n) {
+  size_t off = offsetof(blk_block, chain) + static_cast<size_t>(n);
+  return (off + 15) & ~static_cast<size_t>(15);
+}
+
+size_t block_bytes(const blk_pool* pool) {
+  return records_offset(pool->per_block) +
+         static_cast<size_t>(pool->rec_size) * static_cast<size_t>(pool->per_block);
+}
+
+char* record_at(const blk_pool* pool, blk_block* b, int i) {
+  return reinterpret_cast<char*>(b) + records_offset(pool->per_block) +
+         static_cast<size_t>(i) * static_cast<size_t>(pool->rec_size);
+}
+
+blk_block* new_block(blk_pool* pool, bool may_fail) {
+  size_t bytes = block_bytes(pool);
+  void* mem = may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes)
+                       : mem_alloc(__FILE__, __LINE__, bytes);
+  if (!mem) return nullptr;
+  auto* b = static_cast<blk_block*>(mem);
+  int n = pool->per_block;
+  for (int i = 0; i < n - 1; ++i) b->chain[i] = static_cast<uint8_t>(i + 1);
+  b->chain[n - 1] = BLK_END;
+  b->first_free = 0;
+  b->free_count = static_cast<uint8_t>(n);
+  b->seq = pool->index->next_seq++;
+  b->next = pool->first;
+  pool->first = b;
+  pool->index->by_address[reinterpret_cast<uintptr_t>(b)] = b;
+  pool->index->by_seq[b->seq] = b;
+  pool->index->with_room.insert(b->seq);
+  POISON(record_at(pool, b, 0), static_cast<size_t>(pool->rec_size) * n);
+  return b;
+}
+
+void unlink_block(blk_pool* pool, blk_block* b) {
+  // The list is short-lived order information only; unlinking walks from the
+  // newer neighbour found through the index.
+  auto it = pool->index->by_seq.find(b->seq);
+  blk_block* newer = nullptr;
+  if (it != pool->index->by_seq.end() && std::next(it) != pool->index->by_seq.end())
+    newer = std::next(it)->second;
+  if (newer)
+    newer->next = b->next;
+  else
+    pool->first = b->next;
+  pool->index->by_seq.erase(b->seq);
+  pool->index->with_room.erase(b->seq);
+  pool->index->by_address.erase(reinterpret_cast<uintptr_t>(b));
+}
+
+void* get_record(blk_pool* pool, bool may_fail) {
+  if (!pool) return nullptr;
+  for (;;) {
+    blk_block* b;
+    if (pool->index->with_room.empty()) {
+      b = new_block(pool, may_fail);
+      if (!b) return nullptr;
+    } else {
+      b = pool->index->by_seq[*pool->index->with_room.begin()];
+    }
+    int i = b->first_free;
+    if (b->chain[i] == BLK_IN_USE) {
+      char text[64];
+      std::snprintf(text, sizeof text, "  ERROR IN blkget() rec %d  ", i);
+      status_sink_write(text);
+      // The chain is damaged: treat the block as full so that no record is
+      // handed out twice, and look for room elsewhere.
+      b->first_free = BLK_END;
+      b->free_count = 0;
+      pool->index->with_room.erase(b->seq);
+      continue;
+    }
+    b->first_free = b->chain[i];
+    b->chain[i] = BLK_IN_USE;
+    b->free_count = static_cast<uint8_t>(b->free_count - 1);
+    if (b->first_free == BLK_END) pool->index->with_room.erase(b->seq);
+    char* rec = record_at(pool, b, i);
+    UNPOISON(rec, static_cast<size_t>(pool->rec_size));
+    return rec;
+  }
+}
+
+}  // namespace
+
+blk_pool* blk_create(int rec_size, int per_block) {
+  if (per_block > BLK_MAX_RECORDS) {
+    status_sink_write("** blksize > 254\n\r");
+    return nullptr;
+  }
+  if (per_block < 1 || rec_size < 1) return nullptr;
+  auto* pool = static_cast<blk_pool*>(MEM_ALLOC(sizeof(blk_pool)));
+  pool->first = nullptr;
+  pool->tag = BLK_TAG;
+  pool->rec_size = rec_size;
+  pool->per_block = per_block;
+  pool->index = new blk_index;
+  return pool;
+}
+
+void* blkget(blk_pool* pool) { return get_record(pool, false); }
+void* blkget_try(blk_pool* pool) { return get_record(pool, true); }
+
+int blk_free(blk_pool* pool, void* record) {
+  if (!pool || !record || !pool->index) return -1;
+  auto addr = reinterpret_cast<uintptr_t>(record);
+  auto& by_address = pool->index->by_address;
+  auto it = by_address.upper_bound(addr);
+  if (it == by_address.begin()) return -1;
+  --it;
+  blk_block* b = it->second;
+  uintptr_t start = it->first;
+  if (!(start < addr && addr < start + block_bytes(pool))) return -1;
+  uintptr_t recs = start + records_offset(pool->per_block);
+  if (addr < recs) return -1;
+  int i = static_cast<int>((addr - recs) / static_cast<uintptr_t>(pool->rec_size));
+  if (i < 0 || i >= pool->per_block || b->chain[i] != BLK_IN_USE) return -1;
+  bool had_room = b->first_free != BLK_END;
+  b->chain[i] = b->first_free;
+  b->first_free = static_cast<uint8_t>(i);
+  b->free_count = static_cast<uint8_t>(b->free_count + 1);
+  POISON(record_at(pool, b, i), static_cast<size_t>(pool->rec_size));
+  if (b->free_count == pool->per_block) {
+    unlink_block(pool, b);
+    UNPOISON(b, block_bytes(pool));
+    mem_free(b);
+  } else if (!had_room) {
+    pool->index->with_room.insert(b->seq);
+  }
+  return 0;
+}
+
+int blk_destroy(blk_pool* pool) {
+  if (!pool) return 0;
+  blk_block* b = pool->first;
+  while (b) {
+    blk_block* next = b->next;
+    UNPOISON(b, block_bytes(pool));
+    mem_free(b);
+    b = next;
+  }
+  delete pool->index;
+  pool->index = nullptr;
+  pool->first = nullptr;
+  pool->tag = 0;
+  mem_free(pool);
+  return 0;
+}
+
+int blk_block_count(const blk_pool* pool) {
+  if (!pool || !pool->index) return 0;
+  return static_cast<int>(pool->index->by_address.size());
+}
+
+const blk_block* blk_block_of(const blk_pool* pool, const void* record) {
+  if (!pool || !pool->index) return nullptr;
+  auto addr = reinterpret_cast<uintptr_t>(record);
+  auto it = pool->index->by_address.upper_bound(addr);
+  if (it == pool->index->by_address.begin()) return nullptr;
+  --it;
+  if (addr < it->first + block_bytes(pool)) return it->second;
+  return nullptr;
+}
+
+int blk_block_free_count(const blk_block* block) { return block ? block->free_count : -1; }
+int blk_block_first_free(const blk_block* block) { return block ? block->first_free : -1; }
+uint8_t* blk_block_chain(blk_block* block) { return block ? block->chain : nullptr; }

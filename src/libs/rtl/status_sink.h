@@ -1,0 +1,11 @@
+// Where the general libraries send a status message (a damaged record pool,
+// an oversized pool request, running out of memory). Until the host's status
+// line is connected the text goes to standard error.
+#pragma once
+
+using status_sink_fn = void (*)(const char* text);
+
+// Installs the sink; null restores the standard-error sink. Returns the previous one.
+status_sink_fn status_sink_set(status_sink_fn fn);
+// Sends one literal text (never used as a format) to the current sink.
+void status_sink_write(const char* text);

@@ -1,0 +1,160 @@
+#include "libs/pelib/blk.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "libs/rtl/mem.h"
+#include "libs/rtl/status_sink.h"
+
+namespace {
+
+std::string sink_text;
+void capture(const char* text) { sink_text += text; }
+
+struct SinkCapture {
+  status_sink_fn old;
+  SinkCapture() : old(status_sink_set(capture)) { sink_text.clear(); }
+  ~SinkCapture() { status_sink_set(old); }
+};
+
+}  // namespace
+
+TEST(BlkPool, CreateRefusesMoreThan254RecordsPerBlock) {
+  SinkCapture cap;
+  EXPECT_EQ(blk_create(16, 255), nullptr);
+  EXPECT_EQ(sink_text, "** blksize > 254\n\r");
+  blk_pool* p = blk_create(16, 254);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->tag, BLK_TAG);
+  EXPECT_EQ(p->first, nullptr);
+  EXPECT_EQ(blk_destroy(p), 0);
+  EXPECT_EQ(blk_destroy(nullptr), 0);
+}
+
+// A sequence of gets ('g') and frees ('f' frees the record of the given get
+// number) with the block count after it.
+struct PoolCase {
+  const char* name;
+  int per_block;
+  int gets_before;       // gets done first
+  std::vector<int> frees;  // indices (into the gets) freed afterwards
+  int blocks_after_gets;
+  int blocks_after_frees;
+};
+
+TEST(BlkPool, BlockCountsForGetFreeSequences) {
+  const PoolCase cases[] = {
+      {"one per block", 1, 3, {0, 1, 2}, 3, 0},
+      {"exactly full", 254, 254, {}, 1, 1},
+      {"one over", 254, 255, {254}, 2, 1},
+      {"empty block freed", 4, 8, {4, 5, 6, 7}, 2, 1},
+      {"partly freed keeps blocks", 4, 8, {0, 5}, 2, 2},
+  };
+  for (const auto& c : cases) {
+    int64_t base = mem_used();
+    blk_pool* p = blk_create(24, c.per_block);
+    std::vector<void*> recs;
+    for (int i = 0; i < c.gets_before; ++i) recs.push_back(blkget(p));
+    EXPECT_EQ(blk_block_count(p), c.blocks_after_gets) << c.name;
+    for (int f : c.frees) EXPECT_EQ(blk_free(p, recs[f]), 0) << c.name;
+    EXPECT_EQ(blk_block_count(p), c.blocks_after_frees) << c.name;
+    blk_destroy(p);
+    EXPECT_EQ(mem_used(), base) << c.name;
+  }
+}
+
+TEST(BlkPool, NewestBlockIsSearchedFirstAndLastFreedIsReusedFirst) {
+  blk_pool* p = blk_create(8, 2);
+  void* a0 = blkget(p);
+  void* a1 = blkget(p);  // block A full
+  void* b0 = blkget(p);  // block B, now in front
+  EXPECT_EQ(blk_block_of(p, b0), reinterpret_cast<const blk_block*>(p->first));
+  EXPECT_NE(blk_block_of(p, a0), blk_block_of(p, b0));
+  // Room in both blocks: the newer block B is used first.
+  EXPECT_EQ(blk_free(p, a0), 0);
+  void* next = blkget(p);
+  EXPECT_EQ(blk_block_of(p, next), blk_block_of(p, b0));
+  // B full now; the freed record of A comes back.
+  EXPECT_EQ(blkget(p), a0);
+  // Last freed first within a block.
+  EXPECT_EQ(blk_free(p, a0), 0);
+  EXPECT_EQ(blk_free(p, a1), 0);  // A empty -> released
+  EXPECT_EQ(blk_block_count(p), 1);
+  EXPECT_EQ(blk_free(p, b0), 0);
+  EXPECT_EQ(blk_block_first_free(blk_block_of(p, next)), 0);
+  EXPECT_EQ(blkget(p), b0);
+  blk_destroy(p);
+}
+
+TEST(BlkPool, RecordsAreAlignedAndFreshBlocksZeroFilled) {
+  blk_pool* p = blk_create(40, 3);
+  auto* r = static_cast<unsigned char*>(blkget(p));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(r) % 8, 0u);
+  for (int i = 0; i < 40; ++i) r[i] = 0xAB;
+  EXPECT_EQ(blk_free(p, r), 0);  // block released
+  auto* again = static_cast<unsigned char*>(blkget(p));
+  for (int i = 0; i < 40; ++i) ASSERT_EQ(again[i], 0);
+  // A reused record (block not released) keeps its old contents.
+  auto* other = static_cast<unsigned char*>(blkget(p));
+  other[0] = 0x5A;
+  EXPECT_EQ(blk_free(p, other), 0);
+  auto* reused = static_cast<unsigned char*>(blkget(p));
+  EXPECT_EQ(reused, other);
+  EXPECT_EQ(reused[0], 0x5A);
+  blk_destroy(p);
+}
+
+TEST(BlkPool, FreeOfForeignOrFreeRecordFailsAndChangesNothing) {
+  blk_pool* p = blk_create(16, 4);
+  blk_pool* q = blk_create(16, 4);
+  void* a = blkget(p);
+  void* b = blkget(p);
+  void* foreign = blkget(q);
+  int local = 0;
+  EXPECT_EQ(blk_free(p, foreign), -1);
+  EXPECT_EQ(blk_free(p, &local), -1);
+  EXPECT_EQ(blk_free(p, nullptr), -1);
+  EXPECT_EQ(blk_free(p, a), 0);
+  const blk_block* blk = blk_block_of(p, b);
+  int free_count = blk_block_free_count(blk);
+  int first_free = blk_block_first_free(blk);
+  EXPECT_EQ(blk_free(p, a), -1);  // twice
+  EXPECT_EQ(blk_block_free_count(blk), free_count);
+  EXPECT_EQ(blk_block_first_free(blk), first_free);
+  EXPECT_EQ(blk_free(p, b), 0);
+  EXPECT_EQ(blk_block_count(p), 0);
+  blk_destroy(p);
+  blk_destroy(q);
+}
+
+TEST(BlkPool, DamagedChainIsReportedAndNoRecordIsHandedOutTwice) {
+  SinkCapture cap;
+  blk_pool* p = blk_create(16, 4);
+  void* r0 = blkget(p);
+  void* r1 = blkget(p);
+  // Damage the chain: its head claims to be in use.
+  auto* blk = const_cast<blk_block*>(blk_block_of(p, r0));
+  int head = blk_block_first_free(blk);
+  ASSERT_EQ(head, 2);
+  blk_block_chain(blk)[head] = BLK_IN_USE;
+  void* r2 = blkget(p);
+  EXPECT_NE(sink_text.find("ERROR IN blkget() rec 2"), std::string::npos);
+  EXPECT_NE(r2, r0);
+  EXPECT_NE(r2, r1);
+  EXPECT_NE(blk_block_of(p, r2), blk_block_of(p, r0));  // a fresh block
+  blk_destroy(p);
+}
+
+TEST(BlkPool, ManyRecordsRoundTripWithoutLeak) {
+  int64_t base = mem_used();
+  blk_pool* p = blk_create(32, 254);
+  std::vector<void*> recs;
+  for (int i = 0; i < 10000; ++i) recs.push_back(blkget(p));
+  for (size_t i = 0; i < recs.size(); i += 2) ASSERT_EQ(blk_free(p, recs[i]), 0);
+  for (size_t i = 1; i < recs.size(); i += 2) ASSERT_EQ(blk_free(p, recs[i]), 0);
+  EXPECT_EQ(blk_block_count(p), 0);
+  blk_destroy(p);
+  EXPECT_EQ(mem_used(), base);
+}
