@@ -1,0 +1,53 @@
+#include "engine/db/design.h"
+
+int design_modified = 0;
+int conn_dirty = 1;
+int32_t grid_size = 60;
+
+std::string design_name = "PCB";
+std::string design_path;
+std::string plc_path;
+std::string net_path;
+std::string pcbs_folder;
+
+design_point board_min = {0, 0};
+design_point board_max = {0, 0};
+design_point board_ref = {0, 0};
+
+int32_t res_ratio_num = 1;
+int32_t res_ratio_den = 1;
+
+int32_t num_layers = 2;
+int32_t route_layer_1 = 1;
+int32_t route_layer_2 = 2;
+
+void board_default_area(int32_t g, design_point* min, design_point* max) {
+  if (g <= 0) g = 1;
+  // Integer division truncates toward zero.
+  min->x = (-3779 / g) * g;
+  min->y = (-2362 / g) * g;
+  max->x = min->x + 7559;
+  max->y = min->y + 4724;
+}
+
+int32_t orient_code_angle(int code) {
+  switch (code) {
+    case 1: return 17280;
+    case 2: return 11520;
+    case 3: return 5760;
+    case 4: return -23040;
+    case 5: return -5760;
+    case 6: return -11520;
+    case 7: return -17280;
+    default: return 0;
+  }
+}
+
+int32_t orient_code_text_angle(int code) {
+  switch (code) {
+    case 1: return 17280;
+    case 2: return 11520;
+    case 3: return 5760;
+    default: return 0;
+  }
+}

@@ -1,0 +1,74 @@
+// The autorouter's options, run scope and run state that the rest of the
+// engine reads and the design file and settings write.
+#pragma once
+
+#include <cstdint>
+
+// Option bits of router_opts; each option also has a flag word of its own.
+constexpr uint32_t ROUTER_SHIFT = 1;       // "Allow shift"
+constexpr uint32_t ROUTER_LONG_FIRST = 2;  // "Long connections first"
+constexpr uint32_t ROUTER_REDUCE = 4;      // "Reduce after initial"
+constexpr uint32_t ROUTER_HUGGING = 8;     // "Hugging"
+constexpr uint32_t ROUTER_BIT16 = 16;      // unnamed: stored as read
+constexpr uint32_t ROUTER_NO_VIAS = 32;    // "No vias"
+constexpr uint32_t ROUTER_FINE_STEP = 64;  // positions step by route_step instead of the grid
+
+constexpr uint32_t ROUTER_OPTS_DEFAULT = ROUTER_SHIFT | ROUTER_REDUCE | ROUTER_BIT16;
+
+extern uint32_t router_opts;
+// The flags the router reads (1 or 0; from a design file of version 4.20 on a
+// flag holds its bit's value).
+extern uint32_t router_shift;
+extern uint32_t router_long_first;
+extern uint32_t router_reduce;
+extern uint32_t router_hugging;
+extern uint32_t router_bit16;
+extern uint32_t router_no_vias;
+extern uint32_t router_fine_step;
+extern int32_t route_step;           // the fine step in design units (at least 1)
+extern uint32_t router_backup_time;  // stored and shown only
+extern char route_method;            // 'O' orthogonal, 'A' all direction, 'N' via reduction
+
+// Scope of the current run: low four bits 1 all nets, 2 selected nets,
+// 4 window, 8 component; bit 32 a bus run. Bit 16: refuse vias near components.
+extern uint32_t route_mode;
+constexpr uint32_t ROUTE_SCOPE_MASK = 15;
+constexpr uint32_t ROUTE_NO_VIAS_NEAR_CMP = 16;
+
+extern uint32_t autoroute_flag;      // 1 while a run is in progress
+extern int route_win_layer;          // non-zero while a bus connection is routed
+extern int hug_drag_active;          // non-zero during a hugging drag of the clean-up
+
+// Progress counters the router sets before its progress line is laid out.
+extern int32_t route_conn_total;     // connections in the run
+extern int32_t route_conn_left;      // connections left
+extern int32_t route_conn_left_sel;  // connections left in the selected nets
+extern int32_t route_conn_done;      // advanced by the progress step
+
+int router_no_vias_get();
+void router_no_vias_set(int on);
+int router_reduce_get();
+void router_reduce_set(int on);
+int router_shift_get();
+void router_shift_set(int on);
+int router_hugging_get();
+void router_hugging_set(int on);
+int router_long_first_get();
+void router_long_first_set(int on);
+uint32_t router_backup_time_get();
+void router_backup_time_set(uint32_t seconds);
+
+// Sets the mask and every flag from a mask read from a design file.
+void router_opts_from_mask(uint32_t mask);
+// Sets the four switches of a design file older than 4.20 (no vias, bit 16
+// and the fine step are then cleared).
+void router_opts_from_switches(uint32_t shift, uint32_t long_first, uint32_t reduce,
+                               uint32_t hugging);
+// Restores every option and the run state to their start-up values.
+void router_opts_default();
+
+// Nonzero while the autorouter runs.
+int autoroute_active();
+// 1 when copper stored now carries the placed-by-the-router mark: a run is in
+// progress, no bus connection is being routed and no hugging drag runs.
+int autoroute_marks_copper();

@@ -1,0 +1,147 @@
+#include "engine/db/engine_life.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/checks/conn.h"
+#include "engine/checks/drc_batch.h"
+#include "engine/db/design.h"
+#include "engine/router/router_pools.h"
+#include "libs/rtl/mem.h"
+
+namespace {
+
+std::vector<std::string> steps;
+void record_step(const char* s) { steps.push_back(s); }
+
+int exit_status = -1;
+void fake_exit(int status) { exit_status = status; }
+
+// Position of a step in the recorded sequence (-1 when absent).
+int pos(const std::string& name, size_t from = 0) {
+  for (size_t i = from; i < steps.size(); ++i)
+    if (steps[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
+  int64_t base = mem_used();
+  steps.clear();
+  engine_step_observer_set(record_step);
+  engine_start();
+  EXPECT_TRUE(engine_running());
+  EXPECT_NE(conn_pool, nullptr);
+  EXPECT_NE(line_pool, nullptr);
+  EXPECT_NE(via_pt_pool, nullptr);
+  EXPECT_EQ(netlist_merge, 1);
+
+  // Start-up: limit, switches, connect, pools (connection pools before the
+  // router's), defaults.
+  EXPECT_LT(pos("mem_set_limit"), pos("switches"));
+  EXPECT_LT(pos("switches"), pos("ui_connect"));
+  EXPECT_LT(pos("ui_connect"), pos("engine_pools_init"));
+  EXPECT_LT(pos("conn_pools_init"), pos("router_pools_init"));
+  EXPECT_LT(pos("router_pools_init"), pos("ui_defaults"));
+  EXPECT_EQ(mem_limit(), 2000000);
+
+  steps.clear();
+  EXPECT_EQ(engine_exit(0), 0);
+  EXPECT_FALSE(engine_running());
+  // Exit: clear first; the router's line and open-point pools, then the
+  // connection pools, then the via-point and start-point pools.
+  EXPECT_EQ(pos("design_clear"), 0);
+  EXPECT_LT(pos("line_pool_destroy"), pos("open_pool_destroy"));
+  EXPECT_LT(pos("open_pool_destroy"), pos("conn_pools_exit"));
+  EXPECT_LT(pos("conn_pools_exit"), pos("via_pt_pool_destroy"));
+  EXPECT_LT(pos("via_pt_pool_destroy"), pos("start_pool_destroy"));
+  EXPECT_EQ(conn_pool, nullptr);
+  EXPECT_EQ(line_pool, nullptr);
+  EXPECT_EQ(mem_used(), base);
+  engine_step_observer_set(nullptr);
+}
+
+TEST(EngineLife, ExitWithStatusEndsThroughTheHandler) {
+  engine_exit_handler_set(fake_exit);
+  engine_start();
+  exit_status = -1;
+  EXPECT_EQ(engine_exit(0), 0);
+  EXPECT_EQ(exit_status, -1);
+  engine_start();
+  engine_exit(1);
+  EXPECT_EQ(exit_status, 1);
+  engine_exit_handler_set(nullptr);
+}
+
+TEST(EngineLife, ClearBeforeStartDoesNothing) {
+  steps.clear();
+  engine_step_observer_set(record_step);
+  drc_error_add(1, 2);
+  design_clear();
+  EXPECT_TRUE(steps.empty());
+  EXPECT_EQ(drc_error_count(), 1);
+  engine_start();
+  design_clear();
+  EXPECT_EQ(drc_error_count(), 0);
+  engine_step_observer_set(nullptr);
+  engine_exit(0);
+}
+
+TEST(EngineLife, NewDesignBoardCornersFollowTheCurrentGrid) {
+  struct {
+    int32_t grid;
+    design_point min, max;
+  } cases[] = {
+      {60, {-3720, -2340}, {3839, 2384}},
+      {50, {-3750, -2350}, {3809, 2374}},
+      {1, {-3779, -2362}, {3780, 2362}},
+  };
+  engine_start();
+  for (const auto& c : cases) {
+    grid_size = c.grid;
+    design_new();
+    EXPECT_EQ(board_min.x, c.min.x) << c.grid;
+    EXPECT_EQ(board_min.y, c.min.y) << c.grid;
+    EXPECT_EQ(board_max.x, c.max.x) << c.grid;
+    EXPECT_EQ(board_max.y, c.max.y) << c.grid;
+    EXPECT_EQ(board_ref.x, board_min.x);
+    EXPECT_EQ(board_ref.y, board_min.y);
+    EXPECT_EQ(grid_size, c.grid) << "a new design keeps the grid";
+  }
+  engine_exit(0);
+}
+
+TEST(EngineLife, NewDesignResetsTheDesignValues) {
+  engine_start();
+  design_modified = 1;
+  design_name = "OLD";
+  design_path = "/tmp/old.ddf";
+  plc_path = "x.plc";
+  num_layers = 6;
+  res_ratio_num = 3;
+  conn_dirty = 0;
+  EXPECT_EQ(design_new(), 1);
+  EXPECT_EQ(design_modified, 0);
+  EXPECT_EQ(design_name, "PCB");
+  EXPECT_TRUE(design_path.empty());
+  EXPECT_TRUE(plc_path.empty());
+  EXPECT_EQ(num_layers, 2);
+  EXPECT_EQ(res_ratio_num, 1);
+  EXPECT_EQ(res_ratio_den, 1);
+  EXPECT_EQ(conn_dirty, 1);
+  EXPECT_EQ(route_layer_1, 1);
+  EXPECT_EQ(route_layer_2, 2);
+  engine_exit(0);
+}
+
+TEST(EngineLife, OrientationCodes) {
+  const int32_t angles[] = {0, 17280, 11520, 5760, -23040, -5760, -11520, -17280, 0};
+  for (int code = 0; code <= 8; ++code) EXPECT_EQ(orient_code_angle(code), angles[code]) << code;
+  const int32_t text_angles[] = {0, 17280, 11520, 5760, 0, 0};
+  for (int code = 0; code <= 5; ++code)
+    EXPECT_EQ(orient_code_text_angle(code), text_angles[code]) << code;
+  EXPECT_EQ(orient_code_angle(-1), 0);
+}
