@@ -1,0 +1,284 @@
+#include "host/backlog.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/db/design.h"
+#include "host/prompts.h"
+#include "libs/pforce/clock.h"
+#include "libs/rtl/fmt.h"
+
+const char* const BACKANNO_LOG_HEADER = "# zuroza back-annotation log 1";
+const char* const DESIGN_LOG_HEADER = "# zuroza design log 1";
+
+namespace {
+
+// Start of the file-name part (after the last '/' or '\').
+size_t name_start(const std::string& path) {
+  size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? 0 : slash + 1;
+}
+
+std::string log_path(const std::string& design, const char* ext) {
+  if (design.empty()) return {};
+  size_t start = name_start(design);
+  size_t dot = design.find_last_of('.');
+  std::string stem = (dot != std::string::npos && dot > start) ? design.substr(0, dot) : design;
+  return stem + ext;
+}
+
+std::string time_text(int64_t t) {
+  time_t tt = static_cast<time_t>(t);
+  struct tm tmv{};
+  if (!gmtime_r(&tt, &tmv)) return "1970-01-01T00:00:00Z";
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tmv.tm_year + 1900,
+                tmv.tm_mon + 1, tmv.tm_mday, tmv.tm_hour, tmv.tm_min, tmv.tm_sec);
+  return buf;
+}
+
+bool parse_uint(std::string_view s, int64_t* out, int64_t limit) {
+  if (s.empty()) return false;
+  int64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+    if (v > limit) return false;
+  }
+  *out = v;
+  return true;
+}
+
+bool parse_time(std::string_view s, int64_t* out) {
+  // YYYY-MM-DDTHH:MM:SSZ
+  if (s.size() != 20 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' ||
+      s[16] != ':' || s[19] != 'Z')
+    return false;
+  int64_t y, mo, d, h, mi, se;
+  if (!parse_uint(s.substr(0, 4), &y, 9999) || !parse_uint(s.substr(5, 2), &mo, 12) ||
+      !parse_uint(s.substr(8, 2), &d, 31) || !parse_uint(s.substr(11, 2), &h, 23) ||
+      !parse_uint(s.substr(14, 2), &mi, 59) || !parse_uint(s.substr(17, 2), &se, 60))
+    return false;
+  if (mo < 1 || d < 1) return false;
+  struct tm tmv{};
+  tmv.tm_year = static_cast<int>(y) - 1900;
+  tmv.tm_mon = static_cast<int>(mo) - 1;
+  tmv.tm_mday = static_cast<int>(d);
+  tmv.tm_hour = static_cast<int>(h);
+  tmv.tm_min = static_cast<int>(mi);
+  tmv.tm_sec = static_cast<int>(se);
+  *out = static_cast<int64_t>(timegm(&tmv));
+  return true;
+}
+
+bool parse_int(std::string_view s, int* out) {
+  bool neg = !s.empty() && s[0] == '-';
+  if (neg) s.remove_prefix(1);
+  int64_t v;
+  if (!parse_uint(s, &v, 2147483647)) return false;
+  *out = static_cast<int>(neg ? -v : v);
+  return true;
+}
+
+// Reads a whole file; false when it exists but cannot be read. A missing file
+// gives true with `exists` false.
+bool read_all(const std::string& path, std::string* bytes, bool* exists) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *exists = false;
+    bytes->clear();
+    return errno == ENOENT;
+  }
+  *exists = true;
+  bytes->clear();
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// Writes bytes to a temporary file in the target's folder and renames it over
+// the target. On any failure the temporary file is removed and the target is
+// left as it was.
+bool safe_write(const std::string& path, const std::string& bytes) {
+  std::string tmpl = path + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+    } else {
+      done += static_cast<size_t>(w);
+    }
+  }
+  if (ok && ::fsync(fd) != 0) ok = false;
+  // mkstemp creates the file readable by the owner only; a log is an ordinary file.
+  if (ok) {
+    mode_t mask = umask(0);
+    umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
+  if (!ok) std::remove(name.data());
+  return ok;
+}
+
+// Failure of a background log: the user is told which file could not be
+// written; the previous log stays as it was.
+void report_failure(const std::string& path) {
+  std::string text = str_format_string("Cannot write the log file %s", path);
+  msgbox_error(text.c_str(), nullptr);
+}
+
+int append_current(const std::string& path, const char* header, const backlog_entry& e) {
+  if (backlog_append(path, header, e) == 0) return 0;
+  report_failure(path);
+  return -1;
+}
+
+}  // namespace
+
+std::string backanno_log_path(const std::string& design) { return log_path(design, ".bal"); }
+std::string design_log_path(const std::string& design) { return log_path(design, ".dml"); }
+
+std::string backlog_escape(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+bool backlog_unescape(std::string_view field, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < field.size(); ++i) {
+    char c = field[i];
+    if (c != '\\') {
+      *out += c;
+      continue;
+    }
+    if (++i >= field.size()) return false;
+    switch (field[i]) {
+      case '\\': *out += '\\'; break;
+      case 't': *out += '\t'; break;
+      case 'n': *out += '\n'; break;
+      case 'r': *out += '\r'; break;
+      default: return false;
+    }
+  }
+  return true;
+}
+
+std::string backlog_format(const backlog_entry& e) {
+  std::string line = time_text(e.time);
+  line += '\t';
+  line += std::to_string(e.kind);
+  for (const std::string& t : e.texts) {
+    line += '\t';
+    line += backlog_escape(t);
+  }
+  return line;
+}
+
+bool backlog_parse(std::string_view line, backlog_entry* e) {
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  std::vector<std::string_view> fields;
+  size_t pos = 0;
+  for (;;) {
+    size_t tab = line.find('\t', pos);
+    if (tab == std::string_view::npos) {
+      fields.push_back(line.substr(pos));
+      break;
+    }
+    fields.push_back(line.substr(pos, tab - pos));
+    pos = tab + 1;
+  }
+  if (fields.size() < 2) return false;
+  backlog_entry r;
+  if (!parse_time(fields[0], &r.time) || !parse_int(fields[1], &r.kind)) return false;
+  for (size_t i = 2; i < fields.size(); ++i) {
+    std::string t;
+    if (!backlog_unescape(fields[i], &t)) return false;
+    r.texts.push_back(std::move(t));
+  }
+  *e = std::move(r);
+  return true;
+}
+
+int backlog_read(const std::string& path, std::vector<backlog_entry>* entries) {
+  entries->clear();
+  std::string bytes;
+  bool exists = false;
+  if (!read_all(path, &bytes, &exists) || !exists) return -1;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t nl = bytes.find('\n', pos);
+    std::string_view line(bytes.data() + pos, (nl == std::string::npos ? bytes.size() : nl) - pos);
+    pos = nl == std::string::npos ? bytes.size() : nl + 1;
+    if (line.empty() || line[0] == '#') continue;
+    backlog_entry e;
+    if (!backlog_parse(line, &e)) return -2;
+    entries->push_back(std::move(e));
+  }
+  return 0;
+}
+
+int backlog_append(const std::string& path, std::string_view header, const backlog_entry& e) {
+  if (path.empty()) return -1;
+  std::string bytes;
+  bool exists = false;
+  if (!read_all(path, &bytes, &exists)) return -1;
+  if (!exists || bytes.empty()) {
+    bytes.assign(header);
+    bytes += '\n';
+  } else if (bytes.back() != '\n') {
+    bytes += '\n';  // a line cut short by an earlier crash stays a line of its own
+  }
+  bytes += backlog_format(e);
+  bytes += '\n';
+  return safe_write(path, bytes) ? 0 : -1;
+}
+
+int backanno_log_entry(int kind, const char* t1, const char* t2, const char* t3, const char* t4) {
+  if (design_path.empty()) return 0;
+  backlog_entry e;
+  e.time = clock_wall_seconds();
+  e.kind = kind;
+  for (const char* t : {t1, t2, t3, t4}) {
+    if (!t) break;
+    e.texts.emplace_back(t);
+  }
+  return append_current(backanno_log_path(design_path), BACKANNO_LOG_HEADER, e);
+}
+
+int design_log_entry(int code) {
+  if (design_path.empty()) return 0;
+  backlog_entry e;
+  e.time = clock_wall_seconds();
+  e.kind = code;
+  return append_current(design_log_path(design_path), DESIGN_LOG_HEADER, e);
+}

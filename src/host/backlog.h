@@ -1,0 +1,59 @@
+// Logs kept beside the design for the schematic program: the back-annotation
+// log (what the layout changed in components, pins and nets) and the design
+// log (milestones such as a passed rule check). Both are line-oriented text
+// files of our own format, described in docs/LOGS.md; every entry rewrites
+// the file through a temporary file renamed over the old one, so a failed
+// write leaves the previous log intact.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Adds a back-annotation entry of the given kind with the texts up to the
+// first null (at most four), for the current design. Nothing happens while no
+// design path is set. Returns 0 when written or nothing was due, -1 when the
+// log could not be written (the old log is kept and the error is shown).
+int backanno_log_entry(int kind, const char* text1 = nullptr, const char* text2 = nullptr,
+                       const char* text3 = nullptr, const char* text4 = nullptr);
+
+// Adds an entry with the code to the design log of the current design.
+// Nothing happens while no design path is set. Results as above.
+int design_log_entry(int code);
+
+// Where the logs of a design file live: beside it, with the file-name part's
+// extension replaced by ".bal" (back-annotation) or ".dml" (design log).
+std::string backanno_log_path(const std::string& design_path);
+std::string design_log_path(const std::string& design_path);
+
+// One entry of either log. The design log has no texts; its code is `kind`.
+struct backlog_entry {
+  int64_t time = 0;  // seconds since 1970, UTC
+  int kind = 0;
+  std::vector<std::string> texts;
+};
+
+// Field escaping: backslash, tab, line feed and carriage return become
+// "\\", "\t", "\n" and "\r"; every other byte stays as it is.
+std::string backlog_escape(std::string_view text);
+// The reverse; false on a lone or unknown escape.
+bool backlog_unescape(std::string_view field, std::string* out);
+
+// One entry as a log line (without the line end), and back. The parser
+// returns false on a malformed line.
+std::string backlog_format(const backlog_entry& entry);
+bool backlog_parse(std::string_view line, backlog_entry* entry);
+
+// Reads every entry of a log file. Returns 0, -1 when the file cannot be
+// read, -2 when a line is malformed (the entries before it are kept).
+int backlog_read(const std::string& path, std::vector<backlog_entry>* entries);
+
+// Appends an entry to a log file through the safe write; the header line is
+// written first when the file is new. Returns 0, or -1 with the old file
+// untouched.
+int backlog_append(const std::string& path, std::string_view header, const backlog_entry& entry);
+
+// Header lines of the two logs.
+extern const char* const BACKANNO_LOG_HEADER;
+extern const char* const DESIGN_LOG_HEADER;

@@ -1,0 +1,244 @@
+#include "host/engine_dialogs.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/db/design.h"
+#include "host/backend.h"
+#include "host/prompts.h"
+#include "libs/rtl/fmt.h"
+#include "libs/rtl/str.h"
+
+int32_t cursor_grid = 60;
+
+namespace {
+
+dialog_services services;
+int own_board_unit = 0;
+int* board_unit = &own_board_unit;
+
+// Degrees as entered to 1/64 degree, rounded, kept inside 32 bits.
+int degrees_to_64(double deg) {
+  double v = std::nearbyint(deg * 64.0);
+  if (!(v >= -2147483647.0)) return v != v ? 0 : -2147483647;  // NaN gives 0
+  if (v > 2147483647.0) return 2147483647;
+  return static_cast<int>(v);
+}
+
+int16_t clamp16(int v) {
+  if (v < -32768) return -32768;
+  if (v > 32767) return 32767;
+  return static_cast<int16_t>(v);
+}
+
+int pad_code(pad_handle* pad) { return services.pad_code_of ? services.pad_code_of(pad) : 0; }
+
+// Splits a command setting at blanks and tabs.
+std::vector<std::string> split_blanks(const char* s) {
+  std::vector<std::string> out;
+  std::string cur;
+  for (; *s; ++s) {
+    if (*s == ' ' || *s == '\t') {
+      if (!cur.empty()) out.push_back(std::move(cur));
+      cur.clear();
+    } else {
+      cur += *s;
+    }
+  }
+  if (!cur.empty()) out.push_back(std::move(cur));
+  return out;
+}
+
+}  // namespace
+
+// ---- Wait cursor and view hooks ----------------------------------------------------------
+
+void wait_cursor_begin() { host().wait_cursor_begin(); }
+void wait_cursor_end() { host().wait_cursor_end(); }
+void birdseye_redraw() { host().birdseye_redraw(); }
+int view_zoom(int mode) { return host().view_zoom(mode); }
+
+int view_zoom_state_set(int state) {
+  host_backend& ui = host();
+  bool shown = ui.view_cursor_shown();
+  if (shown) ui.view_update_cursor(2);
+  int old = ui.view_zoom_state_set(state);
+  if (shown) ui.view_update_cursor(1);
+  return old;
+}
+
+// ---- Information dialogs ---------------------------------------------------------------------
+
+int choose_info_object(const char* label1, const char* label2) {
+  int choice = 0;
+  if (host().dlg_info_object_select(label1 ? label1 : "", label2 ? label2 : "", choice) != ID_OK)
+    return 0;
+  return choice == 1 ? 2 : 1;
+}
+
+void board_status_dialog() { host().dlg_board_status(); }
+void net_info_dialog(int net) { host().dlg_net_info(net); }
+
+void pad_info_dialog(pad_handle* pad) {
+  if (host().dlg_pad_info(pad) == ID_EDIT_PAD_CODE)
+    host().dlg_options_sheet(OPTIONS_PAGE_PAD_SIZES, pad_code(pad));
+}
+
+void via_info_dialog(pad_handle* via) {
+  if (host().dlg_via_info(via) == ID_EDIT_VIA_CODE)
+    host().dlg_options_sheet(OPTIONS_PAGE_VIA_SIZES, pad_code(via) - 240);
+}
+
+void trace_info_dialog(trc_handle* trace) { host().dlg_trace_info(trace); }
+
+void component_info_dialog(cmp_rec* component) {
+  if (services.cmp_highlight) services.cmp_highlight(component, true);
+  host().dlg_component_info(component);
+  if (services.cmp_highlight) services.cmp_highlight(component, false);
+}
+
+void polygon_info_dialog(trc_poly* polygon) { host().dlg_polygon_info(polygon); }
+
+// ---- Editing dialogs ---------------------------------------------------------------------------
+
+int pad_settings_dialog(shape_pin* pad) { return host().dlg_change_pad(pad) == ID_OK ? 1 : 0; }
+
+int shape_text_dialog(const char* text, int* height, int* width, int* thickness, int* rotation) {
+  change_text_fields f;
+  f.title = text ? text : "";
+  f.height = height ? *height : 0;
+  f.width = width ? *width : 0;
+  f.thickness = thickness ? *thickness : 0;
+  f.angle64 = rotation ? *rotation : 0;
+  f.angle_deg = f.angle64 / 64.0;
+  if (host().dlg_change_text(f) != ID_OK) return 0;
+  if (height) *height = f.height;
+  if (width) *width = f.width;
+  if (thickness) *thickness = f.thickness;
+  if (rotation) *rotation = degrees_to_64(f.angle_deg);
+  return 1;
+}
+
+int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
+                      int16_t* thickness, int* layer, int* rotation, int create) {
+  create_text_fields f;
+  f.text = text ? std::string(text, strnlen(text, size)) : std::string();
+  f.title_id = create ? TITLE_CREATE_TEXT : TITLE_CHANGE_TEXT;
+  f.height = height ? *height : 0;
+  f.width = width ? *width : 0;
+  f.thickness = thickness ? *thickness : 0;
+  f.layer = layer ? *layer : 0;
+  f.angle64 = rotation ? *rotation : 0;
+  f.angle_deg = f.angle64 / 64.0;
+  if (host().dlg_create_text(f) != ID_OK) return 0;
+  if (text && size > 0) str_copy(text, f.text.c_str(), size);
+  if (height) *height = clamp16(f.height);
+  if (width) *width = clamp16(f.width);
+  if (thickness) *thickness = clamp16(f.thickness);
+  if (layer) *layer = f.layer;
+  if (rotation) *rotation = degrees_to_64(f.angle_deg);
+  return 1;
+}
+
+int coord_dialog(int* x, int* y) {
+  int cx = x ? *x : 0, cy = y ? *y : 0;
+  if (host().dlg_specify_coord(cx, cy) != ID_OK) return 0;
+  if (x) *x = cx;
+  if (y) *y = cy;
+  return 1;
+}
+
+int area_select_dialog(int* option) {
+  int o = option ? *option : 0;
+  if (host().dlg_area_select(o) != ID_OK) return 0;
+  if (option) *option = o;
+  return 1;
+}
+
+// ---- External programs ------------------------------------------------------------------------
+
+int program_run(const char* name, const char* folder, const char* work_folder,
+                const std::vector<std::string>& args) {
+  std::string path = name ? name : "";
+  if (folder && *folder) path = path_join_dir(folder, path);
+  std::vector<std::string> argv;
+  argv.reserve(args.size() + 1);
+  argv.push_back(path);
+  argv.insert(argv.end(), args.begin(), args.end());
+  int error = 0;
+  if (!path.empty() && host().program_start(argv, work_folder ? work_folder : "", error)) return 1;
+  if (path.empty() && error == 0) error = 2;
+  std::string params;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (i) params += ' ';
+    params += args[i];
+  }
+  std::string text = str_format_string("Failed to execute : %s \n\nParameters : %s\nError code %d",
+                                       path, params, error);
+  msgbox_error(text.c_str(), nullptr);
+  return 0;
+}
+
+int text_view(const char* path) {
+  std::vector<std::string> cmd;
+  for (const char* var : {"VISUAL", "EDITOR"}) {
+    const char* v = std::getenv(var);
+    if (v && *v) {
+      cmd = split_blanks(v);
+      if (!cmd.empty()) break;
+    }
+  }
+  if (cmd.empty()) cmd.push_back("xdg-open");
+  std::vector<std::string> args(cmd.begin() + 1, cmd.end());
+  args.push_back(path ? path : "");
+  return program_run(cmd[0].c_str(), nullptr, nullptr, args);
+}
+
+// ---- Settings accessors ----------------------------------------------------------------------
+
+void board_unit_set(int unit) {
+  if (unit >= 0 && unit <= 2) *board_unit = unit;
+}
+int board_unit_get() { return *board_unit; }
+void board_unit_bind(int* unit) { board_unit = unit ? unit : &own_board_unit; }
+
+void autosave_period_set(int seconds) { host().autosave_period_set(seconds); }
+int autosave_period_get() { return host().autosave_period_get(); }
+void autosave_enabled_set(int flag) { host().autosave_enabled_set(flag != 0); }
+int autosave_enabled_get() { return host().autosave_enabled_get() ? 1 : 0; }
+
+void cursor_grid_set(int32_t grid, int, int) {
+  if (grid >= 1) cursor_grid = grid;
+}
+
+int route_dir_index(int bit) {
+  switch (bit) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return 4;
+  }
+}
+
+int route_dir_bit(int index) { return index >= 0 && index <= 3 ? 1 << index : 0; }
+
+int layer_route_dir_get(int row, char* name, size_t size) {
+  if (row < 0 || row >= num_layers) return -1;
+  const int layer = row + 1;
+  // Stack position: top 0, bottom last, an inner layer its inner code.
+  const int pos = layer == 1 ? 0 : layer == 2 ? num_layers - 1 : layer - 2;
+  std::string n;
+  if (!services.layer_pos_name || !services.layer_pos_name(pos, &n)) return -1;
+  if (name && size > 0) str_copy(name, n.c_str(), size);
+  int bit = services.layer_route_bit_get ? services.layer_route_bit_get(layer) : 0;
+  return route_dir_index(bit);
+}
+
+void layer_route_dir_set(int row, int index) {
+  if (row < 0 || row >= num_layers) return;
+  if (services.layer_route_bit_set) services.layer_route_bit_set(row + 1, route_dir_bit(index));
+}
+
+void dialog_services_set(const dialog_services& s) { services = s; }

@@ -1,0 +1,117 @@
+// The small functions through which engine commands reach the front end: the
+// wait cursor, the zoom and bird's-eye hooks, the information and editing
+// dialogs of design objects, starting external programs, and the settings
+// accessors of the option pages. Each dialog runs modally through the host
+// back end; editing dialogs write their outputs only when confirmed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct pad_handle;
+struct trc_handle;
+struct cmp_rec;
+struct trc_poly;
+struct shape_pin;
+
+// ---- Wait cursor and view hooks ------------------------------------------------------
+void wait_cursor_begin();
+void wait_cursor_end();
+void birdseye_redraw();
+// Zoom: 0 whole board, 1 window from two corners, 2 in, 3 out, 4 pan to the
+// cursor, 5 keep, 6 refit. Returns the view's result.
+int view_zoom(int mode);
+// Sets the view's zoom-window state (and clears its follow-up state) with the
+// graphics cursor hidden around the change; returns the old state.
+int view_zoom_state_set(int state);
+
+// ---- Information dialogs -----------------------------------------------------------------
+// 1 or 2 for the chosen radio button, 0 when cancelled.
+int choose_info_object(const char* label1, const char* label2);
+void board_status_dialog();
+void net_info_dialog(int net);
+// Closed with "Edit code...", the Options sheet opens at the pad sizes on the
+// pad's code.
+void pad_info_dialog(pad_handle* pad);
+// Closed with "Edit code...", the Options sheet opens at the via sizes on the
+// via's code less 240.
+void via_info_dialog(pad_handle* via);
+void trace_info_dialog(trc_handle* trace);
+// The component is highlighted while the dialog is open.
+void component_info_dialog(cmp_rec* component);
+void polygon_info_dialog(trc_poly* polygon);
+
+// ---- Editing dialogs: 1 when confirmed with OK (outputs written), else 0 -----------
+int pad_settings_dialog(shape_pin* pad);
+// Sizes and rotation of a shape text; the rotation is shown in degrees and
+// returned in 1/64 degree.
+int shape_text_dialog(const char* text, int* height, int* width, int* thickness, int* rotation);
+// A board text: the text (copied back into its buffer of `size` bytes, at
+// most size - 1 characters), three 16-bit sizes (values outside the 16-bit
+// range are clamped, never wrapped), the layer and the rotation (returned in
+// 1/64 degree). Titled "Create text" when create is nonzero, else "Change text".
+int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
+                      int16_t* thickness, int* layer, int* rotation, int create);
+// x and y shown first and returned.
+int coord_dialog(int* x, int* y);
+// 0 entire board, 1 inside area, 2 outside area.
+int area_select_dialog(int* option);
+
+// ---- External programs -----------------------------------------------------------------
+// Starts a program without waiting for it: the path is the name joined to the
+// folder when one is given, else the name (looked up along PATH when it holds
+// no '/'); the arguments are handed over one by one, never through a shell;
+// the working folder may be empty (the current one). Returns 1 when started;
+// otherwise shows "Failed to execute : %s \n\nParameters : %s\nError code %d"
+// (path, the arguments joined by blanks, the system error code) in an error
+// box and returns 0.
+int program_run(const char* name, const char* folder, const char* work_folder,
+                const std::vector<std::string>& args);
+// Opens a text file in the user's viewer: $VISUAL, else $EDITOR (each split
+// at blanks into a program and its arguments), else xdg-open. Results as
+// program_run.
+int text_view(const char* path);
+
+// ---- Settings accessors -----------------------------------------------------------------
+// The board display unit: 0 design units, 1 mils, 2 millimetres. The engine
+// binds its own variable (coordinate texts read it); other values are ignored.
+void board_unit_set(int unit);
+int board_unit_get();
+void board_unit_bind(int* unit);
+
+void autosave_period_set(int seconds);
+int autosave_period_get();
+void autosave_enabled_set(int flag);
+int autosave_enabled_get();
+
+// The grid the view snaps its cursor to and moves it by with the arrow keys
+// (60 until set; values below 1 are ignored).
+extern int32_t cursor_grid;
+void cursor_grid_set(int32_t grid, int ignored1 = 0, int ignored2 = 0);
+
+// Routing direction bits (1, 2, 4, 8) and list indexes (0..3; 4 none).
+int route_dir_index(int bit);
+int route_dir_bit(int index);
+// For row 0..num_layers-1 (layer row + 1): the layer's preferred routing
+// direction as an index and its display name; -1 for a row outside the
+// layer count or when the layer has no name.
+int layer_route_dir_get(int row, char* name, size_t size);
+// Sets the preferred direction of layer row + 1 to route_dir_bit(index);
+// rows outside the layer count are ignored.
+void layer_route_dir_set(int row, int index);
+
+// ---- Engine services the dialogs use, registered by the engine -----------------------
+// Null entries give safe defaults (no highlight, code 0, no layer data).
+struct dialog_services {
+  // The pad code of a pad or via.
+  int (*pad_code_of)(pad_handle* pad) = nullptr;
+  // Highlights (on true) or unhighlights a component.
+  void (*cmp_highlight)(cmp_rec* component, bool on) = nullptr;
+  // The name of the layer at a stack position; false when there is none.
+  bool (*layer_pos_name)(int position, std::string* name) = nullptr;
+  // The preferred routing direction bit of layer 1..32, and its setter.
+  int (*layer_route_bit_get)(int layer) = nullptr;
+  void (*layer_route_bit_set)(int layer, int bit) = nullptr;
+};
+void dialog_services_set(const dialog_services& services);

@@ -1,0 +1,192 @@
+#include "libs/graph/drw.h"
+
+#include "host/gfx.h"
+#include "libs/graph/geom.h"
+#include "libs/graph/hatch.h"
+#include "libs/graph/isect.h"
+#include "libs/graph/trig.h"
+
+namespace {
+
+int style_of_mode(int mode) {
+  if (mode & 0x80) return -1;
+  if (mode >= 1 && mode <= 3) return mode;
+  return 0;
+}
+
+void set_attr(int color, int mode, int style, int rop) {
+  gfx_set_attr(style_of_mode(mode), style, style == 1 ? 2 : 0, -1, color, rop);
+}
+
+struct poly_draw_state {
+  gbox* clip = nullptr;
+  int32_t dx = 0, dy = 0;
+  int32_t rot_cx = 0, rot_cy = 0, rot_angle = 0;
+  // Attributes of the drawing in progress.
+  int32_t width = 0;
+  int color = 0, mode = 0, style = 0, rop = 0;
+};
+
+poly_draw_state pd;
+
+void clear_transform() {
+  pd.dx = pd.dy = 0;
+  pd.rot_cx = pd.rot_cy = pd.rot_angle = 0;
+}
+
+int32_t add_clamped(int32_t a, int32_t b) {
+  int64_t v = int64_t(a) + b;
+  return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
+void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  x1 = add_clamped(x1, pd.dx);
+  y1 = add_clamped(y1, pd.dy);
+  x2 = add_clamped(x2, pd.dx);
+  y2 = add_clamped(y2, pd.dy);
+  if (pd.rot_angle != 0) {
+    rotate_point_about(pd.rot_cx, pd.rot_cy, &x1, &y1, pd.rot_angle);
+    rotate_point_about(pd.rot_cx, pd.rot_cy, &x2, &y2, pd.rot_angle);
+  }
+  if (pd.clip) {
+    gseg seg{};
+    seg.tag = GSEG_TAG;
+    seg_set(&seg, x1, y1, x2, y2);
+    if (!seg_box_overlap(&seg, pd.clip)) return;
+  }
+  drw_line(x1, y1, x2, y2, pd.width, pd.color, pd.mode, pd.style, pd.rop);
+}
+
+void store_attrs(int32_t width, int color, int mode, int style, int rop) {
+  pd.width = width;
+  pd.color = color;
+  pd.mode = mode;
+  pd.style = style;
+  pd.rop = rop;
+}
+
+}  // namespace
+
+void drw_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width, int color, int mode,
+              int style, int rop) {
+  set_attr(color, mode, style, rop);
+  gfx_line(x1, y1, x2, y2, width);
+}
+
+void drw_box(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int color, int mode, int fill,
+             int rop) {
+  if (fill == 1) {
+    set_attr(color, mode, 1, rop);
+    gfx_rect(x1, y1, x2, y2);
+    return;
+  }
+  drw_line(x1, y1, x1, y2, 0, color, mode, fill, rop);
+  drw_line(x1, y2, x2, y2, 0, color, mode, fill, rop);
+  drw_line(x2, y2, x2, y1, 0, color, mode, fill, rop);
+  drw_line(x2, y1, x1, y1, 0, color, mode, fill, rop);
+}
+
+void drw_pixel(int32_t x, int32_t y, int color, int rop) {
+  gfx_set_attr(-1, -1, -1, -1, color, rop);
+  gfx_pixel(x, y);
+}
+
+void drw_arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep, int32_t width,
+             int color, int mode, int style, int rop) {
+  set_attr(color, mode, style, rop);
+  gfx_arc(cx, cy, r, start, sweep, width);
+}
+
+void drw_circle(int32_t cx, int32_t cy, int32_t r, int color, int mode, int fill, int rop) {
+  if (fill == 1) {
+    set_attr(color, mode, 1, rop);
+    gfx_circle(cx, cy, 0, 0, r);
+    return;
+  }
+  drw_arc(cx, cy, r, 0, 23040, 1, color, mode, fill, rop);
+}
+
+void drw_ring(int32_t cx, int32_t cy, int32_t r1, int32_t r2, int color, int mode, int style,
+              int rop) {
+  int64_t mid = (int64_t(r1) + r2) >> 1;
+  int64_t width = int64_t(r2) - r1;
+  drw_arc(cx, cy, static_cast<int32_t>(mid), 0, 23040, static_cast<int32_t>(width), color, mode,
+          style, rop);
+}
+
+void drw_round_box(int32_t cx, int32_t cy, int32_t r, int color, int mode, int fill, int rop,
+                   int32_t hw, int32_t hh) {
+  if (hw != 0 && hh != 0) {
+    drw_box(cx - hw - r, cy - hh, cx + hw + r, cy + hh, color, mode, fill, rop);
+    drw_box(cx - hw, cy - hh - r, cx + hw, cy - hh, color, mode, fill, rop);
+    drw_box(cx - hw, cy + hh, cx + hw, cy + hh + r, color, mode, fill, rop);
+    drw_circle(cx - hw, cy - hh, r, color, mode, fill, rop);
+    drw_circle(cx + hw, cy + hh, r, color, mode, fill, rop);
+    drw_circle(cx + hw, cy - hh, r, color, mode, fill, rop);
+    drw_circle(cx - hw, cy + hh, r, color, mode, fill, rop);
+  } else if (hh == 0) {
+    drw_box(cx - hw, cy - r, cx + hw, cy + r, color, mode, fill, rop);
+    drw_circle(cx - hw, cy, r, color, mode, fill, rop);
+    drw_circle(cx + hw, cy, r, color, mode, fill, rop);
+  } else {
+    drw_box(cx - r, cy - hh, cx + r, cy + hh, color, mode, fill, rop);
+    drw_circle(cx, cy - hh, r, color, mode, fill, rop);
+    drw_circle(cx, cy + hh, r, color, mode, fill, rop);
+  }
+}
+
+void drw_set_clip(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!pd.clip) {
+    pd.clip = box_new(x1, y1, x2, y2);
+    box_make_edges(pd.clip);
+  } else {
+    box_set(pd.clip, x1, y1, x2, y2);
+  }
+}
+
+void drw_set_offset(int32_t dx, int32_t dy) {
+  pd.dx = dx;
+  pd.dy = dy;
+}
+
+void drw_set_rotation(int32_t cx, int32_t cy, int32_t angle) {
+  pd.rot_cx = cx;
+  pd.rot_cy = cy;
+  pd.rot_angle = angle;
+}
+
+int drw_poly_list_outline(const glist* list, int32_t width, int color, int mode, int style,
+                          int rop) {
+  store_attrs(width, color, mode, style, rop);
+  poly_list_for_each_edge(list, [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    poly_line(x1, y1, x2, y2);
+    return 0;
+  });
+  clear_transform();
+  return 0;
+}
+
+void drw_poly_outline(const gpoly* poly, int32_t dx, int32_t dy, int32_t width, int color, int mode,
+                      int style, int rop) {
+  glist node{nullptr, const_cast<gpoly*>(poly)};
+  drw_set_offset(dx, dy);
+  drw_poly_list_outline(&node, width, color, mode, style, rop);
+}
+
+void drw_poly_hatch(const glist* list, int directions, int32_t spacing, int32_t width, int color,
+                    int mode, int style, int rop) {
+  store_attrs(width, color, mode, style, rop);
+  if (directions == 0 || spacing <= width) {
+    directions = 1;
+    spacing = width - 3;
+  }
+  poly_list_hatch(list, directions, spacing, 0, [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    poly_line(x1, y1, x2, y2);
+  });
+  clear_transform();
+}
+
+void drw_reset() {
+  if (pd.clip) box_free(pd.clip);
+  pd = poly_draw_state();
+}

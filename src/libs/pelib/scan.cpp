@@ -1,0 +1,145 @@
+#include "libs/pelib/scan.h"
+
+#include <cstring>
+
+#include "libs/rtl/basetypes.h"
+#include "libs/rtl/mem.h"
+#include "libs/rtl/str.h"
+
+namespace {
+
+constexpr unsigned char END_MARK = 0xFF;  // end of the data in the buffer
+constexpr int CTRL_Z = 26;                // end of a text file
+
+// Reads the next block into the buffer. A short read leaves the end marker
+// after the last byte, so that the end of the file reads as END_MARK.
+void fill(scan_rec* s) {
+  size_t n = s->file ? fread(s->buffer, 1, SCAN_BUF_SIZE, s->file) : 0;
+  if (n < static_cast<size_t>(SCAN_BUF_SIZE)) s->buffer[n] = END_MARK;
+  s->count = static_cast<int32_t>(n);
+  s->position = 0;
+}
+
+// The next raw byte without consuming it, refilling an empty buffer.
+int peek_raw(scan_rec* s) {
+  if (s->position >= SCAN_BUF_SIZE) fill(s);
+  return s->buffer[s->position];
+}
+
+// Bytes read from the stream but not yet handed out.
+long read_ahead(const scan_rec* s) {
+  if (s->position >= SCAN_BUF_SIZE) return 0;
+  return s->count - s->position;
+}
+
+bool has(const char* set, int c) { return c > 0 && std::strchr(set, c) != nullptr; }
+
+}  // namespace
+
+scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
+  if (!path) return nullptr;
+  FILE* f = std::fopen(path, binary ? "rb" : "r");
+  if (!f) return nullptr;
+  auto* s = static_cast<scan_rec*>(MEM_ALLOC(sizeof(scan_rec)));
+  s->tag = SCAN_TAG;
+  s->file = f;
+  str_copy(s->file_name, path, SCAN_NAME_SIZE);
+  s->last_token[0] = '\0';
+  s->count = 0;
+  s->terminator = 0;
+  s->line = 1;
+  s->position = SCAN_BUF_SIZE;
+  s->binary = binary ? 1 : 0;
+  return s;
+}
+
+scan_rec* scan_open_text(const char* path) { return scan_open(path, 0, 0); }
+
+scan_rec* scan_open_mode(const char* path, int binary) { return scan_open(path, 0, binary); }
+
+void scan_close(scan_rec* s) {
+  if (!s) return;
+  if (s->file) std::fclose(s->file);
+  s->file = nullptr;
+  s->tag = DEAD_TAG;
+  mem_free(s);
+}
+
+int scan_getc(scan_rec* s) {
+  if (s->position >= SCAN_BUF_SIZE) fill(s);
+  int c = s->buffer[s->position];
+  if (c == END_MARK || (c == CTRL_Z && !s->binary)) {
+    // Stay on the end, so that every further read gives -1 again.
+    return -1;
+  }
+  s->position++;
+  if (c == '\r' && !s->binary && peek_raw(s) == '\n') {
+    // Text mode: "\r\n" reads as one '\n'.
+    c = '\n';
+    s->position++;
+  }
+  if (c == 0) c = '\n';
+  if (c == '\n') s->line++;
+  return c;
+}
+
+int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
+  // The effective separator set: '\r' and '\n' always go together.
+  char seps[SCAN_TOKEN_SIZE + 3];
+  str_copy(seps, separators ? separators : "", SCAN_TOKEN_SIZE);
+  bool has_cr = std::strchr(seps, '\r') != nullptr;
+  bool has_lf = std::strchr(seps, '\n') != nullptr;
+  const char* skip = " \t";
+  if (!has_cr && !has_lf) {
+    skip = " \t\r\n";
+  } else if (has_lf && !has_cr) {
+    std::strcat(seps, "\r");
+  } else if (has_cr && !has_lf) {
+    std::strcat(seps, "\n");
+  }
+
+  int stored = 0;
+  const int room = size - 1;  // characters that fit beside the terminator
+  auto put = [&](int ch) {
+    if (stored < room) buffer[stored++] = static_cast<char>(ch);
+  };
+
+  int c;
+  do {
+    c = scan_getc(s);
+  } while (c != -1 && has(skip, c));
+  if (c == -1) {
+    s->terminator = -1;
+    if (size > 0) buffer[0] = '\0';
+    return -1;
+  }
+
+  while (c != -1 && !has(seps, c)) {
+    put(c);
+    c = scan_getc(s);
+  }
+  // A file ending inside a token keeps the token; the terminator is -1 and
+  // the next call meets the end of the file.
+  if (c == '\r' && s->binary && peek_raw(s) == '\n') c = scan_getc(s);
+  s->terminator = c;
+
+  if (size > 0) {
+    buffer[stored] = '\0';
+    str_trim_right(buffer);
+    str_copy(s->last_token, buffer, SCAN_TOKEN_SIZE);
+  } else {
+    s->last_token[0] = '\0';
+  }
+  return 0;
+}
+
+int scan_terminator(const scan_rec* s) { return s->terminator; }
+
+int scan_seek(scan_rec* s, long offset, int whence) {
+  if (whence == SEEK_CUR) offset -= read_ahead(s);
+  s->position = SCAN_BUF_SIZE;
+  s->count = 0;
+  return std::fseek(s->file, offset, whence);
+}
+
+FILE* scan_file(scan_rec* s) { return s->file; }

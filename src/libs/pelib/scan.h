@@ -1,0 +1,69 @@
+// Buffered text scanner: reads a file byte by byte through a 512-byte buffer
+// and cuts it into tokens ended by any character of a caller-given separator
+// set. It counts lines, remembers the character that ended the last token and
+// can be repositioned (the shape-library directory seeks into the same file).
+//
+// Character stream: a NUL byte reads as '\n'; every '\n' raises the line
+// number; the byte 0xFF and the end of the file read as -1, and once the end
+// has been met every further read gives -1 again.
+//
+// Text mode reads files the way Windows text mode did, so that files made on
+// Windows read exactly as files made here: a '\r' directly followed by '\n'
+// is dropped, and the byte 26 (Ctrl-Z) ends the file. Binary mode passes both
+// through; a token ended by "\r\n" then consumes the '\n' as well.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+constexpr uint16_t SCAN_TAG = 0xFA0A;
+constexpr int SCAN_BUF_SIZE = 512;
+constexpr int SCAN_TOKEN_SIZE = 255;  // the last-token field
+constexpr int SCAN_NAME_SIZE = 60;    // the file-name field (display only)
+
+struct scan_rec {
+  uint16_t tag;                         // SCAN_TAG; DEAD_TAG once closed
+  FILE* file;                           // the open stream
+  unsigned char buffer[SCAN_BUF_SIZE];  // read-ahead buffer
+  char last_token[SCAN_TOKEN_SIZE];     // copy of the last token returned
+  char file_name[SCAN_NAME_SIZE];       // the path given to the open (cut to fit)
+  int32_t count;                        // bytes in the buffer
+  int32_t terminator;                   // character that ended the last token, -1 at end of file
+  int32_t line;                         // current line number, from 1
+  int32_t position;                     // next byte in the buffer; SCAN_BUF_SIZE means empty
+  int32_t binary;                       // 1 when opened in binary mode
+};
+
+// Opens a file with mode "r", or "rb" when `binary` is set. Null when the file
+// cannot be opened. The second argument is accepted and ignored.
+scan_rec* scan_open(const char* path, int ignored, int binary);
+scan_rec* scan_open_text(const char* path);
+scan_rec* scan_open_mode(const char* path, int binary);
+// Closes the stream, stamps DEAD_TAG and frees the record. Null is ignored.
+void scan_close(scan_rec* scan);
+
+// The next character, or -1 at the end of the file.
+int scan_getc(scan_rec* scan);
+
+// Reads the next token into `buffer` (at most size - 1 characters, always
+// terminated; the rest of an overlong token is read and dropped). Blanks and
+// tabs before the token are skipped, and line ends too when the separators
+// hold neither '\r' nor '\n'. A separator set holding one of '\r' and '\n'
+// also ends tokens at the other. The token is trimmed of trailing blanks and
+// tabs. Returns 0, or -1 when the file ends before a token starts.
+//
+// A file that ends inside a token still yields that token: it is returned
+// with the terminator -1 and the next call reports the end of the file.
+int scan_token(scan_rec* scan, char* buffer, const char* separators, int size);
+
+// The character that ended the last token (-1 when the end of the file did).
+int scan_terminator(const scan_rec* scan);
+
+// Repositions the stream like fseek and returns its result. A seek relative
+// to the current position is taken from the logical position (the next
+// character scan_getc would return), not from the read-ahead. The buffer is
+// emptied in every case, and a stream that had reached its end reads again.
+int scan_seek(scan_rec* scan, long offset, int whence);
+
+// The stream under the scanner.
+FILE* scan_file(scan_rec* scan);

@@ -1,0 +1,251 @@
+#include "host/raster.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "host/colors.h"
+#include "host/draw_context.h"
+#include "libs/pforce/clock.h"
+
+namespace {
+
+TEST(RasterSurface, StartsWith32By32AndTheDefaults) {
+  CRasterSurface s;
+  EXPECT_EQ(s.Width(), 32);
+  EXPECT_EQ(s.Height(), 32);
+  EXPECT_EQ(s.Scale(), 100);
+  EXPECT_EQ(s.FlipY(), 0);
+  EXPECT_TRUE(s.Fill());
+  EXPECT_EQ(s.Origin().x, 0);
+  EXPECT_EQ(s.Palette()[0], background_rgb_get());
+  for (int i = 1; i < 32; ++i) EXPECT_EQ(s.Palette()[i], color_rgb_get(i)) << i;
+}
+
+TEST(RasterSurface, ResizeRoundsTheRowAndTheSameSizeOnlyClears) {
+  CRasterSurface s;
+  ASSERT_TRUE(s.Resize(101, 50));
+  EXPECT_EQ(s.RowLength(), 104);
+  EXPECT_EQ(s.Height(), 50);
+  const uint8_t* bits = s.Bits();
+  s.SetColor(color_rgb_get(3));
+  s.DrawRect(0, 0, 50, 20, true);
+  EXPECT_EQ(s.Pixel(10, 10), 3);
+  s.Blit(nullptr);
+  ASSERT_TRUE(s.Resize(101, 50));
+  EXPECT_EQ(s.Bits(), bits);  // the same bitmap
+  EXPECT_EQ(s.Pixel(10, 10), 0);
+  EXPECT_TRUE(s.HasDirty());
+  ASSERT_TRUE(s.Resize(104, 50));  // the same row length
+  EXPECT_EQ(s.Bits(), bits);
+}
+
+TEST(RasterSurface, BadSizeLeavesAnEmptySurfaceThatDrawsNothing) {
+  for (auto wh : {std::pair{0, 10}, std::pair{10, -1}, std::pair{RASTER_MAX_SIZE + 1, 4}}) {
+    CRasterSurface s;
+    EXPECT_FALSE(s.Resize(wh.first, wh.second));
+    EXPECT_EQ(s.Width(), 0);
+    EXPECT_EQ(s.Height(), 0);
+    raster_rect r{};
+    EXPECT_FALSE(s.Blit(&r));
+    s.DrawLine(0, 0, 10, 10, 5, true);
+    s.DrawCircle(3, 3, 10, true);
+    s.DrawRect(0, 0, 5, 5, true);
+    s.DrawArc(3, 3, 5, 0, 23040, 3);
+    s.SetPixel(1, 1);
+    s.Clear(5);
+    s.FitScale();
+    EXPECT_EQ(s.Scale(), 100);
+  }
+}
+
+TEST(RasterSurface, MappingTable) {
+  CRasterSurface s;
+  s.Resize(800, 600);
+  s.SetScale(100);
+  s.SetFlipY(1);
+  EXPECT_EQ(s.MapX(10), 10);
+  EXPECT_EQ(s.MapY(0), 599);
+  EXPECT_EQ(s.MapY(599), 0);
+  s.SetFlipY(0);
+  s.SetScale(250);
+  EXPECT_EQ(s.MapX(1000), 400);
+  EXPECT_EQ(s.MapX(-1), 0);   // truncation toward zero
+  EXPECT_EQ(s.MapX(-3), -1);  // outside
+  EXPECT_EQ(s.MapLen(25), 10);
+  s.SetOriginXY(-500, 200);
+  s.SetScale(50);
+  EXPECT_EQ(s.MapX(-500), 0);
+  EXPECT_EQ(s.MapX(-400), 200);
+  EXPECT_EQ(s.MapY(210), 20);
+  // Far outside coordinates saturate instead of overflowing.
+  s.SetScale(1);
+  EXPECT_EQ(s.MapX(INT32_MAX), RASTER_COORD_LIMIT);
+  EXPECT_EQ(s.MapX(INT32_MIN), -RASTER_COORD_LIMIT);
+}
+
+TEST(RasterSurface, FarCornerUsesSizeMinusOne) {
+  CRasterSurface s;
+  s.Resize(200, 100);
+  s.SetOriginXY(1000, 2000);
+  s.SetFlipY(1);
+  s.SetScale(300);
+  EXPECT_EQ(s.GetFarCorner().x, 1000 + 199 * 3);
+  EXPECT_EQ(s.GetFarCorner().y, 2000 + 99 * 3);
+  // The far corner is the design point of the top right pixel.
+  EXPECT_EQ(s.MapX(s.GetFarCorner().x), 199);
+  EXPECT_EQ(s.MapY(s.GetFarCorner().y), 0);
+  s.SetFlipY(0);
+  s.SetScale(100);
+  EXPECT_EQ(s.GetFarCorner().y, 2000 + 99);
+  // A new origin keeps the far corner and fits the scale to it.
+  s.SetScale(400);  // far corner (1796, 2396)
+  s.SetOriginXY(1000 + 199 * 2, 2000);
+  EXPECT_EQ(s.Scale(), 400);  // the y extent still needs 400
+  s.SetScale(-5);
+  EXPECT_EQ(s.Scale(), 1);
+}
+
+TEST(RasterSurface, BlitCopiesTheDirtyPartOrEverything) {
+  CRasterSurface s;
+  s.Resize(64, 48);
+  raster_rect r{};
+  s.Clear(0);
+  ASSERT_TRUE(s.Blit(&r));
+  EXPECT_EQ(r.x0, 0);
+  EXPECT_EQ(r.y0, 0);
+  EXPECT_EQ(r.x1, 64);
+  EXPECT_EQ(r.y1, 48);
+  EXPECT_FALSE(s.HasDirty());
+  ASSERT_TRUE(s.Blit(&r));  // nothing marked: everything again
+  EXPECT_EQ(r.x1 - r.x0, 64);
+  EXPECT_EQ(r.y1 - r.y0, 48);
+
+  s.SetPixel(0, 0);  // the top row counts as dirty too
+  ASSERT_TRUE(s.Blit(&r));
+  EXPECT_EQ(r.x0, 0);
+  EXPECT_EQ(r.y0, 0);
+  EXPECT_EQ(r.x1, 2);
+  EXPECT_EQ(r.y1, 2);
+
+  s.AddDirtyLine(10, 20, 30, 25, 4);  // h = 3: (6, 16)-(33, 28)
+  int64_t l, t, rr, b;
+  ASSERT_TRUE(s.DirtyRect(&l, &t, &rr, &b));
+  EXPECT_EQ(l, 6);
+  EXPECT_EQ(t, 16);
+  EXPECT_EQ(rr, 33);
+  EXPECT_EQ(b, 28);
+  s.AddDirtyPoint(100, -7);  // clipped when copied
+  ASSERT_TRUE(s.Blit(&r));
+  EXPECT_EQ(r.x0, 6);
+  EXPECT_EQ(r.y0, 0);
+  EXPECT_EQ(r.x1, 64);
+  EXPECT_EQ(r.y1, 29);
+}
+
+TEST(RasterSurface, BlitTimedAtMostEvery500ms) {
+  fake_clock::install(1000);
+  CRasterSurface s;
+  raster_rect r{};
+  EXPECT_TRUE(s.BlitTimed(5, &r));
+  fake_clock::advance(30);
+  EXPECT_FALSE(s.BlitTimed(5, &r));
+  fake_clock::advance(19);
+  EXPECT_FALSE(s.BlitTimed(5, &r));
+  fake_clock::advance(1);
+  EXPECT_TRUE(s.BlitTimed(5, &r));
+  s.SetDeadline(20);
+  fake_clock::advance(199);
+  EXPECT_FALSE(s.BlitTimed(5, &r));
+  fake_clock::advance(1);
+  EXPECT_TRUE(s.BlitTimed(5, &r));
+  fake_clock::uninstall();
+}
+
+TEST(RasterSurface, SetColorFindsTheNearestEntryLowerIndexFirst) {
+  CRasterSurface s;
+  s.SetColor(rgb_make(0, 0, 250));
+  EXPECT_EQ(s.ColorIndex(), 1);
+  s.SetColor(rgb_make(250, 250, 5));
+  EXPECT_EQ(s.ColorIndex(), 14);
+  s.SetColor(rgb_make(0, 0, 0));  // the background entry
+  EXPECT_EQ(s.ColorIndex(), 0);
+  // Colour 20 made equal to colour 3: both entries hold it, the lower wins.
+  color_rgb_set(20, color_rgb_get(3));
+  s.SetColor(color_rgb_get(3));
+  EXPECT_EQ(s.ColorIndex(), 3);
+  s.SetColor(rgb_make(1, 2, 3));
+  s.SetColor(color_rgb_get(3));  // from the cache
+  EXPECT_EQ(s.ColorIndex(), 3);
+  color_table_reset();
+}
+
+TEST(RasterSurface, PaletteFollowsTheColourTableAndKeepsPixels) {
+  CRasterSurface s;
+  s.Resize(8, 8);
+  s.SetColor(color_rgb_get(4));
+  s.DrawRect(0, 0, 8, 8, true);
+  uint32_t serial = s.PaletteSerial();
+  color_rgb_set(4, rgb_make(10, 20, 30));
+  EXPECT_EQ(s.Palette()[4], rgb_make(10, 20, 30));
+  EXPECT_NE(s.PaletteSerial(), serial);
+  // The cached colour is not used for the old value any more.
+  s.SetColor(rgb_make(255, 0, 0));
+  EXPECT_NE(s.ColorIndex(), 4);
+  background_rgb_set(rgb_make(255, 255, 255));
+  EXPECT_EQ(s.Palette()[0], rgb_make(255, 255, 255));
+  EXPECT_EQ(s.Pixel(3, 3), 4);
+  s.SetBackground(rgb_make(0, 0, 64));
+  EXPECT_EQ(s.Background(), rgb_make(0, 0, 64));
+  EXPECT_EQ(s.Pixel(3, 3), 4);
+  color_table_reset();
+}
+
+TEST(RasterSurface, SetPixelIsAPlainStore) {
+  CRasterSurface s;
+  s.Resize(8, 8);
+  s.Clear(6);
+  s.SetColor(color_rgb_get(3));
+  s.SetRop(RASTER_ROP_XOR);
+  s.SetPixel(2, 5);
+  EXPECT_EQ(s.Pixel(2, 5), 3);
+  s.SetPixel(-1, 5);
+  s.SetPixel(8, 5);
+  s.SetPixel(2, 100000);
+  EXPECT_EQ(s.Pixel(0, 5), 6);
+  EXPECT_EQ(s.Pixel(7, 5), 6);
+}
+
+struct line_recorder : draw_context_if {
+  std::vector<std::vector<int>> lines;
+  void SetRop(int) override {}
+  void SetColor(rgb_t) override {}
+  void SetBrushColor(rgb_t) override {}
+  void SetPenStyle(int) override {}
+  void SetAttributes(int, int, int) override {}
+  void Pixel(int32_t, int32_t) override {}
+  void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w) override {
+    lines.push_back({x1, y1, x2, y2, w});
+  }
+  void Rect(int32_t, int32_t, int32_t, int32_t) override {}
+  void Arc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+  void Circle(int32_t, int32_t, int32_t) override {}
+};
+
+TEST(RasterSurface, MoveToLineToDrawMappedOnTheTarget) {
+  CRasterSurface s;
+  s.Resize(100, 100);
+  s.SetFlipY(1);
+  s.SetScale(200);
+  line_recorder rec;
+  s.LineTo(10, 10);  // no target: nothing
+  s.SetTargetDC(&rec);
+  s.MoveTo(0, 0);
+  s.LineTo(100, 50);
+  s.LineTo(0, 50);
+  ASSERT_EQ(rec.lines.size(), 2u);
+  EXPECT_EQ(rec.lines[0], (std::vector<int>{0, 99, 50, 74, 1}));
+  EXPECT_EQ(rec.lines[1], (std::vector<int>{50, 74, 0, 74, 1}));
+}
+
+}  // namespace

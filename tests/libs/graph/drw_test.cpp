@@ -1,0 +1,177 @@
+#include "libs/graph/drw.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/colors.h"
+#include "host/draw_context.h"
+#include "host/gfx.h"
+#include "libs/graph/geom.h"
+#include "libs/rtl/mem.h"
+
+namespace {
+
+// A drawing context that records the primitives (and, when asked, the
+// attribute calls) as text.
+struct recording_device : draw_context_if {
+  std::vector<std::string> calls;
+  bool attrs = false;
+  static std::string n(long v) { return std::to_string(v); }
+  void SetRop(int r) override {
+    if (attrs) calls.push_back("rop " + n(r));
+  }
+  void SetColor(rgb_t) override {}
+  void SetBrushColor(rgb_t) override {}
+  void SetPenStyle(int s) override {
+    if (attrs) calls.push_back("pen " + n(s));
+  }
+  void SetAttributes(int a, int b, int c) override {
+    if (attrs) calls.push_back("attr " + n(a) + " " + n(b) + " " + n(c));
+  }
+  void Pixel(int32_t x, int32_t y) override { calls.push_back("pixel " + n(x) + " " + n(y)); }
+  void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t w) override {
+    calls.push_back("line " + n(x1) + " " + n(y1) + " " + n(x2) + " " + n(y2) + " " + n(w));
+  }
+  void Rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override {
+    calls.push_back("rect " + n(x1) + " " + n(y1) + " " + n(x2) + " " + n(y2));
+  }
+  void Arc(int32_t cx, int32_t cy, int32_t r, int32_t s, int32_t sw, int32_t w) override {
+    calls.push_back("arc " + n(cx) + " " + n(cy) + " " + n(r) + " " + n(s) + " " + n(sw) + " " +
+                    n(w));
+  }
+  void Circle(int32_t cx, int32_t cy, int32_t r) override {
+    calls.push_back("circle " + n(cx) + " " + n(cy) + " " + n(r));
+  }
+};
+
+using calls_t = std::vector<std::string>;
+
+struct DrwTest : ::testing::Test {
+  recording_device dev;
+  glist* list = nullptr;
+  void SetUp() override {
+    gfx_reset();
+    gfx_set_target(GFX_TARGET_CONTEXT, &dev, nullptr);
+    dev.calls.clear();
+  }
+  void TearDown() override {
+    poly_list_free(&list);
+    drw_reset();
+    gfx_reset();
+    graph_exit();
+  }
+  void add(std::initializer_list<std::pair<int32_t, int32_t>> pts) {
+    gpnt* head = nullptr;
+    for (auto& p : pts) pnt_append(&head, p.first, p.second);
+    poly_list_append(&list, poly_new(head));
+    pnt_free_list(&head);
+  }
+};
+
+TEST_F(DrwTest, AttributeMapping) {
+  dev.attrs = true;
+  drw_line(0, 0, 10, 0, 5, 3, 0, 1, 0);  // style 1: solid with round caps
+  EXPECT_EQ(dev.calls, (calls_t{"pen 0", "attr 1 2 0", "rop 15", "line 0 0 10 0 5"}));
+  EXPECT_EQ(gfx_device.color, 3);
+  dev.calls.clear();
+  drw_line(0, 0, 10, 0, 5, 3, 0x80, 0, 1);  // bit 7 keeps the line style
+  EXPECT_EQ(dev.calls, (calls_t{"attr 0 0 0", "rop 7", "line 0 0 10 0 5"}));
+  dev.calls.clear();
+  drw_line(0, 0, 10, 0, 0, 3, 3, 0, 1);  // a dotted line style
+  EXPECT_EQ(dev.calls, (calls_t{"pen 2", "attr 0 0 0", "rop 7", "line 0 0 10 0 0"}));
+  EXPECT_EQ(gfx_device.style, 3);
+  dev.calls.clear();
+  drw_line(0, 0, 10, 0, 0, 3, 42, 0, 1);  // any other mode: line style 0
+  EXPECT_EQ(gfx_device.style, 0);
+  dev.calls.clear();
+  drw_pixel(4, 5, 7, 2);  // only colour and raster operation
+  EXPECT_EQ(dev.calls, (calls_t{"rop 12", "pixel 4 5"}));
+  EXPECT_EQ(gfx_device.color, 7);
+}
+
+TEST_F(DrwTest, BoxFilledOrFourLines) {
+  drw_box(1, 2, 30, 40, 5, 0, 1, 0);
+  EXPECT_EQ(dev.calls, (calls_t{"rect 1 2 30 40"}));
+  EXPECT_EQ(gfx_device.attr1, 1);
+  dev.calls.clear();
+  drw_box(1, 2, 30, 40, 5, 0, 0, 1);
+  EXPECT_EQ(dev.calls, (calls_t{"line 1 2 1 40 0", "line 1 40 30 40 0", "line 30 40 30 2 0",
+                                "line 30 2 1 2 0"}));
+  EXPECT_EQ(gfx_device.attr1, 0);
+}
+
+TEST_F(DrwTest, CirclesArcsAndRings) {
+  drw_circle(10, 20, 5, 1, 0, 1, 0);
+  drw_circle(10, 20, 5, 1, 0, 0, 0);
+  drw_arc(1, 2, 3, 100, -200, 4, 1, 0, 1, 0);
+  drw_ring(0, 0, 10, 31, 1, 0, 1, 0);
+  drw_ring(0, 0, -11, 10, 1, 0, 1, 0);  // (r1 + r2) >> 1 is an arithmetic shift
+  EXPECT_EQ(dev.calls, (calls_t{"circle 10 20 5", "arc 10 20 5 0 23040 1", "arc 1 2 3 100 -200 4",
+                                "arc 0 0 20 0 23040 21", "arc 0 0 -1 0 23040 21"}));
+}
+
+TEST_F(DrwTest, RoundBoxShapes) {
+  drw_round_box(100, 200, 10, 1, 0, 1, 0, 0, 0);
+  EXPECT_EQ(dev.calls, (calls_t{"rect 100 190 100 210", "circle 100 200 10", "circle 100 200 10"}));
+  dev.calls.clear();
+  drw_round_box(100, 200, 10, 1, 0, 1, 0, 30, 20);
+  EXPECT_EQ(dev.calls, (calls_t{"rect 60 180 140 220", "rect 70 170 130 180", "rect 70 220 130 230",
+                                "circle 70 180 10", "circle 130 220 10", "circle 130 180 10",
+                                "circle 70 220 10"}));
+  dev.calls.clear();
+  drw_round_box(100, 200, 10, 1, 0, 1, 0, 30, 0);
+  EXPECT_EQ(dev.calls, (calls_t{"rect 70 190 130 210", "circle 70 200 10", "circle 130 200 10"}));
+  dev.calls.clear();
+  drw_round_box(100, 200, 10, 1, 0, 1, 0, 0, 20);
+  EXPECT_EQ(dev.calls, (calls_t{"rect 90 180 110 220", "circle 100 180 10", "circle 100 220 10"}));
+}
+
+TEST_F(DrwTest, OutlineWithClipOffsetAndRotation) {
+  add({{0, 0}, {100, 0}, {100, 50}});
+  drw_set_clip(-1000, -1000, 1000, 1000);
+  EXPECT_EQ(drw_poly_list_outline(list, 2, 1, 0, 0, 0), 0);
+  EXPECT_EQ(dev.calls, (calls_t{"line 0 0 100 0 2", "line 100 0 100 50 2", "line 100 50 0 0 2"}));
+  dev.calls.clear();
+  drw_set_offset(10, 20);
+  drw_set_rotation(10, 20, 5760);
+  drw_poly_list_outline(list, 2, 1, 0, 0, 0);
+  EXPECT_EQ(dev.calls,
+            (calls_t{"line 10 20 10 120 2", "line 10 120 -40 120 2", "line -40 120 10 20 2"}));
+  dev.calls.clear();
+  drw_poly_list_outline(list, 2, 1, 0, 0, 0);  // offset and rotation were one-shot
+  EXPECT_EQ(dev.calls.front(), "line 0 0 100 0 2");
+  dev.calls.clear();
+  drw_poly_outline(list->item, 1000, 0, 3, 1, 0, 0, 0);  // moved partly out of the clip box
+  EXPECT_EQ(dev.calls, (calls_t{"line 1000 0 1100 0 3", "line 1100 50 1000 0 3"}));
+  dev.calls.clear();
+  drw_set_clip(200, 200, 300, 300);  // the clip box again, elsewhere
+  drw_poly_list_outline(list, 2, 1, 0, 0, 0);
+  EXPECT_TRUE(dev.calls.empty());
+}
+
+TEST_F(DrwTest, HatchSpacingAndFill) {
+  add({{0, 0}, {100, 0}, {100, 40}, {0, 40}});
+  drw_set_clip(-1000, -1000, 1000, 1000);
+  drw_poly_hatch(list, 1, 10, 12, 4, 0, 1, 0);  // spacing not above the width: a fill
+  calls_t expect;
+  for (int y = 0; y <= 40; y += 9)
+    expect.push_back("line 0 " + std::to_string(y) + " 100 " + std::to_string(y) + " 12");
+  EXPECT_EQ(dev.calls, expect);
+  dev.calls.clear();
+  drw_poly_hatch(list, 2, 50, 4, 4, 0, 1, 0);  // vertical hatch, lines not shortened
+  EXPECT_EQ(dev.calls, (calls_t{"line 0 40 0 0 4", "line 50 40 50 0 4", "line 100 40 100 0 4"}));
+}
+
+TEST_F(DrwTest, PolygonDrawingLeavesThePoolsClean) {
+  add({{0, 0}, {10, 0}, {10, 10}});
+  drw_set_clip(0, 0, 5, 5);
+  drw_poly_hatch(list, 15, 2, 1, 4, 0, 1, 0);
+  poly_list_free(&list);
+  drw_reset();
+  graph_exit();
+  EXPECT_EQ(mem_used(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+#include "libs/graph/hatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
+
+namespace {
+
+struct hline {
+  int32_t x1, y1, x2, y2;
+  bool operator==(const hline&) const = default;
+};
+
+gpoly* make_poly(std::initializer_list<std::pair<int32_t, int32_t>> pts) {
+  gpnt* head = nullptr;
+  for (auto& p : pts) pnt_append(&head, p.first, p.second);
+  gpoly* poly = poly_new(head);
+  pnt_free_list(&head);
+  return poly;
+}
+
+struct HatchTest : ::testing::Test {
+  glist* list = nullptr;
+  void add(std::initializer_list<std::pair<int32_t, int32_t>> pts) {
+    poly_list_append(&list, make_poly(pts));
+  }
+  std::vector<hline> hatch(int directions, int32_t spacing, int32_t width) {
+    std::vector<hline> out;
+    poly_list_hatch(list, directions, spacing, width,
+                    [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      out.push_back({x1, y1, x2, y2});
+                    });
+    return out;
+  }
+  void TearDown() override {
+    poly_list_free(&list);
+    graph_exit();
+  }
+};
+
+TEST_F(HatchTest, SquareHorizontal) {
+  add({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  std::vector<hline> expect;
+  for (int y = 0; y <= 100; y += 10) expect.push_back({0, y, 100, y});
+  EXPECT_EQ(hatch(1, 10, 0), expect);
+  EXPECT_EQ(hatch(0, 10, 0), expect);  // no direction means horizontal
+}
+
+TEST_F(HatchTest, HoleGivesTwoSpansInItsBand) {
+  add({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  add({{25, 25}, {75, 25}, {75, 75}, {25, 75}});
+  std::vector<hline> expect;
+  for (int y = 0; y <= 100; y += 10) {
+    if (y > 25 && y < 75) {
+      expect.push_back({0, y, 25, y});
+      expect.push_back({75, y, 100, y});
+    } else {
+      expect.push_back({0, y, 100, y});
+    }
+  }
+  EXPECT_EQ(hatch(1, 10, 0), expect);
+}
+
+TEST_F(HatchTest, InsetShortensAndDropsLines) {
+  add({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
+  auto lines = hatch(1, 50, 20);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[1], (hline{10, 50, 90, 50}));
+  EXPECT_TRUE(hatch(1, 10, 200).empty());  // left meets right: nothing left
+  EXPECT_TRUE(hatch(1, 10, 201).empty());
+}
+
+TEST_F(HatchTest, SpacingBelowOneIsOne) {
+  add({{0, 0}, {10, 0}, {10, 4}, {0, 4}});
+  EXPECT_EQ(hatch(1, 0, 0).size(), 5u);
+  EXPECT_EQ(hatch(1, -7, 0).size(), 5u);
+}
+
+// A vertex where the outline passes through the scan line is counted once
+// (by the following edge); a vertex where it only touches the line is counted
+// by both edges, which leaves an empty span.
+TEST_F(HatchTest, VerticesOnTheScanLine) {
+  add({{0, 0}, {50, 20}, {100, 0}, {100, 40}, {0, 40}});  // a notch down to (50, 20)
+  EXPECT_EQ(hatch(1, 10, 0), (std::vector<hline>{{0, 10, 25, 10},
+                                                 {75, 10, 100, 10},
+                                                 {0, 20, 50, 20},
+                                                 {50, 20, 100, 20},
+                                                 {0, 30, 100, 30},
+                                                 {0, 40, 100, 40}}));
+  poly_list_free(&list);
+  add({{0, 0}, {100, 0}, {110, 10}, {100, 20}, {0, 20}});  // passes through (110, 10)
+  EXPECT_EQ(hatch(1, 10, 0),
+            (std::vector<hline>{{0, 0, 100, 0}, {0, 10, 110, 10}, {0, 20, 100, 20}}));
+}
+
+// Lines of every direction lie inside the polygon, and the directions are the
+// ones asked for.
+TEST_F(HatchTest, EveryDirectionStaysInside) {
+  add({{0, 0}, {300, 0}, {300, 100}, {100, 100}, {100, 300}, {0, 300}});  // an L
+  gpoly* shape = list->item;
+  struct {
+    int bit;
+    int dx_sign, dy_sign;  // direction of (x2 - x1, y2 - y1)
+  } dirs[] = {{1, 1, 0}, {2, 0, 1}, {4, 1, 1}, {8, 1, -1}};
+  for (auto d : dirs) {
+    auto lines = hatch(d.bit, 20, 0);
+    ASSERT_FALSE(lines.empty()) << d.bit;
+    for (const hline& l : lines) {
+      int64_t dx = int64_t(l.x2) - l.x1, dy = int64_t(l.y2) - l.y1;
+      if (d.dx_sign == 0) {
+        EXPECT_EQ(dx, 0) << d.bit;
+      } else if (d.dy_sign == 0) {
+        EXPECT_EQ(dy, 0) << d.bit;
+      } else {
+        // 45 degrees within the rounding of the rotation.
+        EXPECT_LE(std::abs(std::abs(dx) - std::abs(dy)), 2) << d.bit;
+        EXPECT_EQ(dx * dy * d.dy_sign >= 0, true) << d.bit << " " << dx << " " << dy;
+      }
+      int32_t mx = int32_t((int64_t(l.x1) + l.x2) / 2), my = int32_t((int64_t(l.y1) + l.y2) / 2);
+      EXPECT_EQ(pnt_in_poly(mx, my, shape), 1)
+          << d.bit << ": " << l.x1 << "," << l.y1 << "-" << l.x2 << "," << l.y2;
+    }
+  }
+  // The caller's polygon is unchanged.
+  int32_t x1, y1, x2, y2;
+  pnt_list_bbox(shape->pnts, &x1, &y1, &x2, &y2);
+  EXPECT_EQ(x1, 0);
+  EXPECT_EQ(x2, 300);
+  EXPECT_EQ(y2, 300);
+  EXPECT_EQ(hatch(15, 20, 0).size(), hatch(1, 20, 0).size() + hatch(2, 20, 0).size() +
+                                         hatch(4, 20, 0).size() + hatch(8, 20, 0).size());
+}
+
+TEST_F(HatchTest, EmptyListDrawsNothing) { EXPECT_TRUE(hatch(15, 10, 0).empty()); }
+
+}  // namespace
