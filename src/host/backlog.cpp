@@ -15,6 +15,7 @@
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
 #include "libs/rtl/fmt.h"
+#include "libs/rtl/safefile.h"
 
 const char* const BACKANNO_LOG_HEADER = "# zuroza back-annotation log 1";
 const char* const DESIGN_LOG_HEADER = "# zuroza design log 1";
@@ -104,39 +105,6 @@ bool read_all(const std::string& path, std::string* bytes, bool* exists) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
   bool ok = !std::ferror(f);
   std::fclose(f);
-  return ok;
-}
-
-// Writes bytes to a temporary file in the target's folder and renames it over
-// the target. On any failure the temporary file is removed and the target is
-// left as it was.
-bool safe_write(const std::string& path, const std::string& bytes) {
-  std::string tmpl = path + ".XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-    } else {
-      done += static_cast<size_t>(w);
-    }
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  // mkstemp creates the file readable by the owner only; a log is an ordinary file.
-  if (ok) {
-    mode_t mask = umask(0);
-    umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(name.data());
   return ok;
 }
 
@@ -260,7 +228,7 @@ int backlog_append(const std::string& path, std::string_view header, const backl
   }
   bytes += backlog_format(e);
   bytes += '\n';
-  return safe_write(path, bytes) ? 0 : -1;
+  return file_replace(path, bytes) ? 0 : -1;
 }
 
 int backanno_log_entry(int kind, const char* t1, const char* t2, const char* t3, const char* t4) {

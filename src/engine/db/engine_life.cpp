@@ -4,13 +4,26 @@
 
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
+#include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/messages.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
+#include "host/engine_dialogs.h"
+#include "host/evq.h"
+#include "host/keypre.h"
+#include "host/status.h"
+#include "libs/graph/font.h"
+#include "libs/graph/geom.h"
 #include "libs/rtl/mem.h"
+#include "libs/rtl/status_sink.h"
 
 int netlist_merge = 0;
 int route_via_switch = 0;
+
+std::string message_file_path = MESSAGE_FILE_NAME;
+std::string error_file_path = ERROR_FILE_NAME;
+std::string font_file_path = "ibm.fnt";
 
 namespace {
 
@@ -19,6 +32,9 @@ void default_exit(int status) { std::exit(status); }
 engine_exit_fn exit_handler = default_exit;
 engine_step_fn step_observer = nullptr;
 int started = 0;
+// A data file the engine cannot start without failed to load: the program
+// ends (through missing_file_exit); start-up goes no further.
+bool start_failed = false;
 
 struct life_step {
   const char* name;
@@ -28,9 +44,29 @@ struct life_step {
 template <size_t N>
 void run_steps(const life_step (&steps)[N]) {
   for (const life_step& s : steps) {
+    if (start_failed) return;
     if (step_observer) step_observer(s.name);
     s.run();
   }
+}
+
+
+void fail_start(const std::string& path) {
+  missing_file_exit(path.c_str());
+  // When the exit handler returns (tests), start-up still goes no further.
+  start_failed = true;
+}
+
+void open_message_file() {
+  if (message_file_open(message_file_path.c_str()) != 0) fail_start(message_file_path);
+}
+
+void open_error_file() {
+  if (error_file_open(error_file_path.c_str()) != 0) fail_start(error_file_path);
+}
+
+void load_font() {
+  if (!font_load_display(font_file_path.c_str(), 1)) fail_start(font_file_path);
 }
 
 void set_memory_limit() { mem_set_limit(2000000); }
@@ -39,22 +75,30 @@ void set_switches() {
   route_via_switch = 1;
 }
 
-// Start-up, in order. Steps whose modules are not part of the program yet are
-// listed where they belong:
-//   message_file_open, error_file_open (before the limit), font_load_display
-//   (after it); a missing file ends through missing_file_exit.
+// Start-up, in order. A missing message, error or font file ends the program
+// through missing_file_exit; the message and error files come first so that
+// a missing font is reported with their texts available.
 const life_step start_steps[] = {
+    {"message_file_open", open_message_file},
+    {"error_file_open", open_error_file},
     {"mem_set_limit", set_memory_limit},
+    {"font_load_display", load_font},
     {"switches", set_switches},
     {"ui_connect", ui_connect},
     {"engine_pools_init", engine_pools_init},
     {"ui_defaults", ui_defaults},
 };
 
-// Still to come: graph_init, evq_set_masks(-1), input_hooks_install,
-// keypre_install(0), redraw_callback_set(redraw_view_rect).
+void accept_all_events() { evq_set_masks(-1); }
+void install_key_filter() { keypre_install(0); }
+
+// Still to come, at their places: input_hooks_install (after the event
+// masks) and redraw_callback_set(redraw_view_rect) (at the end).
 const life_step connect_steps[] = {
-    {"router_opts_default", router_opts_default},
+    {"stat_sink_connect", stat_sink_connect},
+    {"graph_init", graph_init},
+    {"evq_set_masks", accept_all_events},
+    {"keypre_install", install_key_filter},
 };
 
 // Pools, in order. Still to come, at their places: cnode_pool_create(1024),
@@ -67,27 +111,36 @@ const life_step pool_steps[] = {
     {"router_pools_init", router_pools_init},
 };
 
-// Still to come: keys_install_default, tech_alloc, sizes_recompute,
-// disp_flags_default, draw_modes_parse.
+// The router's options start from their defaults. Still to come:
+// keys_install_default, tech_alloc, sizes_recompute, disp_flags_default,
+// draw_modes_parse.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},
 };
 
-// Exit, in order. Still to come, at their places: graph_exit,
-// message_file_close, error_file_close, font_unload, debug_log_end,
-// att_pool_destroy, obj_list_exit, the clearance-marker pool, contacts_exit
-// (before the first two router pools); the placement-aid pool, txt_pool_exit,
-// net_pool_destroy, cmp_pool_destroy, pad_pools_exit, trc_pools_exit,
-// cnode_pool_destroy, the technology tables, keypre_remove (before the last
-// two router pools); shape_work_free, stat_free and the shape reader's
-// buffers (at the end).
+void status_sink_disconnect() { status_sink_set(nullptr); }
+
+// Exit, in order. Still to come, at their places: att_pool_destroy,
+// obj_list_exit, the clearance-marker pool, contacts_exit (before the first
+// two router pools); the placement-aid pool, txt_pool_exit, net_pool_destroy,
+// cmp_pool_destroy, pad_pools_exit, trc_pools_exit, cnode_pool_destroy, the
+// technology tables (before keypre_remove); shape_work_free (before
+// stat_free) and the shape reader's buffers (after it).
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
+    {"graph_exit", graph_exit},
+    {"message_file_close", message_file_close},
+    {"error_file_close", error_file_close},
+    {"font_unload", font_unload},
+    {"debug_log_end", debug_log_end},
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
+    {"keypre_remove", keypre_remove},
     {"via_pt_pool_destroy", via_pt_pool_destroy},
     {"start_pool_destroy", start_pool_destroy},
+    {"stat_free", stat_free},
+    {"status_sink_disconnect", status_sink_disconnect},
 };
 
 // Clearing the design, in order. Still to come, at their places:
@@ -114,19 +167,22 @@ void new_design_values() {
   res_ratio_den = 1;
 }
 
-// Still to come: the wait cursor around it, tech_defaults after the clear, the
-// default pad-stack layer mask and layer_stack_default with the values, and
-// clearing the status line at the end.
+// Still to come: tech_defaults after the clear, the default pad-stack layer
+// mask and layer_stack_default with the values.
 const life_step new_steps[] = {
+    {"wait_cursor_begin", wait_cursor_begin},
     {"design_clear", design_clear},
     {"new_design_values", new_design_values},
+    {"wait_cursor_end", wait_cursor_end},
+    {"stat_clear", stat_clear},
 };
 
 }  // namespace
 
 void engine_start() {
+  start_failed = false;
   run_steps(start_steps);
-  started = 1;
+  if (!start_failed) started = 1;
 }
 
 void ui_connect() { run_steps(connect_steps); }
@@ -134,6 +190,7 @@ void engine_pools_init() { run_steps(pool_steps); }
 void ui_defaults() { run_steps(default_steps); }
 
 int engine_exit(int status) {
+  start_failed = false;
   run_steps(exit_steps);
   started = 0;
   if (status != 0) exit_handler(status);

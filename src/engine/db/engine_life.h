@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Brings the engine up: message and error files, font, input hooks, every
 // module's pools, the default keys, technology and display settings, in a
@@ -36,6 +37,12 @@ engine_exit_fn engine_exit_handler_set(engine_exit_fn fn);
 // Observer told the name of every start-up, exit and clear step as it runs.
 using engine_step_fn = void (*)(const char* step);
 engine_step_fn engine_step_observer_set(engine_step_fn fn);
+
+// The data files engine_start loads (found in the data folders): initially
+// "QRV_msg.msg", "QRV_err.msg" and "ibm.fnt".
+extern std::string message_file_path;
+extern std::string error_file_path;
+extern std::string font_file_path;
 
 // Switches engine_start sets to 1 and nothing clears: the netlist import
 // keeps the nets that exist, and via placement while routing.

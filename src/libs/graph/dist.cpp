@@ -176,12 +176,14 @@ void arc_nearer_end(const garc* arc, int32_t a, int32_t* x, int32_t* y) {
 dist_pair seg_arc_compute(const gseg* s, const garc* arc) {
   int32_t fx = arc->cx, fy = arc->cy;
   seg_nearest_pnt(&fx, &fy, s);
-  int32_t d, a;
-  if (arc_pnt_angle_in_span(fx, fy, arc, &d, &a) && d >= arc->r) {
-    int32_t px, py;
-    pnt_on_circle(arc->cx, arc->cy, arc->r, a, &px, &py);
-    dist_pair p{fx, fy, px, py, sq1(static_cast<int64_t>(d) - arc->r), 1};
-    return p;
+  int32_t a;
+  if (arc_pnt_angle_in_span(fx, fy, arc, nullptr, &a)) {
+    int64_t d = pnt_dist64(fx, fy, arc->cx, arc->cy);
+    if (d >= arc->r) {
+      int32_t px, py;
+      pnt_on_circle(arc->cx, arc->cy, arc->r, a, &px, &py);
+      return dist_pair{fx, fy, px, py, sq1(d - arc->r), 1};
+    }
   }
   int32_t x1, y1, x2, y2;
   int n = seg_arc_intersect(s, arc, &x1, &y1, &x2, &y2, 1);
@@ -207,7 +209,7 @@ dist_pair arc_arc_compute(const garc* a, const garc* b) {
   if (n == 1) return dist_pair{x1, y1, x1, y1, 0, 1};
   if (n == 2) return dist_pair{x1, y1, x2, y2, 0, 2};
   dist_pair best{0, 0, 0, 0, INT64_MAX, 1};
-  int64_t d = pnt_dist(a->cx, a->cy, b->cx, b->cy);
+  int64_t d = pnt_dist64(a->cx, a->cy, b->cx, b->cy);
   int64_t ra = a->r, rb = b->r;
   if (!(d <= ra + rb && d >= (ra > rb ? ra : rb))) {
     int32_t ang;

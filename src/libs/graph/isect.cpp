@@ -71,8 +71,8 @@ int seg_intersect(const gseg* a, const gseg* b, int32_t* x, int32_t* y, int chec
     // Two sloped lines: Cramer's rule on dy*X - dx*Y = -c, exactly.
     i128 d = static_cast<i128>(a->dx) * b->dy - static_cast<i128>(a->dy) * b->dx;
     if (d == 0) return 0;
-    px = div_near128(static_cast<i128>(b->dx) * a->c - static_cast<i128>(a->dx) * b->c, d);
-    py = div_near128(static_cast<i128>(b->dy) * a->c - static_cast<i128>(a->dy) * b->c, d);
+    px = qnear(static_cast<i128>(b->dx) * a->c - static_cast<i128>(a->dx) * b->c, d);
+    py = qnear(static_cast<i128>(b->dy) * a->c - static_cast<i128>(a->dy) * b->c, d);
   }
   if (!fits32(px) || !fits32(py)) return 0;
   int32_t ix = static_cast<int32_t>(px), iy = static_cast<int32_t>(py);
@@ -410,16 +410,19 @@ int circ_circ_intersect(const gcirc* c1, const gcirc* c2, int32_t* x1, int32_t* 
   if (a1 > p2 || a2 < p1 || b1 > q2 || b2 < q1) return 0;
   if (c1->cx == c2->cx && c1->cy == c2->cy) return 0;
   int64_t r1 = c1->r, r2 = c2->r;
-  int64_t d = pnt_dist(c1->cx, c1->cy, c2->cx, c2->cy);
+  int64_t d = pnt_dist64(c1->cx, c1->cy, c2->cx, c2->cy);
   if (d > r1 + r2) return 0;
   if (d < (r1 > r2 ? r1 - r2 : r2 - r1)) return 0;
-  int64_t a = div_near(r1 * r1 - r2 * r2 + d * d, 2 * d);
-  int64_t h = (isqrt100(r1 * r1 - a * a) + 50) / 100;
+  // Squares of radii and distances up to 2^32 need more than 64 bits.
+  i128 a = qnear(static_cast<i128>(r1) * r1 - static_cast<i128>(r2) * r2 + static_cast<i128>(d) * d,
+                 2 * static_cast<i128>(d));
+  i128 h2 = static_cast<i128>(r1) * r1 - a * a;
+  int64_t h = (isqrt100(h2 > INT64_MAX ? INT64_MAX : static_cast<int64_t>(h2)) + 50) / 100;
   int64_t ux = static_cast<int64_t>(c2->cx) - c1->cx, uy = static_cast<int64_t>(c2->cy) - c1->cy;
-  int64_t ax = ux == 0 ? 0 : div_near(a * ux, d);
-  int64_t ay = div_near(a * uy, d);
-  int64_t hx = div_near(h * ux, d);
-  int64_t hy = div_near(h * uy, d);
+  i128 ax = ux == 0 ? 0 : qnear(a * ux, d);
+  i128 ay = qnear(a * uy, d);
+  i128 hx = qnear(static_cast<i128>(h) * ux, d);
+  i128 hy = qnear(static_cast<i128>(h) * uy, d);
   int32_t px1 = clamp32(static_cast<i128>(c1->cx) + ax - hy);
   int32_t py1 = clamp32(static_cast<i128>(c1->cy) + ay + hx);
   int32_t px2 = clamp32(static_cast<i128>(c1->cx) + ax + hy);
@@ -455,8 +458,8 @@ int seg_circ_intersect(const gseg* s, const gcirc* c, int32_t* x1, int32_t* y1, 
   if (s->kind == GSEG_HOR || s->kind == GSEG_VER) {
     bool hor = s->kind == GSEG_HOR;
     int64_t off = hor ? static_cast<int64_t>(s->y1) - c->cy : static_cast<int64_t>(s->x1) - c->cx;
+    if (off > r || -off > r) return 0;
     int64_t v = r * r - off * off;
-    if (v < 0) return 0;
     int64_t w = (isqrt100(v) + 50) / 100;
     if (hor) {
       p[0][0] = static_cast<i128>(c->cx) + w; p[0][1] = s->y1;

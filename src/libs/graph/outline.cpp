@@ -36,15 +36,22 @@ void append_inner_pnts(gpnt** list, const int32_t* pts, int32_t count) {
   for (int32_t i = 1; i + 1 < count; ++i) pnt_append(list, pts[2 * i], pts[2 * i + 1]);
 }
 
-// Appends the points of a half or quarter circle of radius r around (cx, cy),
-// from start over sweep, cut into `segments` steps, without its first and last
-// point (the points at the half-step angles).
+int arc_polylines(const garc* arc, int32_t w, int32_t segments, int32_t** outer, int32_t** inner,
+                  int32_t* count, bool clamp_outer);
+
+// Appends the points of a circle, half or quarter circle of radius r around
+// (cx, cy), from start over sweep, cut into `segments` steps, without its first
+// and last point (the points at the half-step angles). With clamp set the
+// points are kept within the circle's bounding square, which still encloses a
+// full circle or a box corner. The round ends of tracks and arcs are not
+// clamped: their square is not aligned with the track, and clamping pulls the
+// long sides inside the true edge (to 0.92 w at 30 degrees).
 void append_cap(gpnt** list, int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep,
-                int32_t segments) {
+                int32_t segments, bool clamp) {
   garc* cap = arc_new(cx, cy, r, start, sweep);
   int32_t* pts = nullptr;
   int32_t count = 0;
-  if (arc_to_polyline(cap, 0, segments, &pts, nullptr, &count)) {
+  if (arc_polylines(cap, 0, segments, &pts, nullptr, &count, clamp)) {
     append_inner_pnts(list, pts, count);
     mem_free(pts);
   }
@@ -77,8 +84,10 @@ void box_clamp_pnt(int32_t* x, int32_t* y, gbox* box) {
   seg_nearest_pnt(x, y, best);
 }
 
-int arc_to_polyline(const garc* arc, int32_t w, int32_t segments, int32_t** outer, int32_t** inner,
-                    int32_t* count) {
+namespace {
+
+int arc_polylines(const garc* arc, int32_t w, int32_t segments, int32_t** outer, int32_t** inner,
+                  int32_t* count, bool clamp_outer) {
   if (outer) *outer = nullptr;
   if (inner) *inner = nullptr;
   *count = 0;
@@ -108,7 +117,7 @@ int arc_to_polyline(const garc* arc, int32_t w, int32_t segments, int32_t** oute
   int32_t* in = inner ? static_cast<int32_t*>(MEM_ALLOC(sizeof(int32_t) * 2 * n)) : nullptr;
 
   gbox* clamp = nullptr;
-  if (out) {
+  if (out && clamp_outer) {
     const int64_t half = r + w;
     clamp = box_new(static_cast<int32_t>(arc->cx - half), static_cast<int32_t>(arc->cy - half),
                     static_cast<int32_t>(arc->cx + half), static_cast<int32_t>(arc->cy + half));
@@ -116,7 +125,8 @@ int arc_to_polyline(const garc* arc, int32_t w, int32_t segments, int32_t** oute
   auto put_outer = [&](int32_t i, int64_t radius, int32_t angle) {
     int32_t x, y;
     place_pnt(arc->cx, arc->cy, radius, angle, true, &x, &y);
-    if (x < clamp->x1 || x > clamp->x2 || y < clamp->y1 || y > clamp->y2) box_clamp_pnt(&x, &y, clamp);
+    if (clamp && (x < clamp->x1 || x > clamp->x2 || y < clamp->y1 || y > clamp->y2))
+      box_clamp_pnt(&x, &y, clamp);
     out[2 * i] = x;
     out[2 * i + 1] = y;
   };
@@ -147,9 +157,16 @@ int arc_to_polyline(const garc* arc, int32_t w, int32_t segments, int32_t** oute
   return 1;
 }
 
+}  // namespace
+
+int arc_to_polyline(const garc* arc, int32_t w, int32_t segments, int32_t** outer, int32_t** inner,
+                    int32_t* count) {
+  return arc_polylines(arc, w, segments, outer, inner, count, true);
+}
+
 gpoly* circ_outline_poly(int32_t cx, int32_t cy, int32_t radius) {
   gpnt* list = nullptr;
-  append_cap(&list, cx, cy, radius, 0, 23040, radius < 121 ? 8 : 16);
+  append_cap(&list, cx, cy, radius, 0, 23040, radius < 121 ? 8 : 16, true);
   gpoly* poly = poly_new(list);
   pnt_free_list(&list);
   return poly;
@@ -164,7 +181,7 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
 
   gpnt* list = nullptr;
   // Round cap at the start point, from the inner side round the back.
-  append_cap(&list, xs, ys, w, arc->start - 11520, 11520, 4);
+  append_cap(&list, xs, ys, w, arc->start - 11520, 11520, 4, false);
   int32_t* outer = nullptr;
   int32_t* inner = nullptr;
   int32_t count = 0;
@@ -172,7 +189,7 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
     for (int32_t i = 0; i < count; ++i) pnt_append(&list, outer[2 * i], outer[2 * i + 1]);
   }
   // Round cap at the end point, from the outer side round the front.
-  append_cap(&list, xe, ye, w, arc->end, 11520, 4);
+  append_cap(&list, xe, ye, w, arc->end, 11520, 4, false);
   for (int32_t i = 0; i < count; ++i) pnt_append(&list, inner[2 * i], inner[2 * i + 1]);
   mem_free(outer);
   mem_free(inner);
@@ -184,8 +201,8 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
 gpoly* seg_outline_poly(const gseg* seg, int32_t w) {
   const int32_t a = iatan2(seg->dy, seg->dx) - 5760;
   gpnt* list = nullptr;
-  append_cap(&list, seg->x2, seg->y2, w, a, 11520, 4);
-  append_cap(&list, seg->x1, seg->y1, w, a + 11520, 11520, 4);
+  append_cap(&list, seg->x2, seg->y2, w, a, 11520, 4, false);
+  append_cap(&list, seg->x1, seg->y1, w, a + 11520, 11520, 4, false);
   gpoly* poly = poly_new(list);
   pnt_free_list(&list);
   return poly;
@@ -193,10 +210,10 @@ gpoly* seg_outline_poly(const gseg* seg, int32_t w) {
 
 gpoly* box_outline_poly(const gbox* box, int32_t r) {
   gpnt* list = nullptr;
-  append_cap(&list, box->x2, box->y2, r, 0, 5760, 2);
-  append_cap(&list, box->x1, box->y2, r, 5760, 5760, 2);
-  append_cap(&list, box->x1, box->y1, r, 11520, 5760, 2);
-  append_cap(&list, box->x2, box->y1, r, 17280, 5760, 2);
+  append_cap(&list, box->x2, box->y2, r, 0, 5760, 2, true);
+  append_cap(&list, box->x1, box->y2, r, 5760, 5760, 2, true);
+  append_cap(&list, box->x1, box->y1, r, 11520, 5760, 2, true);
+  append_cap(&list, box->x2, box->y1, r, 17280, 5760, 2, true);
   gpoly* poly = poly_new(list);
   pnt_free_list(&list);
   return poly;

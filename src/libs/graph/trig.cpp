@@ -1,5 +1,6 @@
 #include "libs/graph/trig.h"
 
+#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -18,14 +19,21 @@ int64_t h1(int64_t u) {
   return div_near(u * 7071, 10000);
 }
 
+// Rounded quotient from the truncated one and its remainder, so that no sum
+// can overflow: halves go up for either sign.
+template <class T>
+T near_quotient(T n, T d) {
+  T q = n / d, r = n % d;
+  if (r > 0 && r >= d - r) ++q;
+  if (r < 0 && -r > d + r) --q;
+  return q;
+}
+
 }  // namespace
 
 int64_t div_near(int64_t n, int64_t d) {
-  if (d < 0) {
-    n = -n;
-    d = -d;
-  }
-  return n >= 0 ? (n + d / 2) / d : (n - (d - 1) / 2) / d;
+  if (d < 0) return static_cast<int64_t>(div_near128(n, d));
+  return near_quotient<int64_t>(n, d);
 }
 
 __int128 div_near128(__int128 n, __int128 d) {
@@ -33,7 +41,7 @@ __int128 div_near128(__int128 n, __int128 d) {
     n = -n;
     d = -d;
   }
-  return n >= 0 ? (n + d / 2) / d : (n - (d - 1) / 2) / d;
+  return near_quotient<__int128>(n, d);
 }
 
 int64_t isqrt100(int64_t n) {
@@ -111,6 +119,17 @@ int32_t pnt_dist(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   int64_t n = sum > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX
                                                              : static_cast<int64_t>(sum);
   return clamp32((isqrt100(n) + 50) / 100);
+}
+
+int64_t pnt_dist64(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  int32_t d = pnt_dist(x1, y1, x2, y2);
+  if (d < I32_MAX) return d;
+  __int128 dx = static_cast<__int128>(x1) - x2, dy = static_cast<__int128>(y1) - y2;
+  unsigned __int128 n = static_cast<unsigned __int128>(dx * dx + dy * dy);
+  uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<long double>(n)));
+  while (static_cast<unsigned __int128>(r) * r > n) --r;
+  while (static_cast<unsigned __int128>(r + 1) * (r + 1) <= n) ++r;
+  return static_cast<int64_t>(r);
 }
 
 int32_t pnt_dist_angle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* distance,

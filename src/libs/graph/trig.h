@@ -50,6 +50,9 @@ int32_t iatan2(int64_t dy, int64_t dx);
 // Distance between two points rounded as the integer square root does
 // (exact along the axes). Saturates at 2147483647 for vectors longer than that.
 int32_t pnt_dist(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+// The same without the cap: vectors longer than 2147483647 get the floor of
+// their length.
+int64_t pnt_dist64(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 // pnt_dist into *distance and iatan2(y2 - y1, x2 - x1) into *angle, which is
 // also returned. Either pointer may be null.
 int32_t pnt_dist_angle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* distance,

@@ -8,8 +8,11 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
+#include "engine/db/messages.h"
 #include "engine/router/router_pools.h"
+#include "host/status.h"
 #include "libs/rtl/mem.h"
+#include "support/scripted_backend.h"
 
 namespace {
 
@@ -144,4 +147,54 @@ TEST(EngineLife, OrientationCodes) {
   for (int code = 0; code <= 5; ++code)
     EXPECT_EQ(orient_code_text_angle(code), text_angles[code]) << code;
   EXPECT_EQ(orient_code_angle(-1), 0);
+}
+
+namespace {
+std::string missing;
+int missing_exit(int status) {
+  exit_status = status;
+  return 0;
+}
+}  // namespace
+
+TEST(EngineLife, MissingDataFileEndsStartUpWithItsName) {
+  struct {
+    std::string* path;
+    const char* first_missing_step;
+  } cases[] = {
+      {&message_file_path, "error_file_open"},
+      {&error_file_path, "mem_set_limit"},
+      {&font_file_path, "switches"},
+  };
+  for (auto& c : cases) {
+    zt::scripted_backend host;
+    std::string saved = *c.path;
+    *c.path = "no-such-file.bin";
+    missing_file_exit_handler_set(missing_exit);
+    steps.clear();
+    exit_status = -1;
+    engine_step_observer_set(record_step);
+    engine_start();
+    engine_step_observer_set(nullptr);
+    EXPECT_FALSE(engine_running()) << *c.path;
+    EXPECT_EQ(exit_status, 1);
+    EXPECT_EQ(pos(c.first_missing_step), -1) << "start-up went on after a missing file";
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(host.warnings()[0].find("Bad or missing file: no-such-file.bin"), std::string::npos);
+    EXPECT_GT(host.beeps(), 0);
+    *c.path = saved;
+    missing_file_exit_handler_set(nullptr);
+    engine_exit(0);
+  }
+}
+
+TEST(EngineLife, MessagesAreOpenBeforeTheFont) {
+  steps.clear();
+  engine_step_observer_set(record_step);
+  engine_start();
+  engine_step_observer_set(nullptr);
+  EXPECT_LT(pos("message_file_open"), pos("error_file_open"));
+  EXPECT_LT(pos("error_file_open"), pos("font_load_display"));
+  EXPECT_STRNE(message_text(247), "MSG : 247");
+  engine_exit(0);
 }

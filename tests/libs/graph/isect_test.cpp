@@ -500,6 +500,13 @@ TEST_F(Isect, CircleCircle) {
   EXPECT_EQ(x1, 0);
   EXPECT_NEAR(y1, std::sqrt(30000.0 * 30000 - 20000.0 * 20000), 1.0);
   EXPECT_EQ(y2, -y1);
+  // Centres 4e9 apart: the squares pass 64 bits.
+  circ_set(a, -2000000000, 0, 2100000000);
+  circ_set(b, 2000000000, 0, 2100000000);
+  ASSERT_EQ(circ_circ_intersect(a, b, &x1, &y1, &x2, &y2), 2);
+  EXPECT_EQ(x1, 0);
+  EXPECT_NEAR(y1, std::sqrt(2.1e9 * 2.1e9 - 2e9 * 2e9), 1.0);
+  EXPECT_EQ(y2, -y1);
   circ_free(a);
   circ_free(b);
 }

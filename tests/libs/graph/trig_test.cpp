@@ -32,6 +32,12 @@ TEST(DivNear, HalvesGoTowardPlusInfinity) {
     EXPECT_EQ(div_near(c.n, c.d), c.q) << c.n << "/" << c.d;
     EXPECT_EQ(static_cast<int64_t>(div_near128(c.n, c.d)), c.q) << c.n << "/" << c.d;
   }
+  // No intermediate sum overflows at the ends of the range.
+  EXPECT_EQ(div_near(INT64_MAX, 2), 4611686018427387904LL);
+  EXPECT_EQ(div_near(INT64_MIN + 1, 2), -4611686018427387903LL);
+  EXPECT_EQ(div_near(INT64_MAX - 1, INT64_MAX), 1);
+  EXPECT_EQ(div_near(INT64_MIN, -1 - INT64_MIN / 4), -4);
+  EXPECT_EQ(div_near(INT64_MIN, -2), 4611686018427387904LL);
   // 128-bit numerators beyond the 64-bit range.
   __int128 big = static_cast<__int128>(INT64_MAX) * 1000 + 500;
   EXPECT_TRUE(div_near128(big, 1000) == static_cast<__int128>(INT64_MAX) + 1);
@@ -108,6 +114,10 @@ TEST(PntDist, AxesDiagonalsAndLongVectors) {
   // Scan-line ends: saturates instead of wrapping.
   EXPECT_EQ(pnt_dist(-2147483647, 0, 2147483647, 0), 2147483647);
   EXPECT_EQ(pnt_dist(-2147483647, -2147483647, 2147483647, 2147483647), 2147483647);
+  // Without the cap: the floor of the length.
+  EXPECT_EQ(pnt_dist64(-2147483647, 0, 2147483647, 0), 4294967294LL);
+  EXPECT_EQ(pnt_dist64(-2147483647, -2147483647, 2147483647, 2147483647), 6074000997LL);
+  EXPECT_EQ(pnt_dist64(0, 0, 54000, 54000), d);
   int32_t dist = 0, angle = 0;
   EXPECT_EQ(pnt_dist_angle(0, 0, -3, -4, &dist, &angle), angle);
   EXPECT_EQ(dist, 5);

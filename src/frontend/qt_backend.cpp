@@ -1,0 +1,397 @@
+#include "frontend/qt_backend.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <utility>
+
+#include "frontend/qt_dialogs.h"
+#include "frontend/qt_editbar.h"
+#include "frontend/qt_statusbar.h"
+#include "frontend/qt_view.h"
+#include "host/evq.h"
+#include "host/raster.h"
+#include "libs/graph/crsh.h"
+
+// ---- The frame ---------------------------------------------------------------------
+
+CHostFrame::CHostFrame(QWidget* parent)
+    : QMainWindow(parent),
+      view_(new CSurfaceView(this)),
+      edit_bar_(new CEditBar(this)),
+      status_(new CMainStatusBar(this)) {
+  setWindowTitle("QRV Zuroza");
+  setCentralWidget(view_);
+  addToolBar(Qt::TopToolBarArea, edit_bar_);
+  edit_bar_->hide();
+  setStatusBar(status_);
+}
+
+// ---- Keys ----------------------------------------------------------------------------
+
+host_key_event qt_host_key(const QKeyEvent& e) {
+  host_key_event h;
+  const Qt::KeyboardModifiers mods = e.modifiers();
+  const bool keypad = (mods & Qt::KeypadModifier) != 0;
+  h.shift = (mods & Qt::ShiftModifier) != 0;
+  h.ctrl = (mods & Qt::ControlModifier) != 0;
+  const int k = e.key();
+  switch (k) {
+    case Qt::Key_Backspace: h.key = host_key::backspace; break;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: h.key = host_key::tab; break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: h.key = host_key::enter; break;
+    case Qt::Key_Escape: h.key = host_key::escape; break;
+    case Qt::Key_Space: h.key = host_key::space; break;
+    case Qt::Key_PageUp: h.key = host_key::page_up; break;
+    case Qt::Key_PageDown: h.key = host_key::page_down; break;
+    case Qt::Key_End: h.key = host_key::end; break;
+    case Qt::Key_Home: h.key = host_key::home; break;
+    case Qt::Key_Left: h.key = host_key::left; break;
+    case Qt::Key_Right: h.key = host_key::right; break;
+    case Qt::Key_Up: h.key = host_key::up; break;
+    case Qt::Key_Down: h.key = host_key::down; break;
+    case Qt::Key_Asterisk: h.key = keypad ? host_key::pad_star : host_key::other; break;
+    case Qt::Key_Plus: h.key = keypad ? host_key::pad_plus : host_key::other; break;
+    case Qt::Key_Minus: h.key = keypad ? host_key::pad_minus : host_key::other; break;
+    case Qt::Key_Pause:
+    case Qt::Key_Cancel: h.key = host_key::pause; break;
+    default:
+      if (k >= Qt::Key_F1 && k <= Qt::Key_F10) h.key = host_key_f(k - Qt::Key_F1 + 1);
+      break;
+  }
+  return h;
+}
+
+// ---- The back end ----------------------------------------------------------------------
+
+qt_backend::qt_backend(CHostFrame* frame) : frame_(frame) {
+  tick_timer_.setSingleShot(true);
+  tick_timer_.setInterval(kTickMs);
+  connect(&tick_timer_, &QTimer::timeout, this, [this] { tick_fired_ = true; });
+  queue_timer_.setSingleShot(true);
+  connect(&queue_timer_, &QTimer::timeout, this, &qt_backend::run_queued);
+  if (frame) {
+    // Every wait ends at once when the main window is gone.
+    connect(frame, &QObject::destroyed, this, [] { input_stop = 1; });
+  }
+  qApp->installEventFilter(this);
+}
+
+qt_backend::~qt_backend() {
+  qApp->removeEventFilter(this);
+  if (installed_) host_set(previous_);
+  while (wait_cursor_depth_ > 0) {
+    QApplication::restoreOverrideCursor();
+    --wait_cursor_depth_;
+  }
+}
+
+void qt_backend::install() {
+  if (installed_) return;
+  previous_ = host_set(this);
+  installed_ = true;
+}
+
+CSurfaceView* qt_backend::view() const { return frame_ ? frame_->View() : nullptr; }
+
+// ---- Window commands ---------------------------------------------------------------------
+
+bool qt_backend::engine_busy() const {
+  return pump_depth_ > 0 || dialog_depth_ > 0 || break_depth_ > 0;
+}
+
+void qt_backend::run_command(std::function<void()> command) {
+  if (!command) return;
+  if (engine_busy() || !queued_.empty()) {
+    queued_.push_back(std::move(command));
+    schedule_queued();
+    return;
+  }
+  command();
+}
+
+void qt_backend::bind_action(QAction* action, std::function<void()> command) {
+  connect(action, &QAction::triggered, this, [this, command] { run_command(command); });
+}
+
+void qt_backend::schedule_queued() {
+  if (!queue_timer_.isActive()) queue_timer_.start(0);
+}
+
+void qt_backend::run_queued() {
+  // Still busy: look again a wait tick later (never a busy loop inside a box).
+  if (engine_busy()) {
+    queue_timer_.start(kTickMs);
+    return;
+  }
+  while (!queued_.empty() && !engine_busy()) {
+    std::function<void()> command = std::move(queued_.front());
+    queued_.pop_front();
+    command();
+  }
+  if (!queued_.empty()) schedule_queued();
+}
+
+// ---- The wait ----------------------------------------------------------------------------
+
+pump_result qt_backend::pump(unsigned flags) {
+  const bool blocking = (flags & PUMP_BLOCK) != 0;
+  if (!frame_ || !view()) return blocking ? pump_result::cancel : pump_result::idle;
+  if (!queued_.empty()) {
+    // A command waits: the engine must come back to idle. The window goes on
+    // painting meanwhile.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    return pump_result::cancel;
+  }
+  const bool outer_keyboard_only = keyboard_only_;
+  keyboard_only_ = (flags & PUMP_KEYBOARD_ONLY) != 0;
+  activity_ = false;
+  ++pump_depth_;
+  if (blocking) {
+    if (!tick_timer_.isActive()) tick_timer_.start();
+    // Blocks until at least one event arrived (the tick is one at the latest)
+    // and handles what is there.
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  } else {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
+  --pump_depth_;
+  keyboard_only_ = outer_keyboard_only;
+  if (tick_fired_) {
+    tick_fired_ = false;
+    crsh_rest_check();
+    if (CSurfaceView* v = view()) v->UpdateCursor(0);
+    activity_ = true;
+  }
+  if (!queued_.empty()) return pump_result::cancel;
+  return activity_ ? pump_result::handled : pump_result::idle;
+}
+
+bool qt_backend::break_poll() {
+  if (!frame_) return false;
+  // A look at the window events costs; long operations poll very often.
+  if (break_clock_.isValid() && !break_clock_.hasExpired(kBreakPollMs)) return false;
+  break_clock_.start();
+  break_seen_ = false;
+  ++break_depth_;
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  --break_depth_;
+  const bool seen = break_seen_;
+  break_seen_ = false;
+  return seen;
+}
+
+void qt_backend::post_code(int code) {
+  key_post(code);
+  input_poll();
+  activity_ = true;
+}
+
+bool qt_backend::in_frame(QObject* watched) const {
+  if (!frame_ || !watched->isWidgetType()) return false;
+  return static_cast<QWidget*>(watched)->window() == frame_.data();
+}
+
+bool qt_backend::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Close && frame_ && watched == frame_.data() && engine_busy()) {
+    // The close waits for the engine to come back to idle; the wait ends.
+    event->ignore();
+    QPointer<CHostFrame> f = frame_;
+    run_command([f] {
+      if (f) f->close();
+    });
+    return true;
+  }
+  if (break_depth_ > 0 && pump_depth_ == 0) return filter_break_event(watched, event);
+  if (pump_depth_ > 0 && dialog_depth_ == 0) return filter_wait_event(watched, event);
+  return false;
+}
+
+bool qt_backend::filter_break_event(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      if (!in_frame(watched)) return false;
+      // The poll takes the key: the break keys stop the operation, any other
+      // key is dropped.
+      if (key_is_break(qt_host_key(*static_cast<QKeyEvent*>(event)).key)) break_seen_ = true;
+      return true;
+    }
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+      return in_frame(watched);
+    default:
+      return false;
+  }
+}
+
+bool qt_backend::filter_wait_event(QObject* watched, QEvent* event) {
+  CSurfaceView* v = view();
+  switch (event->type()) {
+    case QEvent::KeyPress: {
+      if (!in_frame(watched)) return false;
+      const host_key_event key = qt_host_key(*static_cast<QKeyEvent*>(event));
+      const bool in_view = v != nullptr && v->PointerInView();
+      const key_translation t = key_translate(key, keyboard_only_, in_view);
+      switch (t.action) {
+        case key_action::post: post_code(t.code); return true;
+        case key_action::swallow: return true;
+        case key_action::dispatch: return false;
+      }
+      return false;
+    }
+    case QEvent::MouseMove: {
+      if (v == nullptr || watched != v) return false;
+      v->PointerMoved(static_cast<QMouseEvent*>(event)->position().toPoint());
+      int x, y;
+      cursor_pos_get(&x, &y);
+      crsh_set_cursor(x, y);
+      activity_ = true;
+      return true;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease: {
+      if (v == nullptr || watched != v) return false;
+      auto* me = static_cast<QMouseEvent*>(event);
+      const bool down = event->type() != QEvent::MouseButtonRelease;
+      host_button_event be;
+      switch (me->button()) {
+        case Qt::LeftButton: be = down ? host_button_event::left_down : host_button_event::left_up; break;
+        case Qt::RightButton: be = down ? host_button_event::right_down : host_button_event::right_up; break;
+        case Qt::MiddleButton: be = down ? host_button_event::middle_down : host_button_event::middle_up; break;
+        default: return false;
+      }
+      if (!v->PointerInView()) v->PointerMoved(me->position().toPoint());
+      const button_translation t = buttons_.on_event(be, v->PointerInView());
+      if (t.recorded) {
+        const bool shown = v->CursorShown();
+        v->UpdateCursor(2);
+        if (t.code != 0) key_post(t.code);
+        input_poll();
+        if (shown && !t.keep_cursor_hidden) v->UpdateCursor(1);
+        activity_ = true;
+      }
+      // The view's own handlers see the button as well.
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+// ---- Boxes, bars and dialogs -----------------------------------------------------------------
+
+void qt_backend::beep(int) { QApplication::beep(); }
+
+int qt_backend::message_box(msgbox_kind kind, const char* text, const char* caption) {
+  dialog_scope scope(*this);
+  return qt_message_box(frame_, kind, text, caption);
+}
+
+void qt_backend::status_pane_set(int pane, const char* text) {
+  if (frame_) frame_->Status()->SetPaneTextNow(pane, text);
+}
+
+void qt_backend::edit_bar_show(bool show) {
+  if (frame_) frame_->EditBar()->setVisible(show);
+}
+void qt_backend::edit_bar_enable(bool enable) {
+  if (frame_) frame_->EditBar()->SetEnabledAll(enable);
+}
+void qt_backend::edit_bar_label_set(const char* text) {
+  if (frame_) frame_->EditBar()->SetLabel(text);
+}
+void qt_backend::edit_bar_limit_set(int max_len) {
+  if (frame_) frame_->EditBar()->SetLimit(max_len);
+}
+void qt_backend::edit_bar_list_clear() {
+  if (frame_) frame_->EditBar()->ClearList();
+}
+void qt_backend::edit_bar_list_add(const char* item) {
+  if (frame_) frame_->EditBar()->AddItem(item);
+}
+void qt_backend::edit_bar_text_set(const char* text) {
+  if (frame_) frame_->EditBar()->SetText(text);
+}
+std::string qt_backend::edit_bar_text_get() {
+  return frame_ ? frame_->EditBar()->Text() : std::string();
+}
+void qt_backend::edit_bar_focus() {
+  if (frame_) frame_->EditBar()->FocusCombo();
+}
+void qt_backend::frame_activate() {
+  if (!frame_) return;
+  frame_->activateWindow();
+  if (CSurfaceView* v = view()) v->setFocus(Qt::OtherFocusReason);
+}
+
+int qt_backend::file_dialog(const file_dialog_request& request, std::string& path) {
+  dialog_scope scope(*this);
+  return qt_file_dialog(frame_, request, path);
+}
+
+int qt_backend::choice_dialog(const char* title, const std::vector<std::string>& items,
+                              bool list_enabled, int& index) {
+  dialog_scope scope(*this);
+  return qt_choice_dialog(frame_, title, items, list_enabled, index);
+}
+
+// ---- Cursor and view -------------------------------------------------------------------
+
+void qt_backend::wait_cursor_begin() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  ++wait_cursor_depth_;
+}
+
+void qt_backend::wait_cursor_end() {
+  if (wait_cursor_depth_ == 0) return;
+  QApplication::restoreOverrideCursor();
+  --wait_cursor_depth_;
+}
+
+CRasterSurface* qt_backend::view_surface() {
+  CSurfaceView* v = view();
+  return v ? v->Surface() : nullptr;
+}
+
+bool qt_backend::view_painting() {
+  CSurfaceView* v = view();
+  return v != nullptr && v->Painting();
+}
+
+void qt_backend::view_present(int x0, int y0, int x1, int y1) {
+  if (CSurfaceView* v = view()) v->Present(x0, y0, x1, y1);
+}
+
+bool qt_backend::view_cursor_shown() {
+  CSurfaceView* v = view();
+  return v != nullptr && v->CursorShown();
+}
+
+void qt_backend::view_update_cursor(int mode) {
+  if (CSurfaceView* v = view()) v->UpdateCursor(mode);
+}
+
+int qt_backend::view_zoom_state_set(int state) {
+  CSurfaceView* v = view();
+  return v ? v->ZoomStateSet(state) : 0;
+}
+
+void qt_backend::view_refresh(int, int, int, int) {
+  if (CSurfaceView* v = view()) v->ScheduleRedraw();
+}
+
+void qt_backend::view_redraw() {
+  if (CSurfaceView* v = view()) v->ScheduleRedraw();
+}
+
+void qt_backend::view_zoom_full() {
+  if (CSurfaceView* v = view()) v->ScheduleRedraw();
+}

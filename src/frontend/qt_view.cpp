@@ -1,0 +1,272 @@
+#include "frontend/qt_view.h"
+
+#include <QEnterEvent>
+#include <QList>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+#include <QTimer>
+#include <algorithm>
+
+#include "host/backend.h"
+#include "host/colors.h"
+#include "host/engine_dialogs.h"
+#include "host/evq.h"
+#include "host/gfx.h"
+#include "host/raster.h"
+
+namespace {
+
+// Arms of the crosshair in pixels: blue from kOuter to kInner pixels before
+// the centre, white inside kInner.
+constexpr int kOuter = 25;
+constexpr int kInner = 6;
+
+QRgb qrgb_of(rgb_t c) { return qRgb(rgb_red(c), rgb_green(c), rgb_blue(c)); }
+
+int64_t div_trunc(int64_t a, int64_t b) { return a / b; }  // C++ truncates toward zero
+
+}  // namespace
+
+CSurfaceView::CSurfaceView(QWidget* parent)
+    : QWidget(parent), surface_(std::make_unique<CRasterSurface>(8)) {
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  // The crosshair replaces the system pointer over the view.
+  setCursor(Qt::BlankCursor);
+  color_listener_add(&CSurfaceView::ColorChanged, this);
+}
+
+CSurfaceView::~CSurfaceView() {
+  color_listener_remove(&CSurfaceView::ColorChanged, this);
+  // The drawing device must not keep a surface that goes away.
+  if (gfx_device.surface == surface_.get()) gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
+}
+
+void CSurfaceView::ColorChanged(void* self, int) {
+  // The surface changed its palette (it registered first); show it.
+  static_cast<CSurfaceView*>(self)->update();
+}
+
+// ---- Mapping ---------------------------------------------------------------------
+
+void CSurfaceView::SetMapping(int32_t origin_x, int32_t origin_y, int32_t scale) {
+  origin_x_ = origin_x;
+  origin_y_ = origin_y;
+  scale_ = scale < 1 ? 1 : scale;
+}
+
+void CSurfaceView::PixelToDesign(const QPoint& pixel, int32_t* x, int32_t* y) const {
+  const int64_t h = surface_->Height() > 0 ? surface_->Height() : std::max(1, height());
+  const int64_t dx = div_trunc(int64_t(pixel.x()) * scale_, 100) + origin_x_;
+  const int64_t dy = div_trunc((h - 1 - pixel.y()) * scale_, 100) + origin_y_;
+  *x = static_cast<int32_t>(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX));
+  *y = static_cast<int32_t>(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX));
+}
+
+QPoint CSurfaceView::DesignToPixel(int32_t x, int32_t y) const {
+  const int64_t h = surface_->Height() > 0 ? surface_->Height() : std::max(1, height());
+  const int64_t px = div_trunc((int64_t(x) - origin_x_) * 100, scale_);
+  const int64_t py = h - 1 - div_trunc((int64_t(y) - origin_y_) * 100, scale_);
+  return QPoint(static_cast<int>(std::clamp<int64_t>(px, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT)),
+                static_cast<int>(std::clamp<int64_t>(py, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT)));
+}
+
+// ---- Drawing ---------------------------------------------------------------------------
+
+void CSurfaceView::Redraw() {
+  redraw_pending_ = false;
+  CRasterSurface& s = *surface_;
+  s.Resize(std::max(1, width()), std::max(1, height()));
+  s.SetOriginXY(origin_x_, origin_y_);
+  s.SetFlipY(1);
+  s.SetScale(scale_);
+  const bool was_painting = painting_;
+  painting_ = true;
+  if (host().view_surface() == surface_.get())
+    gfx_target_view();
+  else
+    gfx_set_target(GFX_TARGET_VIEW, nullptr, surface_.get());
+  if (redraw_fn redraw = redraw_callback()) redraw(0, 0, s.Width(), s.Height());
+  painting_ = was_painting;
+  raster_rect all{};
+  s.Blit(&all);  // everything is shown below: nothing stays dirty
+  update();
+}
+
+void CSurfaceView::ScheduleRedraw() {
+  if (redraw_pending_) return;
+  redraw_pending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (redraw_pending_) Redraw();
+  });
+}
+
+void CSurfaceView::Present(int x0, int y0, int x1, int y1) {
+  const QRect r(QPoint(x0, y0), QPoint(x1 - 1, y1 - 1));
+  if (r.isEmpty()) return;
+  if (painting_)
+    update(r);
+  else
+    repaint(r);
+}
+
+const QImage& CSurfaceView::Image() {
+  CRasterSurface& s = *surface_;
+  if (s.Bits() != image_bits_ || s.RowLength() != image_row_ || s.Height() != image_height_) {
+    image_bits_ = s.Bits();
+    image_row_ = s.RowLength();
+    image_height_ = s.Height();
+    if (image_row_ > 0 && image_height_ > 0)
+      // A writable buffer, so that setting the colour table does not copy it.
+      image_ = QImage(s.Bits(), image_row_, image_height_, image_row_, QImage::Format_Indexed8);
+    else
+      image_ = QImage();
+    image_palette_ = s.PaletteSerial() - 1;  // load the palette below
+  }
+  if (!image_.isNull() && image_palette_ != s.PaletteSerial()) {
+    image_palette_ = s.PaletteSerial();
+    QList<QRgb> table(256);
+    for (int i = 0; i < 256; ++i) table[i] = qrgb_of(s.Palette()[i]);
+    image_.setColorTable(table);
+  }
+  return image_;
+}
+
+void CSurfaceView::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  const QImage& img = Image();
+  const QRect area = event->rect();
+  const QRect src = area & img.rect();
+  // Beyond the surface (before a pending redraw): the background.
+  if (src != area) p.fillRect(area, QColor(qrgb_of(surface_->Background())));
+  if (!src.isEmpty()) p.drawImage(src.topLeft(), img, src);
+  if (cursor_shown_) DrawCursor(p);
+}
+
+void CSurfaceView::resizeEvent(QResizeEvent*) { ScheduleRedraw(); }
+
+// ---- Graphics cursor ---------------------------------------------------------------
+
+void CSurfaceView::SnapToGrid(int32_t* x, int32_t* y) const {
+  const int64_t g = cursor_grid;
+  if (g <= 1) return;
+  auto snap = [g](int32_t c) {
+    const int64_t v = c > 0 ? (c + g / 2) / g * g : (c - g / 2) / g * g;
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  *x = snap(*x);
+  *y = snap(*y);
+}
+
+bool CSurfaceView::InView(int32_t x, int32_t y) const {
+  int32_t left, bottom, right, top;
+  PixelToDesign(QPoint(0, surface_->Height() - 1), &left, &bottom);
+  PixelToDesign(QPoint(width(), -1), &right, &top);
+  return x >= left && x < right && y >= bottom && y < top;
+}
+
+void CSurfaceView::UpdateCursorArea(const QPoint& c) {
+  QRegion r(QRect(0, c.y() - 1, width(), 3));
+  r += QRect(c.x() - 1, 0, 3, height());
+  update(r);
+}
+
+void CSurfaceView::UpdateCursor(int mode) { UpdateCursor(mode, cursor_x_, cursor_y_); }
+
+void CSurfaceView::UpdateCursor(int mode, int32_t x, int32_t y) {
+  if (!cursor_shown_ && mode != 1) return;
+  if (zoom_state_ != 2) SnapToGrid(&x, &y);
+  const QPoint old_pixel = DesignToPixel(cursor_x_, cursor_y_);
+  const bool moved = x != cursor_x_ || y != cursor_y_;
+  if (mode == 2) {
+    cursor_shown_ = false;
+    UpdateCursorArea(old_pixel);
+  } else if (mode == 1 || moved) {
+    if (cursor_shown_) UpdateCursorArea(old_pixel);
+    cursor_shown_ = true;
+    UpdateCursorArea(DesignToPixel(x, y));
+  }
+  cursor_x_ = x;
+  cursor_y_ = y;
+  if (InView(x, y)) {
+    cursor_pos_set(x, y);
+    host().update_status_bar();
+  }
+}
+
+void CSurfaceView::PointerMoved(const QPoint& pixel) {
+  int32_t x, y;
+  PixelToDesign(pixel, &x, &y);
+  if (!pointer_in_view_ || !cursor_shown_) {
+    pointer_in_view_ = true;
+    UpdateCursor(1, x, y);
+  } else {
+    UpdateCursor(0, x, y);
+  }
+}
+
+void CSurfaceView::SetPointerInView(bool in) {
+  pointer_in_view_ = in;
+  if (in)
+    UpdateCursor(1);
+  else
+    UpdateCursor(2);
+}
+
+int CSurfaceView::ZoomStateSet(int state) {
+  const int old = zoom_state_;
+  zoom_state_ = state;
+  return old;
+}
+
+void CSurfaceView::DrawCursor(QPainter& p) {
+  const QPoint c = DesignToPixel(cursor_x_, cursor_y_);
+  const int w = width(), h = height();
+  const QColor white(255, 255, 255), blue(0, 0, 255);
+  p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  auto hseg = [&](int from, int to, const QColor& col) {  // [from, to)
+    from = std::max(from, 0);
+    to = std::min(to, w);
+    if (to > from) p.fillRect(QRect(from, c.y(), to - from, 1), col);
+  };
+  auto vseg = [&](int from, int to, const QColor& col) {
+    from = std::max(from, 0);
+    to = std::min(to, h);
+    if (to > from) p.fillRect(QRect(c.x(), from, 1, to - from), col);
+  };
+  const int x = c.x(), y = c.y();
+  hseg(0, x - kOuter, white);
+  hseg(x - kOuter, x - kInner, blue);
+  hseg(x - kInner, x + kInner + 1, white);
+  hseg(x + kInner + 1, x + kOuter + 1, blue);
+  hseg(x + kOuter + 1, w, white);
+  // The vertical arm leaves out the centre row, which the horizontal one drew.
+  vseg(0, y - kOuter, white);
+  vseg(y - kOuter, y - kInner, blue);
+  vseg(y - kInner, y, white);
+  vseg(y + 1, y + kInner + 1, white);
+  vseg(y + kInner + 1, y + kOuter + 1, blue);
+  vseg(y + kOuter + 1, h, white);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+}
+
+// ---- Pointer ---------------------------------------------------------------------------
+
+void CSurfaceView::mouseMoveEvent(QMouseEvent* event) {
+  PointerMoved(event->position().toPoint());
+  QWidget::mouseMoveEvent(event);
+}
+
+void CSurfaceView::enterEvent(QEnterEvent* event) {
+  pointer_in_view_ = true;
+  PointerMoved(event->position().toPoint());
+  QWidget::enterEvent(event);
+}
+
+void CSurfaceView::leaveEvent(QEvent* event) {
+  SetPointerInView(false);
+  QWidget::leaveEvent(event);
+}

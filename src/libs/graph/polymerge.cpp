@@ -1,0 +1,834 @@
+#include "libs/graph/polymerge.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+#include "libs/graph/isect.h"
+#include "libs/graph/trig.h"
+
+int64_t poly_trace_failures = 0;
+
+namespace {
+
+using i128 = __int128;
+
+struct Pt {
+  int64_t x, y;
+  bool operator==(const Pt& o) const { return x == o.x && y == o.y; }
+  bool operator!=(const Pt& o) const { return !(*this == o); }
+  bool operator<(const Pt& o) const { return x < o.x || (x == o.x && y < o.y); }
+};
+
+using Ring = std::vector<Pt>;
+
+int sign(i128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
+
+// (a - o) x (b - o)
+i128 cross(const Pt& o, const Pt& a, const Pt& b) {
+  return static_cast<i128>(a.x - o.x) * (b.y - o.y) - static_cast<i128>(a.y - o.y) * (b.x - o.x);
+}
+i128 cross_v(int64_t ax, int64_t ay, int64_t bx, int64_t by) {
+  return static_cast<i128>(ax) * by - static_cast<i128>(ay) * bx;
+}
+
+// The outline's points without consecutive repeats (the closing point
+// included).
+Ring ring_of(const gpoly* p) {
+  Ring r;
+  if (!p) return r;
+  for (const gpnt* q = p->pnts; q; q = q->next) {
+    Pt v{q->x, q->y};
+    if (r.empty() || r.back() != v) r.push_back(v);
+  }
+  while (r.size() > 1 && r.back() == r.front()) r.pop_back();
+  return r;
+}
+
+// Twice the signed area (positive counter-clockwise).
+i128 area2(const Ring& r) {
+  i128 s = 0;
+  const size_t n = r.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Pt& a = r[i];
+    const Pt& b = r[(i + 1) % n];
+    s += static_cast<i128>(a.x) * b.y - static_cast<i128>(b.x) * a.y;
+  }
+  return s;
+}
+
+bool degenerate(const Ring& r) { return r.size() < 3 || area2(r) == 0; }
+
+struct Box {
+  int64_t x1, y1, x2, y2;
+};
+
+Box ring_box(const Ring& r) {
+  Box b{INT64_MAX, INT64_MAX, INT64_MIN, INT64_MIN};
+  for (const Pt& p : r) {
+    b.x1 = std::min(b.x1, p.x);
+    b.y1 = std::min(b.y1, p.y);
+    b.x2 = std::max(b.x2, p.x);
+    b.y2 = std::max(b.y2, p.y);
+  }
+  return b;
+}
+
+// An edge of an input outline.
+struct InEdge {
+  Pt a, b;
+  int owner;    // 0: first polygon, 1: second
+  bool active;  // near the other polygon's box: split and classified
+};
+
+// A hot point: a vertex or a rounded crossing. Edges passing through its unit
+// square are routed through it.
+struct Hot {
+  Pt p;
+  int mask;  // 1: vertex of the first polygon, 2: of the second, 4: crossing
+};
+
+// A piece of an input edge after routing, in the outline's direction.
+struct Piece {
+  int u, v;  // vertex ids
+  int owner;
+  bool active;
+};
+
+// An undirected edge of the combined outlines (u < v) with the net number of
+// traversals by each polygon.
+struct GEdge {
+  int u, v;
+  int cnt[2];  // pieces of each polygon on it
+  int dir[2];  // traversals u -> v minus traversals v -> u
+  bool active;
+};
+
+// Whether the segment from a to b meets the closed unit square centred at h.
+bool seg_hits_pixel(const Pt& a, const Pt& b, const Pt& h) {
+  const int64_t ax = 2 * a.x, ay = 2 * a.y, bx = 2 * b.x, by = 2 * b.y;
+  const int64_t hx = 2 * h.x, hy = 2 * h.y;
+  if (std::max(ax, bx) < hx - 1 || std::min(ax, bx) > hx + 1) return false;
+  if (std::max(ay, by) < hy - 1 || std::min(ay, by) > hy + 1) return false;
+  int pos = 0, neg = 0;
+  const int64_t cx[4] = {hx - 1, hx + 1, hx + 1, hx - 1};
+  const int64_t cy[4] = {hy - 1, hy - 1, hy + 1, hy + 1};
+  for (int i = 0; i < 4; ++i) {
+    const int s = sign(cross_v(bx - ax, by - ay, cx[i] - ax, cy[i] - ay));
+    if (s > 0) ++pos;
+    if (s < 0) ++neg;
+  }
+  return !(pos == 4 || neg == 4);
+}
+
+enum class Outcome { no_contact, loops, failed };
+
+struct Combined {
+  std::vector<Ring> loops;  // region on the left: outer outlines counter-clockwise
+  bool same_as_first = false;  // the result is the first polygon's own area
+};
+
+// Parity of the crossings of a ray from the middle of edge e, cast to one of
+// its sides, with the edges of `set` (e itself excluded). The ray runs along x
+// (or along y for a horizontal edge), so that it leaves e at once.
+bool ray_parity(const std::vector<Pt>& V, const std::vector<GEdge>& G, int e, bool left,
+                const std::vector<int>& set) {
+  const Pt& u = V[G[e].u];
+  const Pt& v = V[G[e].v];
+  const int64_t mx = u.x + v.x, my = u.y + v.y;  // doubled
+  int count = 0;
+  if (u.y != v.y) {
+    const int dir = ((v.y > u.y) == left) ? -1 : 1;
+    for (int f : set) {
+      if (f == e) continue;
+      const Pt& p0 = V[G[f].u];
+      const Pt& q0 = V[G[f].v];
+      const int64_t py = 2 * p0.y, qy = 2 * q0.y;
+      if ((py > my) == (qy > my)) continue;
+      const int64_t px = 2 * p0.x, qx = 2 * q0.x;
+      const i128 num = static_cast<i128>(px - mx) * (qy - py) + static_cast<i128>(my - py) * (qx - px);
+      if (sign(num) * sign(static_cast<i128>(qy - py)) == dir) ++count;
+    }
+  } else {
+    const int dir = ((v.x > u.x) == left) ? 1 : -1;
+    for (int f : set) {
+      if (f == e) continue;
+      const Pt& p0 = V[G[f].u];
+      const Pt& q0 = V[G[f].v];
+      const int64_t px = 2 * p0.x, qx = 2 * q0.x;
+      if ((px > mx) == (qx > mx)) continue;
+      const int64_t py = 2 * p0.y, qy = 2 * q0.y;
+      const i128 num = static_cast<i128>(py - my) * (qx - px) + static_cast<i128>(mx - px) * (qy - py);
+      if (sign(num) * sign(static_cast<i128>(qx - px)) == dir) ++count;
+    }
+  }
+  return (count & 1) != 0;
+}
+
+// Order of directions clockwise from r: the group of d, then within a group
+// by the cross product.
+int cw_group(const Pt& r, const Pt& d) {
+  const i128 c = cross_v(r.x, r.y, d.x, d.y);
+  if (c < 0) return 0;
+  if (c > 0) return 2;
+  const i128 dot = static_cast<i128>(r.x) * d.x + static_cast<i128>(r.y) * d.y;
+  return dot < 0 ? 1 : 3;
+}
+bool cw_before(const Pt& r, const Pt& a, const Pt& b) {
+  const int ga = cw_group(r, a), gb = cw_group(r, b);
+  if (ga != gb) return ga < gb;
+  return cross_v(a.x, a.y, b.x, b.y) < 0;
+}
+
+// Drops points that lie on the straight line between their neighbours.
+void drop_collinear(Ring& r) {
+  bool changed = true;
+  while (changed && r.size() >= 3) {
+    changed = false;
+    Ring out;
+    out.reserve(r.size());
+    const size_t n = r.size();
+    for (size_t i = 0; i < n; ++i) {
+      const Pt& prev = out.empty() ? r[n - 1] : out.back();
+      const Pt& next = r[(i + 1) % n];
+      if (cross(prev, r[i], next) == 0) {
+        changed = true;
+        continue;
+      }
+      out.push_back(r[i]);
+    }
+    r.swap(out);
+  }
+}
+
+// Combines two simple outlines: the union, or the first minus the second.
+Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
+  const Ring* rings[2] = {&A, &B};
+  const Box boxes[2] = {ring_box(A), ring_box(B)};
+  const bool ccw[2] = {area2(A) > 0, area2(B) > 0};
+
+  // Input edges; those near the other polygon's box take part in splitting.
+  std::vector<InEdge> edges;
+  edges.reserve(A.size() + B.size());
+  for (int k = 0; k < 2; ++k) {
+    const Ring& r = *rings[k];
+    const Box& ob = boxes[1 - k];
+    for (size_t i = 0; i < r.size(); ++i) {
+      const Pt& a = r[i];
+      const Pt& b = r[(i + 1) % r.size()];
+      const bool active = std::max(a.x, b.x) >= ob.x1 - 1 && std::min(a.x, b.x) <= ob.x2 + 1 &&
+                          std::max(a.y, b.y) >= ob.y1 - 1 && std::min(a.y, b.y) <= ob.y2 + 1;
+      edges.push_back({a, b, k, active});
+    }
+  }
+  std::vector<int> act[2];
+  for (int i = 0; i < static_cast<int>(edges.size()); ++i)
+    if (edges[i].active) act[edges[i].owner].push_back(i);
+
+  // Hot points: the ends of the active edges and the rounded crossings.
+  std::vector<Hot> hot;
+  for (int k = 0; k < 2; ++k)
+    for (int i : act[k]) {
+      hot.push_back({edges[i].a, 1 << k});
+      hot.push_back({edges[i].b, 1 << k});
+    }
+  bool contact = false;
+  int crossings = 0;
+  for (int i : act[0]) {
+    const InEdge& ea = edges[i];
+    const int64_t ax1 = std::min(ea.a.x, ea.b.x), ax2 = std::max(ea.a.x, ea.b.x);
+    const int64_t ay1 = std::min(ea.a.y, ea.b.y), ay2 = std::max(ea.a.y, ea.b.y);
+    for (int j : act[1]) {
+      const InEdge& eb = edges[j];
+      if (std::max(eb.a.x, eb.b.x) < ax1 || std::min(eb.a.x, eb.b.x) > ax2 ||
+          std::max(eb.a.y, eb.b.y) < ay1 || std::min(eb.a.y, eb.b.y) > ay2)
+        continue;
+      const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
+      const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
+      i128 d = cross_v(dax, day, dbx, dby);
+      const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
+      if (d == 0) {
+        // Parallel: they meet only when collinear (the boxes overlap).
+        if (cross_v(dax, day, wx, wy) == 0) contact = true;
+        continue;
+      }
+      i128 tn = cross_v(wx, wy, dbx, dby);
+      i128 un = cross_v(wx, wy, dax, day);
+      if (d < 0) {
+        d = -d;
+        tn = -tn;
+        un = -un;
+      }
+      if (tn < 0 || tn > d || un < 0 || un > d) continue;
+      contact = true;
+      ++crossings;
+      const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
+      const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
+      hot.push_back({{static_cast<int64_t>(x), static_cast<int64_t>(y)}, 4});
+    }
+  }
+  std::sort(hot.begin(), hot.end(), [](const Hot& a, const Hot& b) { return a.p < b.p; });
+  {
+    size_t w = 0;
+    for (size_t i = 0; i < hot.size(); ++i) {
+      if (w > 0 && hot[w - 1].p == hot[i].p)
+        hot[w - 1].mask |= hot[i].mask;
+      else
+        hot[w++] = hot[i];
+    }
+    hot.resize(w);
+  }
+  for (const Hot& h : hot)
+    if ((h.mask & 3) == 3) contact = true;  // a shared vertex
+
+  // Route every active edge through the hot points it passes.
+  std::vector<Pt> verts;
+  struct RawPiece {
+    Pt a, b;
+    int owner;
+    bool active;
+  };
+  std::vector<RawPiece> raw;
+  raw.reserve(edges.size() + hot.size());
+  std::vector<std::pair<i128, Pt>> on;
+  for (const InEdge& e : edges) {
+    if (!e.active) {
+      raw.push_back({e.a, e.b, e.owner, false});
+      continue;
+    }
+    on.clear();
+    const int64_t x1 = std::min(e.a.x, e.b.x) - 1, x2 = std::max(e.a.x, e.b.x) + 1;
+    const int64_t y1 = std::min(e.a.y, e.b.y) - 1, y2 = std::max(e.a.y, e.b.y) + 1;
+    auto it = std::lower_bound(hot.begin(), hot.end(), Pt{x1, INT64_MIN},
+                               [](const Hot& h, const Pt& p) { return h.p < p; });
+    const int other_vertex = 1 << (1 - e.owner);
+    for (; it != hot.end() && it->p.x <= x2; ++it) {
+      const Pt& h = it->p;
+      if (h.y < y1 || h.y > y2 || h == e.a || h == e.b) continue;
+      if (!seg_hits_pixel(e.a, e.b, h)) continue;
+      if (it->mask & (other_vertex | 4)) contact = true;
+      const i128 t = static_cast<i128>(h.x - e.a.x) * (e.b.x - e.a.x) +
+                     static_cast<i128>(h.y - e.a.y) * (e.b.y - e.a.y);
+      on.push_back({t, h});
+    }
+    std::sort(on.begin(), on.end(), [](const auto& p, const auto& q) {
+      return p.first < q.first || (p.first == q.first && p.second < q.second);
+    });
+    Pt prev = e.a;
+    for (const auto& o : on) {
+      raw.push_back({prev, o.second, e.owner, true});
+      prev = o.second;
+    }
+    raw.push_back({prev, e.b, e.owner, true});
+  }
+  if (!contact) return Outcome::no_contact;
+
+  // Vertices and merged edges.
+  verts.reserve(raw.size() * 2);
+  for (const RawPiece& r : raw) {
+    verts.push_back(r.a);
+    verts.push_back(r.b);
+  }
+  std::sort(verts.begin(), verts.end());
+  verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
+  auto vid = [&](const Pt& p) {
+    return static_cast<int>(std::lower_bound(verts.begin(), verts.end(), p) - verts.begin());
+  };
+  std::vector<Piece> pieces;
+  pieces.reserve(raw.size());
+  for (const RawPiece& r : raw) {
+    if (r.a == r.b) continue;
+    pieces.push_back({vid(r.a), vid(r.b), r.owner, r.active});
+  }
+  auto key_less = [](const Piece& p, const Piece& q) {
+    const int pu = std::min(p.u, p.v), pv = std::max(p.u, p.v);
+    const int qu = std::min(q.u, q.v), qv = std::max(q.u, q.v);
+    return pu < qu || (pu == qu && pv < qv);
+  };
+  std::sort(pieces.begin(), pieces.end(), key_less);
+  std::vector<GEdge> G;
+  G.reserve(pieces.size());
+  for (const Piece& p : pieces) {
+    const int u = std::min(p.u, p.v), v = std::max(p.u, p.v);
+    if (G.empty() || G.back().u != u || G.back().v != v) G.push_back({u, v, {0, 0}, {0, 0}, false});
+    GEdge& g = G.back();
+    g.cnt[p.owner] += 1;
+    g.dir[p.owner] += p.u == u ? 1 : -1;
+    g.active = g.active || p.active;
+  }
+
+  // Classify: inside each polygon on the left and on the right of u -> v.
+  std::vector<int> bset[2];
+  for (int i = 0; i < static_cast<int>(G.size()); ++i)
+    for (int k = 0; k < 2; ++k)
+      if (G[i].cnt[k] & 1) bset[k].push_back(i);
+  struct REdge {
+    int from, to;
+    bool used;
+  };
+  std::vector<REdge> red;
+  bool same_as_first = true;
+  for (int i = 0; i < static_cast<int>(G.size()); ++i) {
+    const GEdge& g = G[i];
+    bool in_l[2], in_r[2];
+    for (int k = 0; k < 2; ++k) {
+      if (g.cnt[k] & 1) {
+        if (g.cnt[k] == 1 && (g.dir[k] == 1 || g.dir[k] == -1))
+          in_l[k] = (g.dir[k] > 0) == ccw[k];
+        else
+          in_l[k] = ray_parity(verts, G, i, true, bset[k]);
+        in_r[k] = !in_l[k];
+      } else if (g.cnt[k] == 0 && !g.active) {
+        in_l[k] = in_r[k] = false;
+      } else {
+        in_l[k] = in_r[k] = ray_parity(verts, G, i, true, bset[k]);
+      }
+    }
+    const bool fl = diff ? (in_l[0] && !in_l[1]) : (in_l[0] || in_l[1]);
+    const bool fr = diff ? (in_r[0] && !in_r[1]) : (in_r[0] || in_r[1]);
+    const bool result = fl != fr;
+    if (result) red.push_back(fl ? REdge{g.u, g.v, false} : REdge{g.v, g.u, false});
+    // The first polygon's own outline, unchanged and in its own sense?
+    const bool first_edge = (g.cnt[0] & 1) != 0;
+    if (result != first_edge || (result && fl != in_l[0])) same_as_first = false;
+  }
+  res->same_as_first = same_as_first;
+
+  // Link the result edges into outlines: at each point the next edge is the
+  // first one clockwise from the edge just arrived on (the region stays on
+  // the left), and a walk that comes back to a point it passed is cut there,
+  // so that every outline visits each point once.
+  const int nv = static_cast<int>(verts.size());
+  std::vector<int> out_start(nv + 1, 0);
+  for (const REdge& r : red) ++out_start[r.from + 1];
+  for (int i = 0; i < nv; ++i) out_start[i + 1] += out_start[i];
+  std::vector<int> out_list(red.size());
+  {
+    std::vector<int> fill(out_start.begin(), out_start.end() - 1);
+    for (int i = 0; i < static_cast<int>(red.size()); ++i) out_list[fill[red[i].from]++] = i;
+  }
+  const int64_t cap = 4 * (static_cast<int64_t>(A.size()) + static_cast<int64_t>(B.size()) +
+                           crossings + static_cast<int64_t>(G.size())) + 16;
+  int64_t steps = 0;
+  std::vector<int> pos(nv, -1);  // place of a point in the current walk
+  std::vector<int> path;
+  for (int s = 0; s < static_cast<int>(red.size()); ++s) {
+    if (red[s].used) continue;
+    red[s].used = true;
+    path.clear();
+    path.push_back(red[s].from);
+    pos[red[s].from] = 0;
+    int in = s;
+    int v = red[s].to;
+    for (;;) {
+      if (++steps > cap) {
+        for (int p : path) pos[p] = -1;
+        return Outcome::failed;
+      }
+      if (pos[v] >= 0) {
+        const int i = pos[v];
+        Ring loop;
+        for (size_t j = i; j < path.size(); ++j) {
+          loop.push_back(verts[path[j]]);
+          if (static_cast<int>(j) > i) pos[path[j]] = -1;
+        }
+        path.resize(i + 1);
+        res->loops.push_back(std::move(loop));
+        if (i == 0) break;
+      } else {
+        pos[v] = static_cast<int>(path.size());
+        path.push_back(v);
+      }
+      // The next edge out of v.
+      const Pt& pv = verts[v];
+      const Pt back{verts[red[in].from].x - pv.x, verts[red[in].from].y - pv.y};
+      int best = -1;
+      Pt best_d{0, 0};
+      for (int k = out_start[v]; k < out_start[v + 1]; ++k) {
+        const int o = out_list[k];
+        if (red[o].used) continue;
+        const Pt d{verts[red[o].to].x - pv.x, verts[red[o].to].y - pv.y};
+        if (best < 0 || cw_before(back, d, best_d)) {
+          best = o;
+          best_d = d;
+        }
+      }
+      if (best < 0) {
+        for (int p : path) pos[p] = -1;
+        return Outcome::failed;  // an edge arrives where none leaves
+      }
+      red[best].used = true;
+      in = best;
+      v = red[best].to;
+    }
+    pos[path[0]] = -1;
+  }
+
+  // Tidy the outlines: no collinear points, no outline without area.
+  std::vector<Ring> kept;
+  for (Ring& r : res->loops) {
+    drop_collinear(r);
+    if (r.size() >= 3 && area2(r) != 0) kept.push_back(std::move(r));
+  }
+  res->loops.swap(kept);
+  return Outcome::loops;
+}
+
+gpoly* poly_of(const Ring& r, bool reverse) {
+  gpnt* head = nullptr;
+  gpnt* tail = nullptr;
+  const size_t n = r.size();
+  for (size_t i = 0; i < n; ++i) {
+    const Pt& p = reverse ? r[(n - i) % n] : r[i];
+    tail = pnt_insert(&head, tail, static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+  }
+  gpoly* poly = poly_new(head);
+  pnt_free_list(&head);
+  return poly;
+}
+
+// Whether inner lies inside outer when their outlines are known not to meet:
+// then every point of inner lies on the same side, so one point decides.
+bool inside_apart(const gpoly* outer, const gpoly* inner) {
+  return pnt_in_poly_test(inner->pnts->x, inner->pnts->y, outer, 0) == 1;
+}
+
+int subtract_apart(const gpoly* p, const gpoly* cutter, glist** list, bool apart) {
+  if (apart ? inside_apart(p, cutter) : poly_inside_poly(p, cutter) != 0) {
+    poly_list_push(list, poly_copy(cutter));
+    return 0;
+  }
+  if (apart ? inside_apart(cutter, p) : poly_inside_poly(cutter, p) != 0) return 1;
+  return 0;
+}
+
+int merge_apart(const gpoly* a, const gpoly* b, glist** list) {
+  if (poly_inside_poly(a, b)) {
+    poly_list_push(list, poly_copy(a));
+    return 1;
+  }
+  if (poly_inside_poly(b, a)) {
+    poly_list_push(list, poly_copy(b));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int poly_subtract(const gpoly* p, const gpoly* cutter, glist** list) {
+  if (!p || !cutter || !p->pnts || !cutter->pnts) return 0;
+  const Ring A = ring_of(p), B = ring_of(cutter);
+  if (degenerate(A) || degenerate(B)) return subtract_apart(p, cutter, list, false);
+  Combined res;
+  switch (combine(A, B, true, &res)) {
+    case Outcome::no_contact:
+      return subtract_apart(p, cutter, list, true);
+    case Outcome::failed:
+      ++poly_trace_failures;
+      return 0;
+    case Outcome::loops:
+      break;
+  }
+  if (res.same_as_first) return 0;
+  if (res.loops.empty()) return 1;
+  for (const Ring& r : res.loops) poly_list_push(list, poly_of(r, false));
+  return static_cast<int>(res.loops.size());
+}
+
+int poly_merge(const gpoly* a, const gpoly* b, glist** list) {
+  if (!a || !b || !a->pnts || !b->pnts) return 0;
+  const Ring A = ring_of(a), B = ring_of(b);
+  if (degenerate(A) || degenerate(B)) return merge_apart(a, b, list);
+  Combined res;
+  switch (combine(A, B, false, &res)) {
+    case Outcome::no_contact:
+      return merge_apart(a, b, list);
+    case Outcome::failed:
+      ++poly_trace_failures;
+      return 0;
+    case Outcome::loops:
+      break;
+  }
+  const Ring* outer = nullptr;
+  int outers = 0;
+  for (const Ring& r : res.loops)
+    if (area2(r) > 0) {
+      outer = &r;
+      ++outers;
+    }
+  // Two or more outer outlines: a and b only touch at points.
+  if (outers != 1) return 0;
+  poly_list_push(list, poly_of(*outer, true));
+  return 1;
+}
+
+int poly_inside_poly(const gpoly* outer, const gpoly* inner) {
+  if (!outer || !inner || !inner->pnts || !outer->pnts) return 0;
+  bool strictly = false;
+  for (const gpnt* q = inner->pnts; q; q = q->next) {
+    const int r = pnt_in_poly_test(q->x, q->y, outer, 0);
+    if (r == 0) return 0;
+    if (r == 1) strictly = true;
+  }
+  if (strictly) return 1;
+  const gpnt* f = inner->pnts;
+  for (const gpnt* q = f->next; q; q = q->next) {
+    const int32_t mx = static_cast<int32_t>((static_cast<int64_t>(f->x) + q->x) / 2);
+    const int32_t my = static_cast<int32_t>((static_cast<int64_t>(f->y) + q->y) / 2);
+    if (pnt_in_poly_test(mx, my, inner, 0) == 1 && pnt_in_poly_test(mx, my, outer, 0) == 1) return 1;
+  }
+  return 0;
+}
+
+int poly_coincide(const gpoly* a, const gpoly* b) {
+  for (const gpnt* q = b->pnts; q; q = q->next)
+    if (!pnt_in_poly(q->x, q->y, a)) return 0;
+  for (const gpnt* q = a->pnts; q; q = q->next)
+    if (!pnt_in_poly(q->x, q->y, b)) return 0;
+  return 1;
+}
+
+int poly_orientation(const gpoly* poly) {
+  std::vector<Pt> r;
+  for (const gpnt* q = poly ? poly->pnts : nullptr; q; q = q->next) r.push_back({q->x, q->y});
+  const int n = static_cast<int>(r.size());
+  if (n < 2) return 1;
+  int64_t lx = 27000, ly = 27000;
+  for (const Pt& p : r)
+    if (p.y < ly || (p.y == ly && p.x < lx)) {
+      lx = p.x;
+      ly = p.y;
+    }
+  // For each occurrence of the lowest point: the directions to the previous
+  // and the next point that differ from it.
+  int best_ap = 0, best_an = 0;
+  int64_t best_diff = -1;
+  for (int i = 0; i < n; ++i) {
+    if (r[i].x != lx || r[i].y != ly) continue;
+    int ip = i, in = i;
+    int guard = n;
+    do {
+      ip = (ip + n - 1) % n;
+    } while (r[ip] == r[i] && --guard > 0);
+    guard = n;
+    do {
+      in = (in + 1) % n;
+    } while (r[in] == r[i] && --guard > 0);
+    if (r[ip] == r[i] || r[in] == r[i]) continue;  // every point the same
+    const int ap = iatan2(r[ip].y - ly, r[ip].x - lx);
+    const int an = iatan2(r[in].y - ly, r[in].x - lx);
+    const int64_t diff = ap > an ? ap - an : an - ap;
+    if (diff > best_diff) {
+      best_diff = diff;
+      best_ap = ap;
+      best_an = an;
+    }
+  }
+  if (best_diff < 0) {
+    // No point at or below the start values (or all points equal): judge
+    // by the area's sign, clockwise being 1.
+    Ring rr(r.begin(), r.end());
+    return area2(rr) <= 0 ? 1 : 0;
+  }
+  return best_ap <= best_an ? 1 : 0;
+}
+
+void poly_list_drop_inner(glist** list) {
+  glist** link_a = list;
+  while (*link_a) {
+    glist* a = *link_a;
+    bool a_gone = false;
+    glist** link_b = &a->next;
+    while (*link_b) {
+      glist* b = *link_b;
+      const gpoly* pa = a->item;
+      const gpoly* pb = b->item;
+      if (pa->pnts && pnt_in_poly_test(pa->pnts->x, pa->pnts->y, pb, 0) == 1) {
+        *link_a = a->next;
+        poly_list_node_free(a);
+        a_gone = true;
+        break;
+      }
+      if (pb->pnts && pnt_in_poly_test(pb->pnts->x, pb->pnts->y, pa, 0) == 1) {
+        *link_b = b->next;
+        poly_list_node_free(b);
+        continue;
+      }
+      link_b = &b->next;
+    }
+    if (!a_gone) link_a = &a->next;
+  }
+}
+
+namespace {
+
+// An entry of the list being cut: its node, its place in the list order (a
+// lower key lies nearer the front) and its box.
+struct ListEntry {
+  glist* node;
+  int64_t key;
+  bool alive;
+  int32_t x1, y1, x2, y2;
+};
+
+// A uniform grid over the boxes of the list polygons, so that each cutter
+// meets only the polygons near it. Polygons covering many cells are kept in
+// a separate short list that every cutter looks at.
+class BoxIndex {
+ public:
+  explicit BoxIndex(int64_t cell) : cell_(cell < 1 ? 1 : cell) {}
+
+  void add(const std::vector<ListEntry>& all, int id) {
+    const ListEntry& e = all[id];
+    int64_t cx1, cy1, cx2, cy2;
+    cells(e.x1, e.y1, e.x2, e.y2, &cx1, &cy1, &cx2, &cy2);
+    if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kBigCells) {
+      big_.push_back(id);
+      return;
+    }
+    for (int64_t cy = cy1; cy <= cy2; ++cy)
+      for (int64_t cx = cx1; cx <= cx2; ++cx) grid_[key(cx, cy)].push_back(id);
+  }
+
+  // The living entries whose boxes overlap the box, each once, in list order.
+  void query(const std::vector<ListEntry>& all, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+             std::vector<int>* out, std::vector<int64_t>* stamp, int64_t mark) const {
+    out->clear();
+    auto take = [&](int id) {
+      if ((*stamp)[id] == mark) return;
+      (*stamp)[id] = mark;
+      const ListEntry& e = all[id];
+      if (!e.alive || e.x1 > x2 || e.x2 < x1 || e.y1 > y2 || e.y2 < y1) return;
+      out->push_back(id);
+    };
+    int64_t cx1, cy1, cx2, cy2;
+    cells(x1, y1, x2, y2, &cx1, &cy1, &cx2, &cy2);
+    if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > static_cast<int64_t>(grid_.size()) + kBigCells) {
+      for (int id = 0; id < static_cast<int>(all.size()); ++id) take(id);
+    } else {
+      for (int id : big_) take(id);
+      for (int64_t cy = cy1; cy <= cy2; ++cy)
+        for (int64_t cx = cx1; cx <= cx2; ++cx) {
+          auto it = grid_.find(key(cx, cy));
+          if (it == grid_.end()) continue;
+          for (int id : it->second) take(id);
+        }
+    }
+    std::sort(out->begin(), out->end(),
+              [&](int a, int b) { return all[a].key < all[b].key; });
+  }
+
+ private:
+  static constexpr int64_t kBigCells = 64;
+  static int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+  void cells(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t* cx1, int64_t* cy1,
+             int64_t* cx2, int64_t* cy2) const {
+    *cx1 = floor_div(x1, cell_);
+    *cy1 = floor_div(y1, cell_);
+    *cx2 = floor_div(x2, cell_);
+    *cy2 = floor_div(y2, cell_);
+  }
+  static uint64_t key(int64_t cx, int64_t cy) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+  }
+  int64_t cell_;
+  std::unordered_map<uint64_t, std::vector<int>> grid_;
+  std::vector<int> big_;
+};
+
+ListEntry entry_of(glist* node, int64_t key) {
+  gpoly* p = node->item;
+  const gbox* b = p->box ? p->box : poly_update_box(p);
+  return {node, key, true, b->x1, b->y1, b->x2, b->y2};
+}
+
+}  // namespace
+
+void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) {
+  if (!cutters) return;
+  std::vector<ListEntry> all;
+  int64_t front_key = 0;
+  {
+    int64_t k = 0;
+    for (glist* n = *list; n;) {
+      glist* next = n->next;
+      if (!n->item || !n->item->pnts) {
+        poly_list_node_free(n);  // a polygon without points
+      } else {
+        all.push_back(entry_of(n, k++));
+      }
+      n = next;
+    }
+    *list = nullptr;
+  }
+
+  // Cell size: about the size of a typical cutter, so that a cutter looks at
+  // a few cells.
+  std::vector<int64_t> sizes;
+  for (const glist* c = cutters; c; c = c->next) {
+    const gpoly* p = c->item;
+    if (!p || !p->pnts || !p->box) continue;
+    sizes.push_back(std::max<int64_t>(static_cast<int64_t>(p->box->x2) - p->box->x1,
+                                      static_cast<int64_t>(p->box->y2) - p->box->y1));
+  }
+  int64_t cell = 64;
+  if (!sizes.empty()) {
+    std::nth_element(sizes.begin(), sizes.begin() + sizes.size() / 2, sizes.end());
+    cell = std::max<int64_t>(sizes[sizes.size() / 2], 16);
+  }
+  BoxIndex index(cell);
+  for (int id = 0; id < static_cast<int>(all.size()); ++id) index.add(all, id);
+
+  std::vector<int> cand;
+  std::vector<int64_t> stamp(all.size(), -1);
+  int64_t mark = 0;
+  std::vector<glist*> fresh;
+  for (const glist* cn = cutters; cn; cn = cn->next) {
+    const gpoly* c = cn->item;
+    if (progress) progress();
+    if (!c || !c->pnts) continue;  // cuts nothing
+    const gbox* cb = c->box;
+    if (!cb) continue;
+    stamp.resize(all.size(), -1);
+    index.query(all, cb->x1, cb->y1, cb->x2, cb->y2, &cand, &stamp, mark++);
+    for (int id : cand) {
+      ListEntry& e = all[id];
+      gpoly* p = e.node->item;
+      bool remove = false;
+      if (e.x1 == cb->x1 && e.y1 == cb->y1 && e.x2 == cb->x2 && e.y2 == cb->y2 && poly_coincide(p, c)) {
+        remove = true;
+      } else {
+        if (progress) progress();
+        glist* pieces = nullptr;
+        remove = poly_subtract(p, c, &pieces) > 0;
+        // Pieces went to the front of the list, the last pushed first.
+        fresh.clear();
+        for (glist* n = pieces; n; n = n->next) fresh.push_back(n);
+        for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
+          (*it)->next = nullptr;
+          all.push_back(entry_of(*it, --front_key));
+          index.add(all, static_cast<int>(all.size()) - 1);
+        }
+      }
+      if (remove) {
+        all[id].alive = false;
+        all[id].node->next = nullptr;
+        poly_list_node_free(all[id].node);
+        all[id].node = nullptr;
+      }
+    }
+  }
+
+  // Relink the surviving nodes in list order.
+  std::vector<int> order;
+  for (int id = 0; id < static_cast<int>(all.size()); ++id)
+    if (all[id].alive) order.push_back(id);
+  std::sort(order.begin(), order.end(), [&](int a, int b) { return all[a].key < all[b].key; });
+  glist** link = list;
+  for (int id : order) {
+    *link = all[id].node;
+    link = &all[id].node->next;
+  }
+  *link = nullptr;
+}

@@ -1,0 +1,84 @@
+#include "libs/rtl/safefile.h"
+
+#include <cerrno>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A temporary file beside path, created readable for the owner only by
+// mkstemp; given the usual permissions of a new file before it is renamed.
+int make_temp(const std::string& path, std::string* temp) {
+  std::string tmpl = path + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return -1;
+  mode_t mask = umask(0);
+  umask(mask);
+  (void)::fchmod(fd, 0666 & ~mask);
+  temp->assign(name.data());
+  return fd;
+}
+
+}  // namespace
+
+bool file_replace(const std::string& path, const std::string& bytes) {
+  safe_file f;
+  if (!f.open(path)) return false;
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), f.stream()) != bytes.size()) {
+    f.discard();
+    return false;
+  }
+  return f.commit();
+}
+
+safe_file::~safe_file() { discard(); }
+
+bool safe_file::open(const std::string& path, bool append) {
+  discard();
+  int fd = make_temp(path, &temp_);
+  if (fd < 0) return false;
+  stream_ = fdopen(fd, "wb");
+  if (!stream_) {
+    ::close(fd);
+    std::remove(temp_.c_str());
+    temp_.clear();
+    return false;
+  }
+  path_ = path;
+  if (append) {
+    if (FILE* old = std::fopen(path.c_str(), "rb")) {
+      char buf[8192];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) std::fwrite(buf, 1, n, stream_);
+      std::fclose(old);
+    }
+  }
+  return true;
+}
+
+bool safe_file::commit() {
+  if (!stream_) return false;
+  bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+  if (ok && ::fsync(fileno(stream_)) != 0) ok = false;
+  if (std::fclose(stream_) != 0) ok = false;
+  stream_ = nullptr;
+  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
+  if (!ok) std::remove(temp_.c_str());
+  temp_.clear();
+  return ok;
+}
+
+void safe_file::discard() {
+  if (stream_) {
+    std::fclose(stream_);
+    stream_ = nullptr;
+  }
+  if (!temp_.empty()) {
+    std::remove(temp_.c_str());
+    temp_.clear();
+  }
+}

@@ -1,0 +1,75 @@
+#include "engine/db/ddf_stage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/db/design.h"
+#include "engine/db/messages.h"
+#include "host/status.h"
+#include "support/scripted_backend.h"
+
+namespace {
+
+struct Stage : ::testing::Test {
+  zt::scripted_backend host;
+  void SetUp() override {
+    ASSERT_EQ(message_file_open(MESSAGE_FILE_NAME), 0);
+    ASSERT_EQ(error_file_open(ERROR_FILE_NAME), 0);
+  }
+  void TearDown() override {
+    message_file_close();
+    error_file_close();
+  }
+};
+
+}  // namespace
+
+TEST_F(Stage, SameLetterTwiceWritesOnceAndUnknownLetterClears) {
+  ddf_stage_show('T');
+  std::string shown = stat_text();
+  EXPECT_EQ(shown, message_fmt(666, message_text(668)));
+  size_t writes = host.status_texts().size();
+  ddf_stage_show('T');
+  EXPECT_EQ(host.status_texts().size(), writes);
+  ddf_stage_show('Q');
+  EXPECT_EQ(std::string(stat_text()).find(shown), std::string::npos);
+  // '@' and '0' use their own frame.
+  ddf_stage_show('@');
+  EXPECT_EQ(std::string(stat_text()).rfind(".. ", 0), 0u);
+}
+
+TEST_F(Stage, ErrorReportOnlyForFailures) {
+  ddf_error_report(0);
+  EXPECT_TRUE(host.warnings().empty());
+  ddf_error_report(-2);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find(error_fmt(62)), std::string::npos);
+}
+
+TEST(DesignDefaultPath, NamesAnUnnamedDesignInThePcbsFolder) {
+  struct {
+    const char* design;
+    const char* placement;
+    const char* expected;
+  } cases[] = {
+      {"/work/BOARD1.DDF", "", "/work/BOARD1.DDF"},
+      {"", "", "/p/pcbs/temp.ddf"},
+      {"", "/in/PANEL.PLC", "/p/pcbs/PANEL.ddf"},
+      {"/x/temp.ddf", "/in/PANEL.PLC", "/p/pcbs/PANEL.ddf"},
+      {"", "/in.d/PANEL", "/p/pcbs/PANEL.ddf"},
+  };
+  pcbs_folder = "/p/pcbs";
+  for (const auto& c : cases) {
+    design_path = c.design;
+    plc_path = c.placement;
+    EXPECT_EQ(design_default_path(), 0);
+    EXPECT_EQ(design_path, c.expected) << c.design << " " << c.placement;
+  }
+  // A folder too long for any file name is refused; the path stays.
+  pcbs_folder = std::string(5000, 'a');
+  design_path.clear();
+  plc_path.clear();
+  EXPECT_EQ(design_default_path(), -1);
+  EXPECT_EQ(design_path, "");
+}

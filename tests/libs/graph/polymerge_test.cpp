@@ -1,0 +1,544 @@
+#include "libs/graph/polymerge.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "libs/graph/isect.h"
+#include "libs/graph/outline.h"
+#include "libs/pelib/blk.h"
+#include "libs/rtl/mem.h"
+
+namespace {
+
+class PolyMerge : public ::testing::Test {
+ protected:
+  int64_t mem_before = 0;
+  void SetUp() override {
+    mem_before = mem_used();
+    graph_init();
+    poly_trace_failures = 0;
+  }
+  void TearDown() override {
+    for (blk_pool* p :
+         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
+      EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
+    graph_exit();
+    EXPECT_EQ(mem_used(), mem_before);
+  }
+};
+
+using P = std::pair<int, int>;
+using Ring = std::vector<P>;
+
+gpoly* make_poly(const Ring& r) {
+  gpnt* head = nullptr;
+  for (auto [x, y] : r) pnt_append(&head, x, y);
+  gpoly* p = poly_new(head);
+  pnt_free_list(&head);
+  return p;
+}
+
+Ring ring_of(const gpoly* p) {
+  Ring r;
+  for (const gpnt* q = p->pnts; q; q = q->next) r.push_back({q->x, q->y});
+  return r;
+}
+
+std::vector<Ring> rings_of(const glist* l) {
+  std::vector<Ring> v;
+  for (; l; l = l->next) v.push_back(ring_of(l->item));
+  return v;
+}
+
+Ring rect(int x1, int y1, int x2, int y2) { return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}; }
+// A rectangle turned by 45 degrees: centre, half-diagonals a (along 45
+// degrees) and b (along 135 degrees).
+Ring diamond(int cx, int cy, int a, int b) {
+  return {{cx + a, cy + a}, {cx - b, cy + b}, {cx - a, cy - a}, {cx + b, cy - b}};
+}
+
+double area_signed(const Ring& r) {
+  double s = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const P& a = r[i];
+    const P& b = r[(i + 1) % r.size()];
+    s += static_cast<double>(a.first) * b.second - static_cast<double>(b.first) * a.second;
+  }
+  return s / 2;
+}
+
+// Even-odd test in floating point (the reference).
+bool in_ring(double x, double y, const Ring& r) {
+  bool in = false;
+  for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+    const double xi = r[i].first, yi = r[i].second, xj = r[j].first, yj = r[j].second;
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+bool in_rings(double x, double y, const std::vector<Ring>& rs) {
+  bool in = false;
+  for (const Ring& r : rs)
+    if (in_ring(x, y, r)) in = !in;
+  return in;
+}
+double seg_dist(double x, double y, const P& a, const P& b) {
+  const double dx = b.first - a.first, dy = b.second - a.second;
+  const double l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((x - a.first) * dx + (y - a.second) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - (a.first + t * dx), y - (a.second + t * dy));
+}
+double near_edge(double x, double y, const std::vector<Ring>& rs) {
+  double d = 1e18;
+  for (const Ring& r : rs)
+    for (size_t i = 0; i < r.size(); ++i) d = std::min(d, seg_dist(x, y, r[i], r[(i + 1) % r.size()]));
+  return d;
+}
+
+// Exact segment meeting test in integers (touching counts).
+int orient(const P& a, const P& b, const P& c) {
+  const long long v = static_cast<long long>(b.first - a.first) * (c.second - a.second) -
+                      static_cast<long long>(b.second - a.second) * (c.first - a.first);
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+bool on_seg(const P& a, const P& b, const P& c) {
+  return std::min(a.first, b.first) <= c.first && c.first <= std::max(a.first, b.first) &&
+         std::min(a.second, b.second) <= c.second && c.second <= std::max(a.second, b.second);
+}
+bool segs_meet(const P& a, const P& b, const P& c, const P& d) {
+  const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+  if (o1 != o2 && o3 != o4) return true;
+  if (o1 == 0 && on_seg(a, b, c)) return true;
+  if (o2 == 0 && on_seg(a, b, d)) return true;
+  if (o3 == 0 && on_seg(c, d, a)) return true;
+  if (o4 == 0 && on_seg(c, d, b)) return true;
+  return false;
+}
+
+// A simple closed outline: at least three points, no point twice, no two
+// edges meeting except neighbours at their shared point, some area.
+std::string simple_problem(const Ring& r) {
+  const size_t n = r.size();
+  if (n < 3) return "fewer than 3 points";
+  if (area_signed(r) == 0) return "no area";
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (r[i] == r[j]) return "a point visited twice";
+  for (size_t i = 0; i < n; ++i) {
+    const P &a = r[i], &b = r[(i + 1) % n];
+    for (size_t j = i + 1; j < n; ++j) {
+      const P &c = r[j], &d = r[(j + 1) % n];
+      const bool next = j == i + 1, prev = (j + 1) % n == i;
+      if (next || prev) {
+        // Neighbours share one point; they may not fold back on each other.
+        const P& far = next ? d : c;
+        const P& mine = next ? a : b;
+        const P& shared = next ? b : a;
+        if (orient(mine, shared, far) == 0 &&
+            (static_cast<long long>(far.first - shared.first) * (mine.first - shared.first) +
+             static_cast<long long>(far.second - shared.second) * (mine.second - shared.second)) > 0)
+          return "edges folding back";
+        continue;
+      }
+      if (segs_meet(a, b, c, d)) return "edges meeting";
+    }
+  }
+  return "";
+}
+
+enum class Op { merge, subtract };
+
+struct Outcome {
+  int result = 0;
+  std::vector<Ring> list;  // the polygons added, front first
+};
+
+Outcome run(Op op, const Ring& a, const Ring& b) {
+  gpoly* pa = make_poly(a);
+  gpoly* pb = make_poly(b);
+  glist* list = nullptr;
+  Outcome o;
+  o.result = op == Op::merge ? poly_merge(pa, pb, &list) : poly_subtract(pa, pb, &list);
+  o.list = rings_of(list);
+  poly_list_free(&list);
+  poly_free(pa);
+  poly_free(pb);
+  return o;
+}
+
+// The area the caller ends up with, by the documented meaning of the result.
+std::vector<Ring> result_area(Op op, const Ring& a, const Ring& b, const Outcome& o) {
+  std::vector<Ring> area = o.list;
+  if (op == Op::subtract) {
+    if (o.result == 0) area.push_back(a);  // p stays; the list may hold a hole
+  } else if (o.result == 0) {
+    area.push_back(a);  // both stay
+    area.push_back(b);
+  }
+  return area;
+}
+
+// Checks one operation against the reference: every sample point farther than
+// `tol` from both input outlines has the expected membership, every produced
+// outline is simple, and the failure counter did not move.
+void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, double tol = 1.5) {
+  const int64_t failures = poly_trace_failures;
+  const Outcome o = run(op, a, b);
+  EXPECT_EQ(poly_trace_failures, failures) << what;
+  for (const Ring& r : o.list) {
+    const std::string problem = simple_problem(r);
+    EXPECT_EQ(problem, "") << what;
+  }
+  const std::vector<Ring> area = result_area(op, a, b, o);
+  const std::vector<Ring> inputs = {a, b};
+  int x1 = 1 << 30, y1 = 1 << 30, x2 = -(1 << 30), y2 = -(1 << 30);
+  for (const Ring& r : inputs)
+    for (auto [x, y] : r) {
+      x1 = std::min(x1, x);
+      y1 = std::min(y1, y);
+      x2 = std::max(x2, x);
+      y2 = std::max(y2, y);
+    }
+  const int steps = 120;
+  const double sx = (x2 - x1 + 20) / static_cast<double>(steps);
+  const double sy = (y2 - y1 + 20) / static_cast<double>(steps);
+  int wrong = 0;
+  for (int i = 0; i <= steps; ++i)
+    for (int j = 0; j <= steps; ++j) {
+      const double x = x1 - 10 + (i + 0.3183) * sx, y = y1 - 10 + (j + 0.2718) * sy;
+      if (near_edge(x, y, inputs) <= tol) continue;
+      const bool ia = in_ring(x, y, a), ib = in_ring(x, y, b);
+      const bool expect = op == Op::merge ? (ia || ib) : (ia && !ib);
+      if (in_rings(x, y, area) != expect) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0) << what;
+}
+
+// Area of an even-odd list whose outer outlines run counter-clockwise and
+// whose holes run clockwise (as the subtraction produces them).
+double signed_sum(const std::vector<Ring>& rs) {
+  double s = 0;
+  for (const Ring& r : rs) s += area_signed(r);
+  return s;
+}
+
+TEST_F(PolyMerge, TableOfCases) {
+  const Ring sq = rect(0, 0, 100, 100);
+  struct Case {
+    const char* name;
+    Ring a, b;
+    int merge_result, subtract_result, subtract_added;
+  } cases[] = {
+      {"corner overlap", sq, rect(50, 50, 150, 150), 1, 1, 1},
+      {"equal", sq, sq, 1, 1, 0},
+      {"equal, other sense", sq, Ring{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, 1, 1, 0},
+      {"cutter inside", sq, rect(20, 20, 40, 40), 1, 0, 1},
+      {"p inside cutter", rect(20, 20, 40, 40), sq, 1, 1, 0},
+      {"disjoint", sq, rect(200, 0, 300, 100), 0, 0, 0},
+      {"cut into two", rect(0, 0, 100, 40), rect(40, -10, 60, 50), 1, 2, 2},
+      {"L minus notch", Ring{{0, 0}, {100, 0}, {100, 40}, {40, 40}, {40, 100}, {0, 100}},
+       rect(20, 30, 60, 50), 1, 1, 1},
+      {"shared edge", sq, rect(100, 0, 200, 100), 1, 0, 0},
+      {"part of an edge shared", sq, rect(100, 20, 200, 80), 1, 0, 0},
+      {"touching at a vertex", sq, rect(100, 100, 200, 200), 0, 0, 0},
+      {"cutter edge through a vertex", sq, Ring{{50, 150}, {50, 50}, {150, 50}}, 1, 1, 1},
+      {"touching at a vertex from outside", sq, Ring{{80, 120}, {120, 80}, {140, 140}}, 0, 0, 0},
+      {"cutter inside touching an edge", sq, rect(0, 40, 20, 60), 1, 1, 1},
+      {"cutter inside touching at a vertex", sq, Ring{{0, 50}, {30, 40}, {30, 60}}, 1, 2, 2},
+      {"collinear edges overlapping", rect(0, 0, 100, 50), rect(50, 0, 150, 50), 1, 1, 1},
+      {"cross", rect(0, 40, 100, 60), rect(40, 0, 60, 100), 1, 2, 2},
+      {"diamonds", diamond(0, 0, 50, 30), diamond(40, 0, 30, 50), 1, 2, 2},
+      {"diamond over square", sq, diamond(100, 50, 30, 30), 1, 1, 1},
+  };
+  for (const Case& c : cases) {
+    const Outcome m = run(Op::merge, c.a, c.b);
+    EXPECT_EQ(m.result, c.merge_result) << c.name;
+    EXPECT_EQ(static_cast<int>(m.list.size()), c.merge_result) << c.name;
+    const Outcome s = run(Op::subtract, c.a, c.b);
+    EXPECT_EQ(s.result, c.subtract_result) << c.name;
+    EXPECT_EQ(static_cast<int>(s.list.size()), c.subtract_added) << c.name;
+    check_op(Op::merge, c.a, c.b, std::string(c.name) + " (merge)");
+    check_op(Op::subtract, c.a, c.b, std::string(c.name) + " (subtract)");
+    check_op(Op::subtract, c.b, c.a, std::string(c.name) + " (reverse subtract)");
+  }
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
+TEST_F(PolyMerge, ShapesOfSimpleResults) {
+  // Two squares overlapping in one corner: eight corners, none collinear,
+  // clockwise.
+  Outcome m = run(Op::merge, rect(0, 0, 100, 100), rect(50, 50, 150, 150));
+  ASSERT_EQ(m.list.size(), 1u);
+  EXPECT_EQ(m.list[0].size(), 8u);
+  EXPECT_LT(area_signed(m.list[0]), 0);
+  EXPECT_DOUBLE_EQ(-area_signed(m.list[0]), 17500);
+  gpoly* merged = make_poly(m.list[0]);
+  EXPECT_EQ(poly_orientation(merged), 1);
+  poly_free(merged);
+
+  // A shared edge merges into one rectangle without the collinear points.
+  m = run(Op::merge, rect(0, 0, 100, 100), rect(100, 0, 200, 100));
+  ASSERT_EQ(m.list.size(), 1u);
+  EXPECT_EQ(m.list[0].size(), 4u);
+
+  // A ring-shaped union keeps only its outer outline.
+  const Ring c1 = {{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}};
+  const Ring c2 = rect(80, 0, 120, 100);
+  m = run(Op::merge, c1, c2);
+  ASSERT_EQ(m.list.size(), 1u);
+  EXPECT_DOUBLE_EQ(-area_signed(m.list[0]), 120.0 * 100);
+
+  // Subtraction pieces run counter-clockwise and add up to the difference.
+  Outcome s = run(Op::subtract, rect(0, 0, 100, 40), rect(40, -10, 60, 50));
+  ASSERT_EQ(s.list.size(), 2u);
+  for (const Ring& r : s.list) EXPECT_DOUBLE_EQ(area_signed(r), 1600);
+
+  // A cutter wholly inside: p stays and the copy of the cutter is the hole.
+  s = run(Op::subtract, rect(0, 0, 100, 100), rect(20, 20, 40, 40));
+  EXPECT_EQ(s.result, 0);
+  ASSERT_EQ(s.list.size(), 1u);
+  EXPECT_EQ(s.list[0], rect(20, 20, 40, 40));
+
+  // A cutter touching the outline from inside at one point gives an outer
+  // outline and a hole, each simple, summing to the difference.
+  s = run(Op::subtract, rect(0, 0, 100, 100), Ring{{0, 50}, {30, 40}, {30, 60}});
+  ASSERT_EQ(s.list.size(), 2u);
+  EXPECT_DOUBLE_EQ(signed_sum(s.list), 10000 - 300);
+}
+
+// The board's typical geometry: axis-aligned and 45-degree rectangles and
+// the clearance outlines of pads and tracks, checked against exact areas
+// where both are convex rectangles and by sampling everywhere.
+TEST_F(PolyMerge, RandomRectanglesAgainstTheReference) {
+  std::mt19937 rng(20261216);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto random_shape = [&](int kind) -> Ring {
+    switch (kind) {
+      case 0: {
+        const int x = uni(0, 150), y = uni(0, 150);
+        return rect(x, y, x + uni(1, 100), y + uni(1, 100));
+      }
+      case 1:
+        return diamond(uni(20, 150), uni(20, 150), uni(1, 60), uni(1, 60));
+      case 2: {
+        gpoly* p = circ_outline_poly(uni(20, 150), uni(20, 150), uni(5, 200));
+        Ring r = ring_of(p);
+        poly_free(p);
+        return r;
+      }
+      default: {
+        gseg* s = seg_new(uni(0, 150), uni(0, 150), uni(0, 150), uni(0, 150));
+        gpoly* p = seg_outline_poly(s, uni(3, 30));
+        Ring r = ring_of(p);
+        poly_free(p);
+        seg_free(s);
+        return r;
+      }
+    }
+  };
+  for (int iter = 0; iter < 300; ++iter) {
+    const int ka = iter % 2 == 0 ? 0 : uni(0, 3), kb = uni(0, 3);
+    const Ring a = random_shape(ka), b = random_shape(kb);
+    const std::string what = "iteration " + std::to_string(iter);
+    check_op(Op::merge, a, b, what + " merge");
+    check_op(Op::subtract, a, b, what + " subtract");
+    if (ka == 0 && kb == 0) {
+      // Exact areas for two axis-aligned rectangles.
+      const double ix = std::max(0, std::min(a[1].first, b[1].first) - std::max(a[0].first, b[0].first));
+      const double iy = std::max(0, std::min(a[2].second, b[2].second) - std::max(a[0].second, b[0].second));
+      const double aa = area_signed(a), ab = area_signed(b), ai = ix * iy;
+      const Outcome s = run(Op::subtract, a, b);
+      const double got = s.result > 0 ? signed_sum(s.list) : aa - signed_sum(s.list);
+      EXPECT_DOUBLE_EQ(got, aa - ai) << what;
+      const Outcome m = run(Op::merge, a, b);
+      if (m.result == 1 && ai > 0) {
+        // A copy of the outer one when nested, else the traced (clockwise) union.
+        EXPECT_DOUBLE_EQ(std::fabs(area_signed(m.list[0])), aa + ab - ai) << what;
+      }
+      if (m.result == 0) {
+        EXPECT_EQ(ai, 0) << what;
+      }
+    }
+  }
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
+TEST_F(PolyMerge, ListSubtractCutsAPour) {
+  // A pour with a cutter inside, one crossing its edge, one overlapping the
+  // first cutter's hole, one equal to a later piece and an empty polygon.
+  glist* list = nullptr;
+  poly_list_push(&list, make_poly(rect(0, 0, 400, 300)));
+  poly_list_push(&list, poly_new(nullptr));
+  glist* cutters = nullptr;
+  const std::vector<Ring> cut_rings = {rect(50, 50, 100, 100), rect(80, 80, 130, 120),
+                                       rect(350, 100, 450, 150), diamond(200, 150, 40, 20),
+                                       rect(-10, 280, 30, 310)};
+  for (const Ring& r : cut_rings) poly_list_append(&cutters, make_poly(r));
+  int calls = 0;
+  static int* counter;
+  counter = &calls;
+  poly_list_subtract(cutters, &list, [] { ++*counter; });
+  EXPECT_GT(calls, 0);
+  const std::vector<Ring> got = rings_of(list);
+  for (const Ring& r : got) EXPECT_EQ(simple_problem(r), "");
+  int wrong = 0;
+  for (double x = -20.3; x < 460; x += 3.1)
+    for (double y = -20.7; y < 320; y += 2.9) {
+      if (near_edge(x, y, cut_rings) < 1.5) continue;
+      bool expect = in_ring(x, y, rect(0, 0, 400, 300)) && !(x > -0.5 && x < 0.5);
+      expect = in_ring(x, y, rect(0, 0, 400, 300));
+      for (const Ring& c : cut_rings) expect = expect && !in_ring(x, y, c);
+      if (in_rings(x, y, got) != expect) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(poly_trace_failures, 0);
+  poly_list_free(&list);
+  poly_list_free(&cutters);
+
+  // Equal polygons: the one in the list goes.
+  poly_list_push(&list, make_poly(rect(0, 0, 10, 10)));
+  poly_list_push(&cutters, make_poly(rect(0, 0, 10, 10)));
+  poly_list_subtract(cutters, &list, nullptr);
+  EXPECT_EQ(list, nullptr);
+  poly_list_free(&cutters);
+}
+
+// The list subtraction with its spatial index gives exactly the list that
+// the plain double loop gives (same polygons, same points, same order).
+void plain_list_subtract(const glist* cutters, glist** list) {
+  for (const glist* cn = cutters; cn; cn = cn->next) {
+    const gpoly* c = cn->item;
+    glist** link = list;
+    while (*link) {
+      glist* node = *link;
+      gpoly* p = node->item;
+      bool remove = false;
+      if (!p->pnts) {
+        remove = true;
+      } else if (poly_coincide(p, c)) {
+        remove = true;
+      } else if (c->pnts && p->box->x1 <= c->box->x2 && p->box->x2 >= c->box->x1 &&
+                 p->box->y1 <= c->box->y2 && p->box->y2 >= c->box->y1) {
+        glist* pieces = nullptr;
+        remove = poly_subtract(p, c, &pieces) > 0;
+        if (pieces) {
+          glist* last = pieces;
+          while (last->next) last = last->next;
+          last->next = *list;
+          // The pieces go in front of the whole list; the link to node may
+          // have been the head.
+          if (link == list) link = &last->next;
+          *list = pieces;
+        }
+      }
+      if (remove) {
+        *link = node->next;
+        poly_list_node_free(node);
+      } else {
+        link = &node->next;
+      }
+    }
+  }
+}
+
+TEST_F(PolyMerge, ListSubtractIndexKeepsThePlainResult) {
+  std::mt19937 rng(77);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 10; ++round) {
+    glist* cutters = nullptr;
+    for (int i = 0; i < 60; ++i) {
+      const int x = uni(-50, 1000), y = uni(-50, 800);
+      gpoly* c = uni(0, 2) == 0 ? make_poly(rect(x, y, x + uni(5, 80), y + uni(5, 80)))
+                                : circ_outline_poly(x, y, uni(5, 60));
+      poly_list_append(&cutters, c);
+    }
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(rect(0, 0, 1000, 800)));
+    poly_list_push(&a, make_poly(rect(300, 300, 320, 310)));
+    poly_list_push(&a, poly_new(nullptr));
+    glist* b = poly_list_copy(a);
+    // poly_list_copy reverses; restore the same order.
+    glist* rev = nullptr;
+    while (b) {
+      glist* n = b->next;
+      b->next = rev;
+      rev = b;
+      b = n;
+    }
+    b = rev;
+    poly_list_subtract(cutters, &a, nullptr);
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(rings_of(a), rings_of(b)) << "round " << round;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+  }
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
+TEST_F(PolyMerge, DropInnerRemovesNestedPolygons) {
+  glist* list = nullptr;
+  // Three levels: the middle and the innermost lie inside the outer one.
+  poly_list_append(&list, make_poly(rect(10, 10, 20, 20)));
+  poly_list_append(&list, make_poly(rect(0, 0, 100, 100)));
+  poly_list_append(&list, make_poly(rect(5, 5, 50, 50)));
+  poly_list_append(&list, make_poly(rect(200, 0, 300, 100)));
+  poly_list_drop_inner(&list);
+  EXPECT_EQ(rings_of(list), (std::vector<Ring>{rect(0, 0, 100, 100), rect(200, 0, 300, 100)}));
+  poly_list_free(&list);
+  // The outer one first: the later inner one goes.
+  poly_list_append(&list, make_poly(rect(0, 0, 100, 100)));
+  poly_list_append(&list, make_poly(rect(10, 10, 20, 20)));
+  poly_list_drop_inner(&list);
+  EXPECT_EQ(rings_of(list), (std::vector<Ring>{rect(0, 0, 100, 100)}));
+  poly_list_free(&list);
+}
+
+TEST_F(PolyMerge, InsideCoincideAndOrientation) {
+  gpoly* sq = make_poly(rect(0, 0, 100, 100));
+  gpoly* in = make_poly(rect(10, 10, 20, 20));
+  gpoly* edge = make_poly(rect(0, 0, 100, 50));  // every point on sq's outline
+  gpoly* out = make_poly(rect(50, 50, 150, 150));
+  gpoly* sq_cw = make_poly(Ring{{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+  EXPECT_EQ(poly_inside_poly(sq, in), 1);
+  EXPECT_EQ(poly_inside_poly(in, sq), 0);
+  EXPECT_EQ(poly_inside_poly(sq, edge), 1);  // by the midpoint rule
+  EXPECT_EQ(poly_inside_poly(sq, out), 0);
+  EXPECT_EQ(poly_coincide(sq, sq_cw), 1);
+  EXPECT_EQ(poly_coincide(sq, in), 0);
+  EXPECT_EQ(poly_orientation(sq), 0);
+  EXPECT_EQ(poly_orientation(sq_cw), 1);
+  // The lowest point visited twice: the occurrence with the wider angle
+  // between its neighbours decides.
+  gpoly* twice = make_poly(Ring{{0, 0}, {100, 0}, {100, 100}, {50, 10}, {0, 0}, {-20, 100}});
+  EXPECT_EQ(poly_orientation(twice), 0);
+  gpoly* one = poly_new(nullptr);
+  EXPECT_EQ(poly_orientation(one), 1);
+  for (gpoly* p : {sq, in, edge, out, sq_cw, twice, one}) poly_free(p);
+}
+
+TEST_F(PolyMerge, DegenerateInputNeverCrashes) {
+  // Self-crossing and degenerate outlines: no crash, no endless loop; a
+  // result that cannot be traced consistently is refused (p stays).
+  const Ring bow = {{0, 0}, {100, 100}, {100, 0}, {0, 100}};
+  const Ring spike = {{0, 0}, {100, 0}, {100, 100}, {50, 100}, {50, 200}, {50, 100}, {0, 100}};
+  const Ring line = {{0, 0}, {50, 50}, {100, 100}};
+  const Ring one = {{5, 5}};
+  const Ring sq = rect(0, 0, 100, 100);
+  for (const Ring* a : {&bow, &spike, &line, &one, &sq})
+    for (const Ring* b : {&bow, &spike, &line, &one, &sq}) {
+      (void)run(Op::merge, *a, *b);
+      (void)run(Op::subtract, *a, *b);
+    }
+  // The spike is a repeated edge out and back: the square's area stays.
+  check_op(Op::subtract, spike, rect(40, 40, 60, 60), "spike");
+}
+
+}  // namespace
