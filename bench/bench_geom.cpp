@@ -19,11 +19,21 @@ std::vector<gseg> random_segs(int n, unsigned seed, int kinds) {
     int x = c(rng), y = c(rng), l = len(rng);
     s.tag = GSEG_TAG;
     switch (k(rng)) {
-      case 0: seg_set(&s, x, y, x + l, y); break;
-      case 1: seg_set(&s, x, y, x, y + l); break;
-      case 2: seg_set(&s, x, y, x + l, y + l); break;
-      case 3: seg_set(&s, x, y, x + l, y - l); break;
-      default: seg_set(&s, x, y, x + len(rng), y + len(rng)); break;
+      case 0:
+        seg_set(&s, x, y, x + l, y);
+        break;
+      case 1:
+        seg_set(&s, x, y, x, y + l);
+        break;
+      case 2:
+        seg_set(&s, x, y, x + l, y + l);
+        break;
+      case 3:
+        seg_set(&s, x, y, x + l, y - l);
+        break;
+      default:
+        seg_set(&s, x, y, x + len(rng), y + len(rng));
+        break;
     }
   }
   return v;

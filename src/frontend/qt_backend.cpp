@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <utility>
 
 #include "frontend/qt_dialogs.h"
@@ -29,6 +30,8 @@ CHostFrame::CHostFrame(QWidget* parent)
   edit_bar_->hide();
   setStatusBar(status_);
 }
+
+CHostFrame::~CHostFrame() { emit destroying(); }
 
 // ---- Keys ----------------------------------------------------------------------------
 
@@ -77,7 +80,10 @@ qt_backend::qt_backend(CHostFrame* frame) : frame_(frame) {
   connect(&queue_timer_, &QTimer::timeout, this, &qt_backend::run_queued);
   if (frame) {
     // Every wait ends at once when the main window is gone.
-    connect(frame, &QObject::destroyed, this, [] { input_stop = 1; });
+    connect(frame, &CHostFrame::destroying, this, [this] {
+      frame_ = nullptr;
+      input_stop = 1;
+    });
   }
   qApp->installEventFilter(this);
 }
@@ -144,8 +150,10 @@ pump_result qt_backend::pump(unsigned flags) {
   if (!frame_ || !view()) return blocking ? pump_result::cancel : pump_result::idle;
   if (!queued_.empty()) {
     // A command waits: the engine must come back to idle. The window goes on
-    // painting meanwhile.
+    // painting meanwhile (the queued commands do not run: the engine waits).
+    ++pump_depth_;
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    --pump_depth_;
     return pump_result::cancel;
   }
   const bool outer_keyboard_only = keyboard_only_;
@@ -194,14 +202,15 @@ void qt_backend::post_code(int code) {
 
 bool qt_backend::in_frame(QObject* watched) const {
   if (!frame_ || !watched->isWidgetType()) return false;
-  return static_cast<QWidget*>(watched)->window() == frame_.data();
+  return static_cast<QWidget*>(watched)->window() == frame_;
 }
 
 bool qt_backend::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::Close && frame_ && watched == frame_.data() && engine_busy()) {
+  if (event->type() == QEvent::Close && frame_ && watched == frame_ &&
+      (engine_busy() || !queued_.empty())) {
     // The close waits for the engine to come back to idle; the wait ends.
     event->ignore();
-    QPointer<CHostFrame> f = frame_;
+    QPointer<QWidget> f = frame_;
     run_command([f] {
       if (f) f->close();
     });

@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <functional>
@@ -43,9 +42,14 @@ class CHostFrame : public QMainWindow {
 
  public:
   explicit CHostFrame(QWidget* parent = nullptr);
+  ~CHostFrame() override;
   CSurfaceView* View() const { return view_; }
   CEditBar* EditBar() const { return edit_bar_; }
   CMainStatusBar* Status() const { return status_; }
+
+ signals:
+  // At the start of the destruction, while the frame is still whole.
+  void destroying();
 
  private:
   CSurfaceView* view_;
@@ -135,7 +139,8 @@ class qt_backend : public QObject, public host_backend {
   void schedule_queued();
   void run_queued();
 
-  QPointer<CHostFrame> frame_;
+  // Cleared as soon as the frame starts to go away.
+  CHostFrame* frame_ = nullptr;
   host_backend* previous_ = nullptr;
   bool installed_ = false;
 

@@ -55,6 +55,9 @@ dist_pair from_b(const gseg* a, int32_t x, int32_t y) {
   return make_pair(ax, ay, x, y);
 }
 
+// How far v lies outside lo..hi (0 within).
+int64_t gap(int64_t v, int64_t lo, int64_t hi) { return v < lo ? lo - v : v > hi ? v - hi : 0; }
+
 void take_if_nearer(dist_pair* best, const dist_pair& cand) {
   if (cand.d2 < best->d2) *best = cand;
 }
@@ -89,7 +92,7 @@ dist_pair seg_seg_parallel(const gseg* a, const gseg* b) {
   };
   i128 len2 = static_cast<i128>(b->dx) * b->dx + static_cast<i128>(b->dy) * b->dy;
   i128 t1 = along_b(a->x1, a->y1);
-  if (t1 > len2) return make_pair(a->x1, a->y1, b->x2, b->y2);  // a beyond b
+  if (t1 > len2) return make_pair(a->x1, a->y1, b->x2, b->y2);                   // a beyond b
   if (along_b(a->x2, a->y2) <= 0) return make_pair(a->x2, a->y2, b->x1, b->y1);  // a before b
   // Overlapping along the lines: a's first end projects onto b, or else b's
   // first end projects onto a (the foot of a's first end would lie off b).
@@ -118,8 +121,8 @@ dist_pair seg_seg_compute(const gseg* a, const gseg* b) {
     // the distance is taken at an end point.
     return seg_seg_ends(a, b);
   }
-  if (cx >= a->x1 && cx <= a->x2 && cy >= a->ymin && cy <= a->ymax && cx >= b->x1 &&
-      cx <= b->x2 && cy >= b->ymin && cy <= b->ymax)
+  if (cx >= a->x1 && cx <= a->x2 && cy >= a->ymin && cy <= a->ymax && cx >= b->x1 && cx <= b->x2 &&
+      cy >= b->ymin && cy <= b->ymax)
     return dist_pair{cx, cy, cx, cy, 0, 1};
   if (a->kind == GSEG_HOR && b->kind == GSEG_VER) {
     int32_t x = cx < a->x1 ? a->x1 : cx > a->x2 ? a->x2 : cx;
@@ -284,12 +287,8 @@ int64_t pnt_poly_dist2(int32_t x, int32_t y, const gpoly* poly) {
   for (const gpnt* p = first; p; p = p->next) {
     const gpnt* q = p->next ? p->next : first;
     // The edge's box is a lower bound: skip edges that cannot be nearer.
-    int64_t gx = x < (p->x < q->x ? p->x : q->x)   ? (p->x < q->x ? p->x : q->x) - static_cast<int64_t>(x)
-                 : x > (p->x < q->x ? q->x : p->x) ? static_cast<int64_t>(x) - (p->x < q->x ? q->x : p->x)
-                                                   : 0;
-    int64_t gy = y < (p->y < q->y ? p->y : q->y)   ? (p->y < q->y ? p->y : q->y) - static_cast<int64_t>(y)
-                 : y > (p->y < q->y ? q->y : p->y) ? static_cast<int64_t>(y) - (p->y < q->y ? q->y : p->y)
-                                                   : 0;
+    int64_t gx = gap(x, p->x < q->x ? p->x : q->x, p->x < q->x ? q->x : p->x);
+    int64_t gy = gap(y, p->y < q->y ? p->y : q->y, p->y < q->y ? q->y : p->y);
     if (sq2(gx, gy) >= best) continue;
     gseg e;
     make_seg(&e, p->x, p->y, q->x, q->y);
@@ -311,8 +310,12 @@ int64_t pnt_box_dist2(int32_t x, int32_t y, const gbox* b) {
     if (v < m) m = v;
     return sq1(m);
   }
-  int64_t dx = x < b->x1 ? static_cast<int64_t>(b->x1) - x : x > b->x2 ? static_cast<int64_t>(x) - b->x2 : 0;
-  int64_t dy = y < b->y1 ? static_cast<int64_t>(b->y1) - y : y > b->y2 ? static_cast<int64_t>(y) - b->y2 : 0;
+  int64_t dx = x < b->x1   ? static_cast<int64_t>(b->x1) - x
+               : x > b->x2 ? static_cast<int64_t>(x) - b->x2
+                           : 0;
+  int64_t dy = y < b->y1   ? static_cast<int64_t>(b->y1) - y
+               : y > b->y2 ? static_cast<int64_t>(y) - b->y2
+                           : 0;
   return sq2(dx, dy);
 }
 

@@ -49,8 +49,8 @@ void graph_init() {
 }
 
 void graph_exit() {
-  for (blk_pool** p : {&gseg_pool, &garc_pool, &gbox_pool, &gcirc_pool, &gpoly_pool, &gpnt_pool,
-                       &glist_pool}) {
+  for (blk_pool** p :
+       {&gseg_pool, &garc_pool, &gbox_pool, &gcirc_pool, &gpoly_pool, &gpnt_pool, &glist_pool}) {
     blk_destroy(*p);
     *p = nullptr;
   }
@@ -67,8 +67,12 @@ gseg* seg_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 void seg_set(gseg* s, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (x1 > x2 || (x1 == x2 && y1 > y2)) {
-    int32_t t = x1; x1 = x2; x2 = t;
-    t = y1; y1 = y2; y2 = t;
+    int32_t t = x1;
+    x1 = x2;
+    x2 = t;
+    t = y1;
+    y1 = y2;
+    y2 = t;
   }
   s->x1 = x1;
   s->y1 = y1;

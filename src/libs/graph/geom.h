@@ -45,13 +45,13 @@ constexpr int GLIST_PER_BLOCK = 128;
 // A line segment. The ends are ordered: x1 < x2, or x1 == x2 and y1 <= y2.
 // The line is dy*X - dx*Y + c = 0.
 struct gseg {
-  uint16_t tag;    // GSEG_TAG
-  uint16_t kind;   // GSEG_HOR, GSEG_VER, GSEG_D45, GSEG_D135 or GSEG_ANY
-  int32_t x1, y1;  // first end
-  int32_t x2, y2;  // second end
+  uint16_t tag;        // GSEG_TAG
+  uint16_t kind;       // GSEG_HOR, GSEG_VER, GSEG_D45, GSEG_D135 or GSEG_ANY
+  int32_t x1, y1;      // first end
+  int32_t x2, y2;      // second end
   int32_t ymin, ymax;  // the smaller and larger of y1, y2
-  int64_t dx, dy;  // x2 - x1 (>= 0) and y2 - y1
-  __int128 c;      // x2*y1 - x1*y2 (set for every kind)
+  int64_t dx, dy;      // x2 - x1 (>= 0) and y2 - y1
+  __int128 c;          // x2*y1 - x1*y2 (set for every kind)
 };
 
 // An axis-parallel rectangle, x1 <= x2 and y1 <= y2. The edge segments are

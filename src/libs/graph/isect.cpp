@@ -25,8 +25,12 @@ i128 qnear(i128 n, i128 d) {
 
 // The x of the segment's line at y (not for horizontal segments) and the y at
 // x (not for vertical ones), rounded, from the first (ordered) end.
-i128 x_at_y(const gseg* s, int64_t y) { return qnear(static_cast<i128>(y - s->y1) * s->dx, s->dy) + s->x1; }
-i128 y_at_x(const gseg* s, int64_t x) { return qnear(static_cast<i128>(x - s->x1) * s->dy, s->dx) + s->y1; }
+i128 x_at_y(const gseg* s, int64_t y) {
+  return qnear(static_cast<i128>(y - s->y1) * s->dx, s->dy) + s->x1;
+}
+i128 y_at_x(const gseg* s, int64_t x) {
+  return qnear(static_cast<i128>(x - s->x1) * s->dy, s->dx) + s->y1;
+}
 
 bool in_box(const gseg* s, int64_t x, int64_t y) {
   return x >= s->x1 && x <= s->x2 && y >= s->ymin && y <= s->ymax;
@@ -186,16 +190,18 @@ void seg_nearest_pnt(int32_t* x, int32_t* y, const gseg* s) {
   *y = fy;
 }
 
-int seg_clip_box(const gseg* s, const gbox* box, int32_t* x1, int32_t* y1, int32_t* x2,
-                 int32_t* y2, int on_segment) {
+int seg_clip_box(const gseg* s, const gbox* box, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2,
+                 int on_segment) {
   i128 ax, ay, bx, by;
   if (s->kind == GSEG_HOR) {
     if (s->y1 < box->y1 || s->y1 > box->y2) return 0;
-    ax = box->x1; bx = box->x2;
+    ax = box->x1;
+    bx = box->x2;
     ay = by = s->y1;
   } else if (s->kind == GSEG_VER) {
     if (s->x1 < box->x1 || s->x1 > box->x2) return 0;
-    ay = box->y1; by = box->y2;
+    ay = box->y1;
+    by = box->y2;
     ax = bx = s->x1;
   } else {
     // From the left edge's line, moved to the bottom or top edge's line when
@@ -354,8 +360,7 @@ int seg_poly_overlap(const gseg* seg, const gpoly* poly) {
   const gpnt* first = poly->pnts;
   if (!first) return 0;
   const gbox* b = poly->box;
-  if (b && (seg->x1 > b->x2 || seg->x2 < b->x1 || seg->ymin > b->y2 || seg->ymax < b->y1))
-    return 0;
+  if (b && (seg->x1 > b->x2 || seg->x2 < b->x1 || seg->ymin > b->y2 || seg->ymax < b->y1)) return 0;
   if (pnt_in_poly(seg->x1, seg->y1, poly) || pnt_in_poly(seg->x2, seg->y2, poly)) return 1;
   for (const gpnt* p = first; p; p = p->next) {
     const gpnt* q = p->next ? p->next : first;
@@ -462,11 +467,15 @@ int seg_circ_intersect(const gseg* s, const gcirc* c, int32_t* x1, int32_t* y1, 
     int64_t v = r * r - off * off;
     int64_t w = (isqrt100(v) + 50) / 100;
     if (hor) {
-      p[0][0] = static_cast<i128>(c->cx) + w; p[0][1] = s->y1;
-      p[1][0] = static_cast<i128>(c->cx) - w; p[1][1] = s->y1;
+      p[0][0] = static_cast<i128>(c->cx) + w;
+      p[0][1] = s->y1;
+      p[1][0] = static_cast<i128>(c->cx) - w;
+      p[1][1] = s->y1;
     } else {
-      p[0][0] = s->x1; p[0][1] = static_cast<i128>(c->cy) + w;
-      p[1][0] = s->x1; p[1][1] = static_cast<i128>(c->cy) - w;
+      p[0][0] = s->x1;
+      p[0][1] = static_cast<i128>(c->cy) + w;
+      p[1][0] = s->x1;
+      p[1][1] = static_cast<i128>(c->cy) - w;
     }
   } else {
     int32_t fx, fy;
@@ -478,8 +487,10 @@ int seg_circ_intersect(const gseg* s, const gcirc* c, int32_t* x1, int32_t* y1, 
     if (len == 0) return 0;
     i128 ox = qnear(static_cast<i128>(h) * s->dx, len);
     i128 oy = qnear(static_cast<i128>(h) * s->dy, len);
-    p[0][0] = fx - ox; p[0][1] = fy - oy;
-    p[1][0] = fx + ox; p[1][1] = fy + oy;
+    p[0][0] = fx - ox;
+    p[0][1] = fy - oy;
+    p[1][0] = fx + ox;
+    p[1][1] = fy + oy;
   }
   int32_t q[2][2] = {{clamp32(p[0][0]), clamp32(p[0][1])}, {clamp32(p[1][0]), clamp32(p[1][1])}};
   bool same = q[0][0] == q[1][0] && q[0][1] == q[1][1];

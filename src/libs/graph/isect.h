@@ -73,17 +73,19 @@ int seg_poly_overlap(const gseg* seg, const gpoly* poly);
 // 1 when the direction from the arc's centre to (x, y) lies within the arc.
 // The distance from the centre and the direction (iatan2, 0..23040) are
 // handed out; either pointer may be null.
-int arc_pnt_angle_in_span(int32_t x, int32_t y, const garc* arc, int32_t* distance,
-                          int32_t* angle);
+int arc_pnt_angle_in_span(int32_t x, int32_t y, const garc* arc, int32_t* distance, int32_t* angle);
 int arc_pnt_in_span(int32_t x, int32_t y, const garc* arc);
 
 // Crossings of two circles: 0, 1 (touching, both points equal) or 2.
+// This and seg_circ_intersect first test the records' boxes (the segment
+// itself, not its line); an arc given as a circle is tested with its own,
+// smaller box. No crossing on both the arc and the segment is lost that way.
 int circ_circ_intersect(const gcirc* c1, const gcirc* c2, int32_t* x1, int32_t* y1, int32_t* x2,
                         int32_t* y2);
 // Crossings of the segment's line with a circle: 0..2. With on_segment only
 // those within the segment's box, the kept ones first.
-int seg_circ_intersect(const gseg* seg, const gcirc* circle, int32_t* x1, int32_t* y1,
-                       int32_t* x2, int32_t* y2, int on_segment);
+int seg_circ_intersect(const gseg* seg, const gcirc* circle, int32_t* x1, int32_t* y1, int32_t* x2,
+                       int32_t* y2, int on_segment);
 // seg_circ_intersect restricted to the arc's span, the kept ones first.
 int seg_arc_intersect(const gseg* seg, const garc* arc, int32_t* x1, int32_t* y1, int32_t* x2,
                       int32_t* y2, int on_segment);
@@ -112,7 +114,8 @@ void poly_list_for_each_edge(const glist* list, F fn) {
 
 // Number of crossings of the arc with the polygon's edges (closing edge
 // included): per edge the crossings with the edge's line that lie within the
-// edge's box, or all of them when any_point is set. With a list address each
+// edge's box (the segment crossings are taken with on_segment set, so
+// any_point widens nothing). With a list address each
 // crossing is also appended as a gpnt, sorted by the angular distance from the
 // arc's start (equal distances in insertion order). The list is the caller's.
 int arc_poly_intersect(const garc* arc, const gpoly* poly, gpnt** list, int any_point);

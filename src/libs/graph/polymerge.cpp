@@ -1,6 +1,7 @@
 #include "libs/graph/polymerge.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -288,14 +289,11 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     int owner;
     bool active;
   };
-  std::vector<RawPiece> raw;
-  raw.reserve(edges.size() + hot.size());
+  std::vector<RawPiece> raw;  // pieces of the active edges
+  raw.reserve(act[0].size() + act[1].size() + hot.size());
   std::vector<std::pair<i128, Pt>> on;
   for (const InEdge& e : edges) {
-    if (!e.active) {
-      raw.push_back({e.a, e.b, e.owner, false});
-      continue;
-    }
+    if (!e.active) continue;
     on.clear();
     const int64_t x1 = std::min(e.a.x, e.b.x) - 1, x2 = std::max(e.a.x, e.b.x) + 1;
     const int64_t y1 = std::min(e.a.y, e.b.y) - 1, y2 = std::max(e.a.y, e.b.y) + 1;
@@ -323,17 +321,23 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   }
   if (!contact) return Outcome::no_contact;
 
-  // Vertices and merged edges.
-  verts.reserve(raw.size() * 2);
+  // Vertices: the points of the active pieces, sorted, come first; a vertex
+  // of an input outline that only inactive edges reach keeps a point of its
+  // own after them (those edges lie away from the other polygon and meet
+  // nothing, so they need no sorting or merging).
   for (const RawPiece& r : raw) {
     verts.push_back(r.a);
     verts.push_back(r.b);
   }
   std::sort(verts.begin(), verts.end());
   verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
+  const int shared = static_cast<int>(verts.size());
   auto vid = [&](const Pt& p) {
-    return static_cast<int>(std::lower_bound(verts.begin(), verts.end(), p) - verts.begin());
+    return static_cast<int>(std::lower_bound(verts.begin(), verts.begin() + shared, p) - verts.begin());
   };
+  const int offset[2] = {0, static_cast<int>(A.size())};
+  verts.insert(verts.end(), A.begin(), A.end());
+  verts.insert(verts.end(), B.begin(), B.end());
   std::vector<Piece> pieces;
   pieces.reserve(raw.size());
   for (const RawPiece& r : raw) {
@@ -347,7 +351,7 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   };
   std::sort(pieces.begin(), pieces.end(), key_less);
   std::vector<GEdge> G;
-  G.reserve(pieces.size());
+  G.reserve(pieces.size() + edges.size());
   for (const Piece& p : pieces) {
     const int u = std::min(p.u, p.v), v = std::max(p.u, p.v);
     if (G.empty() || G.back().u != u || G.back().v != v) G.push_back({u, v, {0, 0}, {0, 0}, false});
@@ -355,6 +359,21 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     g.cnt[p.owner] += 1;
     g.dir[p.owner] += p.u == u ? 1 : -1;
     g.active = g.active || p.active;
+  }
+  for (int k = 0; k < 2; ++k) {
+    const int n = static_cast<int>(rings[k]->size());
+    for (int i = 0; i < n; ++i) {
+      const int e = offset[k] + i;
+      if (edges[e].active) continue;
+      const int ip = (i + n - 1) % n, in = (i + 1) % n;
+      // An end shared with an active edge takes that edge's vertex.
+      const int u = edges[offset[k] + ip].active ? vid(edges[e].a) : shared + offset[k] + i;
+      const int v = edges[offset[k] + in].active ? vid(edges[e].b) : shared + offset[k] + in;
+      GEdge g{u, v, {0, 0}, {0, 0}, false};
+      g.cnt[k] = 1;
+      g.dir[k] = 1;
+      G.push_back(g);
+    }
   }
 
   // Classify: inside each polygon on the left and on the right of u -> v.
@@ -670,6 +689,7 @@ struct ListEntry {
   int64_t key;
   bool alive;
   int32_t x1, y1, x2, y2;
+  int points;
 };
 
 // A uniform grid over the boxes of the list polygons, so that each cutter
@@ -737,10 +757,96 @@ class BoxIndex {
   std::vector<int> big_;
 };
 
+// The edges of a polygon with many points, indexed so that a cutter far
+// from its outline is settled without walking every edge: a grid of cells
+// for "is any edge near this box", and horizontal bands for the ray test.
+class EdgeIndex {
+ public:
+  EdgeIndex(const gpoly* p, int64_t cell) : cell_(cell < 1 ? 1 : cell) {
+    for (const gpnt* q = p->pnts; q; q = q->next) {
+      const gpnt* n = q->next ? q->next : p->pnts;
+      edges_.push_back({q->x, q->y, n->x, n->y});
+    }
+    for (int i = 0; i < static_cast<int>(edges_.size()); ++i) {
+      const E& e = edges_[i];
+      const int64_t cx1 = floor_div(std::min(e.x1, e.x2)), cx2 = floor_div(std::max(e.x1, e.x2));
+      const int64_t cy1 = floor_div(std::min(e.y1, e.y2)), cy2 = floor_div(std::max(e.y1, e.y2));
+      for (int64_t cy = cy1; cy <= cy2; ++cy) bands_[cy].push_back(i);
+      if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kLongCells) {
+        long_.push_back(i);
+        continue;
+      }
+      for (int64_t cy = cy1; cy <= cy2; ++cy)
+        for (int64_t cx = cx1; cx <= cx2; ++cx) cells_[key(cx, cy)].push_back(i);
+    }
+  }
+
+  // Whether some edge's box meets the box.
+  bool any_near(int64_t x1, int64_t y1, int64_t x2, int64_t y2) const {
+    auto meets = [&](int i) {
+      const E& e = edges_[i];
+      return std::max(e.x1, e.x2) >= x1 && std::min(e.x1, e.x2) <= x2 && std::max(e.y1, e.y2) >= y1 &&
+             std::min(e.y1, e.y2) <= y2;
+    };
+    for (int i : long_)
+      if (meets(i)) return true;
+    const int64_t cx1 = floor_div(x1), cx2 = floor_div(x2), cy1 = floor_div(y1), cy2 = floor_div(y2);
+    if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > static_cast<int64_t>(edges_.size())) {
+      for (int i = 0; i < static_cast<int>(edges_.size()); ++i)
+        if (meets(i)) return true;
+      return false;
+    }
+    for (int64_t cy = cy1; cy <= cy2; ++cy)
+      for (int64_t cx = cx1; cx <= cx2; ++cx) {
+        auto it = cells_.find(key(cx, cy));
+        if (it == cells_.end()) continue;
+        for (int i : it->second)
+          if (meets(i)) return true;
+      }
+    return false;
+  }
+
+  // Even-odd parity of the crossings of a ray from the point to the left; the
+  // point must not lie on the outline.
+  bool inside(int64_t x, int64_t y) const {
+    auto it = bands_.find(floor_div(y));
+    if (it == bands_.end()) return false;
+    bool in = false;
+    for (int i : it->second) {
+      const E& e = edges_[i];
+      if ((e.y1 > y) == (e.y2 > y)) continue;
+      // Crossing left of x: (cx - x) has the sign of num / (y2 - y1).
+      const i128 num = static_cast<i128>(e.x1 - x) * (e.y2 - e.y1) +
+                       static_cast<i128>(y - e.y1) * (e.x2 - e.x1);
+      if (sign(num) * sign(static_cast<i128>(e.y2 - e.y1)) < 0) in = !in;
+    }
+    return in;
+  }
+
+ private:
+  struct E {
+    int64_t x1, y1, x2, y2;
+  };
+  static constexpr int64_t kLongCells = 256;
+  int64_t floor_div(int64_t a) const { return a >= 0 ? a / cell_ : -((-a + cell_ - 1) / cell_); }
+  static uint64_t key(int64_t cx, int64_t cy) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+  }
+  int64_t cell_;
+  std::vector<E> edges_;
+  std::unordered_map<uint64_t, std::vector<int>> cells_;
+  std::unordered_map<int64_t, std::vector<int>> bands_;
+  std::vector<int> long_;
+};
+
+// Polygons with more points than this get an edge index during a list
+// subtraction.
+constexpr int kIndexPoints = 32;
+
 ListEntry entry_of(glist* node, int64_t key) {
   gpoly* p = node->item;
   const gbox* b = p->box ? p->box : poly_update_box(p);
-  return {node, key, true, b->x1, b->y1, b->x2, b->y2};
+  return {node, key, true, b->x1, b->y1, b->x2, b->y2, list_count(p->pnts)};
 }
 
 }  // namespace
@@ -784,6 +890,7 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
   std::vector<int64_t> stamp(all.size(), -1);
   int64_t mark = 0;
   std::vector<glist*> fresh;
+  std::vector<std::unique_ptr<EdgeIndex>> edge_index;
   for (const glist* cn = cutters; cn; cn = cn->next) {
     const gpoly* c = cn->item;
     if (progress) progress();
@@ -800,6 +907,24 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
         remove = true;
       } else {
         if (progress) progress();
+        if (all[id].points > kIndexPoints) {
+          // A large polygon with no edge near the cutter: the outlines cannot
+          // meet, so the cutter is a hole or misses (as poly_subtract finds).
+          if (edge_index.size() < all.size()) edge_index.resize(all.size());
+          if (!edge_index[id]) edge_index[id] = std::make_unique<EdgeIndex>(p, cell);
+          const EdgeIndex& ei = *edge_index[id];
+          if (!ei.any_near(static_cast<int64_t>(cb->x1) - 1, static_cast<int64_t>(cb->y1) - 1,
+                           static_cast<int64_t>(cb->x2) + 1, static_cast<int64_t>(cb->y2) + 1)) {
+            if (ei.inside(c->pnts->x, c->pnts->y)) {
+              fresh.clear();
+              glist* hole = nullptr;
+              poly_list_push(&hole, poly_copy(c));
+              all.push_back(entry_of(hole, --front_key));
+              index.add(all, static_cast<int>(all.size()) - 1);
+            }
+            continue;
+          }
+        }
         glist* pieces = nullptr;
         remove = poly_subtract(p, c, &pieces) > 0;
         // Pieces went to the front of the list, the last pushed first.

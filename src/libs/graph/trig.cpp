@@ -116,8 +116,8 @@ int32_t pnt_dist(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   unsigned __int128 sum = static_cast<unsigned __int128>(dx) * static_cast<uint64_t>(dx) +
                           static_cast<unsigned __int128>(dy) * static_cast<uint64_t>(dy);
   // dx, dy < 2^32: each square fits in 64 unsigned bits; the sum may not.
-  int64_t n = sum > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX
-                                                             : static_cast<int64_t>(sum);
+  int64_t n =
+      sum > static_cast<unsigned __int128>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(sum);
   return clamp32((isqrt100(n) + 50) / 100);
 }
 
@@ -144,10 +144,24 @@ void pnt_on_circle(int32_t cx, int32_t cy, int32_t r, int32_t angle, int32_t* x,
   int64_t px, py;
   if (angle % 5760 == 0) {
     switch ((angle / 5760) % 4) {
-      case 0: px = static_cast<int64_t>(cx) + r; py = cy; break;
-      case 1: case -3: px = cx; py = static_cast<int64_t>(cy) + r; break;
-      case 2: case -2: px = static_cast<int64_t>(cx) - r; py = cy; break;
-      default: px = cx; py = static_cast<int64_t>(cy) - r; break;
+      case 0:
+        px = static_cast<int64_t>(cx) + r;
+        py = cy;
+        break;
+      case 1:
+      case -3:
+        px = cx;
+        py = static_cast<int64_t>(cy) + r;
+        break;
+      case 2:
+      case -2:
+        px = static_cast<int64_t>(cx) - r;
+        py = cy;
+        break;
+      default:
+        px = cx;
+        py = static_cast<int64_t>(cy) - r;
+        break;
     }
   } else {
     px = cx + div_near(static_cast<int64_t>(r) * icos(angle), 10000);
@@ -167,14 +181,38 @@ void rotate_point(int32_t* x, int32_t* y, int32_t angle) {
     ny = div_near(c * py + s * px, 10000);
   } else {
     switch ((m / 2880) % 8) {
-      case 1: nx = h1(px - py); ny = h1(px + py); break;
-      case 2: nx = -py; ny = px; break;
-      case 3: nx = h1(-(px + py)); ny = h1(px - py); break;
-      case 4: nx = -px; ny = -py; break;
-      case 5: nx = h1(py - px); ny = h1(-(px + py)); break;
-      case 6: nx = py; ny = -px; break;
-      case 7: nx = h1(px + py); ny = h1(py - px); break;
-      default: nx = px; ny = py; break;
+      case 1:
+        nx = h1(px - py);
+        ny = h1(px + py);
+        break;
+      case 2:
+        nx = -py;
+        ny = px;
+        break;
+      case 3:
+        nx = h1(-(px + py));
+        ny = h1(px - py);
+        break;
+      case 4:
+        nx = -px;
+        ny = -py;
+        break;
+      case 5:
+        nx = h1(py - px);
+        ny = h1(-(px + py));
+        break;
+      case 6:
+        nx = py;
+        ny = -px;
+        break;
+      case 7:
+        nx = h1(px + py);
+        ny = h1(py - px);
+        break;
+      default:
+        nx = px;
+        ny = py;
+        break;
     }
   }
   if (angle < 0) nx = -nx;
@@ -201,14 +239,38 @@ void rotate_point_inverse(int32_t* x, int32_t* y, int32_t angle) {
     ny = div_near(c * py - s * px, 10000);
   } else {
     switch ((m / 2880) % 8) {
-      case 1: nx = h1(px + py); ny = h1(py - px); break;
-      case 2: nx = py; ny = -px; break;
-      case 3: nx = h1(py - px); ny = h1(-(px + py)); break;
-      case 4: nx = -px; ny = -py; break;
-      case 5: nx = h1(-(px + py)); ny = h1(px - py); break;
-      case 6: nx = -py; ny = px; break;
-      case 7: nx = h1(px - py); ny = h1(px + py); break;
-      default: nx = px; ny = py; break;
+      case 1:
+        nx = h1(px + py);
+        ny = h1(py - px);
+        break;
+      case 2:
+        nx = py;
+        ny = -px;
+        break;
+      case 3:
+        nx = h1(py - px);
+        ny = h1(-(px + py));
+        break;
+      case 4:
+        nx = -px;
+        ny = -py;
+        break;
+      case 5:
+        nx = h1(-(px + py));
+        ny = h1(px - py);
+        break;
+      case 6:
+        nx = -py;
+        ny = px;
+        break;
+      case 7:
+        nx = h1(px - py);
+        ny = h1(px + py);
+        break;
+      default:
+        nx = px;
+        ny = py;
+        break;
     }
   }
   *x = clamp32(nx);

@@ -42,6 +42,10 @@ struct blk_index {
   std::set<uint64_t, std::greater<uint64_t>> with_room;  // seq of blocks with a free record
   std::map<uint64_t, blk_block*> by_seq;
   uint64_t next_seq = 1;
+  // The block of the last free: consecutive frees mostly hit the same block.
+  blk_block* last_freed = nullptr;
+  // The block with room that the last get used (the first of with_room).
+  blk_block* get_hint = nullptr;
 };
 
 namespace {
@@ -93,6 +97,8 @@ void unlink_block(blk_pool* pool, blk_block* b) {
     newer->next = b->next;
   else
     pool->first = b->next;
+  if (pool->index->last_freed == b) pool->index->last_freed = nullptr;
+  if (pool->index->get_hint == b) pool->index->get_hint = nullptr;
   pool->index->by_seq.erase(b->seq);
   pool->index->with_room.erase(b->seq);
   pool->index->by_address.erase(reinterpret_cast<uintptr_t>(b));
@@ -101,13 +107,17 @@ void unlink_block(blk_pool* pool, blk_block* b) {
 void* get_record(blk_pool* pool, bool may_fail) {
   if (!pool) return nullptr;
   for (;;) {
+    blk_index* ix = pool->index;
     blk_block* b;
-    if (pool->index->with_room.empty()) {
+    if (ix->with_room.empty()) {
       b = new_block(pool, may_fail);
       if (!b) return nullptr;
+    } else if (ix->get_hint && ix->get_hint->seq == *ix->with_room.begin()) {
+      b = ix->get_hint;
     } else {
-      b = pool->index->by_seq[*pool->index->with_room.begin()];
+      b = ix->by_seq[*ix->with_room.begin()];
     }
+    ix->get_hint = b;
     int i = b->first_free;
     if (b->chain[i] == BLK_IN_USE) {
       char text[64];
@@ -153,17 +163,22 @@ void* blkget_try(blk_pool* pool) { return get_record(pool, true); }
 int blk_free(blk_pool* pool, void* record) {
   if (!pool || !record || !pool->index) return -1;
   auto addr = reinterpret_cast<uintptr_t>(record);
-  auto& by_address = pool->index->by_address;
-  auto it = by_address.upper_bound(addr);
-  if (it == by_address.begin()) return -1;
-  --it;
-  blk_block* b = it->second;
-  uintptr_t start = it->first;
-  if (!(start < addr && addr < start + block_bytes(pool))) return -1;
+  blk_block* b = pool->index->last_freed;
+  uintptr_t start = reinterpret_cast<uintptr_t>(b);
+  if (!b || !(start < addr && addr < start + block_bytes(pool))) {
+    auto& by_address = pool->index->by_address;
+    auto it = by_address.upper_bound(addr);
+    if (it == by_address.begin()) return -1;
+    --it;
+    b = it->second;
+    start = it->first;
+    if (!(start < addr && addr < start + block_bytes(pool))) return -1;
+  }
   uintptr_t recs = start + records_offset(pool->per_block);
   if (addr < recs) return -1;
   int i = static_cast<int>((addr - recs) / static_cast<uintptr_t>(pool->rec_size));
   if (i < 0 || i >= pool->per_block || b->chain[i] != BLK_IN_USE) return -1;
+  pool->index->last_freed = b;
   bool had_room = b->first_free != BLK_END;
   b->chain[i] = b->first_free;
   b->first_free = static_cast<uint8_t>(i);

@@ -7,6 +7,7 @@
 #include "engine/db/messages.h"
 #include "host/status.h"
 #include "libs/pforce/clock.h"
+#include "support/message_files.h"
 #include "support/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -17,16 +18,14 @@ int64_t little(const std::string&) { return 1000; }
 
 struct Reports : ::testing::Test {
   zt::scripted_backend host;
+  zt::MessageFiles files;
   zt::TempDir dir;
   void SetUp() override {
-    ASSERT_EQ(message_file_open(MESSAGE_FILE_NAME), 0);
-    ASSERT_EQ(error_file_open(ERROR_FILE_NAME), 0);
+    ASSERT_TRUE(files.ok());
     disk_space_query_set(plenty);
   }
   void TearDown() override {
     disk_space_query_set(nullptr);
-    message_file_close();
-    error_file_close();
   }
 };
 

@@ -7,19 +7,16 @@
 #include "engine/db/design.h"
 #include "engine/db/messages.h"
 #include "host/status.h"
+#include "support/message_files.h"
 #include "support/scripted_backend.h"
 
 namespace {
 
 struct Stage : ::testing::Test {
   zt::scripted_backend host;
+  zt::MessageFiles files;
   void SetUp() override {
-    ASSERT_EQ(message_file_open(MESSAGE_FILE_NAME), 0);
-    ASSERT_EQ(error_file_open(ERROR_FILE_NAME), 0);
-  }
-  void TearDown() override {
-    message_file_close();
-    error_file_close();
+    ASSERT_TRUE(files.ok());
   }
 };
 

@@ -32,6 +32,10 @@ int pos(const std::string& name, size_t from = 0) {
 }  // namespace
 
 TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
+  // Whatever earlier work left allocated (the status line's buffers are
+  // made on first use and freed at exit) is settled by a first cycle.
+  engine_start();
+  engine_exit(0);
   int64_t base = mem_used();
   steps.clear();
   engine_step_observer_set(record_step);

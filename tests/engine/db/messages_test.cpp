@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/message_files.h"
+
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -214,16 +216,10 @@ fmt_kind kind_of(char c) {
 
 class Catalogue : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // Found as data files by name, as at engine start-up: beside the test
-    // executable's folder in share/zuroza.
-    ASSERT_EQ(message_file_open(MESSAGE_FILE_NAME), 0);
-    ASSERT_EQ(error_file_open(ERROR_FILE_NAME), 0);
-  }
-  void TearDown() override {
-    message_file_close();
-    error_file_close();
-  }
+  // Found as data files by name, as at engine start-up: beside the test
+  // executable's folder in share/zuroza.
+  zt::MessageFiles files;
+  void SetUp() override { ASSERT_TRUE(files.ok()); }
 };
 
 TEST_F(Catalogue, SampleTextsWithTheirArguments) {

@@ -23,8 +23,8 @@ class Dist : public ::testing::Test {
     graph_init();
   }
   void TearDown() override {
-    for (blk_pool* p : {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool,
-                        glist_pool})
+    for (blk_pool* p :
+         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
       EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
     graph_exit();
     EXPECT_EQ(mem_used(), mem_before);
@@ -59,7 +59,8 @@ gpoly* make_poly(std::initializer_list<std::pair<int, int>> pts) {
 // ---- Exact references ----
 
 int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
-  __int128 v = static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
+  __int128 v =
+      static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
   return v > 0 ? 1 : v < 0 ? -1 : 0;
 }
 
@@ -70,8 +71,10 @@ bool on_seg(const gseg& s, int64_t x, int64_t y) {
 
 // Whether two segments share a point, exactly.
 bool touches(const gseg& a, const gseg& b) {
-  int o1 = orient(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1), o2 = orient(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2);
-  int o3 = orient(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1), o4 = orient(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2);
+  int o1 = orient(a.x1, a.y1, a.x2, a.y2, b.x1, b.y1),
+      o2 = orient(a.x1, a.y1, a.x2, a.y2, b.x2, b.y2);
+  int o3 = orient(b.x1, b.y1, b.x2, b.y2, a.x1, a.y1),
+      o4 = orient(b.x1, b.y1, b.x2, b.y2, a.x2, a.y2);
   if (o1 * o2 < 0 && o3 * o4 < 0) return true;
   return on_seg(a, b.x1, b.y1) || on_seg(a, b.x2, b.y2) || on_seg(b, a.x1, a.y1) ||
          on_seg(b, a.x2, a.y2);
@@ -203,11 +206,16 @@ TEST_F(Dist, SegSegPropertiesAgainstReference) {
     auto pick = [&] {
       int x1 = c(rng), y1 = c(rng), len = c(rng);
       switch (kind(rng)) {  // every kind often, not only ANY
-        case 0: return S(x1, y1, x1 + len, y1);
-        case 1: return S(x1, y1, x1, y1 + len);
-        case 2: return S(x1, y1, x1 + len, y1 + len);
-        case 3: return S(x1, y1, x1 + len, y1 - len);
-        default: return S(x1, y1, c(rng), c(rng));
+        case 0:
+          return S(x1, y1, x1 + len, y1);
+        case 1:
+          return S(x1, y1, x1, y1 + len);
+        case 2:
+          return S(x1, y1, x1 + len, y1 + len);
+        case 3:
+          return S(x1, y1, x1 + len, y1 - len);
+        default:
+          return S(x1, y1, c(rng), c(rng));
       }
     };
     for (int i = 0; i < 30000; ++i) {
@@ -384,8 +392,7 @@ TEST_F(Dist, ArcToArc) {
 // sampled pair by more than the rounding, and not far below it.
 TEST_F(Dist, ArcDistancesAgainstSampling) {
   std::mt19937 rng(99);
-  std::uniform_int_distribution<int> c(-5000, 5000), rr(50, 3000), ang(0, 23039),
-      sw(-23040, 23040);
+  std::uniform_int_distribution<int> c(-5000, 5000), rr(50, 3000), ang(0, 23039), sw(-23040, 23040);
   const int N = 360;
   auto arc_samples = [&](const garc* a) {
     std::vector<std::pair<double, double>> v;
@@ -457,9 +464,9 @@ TEST_F(Dist, SegmentToBoxOutline) {
     gseg s;
     int64_t d2;
   } cases[] = {
-      {S(13, 0, 13, 10), 9},   {S(-4, 5, -2, 8), 4},   {S(2, 13, 8, 20), 9},
-      {S(2, -3, 8, -5), 9},    {S(3, 4, 6, 6), 9},     // inside: to the nearest edge
-      {S(-5, 5, 5, 5), 0},     {S(12, 12, 20, 20), 8}, {S(-5, 16, 16, -5), 0},
+      {S(13, 0, 13, 10), 9}, {S(-4, 5, -2, 8), 4},   {S(2, 13, 8, 20), 9},
+      {S(2, -3, 8, -5), 9},  {S(3, 4, 6, 6), 9},  // inside: to the nearest edge
+      {S(-5, 5, 5, 5), 0},   {S(12, 12, 20, 20), 8}, {S(-5, 16, 16, -5), 0},
   };
   for (const auto& c : cases) EXPECT_EQ(seg_box_dist2(&c.s, &box), c.d2) << c.s.x1 << "," << c.s.y1;
   gbox pt = B(3, 4, 3, 4);

@@ -20,8 +20,8 @@ class Geom : public ::testing::Test {
     graph_init();
   }
   void TearDown() override {
-    for (blk_pool* p : {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool,
-                        glist_pool})
+    for (blk_pool* p :
+         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
       EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
     graph_exit();
     EXPECT_EQ(gseg_pool, nullptr);
@@ -50,12 +50,9 @@ TEST_F(Geom, SegNewOrdersEndsAndSetsKind) {
     int ox1, oy1, ox2, oy2;
     uint16_t kind;
   } cases[] = {
-      {10, 5, 10, 0, 10, 0, 10, 5, GSEG_VER},
-      {5, 5, 0, 0, 0, 0, 5, 5, GSEG_D45},
-      {0, 5, 5, 0, 0, 5, 5, 0, GSEG_D135},
-      {7, 7, 7, 7, 7, 7, 7, 7, GSEG_HOR},  // zero length
-      {9, 3, -4, 3, -4, 3, 9, 3, GSEG_HOR},
-      {0, 0, 10, 3, 0, 0, 10, 3, GSEG_ANY},
+      {10, 5, 10, 0, 10, 0, 10, 5, GSEG_VER}, {5, 5, 0, 0, 0, 0, 5, 5, GSEG_D45},
+      {0, 5, 5, 0, 0, 5, 5, 0, GSEG_D135},    {7, 7, 7, 7, 7, 7, 7, 7, GSEG_HOR},  // zero length
+      {9, 3, -4, 3, -4, 3, 9, 3, GSEG_HOR},   {0, 0, 10, 3, 0, 0, 10, 3, GSEG_ANY},
       {10, 3, 0, 0, 0, 0, 10, 3, GSEG_ANY},
   };
   for (const auto& c : cases) {
@@ -167,11 +164,11 @@ TEST_F(Geom, ArcBoxReachesTheExtremesItPasses) {
   struct Case {
     int start, sweep, x1, y1, x2, y2;
   } cases[] = {
-      {0, 5760, 1000, 2000, 1100, 2100},       // quarter circle, ends on extremes
+      {0, 5760, 1000, 2000, 1100, 2100},                        // quarter circle, ends on extremes
       {10000, 3000, 900, 2000 - 26, 1000 - 78, 2000 + 26 + 0},  // across 180 degrees
-      {-2880, 5760, 1071, 1929, 1100, 2071},   // across 0 degrees
-      {0, 23040, 900, 1900, 1100, 2100},       // full circle
-      {5760, -11520, 1000, 1900, 1100, 2100},  // clockwise right half
+      {-2880, 5760, 1071, 1929, 1100, 2071},                    // across 0 degrees
+      {0, 23040, 900, 1900, 1100, 2100},                        // full circle
+      {5760, -11520, 1000, 1900, 1100, 2100},                   // clockwise right half
   };
   for (const auto& c : cases) {
     garc* a = arc_new(1000, 2000, 100, c.start, c.sweep);
@@ -232,8 +229,8 @@ TEST_F(Geom, PointListInsertRemove) {
   gpnt* head = nullptr;
   gpnt* a = pnt_insert(&head, nullptr, 1, 1);  // into the empty list
   EXPECT_EQ(head, a);
-  pnt_insert(&head, nullptr, 3, 3);            // after the last
-  pnt_insert(&head, a, 2, 2);                  // after a given node
+  pnt_insert(&head, nullptr, 3, 3);  // after the last
+  pnt_insert(&head, a, 2, 2);        // after a given node
   pnt_append(&head, 4, 4);
   EXPECT_EQ(points_of(head), (Pts{{1, 1}, {2, 2}, {3, 3}, {4, 4}}));
   EXPECT_EQ(pnt_remove(&head, a), 0);  // the first node
@@ -418,7 +415,8 @@ TEST(GenericList, InsertSortedKeepsEqualKeysInOrder) {
     });
   std::vector<std::pair<int, int>> order;
   for (Node* n = head; n; n = n->next) order.emplace_back(n->key, n->seq);
-  EXPECT_EQ(order, (std::vector<std::pair<int, int>>{{1, 1}, {1, 4}, {2, 0}, {2, 2}, {2, 5}, {3, 3}}));
+  EXPECT_EQ(order,
+            (std::vector<std::pair<int, int>>{{1, 1}, {1, 4}, {2, 0}, {2, 2}, {2, 5}, {3, 3}}));
 }
 
 TEST(GraphInit, ConstructorsCreateMissingPoolsAndInitIsIdempotent) {

@@ -23,8 +23,8 @@ class Isect : public ::testing::Test {
     graph_init();
   }
   void TearDown() override {
-    for (blk_pool* p : {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool,
-                        glist_pool})
+    for (blk_pool* p :
+         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
       EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
     graph_exit();
     EXPECT_EQ(mem_used(), mem_before);
@@ -70,8 +70,8 @@ i128 ref_round(i128 n, i128 d) {
 
 // The crossing of the lines through (p1, p2) and (p3, p4) from the
 // end points (an independent form of the same exact arithmetic).
-bool ref_cross(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3,
-               int64_t x4, int64_t y4, i128* x, i128* y) {
+bool ref_cross(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t x3, int64_t y3, int64_t x4,
+               int64_t y4, i128* x, i128* y) {
   i128 den = static_cast<i128>(x1 - x2) * (y3 - y4) - static_cast<i128>(y1 - y2) * (x3 - x4);
   if (den == 0) return false;
   i128 a = static_cast<i128>(x1) * y2 - static_cast<i128>(y1) * x2;
@@ -189,10 +189,10 @@ TEST_F(Isect, LineSideFootAndNearestPoint) {
     gseg s;
     int x, y, fx, fy;
   } feet[] = {
-      {S(0, 5, 10, 5), 3, 9, 3, 5},   {S(3, 0, 3, 9), 8, -2, 3, -2},
-      {S(0, 0, 10, 10), 4, 0, 2, 2},  {S(0, 0, 10, 10), 3, 0, 1, 1},  // floor of 1.5
+      {S(0, 5, 10, 5), 3, 9, 3, 5},     {S(3, 0, 3, 9), 8, -2, 3, -2},
+      {S(0, 0, 10, 10), 4, 0, 2, 2},    {S(0, 0, 10, 10), 3, 0, 1, 1},  // floor of 1.5
       {S(0, 0, 10, 10), -3, 0, -2, -2},                                 // floor of -1.5
-      {S(0, 10, 10, 0), 0, 0, 5, 5},  {S(0, 0, 10, 5), 0, 5, 2, 1},
+      {S(0, 10, 10, 0), 0, 0, 5, 5},    {S(0, 0, 10, 5), 0, 5, 2, 1},
   };
   for (const auto& f : feet) {
     int32_t fx, fy;
@@ -219,10 +219,11 @@ TEST_F(Isect, LineSideFootAndNearestPoint) {
     gseg s;
     int x, y, nx, ny;
   } nears[] = {
-      {S(0, 0, 10, 0), 20, 5, 10, 0},  {S(0, 0, 10, 0), -3, 5, 0, 0},
-      {S(0, 0, 10, 0), 4, 5, 4, 0},    {S(0, 0, 0, 10), 5, 20, 0, 10},
-      {S(0, 0, 0, 10), 5, -1, 0, 0},   {S(0, 0, 10, 10), 30, 0, 10, 10},
-      {S(0, 10, 10, 0), -5, 0, 2, 8}, {S(0, 10, 10, 0), -5, 20, 0, 10}, {S(0, 0, 10, 5), 4, 3, 4, 2},
+      {S(0, 0, 10, 0), 20, 5, 10, 0}, {S(0, 0, 10, 0), -3, 5, 0, 0},
+      {S(0, 0, 10, 0), 4, 5, 4, 0},   {S(0, 0, 0, 10), 5, 20, 0, 10},
+      {S(0, 0, 0, 10), 5, -1, 0, 0},  {S(0, 0, 10, 10), 30, 0, 10, 10},
+      {S(0, 10, 10, 0), -5, 0, 2, 8}, {S(0, 10, 10, 0), -5, 20, 0, 10},
+      {S(0, 0, 10, 5), 4, 3, 4, 2},
   };
   for (const auto& n : nears) {
     int32_t x = n.x, y = n.y;
@@ -272,11 +273,12 @@ TEST_F(Isect, ClipAndOverlapWithBoxes) {
     gseg s;
     int want;
   } ovs[] = {
-      {S(-5, 5, 5, 5), 1},    {S(11, 0, 20, 0), 0},   {S(10, 10, 20, 20), 1},  // corner
-      {S(-5, 26, 26, -5), 0}, {S(-5, 25, 25, -5), 1},                          // past / at the corner
+      {S(-5, 5, 5, 5), 1},    {S(11, 0, 20, 0), 0},     {S(10, 10, 20, 20), 1},  // corner
+      {S(-5, 26, 26, -5), 0}, {S(-5, 25, 25, -5), 1},  // past / at the corner
       {S(2, 2, 3, 3), 1},     {S(-100, -1, 100, 1), 1}, {S(5, -1, 5, -1), 0},
   };
-  for (const auto& o : ovs) EXPECT_EQ(seg_box_overlap(&o.s, &box), o.want) << o.s.x1 << "," << o.s.y1;
+  for (const auto& o : ovs)
+    EXPECT_EQ(seg_box_overlap(&o.s, &box), o.want) << o.s.x1 << "," << o.s.y1;
   // A scan line across the whole range.
   gseg scan = S(-2147483647, 5, 2147483647, 7);
   EXPECT_EQ(seg_box_overlap(&scan, &box), 1);
@@ -414,13 +416,12 @@ TEST_F(Isect, BoxAndSegmentAgainstPolygon) {
     gbox b;
     int want;
   } boxes[] = {
-      {B(10, 10, 20, 20), 1},     // inside
-      {B(-50, -50, 200, 200), 1}, // around
-      {B(60, 60, 80, 80), 0},     // beside the slope
-      {B(45, 45, 80, 80), 1},     // over the slope
-      {B(50, 50, 80, 80), 1},     // corner on the slope
-      {B(200, 0, 300, 10), 0},
-      {B(-10, 20, -1, 30), 0},
+      {B(10, 10, 20, 20), 1},      // inside
+      {B(-50, -50, 200, 200), 1},  // around
+      {B(60, 60, 80, 80), 0},      // beside the slope
+      {B(45, 45, 80, 80), 1},      // over the slope
+      {B(50, 50, 80, 80), 1},      // corner on the slope
+      {B(200, 0, 300, 10), 0},    {B(-10, 20, -1, 30), 0},
   };
   for (const auto& c : boxes)
     EXPECT_EQ(box_poly_overlap(&c.b, tri), c.want) << c.b.x1 << "," << c.b.y1;
@@ -431,7 +432,8 @@ TEST_F(Isect, BoxAndSegmentAgainstPolygon) {
       {S(10, 10, 20, 20), 1},  {S(-10, 50, 200, 50), 1}, {S(60, 60, 90, 90), 0},
       {S(-5, -5, -5, 200), 0}, {S(100, 0, 200, 0), 1},   {S(50, 50, 60, 60), 1},
   };
-  for (const auto& c : segs) EXPECT_EQ(seg_poly_overlap(&c.s, tri), c.want) << c.s.x1 << "," << c.s.y1;
+  for (const auto& c : segs)
+    EXPECT_EQ(seg_poly_overlap(&c.s, tri), c.want) << c.s.x1 << "," << c.s.y1;
   gpoly* empty = poly_new(nullptr);
   gbox b = B(0, 0, 10, 10);
   gseg s = S(0, 0, 10, 10);
@@ -617,8 +619,8 @@ TEST_F(Isect, EdgesOfPolygonLists) {
     edges.push_back({x1, y1, x2, y2});
     return 0;
   });
-  std::vector<std::vector<int>> want = {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 0},
-                                        {5, 5, 6, 6},  {6, 6, 5, 5}};
+  std::vector<std::vector<int>> want = {
+      {0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 0}, {5, 5, 6, 6}, {6, 6, 5, 5}};
   EXPECT_EQ(edges, want);
   static int count;
   count = 0;

@@ -23,10 +23,12 @@ TEST(TrigTables, MatchTheRoundedFormula) {
 }
 
 TEST(DivNear, HalvesGoTowardPlusInfinity) {
-  struct Case { int64_t n, d, q; } cases[] = {
-      {15, 10, 2},    {-15, 10, -1},  {-16, 10, -2}, {-14, 10, -1}, {-5, 10, 0},
-      {5, 10, 1},     {0, 7, 0},      {-15000, 10000, -1}, {-15001, 10000, -2},
-      {15, -10, -1},  {-15, -10, 2},  {7, 3, 2},     {-7, 3, -2},   {-4, 3, -1},
+  struct Case {
+    int64_t n, d, q;
+  } cases[] = {
+      {15, 10, 2},   {-15, 10, -1}, {-16, 10, -2},       {-14, 10, -1},       {-5, 10, 0},
+      {5, 10, 1},    {0, 7, 0},     {-15000, 10000, -1}, {-15001, 10000, -2}, {15, -10, -1},
+      {-15, -10, 2}, {7, 3, 2},     {-7, 3, -2},         {-4, 3, -1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(div_near(c.n, c.d), c.q) << c.n << "/" << c.d;
@@ -52,9 +54,10 @@ TEST(Isqrt100, KnownValuesAndScales) {
   EXPECT_EQ(isqrt100(10000), 10000);
   // Each scale range (x100, x10, x1) stays within one step of the true root,
   // up to and beyond the 32-bit range.
-  const int64_t values[] = {214748,     214749,     1000000,    21474836,
-                            21474837,   2147483647, 2147483648, 5832000000,
-                            4611686014132420609, INT64_MAX};
+  const int64_t values[] = {214748,     214749,     1000000,
+                            21474836,   21474837,   2147483647,
+                            2147483648, 5832000000, 4611686014132420609,
+                            INT64_MAX};
   for (int64_t n : values) {
     double exact = std::sqrt(static_cast<long double>(n)) * 100.0;
     double step = n <= 214748 ? 1 : n < 21474837 ? 10 : 100;
@@ -133,10 +136,12 @@ TEST(PntDist, AxesDiagonalsAndLongVectors) {
 }
 
 TEST(PntOnCircle, QuarterTurnsAreExact) {
-  struct Case { int32_t a, x, y; } cases[] = {
-      {0, 100, 0},       {5760, 0, 100},   {11520, -100, 0}, {17280, 0, -100},
-      {-5760, 0, -100},  {-11520, -100, 0}, {-17280, 0, 100}, {23040, 100, 0},
-      {-23040, 100, 0},  {2880, 71, 71},   {-2880, 71, -71},
+  struct Case {
+    int32_t a, x, y;
+  } cases[] = {
+      {0, 100, 0},      {5760, 0, 100},    {11520, -100, 0}, {17280, 0, -100},
+      {-5760, 0, -100}, {-11520, -100, 0}, {-17280, 0, 100}, {23040, 100, 0},
+      {-23040, 100, 0}, {2880, 71, 71},    {-2880, 71, -71},
   };
   for (const auto& c : cases) {
     int32_t x, y;
@@ -151,18 +156,17 @@ TEST(PntOnCircle, QuarterTurnsAreExact) {
 }
 
 TEST(RotatePoint, KnownCases) {
-  struct Case { int32_t x, y, a, rx, ry; } cases[] = {
-      {100, 0, 5760, 0, 100},
-      {100, 0, -5760, 0, 100},    // rotate to (0, 100), then mirror x
-      {100, 0, -11520, 100, 0},   // (-100, 0) mirrored
-      {100, 0, 2880, 71, 71},
-      {100, 0, 11520, -100, 0},
-      {30, 40, 0, 30, 40},
-      {30, 40, 23040, 30, 40},    // a full turn leaves the point
-      {30, 40, 46080, 30, 40},
-      {30, 40, -23040, -30, 40},  // the other side at 0 degrees: a mirror, no turn
-      {100, 0, 64, 100, 2},       // one degree: the table path
-      {40000, 0, 2880, 28284, 28284},  // four-digit factor beyond 30000
+  struct Case {
+    int32_t x, y, a, rx, ry;
+  } cases[] = {
+      {100, 0, 5760, 0, 100},         {100, 0, -5760, 0, 100},  // rotate to (0, 100), then mirror x
+      {100, 0, -11520, 100, 0},                                 // (-100, 0) mirrored
+      {100, 0, 2880, 71, 71},         {100, 0, 11520, -100, 0},  {30, 40, 0, 30, 40},
+      {30, 40, 23040, 30, 40},                                    // a full turn leaves the point
+      {30, 40, 46080, 30, 40},        {30, 40, -23040, -30, 40},  // the other side at 0 degrees: a
+                                                                  // mirror, no turn
+      {100, 0, 64, 100, 2},                                       // one degree: the table path
+      {40000, 0, 2880, 28284, 28284},                             // four-digit factor beyond 30000
   };
   for (const auto& c : cases) {
     int32_t x = c.x, y = c.y;

@@ -1,0 +1,250 @@
+// Fuzzes polygon merge and subtract on small polygons built from the input
+// bytes: axis-aligned and 45-degree rectangles, star-shaped outlines (simple)
+// and free point sequences (possibly self-crossing). Every operation must end
+// without a crash; on simple input every produced outline must be simple and
+// closed, no operation may give up, and the resulting area must match a
+// floating-point reference away from the input edges.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+#include "libs/graph/geom.h"
+#include "libs/graph/polymerge.h"
+
+namespace {
+
+using P = std::pair<int64_t, int64_t>;
+using Ring = std::vector<P>;
+
+struct Reader {
+  const uint8_t* data;
+  size_t size;
+  size_t pos = 0;
+  int byte() { return pos < size ? data[pos++] : 0; }
+  int small(int lo, int hi) { return lo + byte() % (hi - lo + 1); }
+  int16_t coord() {
+    const int v = (byte() << 8) | byte();
+    return static_cast<int16_t>(v);
+  }
+};
+
+Ring read_ring(Reader& in, bool* simple_kind) {
+  Ring r;
+  const int kind = in.byte() % 4;
+  const int scale = 1 << in.small(0, 7);  // 1..128: small and large coordinates
+  auto c = [&](int lo, int hi) { return static_cast<int64_t>(in.small(lo, hi)) * scale; };
+  *simple_kind = kind != 3;
+  switch (kind) {
+    case 0: {
+      const int64_t x = c(0, 60), y = c(0, 60);
+      const int64_t w = c(1, 40), h = c(1, 40);
+      r = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+      break;
+    }
+    case 1: {
+      const int64_t x = c(10, 60), y = c(10, 60), a = c(1, 30), b = c(1, 30);
+      r = {{x + a, y + a}, {x - b, y + b}, {x - a, y - a}, {x + b, y - b}};
+      break;
+    }
+    case 2: {
+      // Star-shaped around a centre: vertices at increasing angles.
+      const int n = in.small(3, 12);
+      const double cx = c(20, 60), cy = c(20, 60);
+      for (int i = 0; i < n; ++i) {
+        const double ang = (i + in.small(0, 200) / 256.0) * 2 * M_PI / n;
+        const double rad = 1 + c(1, 30);
+        r.push_back({static_cast<int64_t>(std::lround(cx + rad * std::cos(ang))),
+                     static_cast<int64_t>(std::lround(cy + rad * std::sin(ang)))});
+      }
+      break;
+    }
+    default: {
+      const int n = in.small(0, 10);
+      for (int i = 0; i < n; ++i) r.push_back({in.coord(), in.coord()});
+      break;
+    }
+  }
+  if (in.byte() & 1) std::reverse(r.begin(), r.end());
+  return r;
+}
+
+gpoly* make_poly(const Ring& r) {
+  gpnt* head = nullptr;
+  for (auto [x, y] : r) pnt_append(&head, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  gpoly* p = poly_new(head);
+  pnt_free_list(&head);
+  return p;
+}
+
+Ring ring_of(const gpoly* p) {
+  Ring r;
+  for (const gpnt* q = p->pnts; q; q = q->next) r.push_back({q->x, q->y});
+  return r;
+}
+
+int orient(const P& a, const P& b, const P& c) {
+  const __int128 v = static_cast<__int128>(b.first - a.first) * (c.second - a.second) -
+                     static_cast<__int128>(b.second - a.second) * (c.first - a.first);
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+bool on_seg(const P& a, const P& b, const P& c) {
+  return std::min(a.first, b.first) <= c.first && c.first <= std::max(a.first, b.first) &&
+         std::min(a.second, b.second) <= c.second && c.second <= std::max(a.second, b.second);
+}
+bool segs_meet(const P& a, const P& b, const P& c, const P& d) {
+  const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+  if (o1 != o2 && o3 != o4) return true;
+  return (o1 == 0 && on_seg(a, b, c)) || (o2 == 0 && on_seg(a, b, d)) ||
+         (o3 == 0 && on_seg(c, d, a)) || (o4 == 0 && on_seg(c, d, b));
+}
+double area2(const Ring& r) {
+  double s = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const P& a = r[i];
+    const P& b = r[(i + 1) % r.size()];
+    s += static_cast<double>(a.first) * b.second - static_cast<double>(b.first) * a.second;
+  }
+  return s;
+}
+
+// Simple: three or more points, none twice, edges meeting only as neighbours
+// at their shared point (without folding back), some area.
+bool simple(const Ring& r) {
+  const size_t n = r.size();
+  if (n < 3 || area2(r) == 0) return false;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (r[i] == r[j]) return false;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j) {
+      const P &a = r[i], &b = r[(i + 1) % n], &c = r[j], &d = r[(j + 1) % n];
+      if (j == i + 1) {
+        if (orient(a, b, d) == 0 &&
+            (d.first - b.first) * (a.first - b.first) + (d.second - b.second) * (a.second - b.second) > 0)
+          return false;
+        continue;
+      }
+      if ((j + 1) % n == i) {
+        if (orient(c, a, b) == 0 &&
+            (b.first - a.first) * (c.first - a.first) + (b.second - a.second) * (c.second - a.second) > 0)
+          return false;
+        continue;
+      }
+      if (segs_meet(a, b, c, d)) return false;
+    }
+  return true;
+}
+
+bool in_ring(double x, double y, const Ring& r) {
+  bool in = false;
+  for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+    const double xi = r[i].first, yi = r[i].second, xj = r[j].first, yj = r[j].second;
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+double seg_dist(double x, double y, const P& a, const P& b) {
+  const double dx = b.first - a.first, dy = b.second - a.second;
+  const double l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((x - a.first) * dx + (y - a.second) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - (a.first + t * dx), y - (a.second + t * dy));
+}
+
+void fail(const char* what) {
+  std::fprintf(stderr, "fuzz_polymerge: %s\n", what);
+  std::abort();
+}
+
+// Checks the area the caller ends up with against the reference.
+void check_area(const Ring& a, const Ring& b, bool merge, int result, const std::vector<Ring>& added) {
+  std::vector<Ring> area = added;
+  if (result == 0) {
+    area.push_back(a);
+    if (merge) area.push_back(b);
+  }
+  double x1 = 1e18, y1 = 1e18, x2 = -1e18, y2 = -1e18;
+  for (const Ring* r : {&a, &b})
+    for (auto [x, y] : *r) {
+      x1 = std::min<double>(x1, x);
+      y1 = std::min<double>(y1, y);
+      x2 = std::max<double>(x2, x);
+      y2 = std::max<double>(y2, y);
+    }
+  const int steps = 24;
+  for (int i = 0; i <= steps; ++i)
+    for (int j = 0; j <= steps; ++j) {
+      const double x = x1 - 1 + (i + 0.3183) * (x2 - x1 + 2) / steps;
+      const double y = y1 - 1 + (j + 0.2718) * (y2 - y1 + 2) / steps;
+      bool near = false;
+      for (const Ring* r : {&a, &b})
+        for (size_t k = 0; k < r->size() && !near; ++k)
+          near = seg_dist(x, y, (*r)[k], (*r)[(k + 1) % r->size()]) <= 1.5;
+      if (near) continue;
+      const bool ia = in_ring(x, y, a), ib = in_ring(x, y, b);
+      const bool expect = merge ? (ia || ib) : (ia && !ib);
+      bool got = false;
+      for (const Ring& r : area)
+        if (in_ring(x, y, r)) got = !got;
+      // A merge of polygons whose union has a hole keeps only the outer
+      // outline: points of the hole count as covered.
+      if (merge && result == 1 && !expect && got) continue;
+      if (got != expect) fail("area differs from the reference");
+    }
+}
+
+void run(const Ring& a, const Ring& b, bool merge, bool check) {
+  gpoly* pa = make_poly(a);
+  gpoly* pb = make_poly(b);
+  glist* list = nullptr;
+  const int64_t failures = poly_trace_failures;
+  const int result = merge ? poly_merge(pa, pb, &list) : poly_subtract(pa, pb, &list);
+  std::vector<Ring> added;
+  for (const glist* l = list; l; l = l->next) {
+    added.push_back(ring_of(l->item));
+    if (l->item->pnts && !simple(added.back()) && check) fail("an outline is not simple");
+  }
+  if (check) {
+    if (poly_trace_failures != failures) fail("an operation on simple input gave up");
+    check_area(a, b, merge, result, added);
+  }
+  poly_list_free(&list);
+  poly_free(pa);
+  poly_free(pb);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  graph_init();
+  Reader in{data, size};
+  bool sa = false, sb = false;
+  const Ring a = read_ring(in, &sa);
+  const Ring b = read_ring(in, &sb);
+  const Ring c = read_ring(in, &sa);
+  const bool check = simple(a) && simple(b);
+  run(a, b, true, check);
+  run(a, b, false, check);
+  run(b, a, false, check);
+
+  // The list subtraction: a list of a, b and an empty polygon cut by c, a.
+  glist* list = nullptr;
+  glist* cutters = nullptr;
+  poly_list_push(&list, make_poly(a));
+  poly_list_push(&list, poly_new(nullptr));
+  poly_list_push(&list, make_poly(b));
+  poly_list_append(&cutters, make_poly(c));
+  poly_list_append(&cutters, make_poly(a));
+  poly_list_subtract(cutters, &list, nullptr);
+  for (const glist* l = list; l; l = l->next)
+    if (!l->item->pnts) fail("an empty polygon survived the list subtraction");
+  poly_list_drop_inner(&list);
+  poly_list_free(&list);
+  poly_list_free(&cutters);
+  graph_exit();
+  return 0;
+}
