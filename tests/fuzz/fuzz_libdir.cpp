@@ -1,9 +1,6 @@
 // Fuzzes the shape-library directory reader on arbitrary file bytes: open,
 // list the entries, find every listed name, seek to items and read them
 // through the scanner.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +9,11 @@
 
 #include "libs/pelib/libdir.h"
 #include "libs/pelib/scan.h"
+#include "fuzz_memfile.h"
 
 namespace {
 
-// The input lives in an in-memory file, opened by path like any file.
-int g_fd = -1;
-
-const std::string& temp_path() {
-  static std::string path = [] {
-    g_fd = memfd_create("fuzz_lib", 0);
-    if (g_fd < 0) std::abort();
-    return "/proc/self/fd/" + std::to_string(g_fd);
-  }();
-  return path;
-}
-
-bool put_input(const uint8_t* data, size_t size) {
-  temp_path();
-  if (ftruncate(g_fd, 0) != 0) return false;
-  return size == 0 || pwrite(g_fd, data, size, 0) == static_cast<ssize_t>(size);
-}
+using fuzz::memfile_path;
 
 void exercise(lib_dir* dir, scan_rec* scan) {
   const int limit = dir->count < 400 ? dir->count + 1 : 400;
@@ -70,8 +52,8 @@ void exercise(lib_dir* dir, scan_rec* scan) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (!put_input(data, size)) return 0;
-  scan_rec* scan = scan_open_mode(temp_path().c_str(), 1);
+  if (!fuzz::memfile_put(data, size)) return 0;
+  scan_rec* scan = scan_open_mode(memfile_path().c_str(), 1);
   if (!scan) return 0;
   if (lib_dir* dir = lib_open_scan(scan)) {
     exercise(dir, scan);
@@ -79,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   scan_close(scan);
 
-  if (FILE* f = std::fopen(temp_path().c_str(), "rb")) {
+  if (FILE* f = std::fopen(memfile_path().c_str(), "rb")) {
     if (lib_dir* dir = lib_open(f, nullptr)) {
       exercise(dir, nullptr);
       lib_close(dir);  // closes f

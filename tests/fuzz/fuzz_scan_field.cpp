@@ -1,9 +1,6 @@
 // Fuzzes the text scanner and the typed field reader on arbitrary file bytes:
 // the first two bytes choose the mode and seed the sequence of reads, seeks
 // and field types; the rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,26 +9,11 @@
 
 #include "engine/db/field.h"
 #include "libs/pelib/scan.h"
+#include "fuzz_memfile.h"
 
 namespace {
 
-// The input lives in an in-memory file, opened by path like any file.
-int g_fd = -1;
-
-const std::string& temp_path() {
-  static std::string path = [] {
-    g_fd = memfd_create("fuzz_scan", 0);
-    if (g_fd < 0) std::abort();
-    return "/proc/self/fd/" + std::to_string(g_fd);
-  }();
-  return path;
-}
-
-bool put_input(const uint8_t* data, size_t size) {
-  temp_path();
-  if (ftruncate(g_fd, 0) != 0) return false;
-  return size == 0 || pwrite(g_fd, data, size, 0) == static_cast<ssize_t>(size);
-}
+using fuzz::memfile_path;
 
 const char* const DELIMS[] = {" ",    ",",  ";",   " \n", " ;", " ,", ", \n",  " ,\n", " ;\n",
                               ";=\n", ";)", "(\n", "*=",  "=",  "\n", ":; \n", "\r",   ""};
@@ -51,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const int binary = data[0] & 1;
   Rng rng{static_cast<uint32_t>(data[0] | (data[1] << 8))};
-  if (!put_input(data + 2, size - 2)) return 0;
-  scan_rec* s = scan_open_mode(temp_path().c_str(), binary);
+  if (!fuzz::memfile_put(data + 2, size - 2)) return 0;
+  scan_rec* s = scan_open_mode(memfile_path().c_str(), binary);
   if (!s) return 0;
 
   alignas(8) char dst[300];

@@ -1,8 +1,8 @@
 // zuroza-gfxview: the drawing-device viewer. Opens a window on the Qt back
 // end, draws a sample board through the drawing device, and runs an
 // engine-style modal loop: each left click fixes a point and a rubber-band
-// line follows the pointer from the last one; Space changes the line mode;
-// Escape or the right button ends the program. File/Clear and Help/About are
+// line follows the pointer from the last one; Escape or the right button
+// ends the program. File/Clear and Help/About are
 // window commands: chosen while the loop waits, they end the wait and run,
 // and the loop starts again.
 //
@@ -47,7 +47,7 @@ struct viewer_state {
   CHostFrame* frame = nullptr;
   qt_backend* ui = nullptr;
   std::vector<segment> segments;
-  int line_mode = 2;
+  int line_mode = 2;  // one straight rubber-band line
   bool running = false;
 };
 
@@ -83,7 +83,7 @@ void line_command() {
   if (vs.running || !vs.frame->isVisible()) return;
   vs.running = true;
   input_cancel_set(0);
-  stat_print("Left button: fix a point   Space: line mode   Esc or right button: end");
+  stat_print("Left button: fix a point   Esc or right button: end");
   bool anchored = false;
   int32_t ax = 0, ay = 0;
   for (;;) {
@@ -104,9 +104,6 @@ void line_command() {
       ay = y;
       anchored = true;
       gfx_flush();
-    } else if (k == KEY_SPACE) {
-      // Only the straight line is offered: the fixed segment is drawn straight.
-      stat_print("Only straight lines in this viewer");
     }
   }
   crsh_remove_all();

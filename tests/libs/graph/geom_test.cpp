@@ -7,28 +7,11 @@
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
+#include "support/graph_fixture.h"
 
 namespace {
 
-// Pools made fresh per test; every record must be back at the end and the
-// pools' memory released.
-class Geom : public ::testing::Test {
- protected:
-  int64_t mem_before = 0;
-  void SetUp() override {
-    mem_before = mem_used();
-    graph_init();
-  }
-  void TearDown() override {
-    for (blk_pool* p :
-         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
-      EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
-    graph_exit();
-    EXPECT_EQ(gseg_pool, nullptr);
-    EXPECT_EQ(glist_pool, nullptr);
-    EXPECT_EQ(mem_used(), mem_before);
-  }
-};
+class Geom : public zt::GraphTest {};
 
 gpnt* make_list(std::initializer_list<std::pair<int, int>> pts) {
   gpnt* head = nullptr;

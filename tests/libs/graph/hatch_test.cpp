@@ -7,6 +7,7 @@
 
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
+#include "support/graph_fixture.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ struct hline {
   bool operator==(const hline&) const = default;
 };
 
-gpoly* make_poly(std::initializer_list<std::pair<int32_t, int32_t>> pts) {
-  gpnt* head = nullptr;
-  for (auto& p : pts) pnt_append(&head, p.first, p.second);
-  gpoly* poly = poly_new(head);
-  pnt_free_list(&head);
-  return poly;
-}
+using zt::make_poly;
 
 struct HatchTest : ::testing::Test {
   glist* list = nullptr;

@@ -10,51 +10,16 @@
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
+#include "support/graph_fixture.h"
 
 namespace {
 
 using i128 = __int128;
 
-class Isect : public ::testing::Test {
- protected:
-  int64_t mem_before = 0;
-  void SetUp() override {
-    mem_before = mem_used();
-    graph_init();
-  }
-  void TearDown() override {
-    for (blk_pool* p :
-         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
-      EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
-    graph_exit();
-    EXPECT_EQ(mem_used(), mem_before);
-  }
-};
-
-gseg S(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  gseg s;
-  s.tag = GSEG_TAG;
-  seg_set(&s, x1, y1, x2, y2);
-  return s;
-}
-
-gbox B(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  gbox b{};
-  b.tag = GBOX_TAG;
-  b.x1 = x1;
-  b.y1 = y1;
-  b.x2 = x2;
-  b.y2 = y2;
-  return b;
-}
-
-gpoly* make_poly(std::initializer_list<std::pair<int, int>> pts) {
-  gpnt* head = nullptr;
-  for (auto [x, y] : pts) pnt_append(&head, x, y);
-  gpoly* p = poly_new(head);
-  pnt_free_list(&head);
-  return p;
-}
+class Isect : public zt::GraphTest {};
+using zt::S;
+using zt::B;
+using zt::make_poly;
 
 // Rounded to nearest, halves up: floor((2n + d) / 2d) for d > 0.
 i128 ref_round(i128 n, i128 d) {

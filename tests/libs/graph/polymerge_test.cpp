@@ -539,6 +539,16 @@ TEST_F(PolyMerge, DegenerateInputNeverCrashes) {
     }
   // The spike is a repeated edge out and back: the square's area stays.
   check_op(Op::subtract, spike, rect(40, 40, 60, 60), "spike");
+
+  // A self-crossing cutter whose pieces cannot be linked into consistent
+  // outlines: the operation gives up, adds nothing and p stays.
+  const Ring tri = {{42, 21}, {50, 16}, {46, 93}};
+  const Ring knot = {{76, 23}, {52, 74}, {54, 29}, {96, 18}, {3, 87}, {73, 37}, {66, 3}};
+  const int64_t before = poly_trace_failures;
+  const Outcome o = run(Op::subtract, tri, knot);
+  EXPECT_EQ(poly_trace_failures, before + 1);
+  EXPECT_EQ(o.result, 0);
+  EXPECT_TRUE(o.list.empty());
 }
 
 }  // namespace
