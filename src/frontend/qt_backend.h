@@ -14,7 +14,12 @@
 // is queued: the wait in progress, and every later wait until the queue is
 // empty, ends with Esc and the input-cancelled flag; the queued commands run
 // in order once the engine is idle again. A close of the main window is such
-// a command.
+// a command. (Window events reach the front end only inside these calls, so
+// a command arriving anywhere else finds the engine idle.)
+//
+// The abort poll of long operations looks at the window events at most every
+// 20 ms: Esc or Pause (Ctrl+Break) stops the operation; other keys and the
+// clicks in the main window are dropped meanwhile; the window keeps painting.
 #pragma once
 
 #include <QElapsedTimer>

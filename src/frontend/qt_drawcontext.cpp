@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 #include <QPointF>
 #include <QPolygonF>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
-#include <utility>
 
 #include "libs/rtl/basetypes.h"
 
@@ -33,12 +33,6 @@ int32_t reduce_angle(int64_t angle) {
   int64_t a = angle % ANGLE_FULL;
   if (a < 0) a += ANGLE_FULL;
   return static_cast<int32_t>(a);
-}
-
-// The angle of an end point, in degrees counter-clockwise from the x axis.
-double point_degrees(arc_point p) {
-  return std::atan2(static_cast<double>(p.dy), static_cast<double>(p.dx)) * 180.0 /
-         std::numbers::pi;
 }
 
 QRectF circle_box(int32_t cx, int32_t cy, int32_t r) {
@@ -114,20 +108,28 @@ void CDrawContext::Rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 void CDrawContext::Arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep,
                        int32_t width) {
   if (r < 1) r = 1;
+  // Exact angles, not end points rounded to a radius of 100: two end points
+  // that round to the same point would make a whole circle of a short arc.
+  // As on the raster surface, a sweep of 0 draws nothing and a sweep of a
+  // full turn or more the whole circle.
+  int64_t from = start, span = sweep;
+  if (span < 0) {
+    from += span;
+    span = -span;
+  }
+  if (span == 0) return;
+  if (span > ANGLE_FULL) span = ANGLE_FULL;
+  from = reduce_angle(from);
   if (!Prepare(width)) return;
-  arc_point from = draw_arc_point(reduce_angle(start));
-  arc_point to = draw_arc_point(reduce_angle(int64_t(start) + sweep));
-  if (sweep < 0) std::swap(from, to);
-  // Counter-clockwise from the first end point to the second; the same point
-  // twice is the whole circle.
-  const double a1 = point_degrees(from);
-  double span = point_degrees(to) - a1;
-  while (span <= 0) span += 360.0;
-  if (from.dx == to.dx && from.dy == to.dy) span = 360.0;
   // QPainter measures its angles with y growing downward in logical
   // coordinates; here y grows upward, so both angles change sign.
-  dc_->drawArc(circle_box(cx, cy, r), static_cast<int>(std::lround(-a1 * 16.0)),
-               static_cast<int>(std::lround(-span * 16.0)));
+  const double a = -static_cast<double>(from) / 64.0;
+  const double len = -static_cast<double>(span) / 64.0;
+  const QRectF box = circle_box(cx, cy, r);
+  QPainterPath path;
+  path.arcMoveTo(box, a);
+  path.arcTo(box, a, len);
+  dc_->drawPath(path);
 }
 
 void CDrawContext::Circle(int32_t cx, int32_t cy, int32_t r) {

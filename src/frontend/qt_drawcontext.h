@@ -53,7 +53,8 @@ class CDrawContext : public draw_context_if {
   void Rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) override;
   // Counter-clockwise in the painter's logical coordinates taken y up, from
   // start to start + sweep (from start + sweep to start when the sweep is
-  // negative); equal end points draw the whole circle.
+  // negative). A sweep of 0 draws nothing, one of a full turn or more the
+  // whole circle.
   void Arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep,
            int32_t width) override;
   // Mode 1: a filled disc; other modes: the circle's outline.

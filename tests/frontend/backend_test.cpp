@@ -306,7 +306,8 @@ TEST_F(QtFrontend, TheWaitBlocksInsteadOfSpinning) {
 
 int rest_modes_seen = 0;
 int rest_probe(int32_t, int32_t, int mode) {
-  if (mode == 2) ++rest_modes_seen;
+  // The rest drawing ends the wait.
+  if (mode == 2 && ++rest_modes_seen == 1) key_post(KEY_ENTER);
   return 1;  // has a fuller rest drawing
 }
 
@@ -314,9 +315,9 @@ TEST_F(QtFrontend, TheWaitTickShowsTheRestDrawing) {
   fake_clock::install(1000);
   crsh_install(rest_probe, 0, 0);
   fake_clock::advance(CRSH_REST_DELAY + 1);
-  during_wait([] { key_post(KEY_ENTER); input_poll(); }, 200);
+  // Nothing but the wait tick happens; it runs the rest check.
   EXPECT_EQ(key_get(), KEY_ENTER);
-  EXPECT_GE(rest_modes_seen, 1);
+  EXPECT_EQ(rest_modes_seen, 1);
   crsh_reset();
   fake_clock::uninstall();
 }

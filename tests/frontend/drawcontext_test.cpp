@@ -231,6 +231,8 @@ TEST(DrawContextArc, TurnsCounterClockwiseWithYUp) {
       {11520, 11520, false, false, true, true},    // the lower half
       {0, 23040, true, true, true, true},          // a whole turn
       {-5760, 11520, true, false, false, true},    // -90 to 90: the right half
+      {2880, 0, false, false, false, false},       // no sweep: nothing
+      {2880, 46080, true, true, true, true},       // more than a turn: the circle
   };
   for (const auto& c : cases) {
     const quadrants q = arc_quadrants(c.start, c.sweep);
@@ -239,6 +241,24 @@ TEST(DrawContextArc, TurnsCounterClockwiseWithYUp) {
     EXPECT_EQ(q.lower_left, c.ll) << c.start << " " << c.sweep;
     EXPECT_EQ(q.lower_right, c.lr) << c.start << " " << c.sweep;
   }
+}
+
+TEST(DrawContextArc, AShortArcStaysShort) {
+  // Both end points of a sweep of 1/4 degree round to the same point on a
+  // radius of 100: still only a few pixels are drawn, not a circle.
+  QImage img = black_image(41, 41);
+  QPainter p(&img);
+  qt_map_design_rect(p, QRectF(0, 0, 41, 41), -20, -20, 21, 21);
+  CDrawContext dc(&p);
+  dc.SetColor(kWhite);
+  dc.SetAttributes(1, 2, 0);
+  dc.Arc(0, 0, 15, 2880, 16, 1);
+  p.end();
+  int count = 0;
+  for (int y = 0; y < 41; ++y)
+    for (int x = 0; x < 41; ++x) count += lit(img, x, y) ? 1 : 0;
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, 3);
 }
 
 TEST(DrawContextArc, ThroughTheDrawingDevice) {

@@ -155,8 +155,22 @@ double seg_dist(double x, double y, const P& a, const P& b) {
   return std::hypot(x - (a.first + t * dx), y - (a.second + t * dy));
 }
 
+// The operation being checked, printed with a failure.
+const Ring* g_a = nullptr;
+const Ring* g_b = nullptr;
+const char* g_op = "";
+
+void print_ring(const char* name, const Ring* r) {
+  std::fprintf(stderr, "%s:", name);
+  if (r)
+    for (auto [x, y] : *r) std::fprintf(stderr, " {%lld, %lld},", static_cast<long long>(x), static_cast<long long>(y));
+  std::fprintf(stderr, "\n");
+}
+
 void fail(const char* what) {
-  std::fprintf(stderr, "fuzz_polymerge: %s\n", what);
+  std::fprintf(stderr, "fuzz_polymerge: %s in %s\n", what, g_op);
+  print_ring("a", g_a);
+  print_ring("b", g_b);
   std::abort();
 }
 
@@ -198,6 +212,9 @@ void check_area(const Ring& a, const Ring& b, bool merge, int result, const std:
 }
 
 void run(const Ring& a, const Ring& b, bool merge, bool check) {
+  g_a = &a;
+  g_b = &b;
+  g_op = merge ? "merge" : "subtract";
   gpoly* pa = make_poly(a);
   gpoly* pb = make_poly(b);
   glist* list = nullptr;

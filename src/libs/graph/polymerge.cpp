@@ -916,7 +916,6 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
           if (!ei.any_near(static_cast<int64_t>(cb->x1) - 1, static_cast<int64_t>(cb->y1) - 1,
                            static_cast<int64_t>(cb->x2) + 1, static_cast<int64_t>(cb->y2) + 1)) {
             if (ei.inside(c->pnts->x, c->pnts->y)) {
-              fresh.clear();
               glist* hole = nullptr;
               poly_list_push(&hole, poly_copy(c));
               all.push_back(entry_of(hole, --front_key));

@@ -460,7 +460,14 @@ TEST_F(PolyMerge, ListSubtractIndexKeepsThePlainResult) {
       poly_list_append(&cutters, c);
     }
     glist* a = nullptr;
-    poly_list_push(&a, make_poly(rect(0, 0, 1000, 800)));
+    // The pour carries points every 25 units along its edges, so that it is
+    // large enough for the edge index from the start.
+    Ring pour;
+    for (int x = 0; x < 1000; x += 25) pour.push_back({x, 0});
+    for (int y = 0; y < 800; y += 25) pour.push_back({1000, y});
+    for (int x = 1000; x > 0; x -= 25) pour.push_back({x, 800});
+    for (int y = 800; y > 0; y -= 25) pour.push_back({0, y});
+    poly_list_push(&a, make_poly(pour));
     poly_list_push(&a, make_poly(rect(300, 300, 320, 310)));
     poly_list_push(&a, poly_new(nullptr));
     glist* b = poly_list_copy(a);
