@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -105,21 +106,52 @@ struct GEdge {
   bool active;
 };
 
-// Whether the segment from a to b meets the closed unit square centred at h.
+// Whether the segment from a to b meets the pixel of h: the unit square
+// centred at h with its left and bottom sides included and its right and top
+// sides left out, so that every point of the plane lies in exactly one pixel
+// (a segment through the corner of four pixels meets one of them).
 bool seg_hits_pixel(const Pt& a, const Pt& b, const Pt& h) {
-  const int64_t ax = 2 * a.x, ay = 2 * a.y, bx = 2 * b.x, by = 2 * b.y;
-  const int64_t hx = 2 * h.x, hy = 2 * h.y;
-  if (std::max(ax, bx) < hx - 1 || std::min(ax, bx) > hx + 1) return false;
-  if (std::max(ay, by) < hy - 1 || std::min(ay, by) > hy + 1) return false;
-  int pos = 0, neg = 0;
-  const int64_t cx[4] = {hx - 1, hx + 1, hx + 1, hx - 1};
-  const int64_t cy[4] = {hy - 1, hy - 1, hy + 1, hy + 1};
-  for (int i = 0; i < 4; ++i) {
-    const int s = sign(cross_v(bx - ax, by - ay, cx[i] - ax, cy[i] - ay));
-    if (s > 0) ++pos;
-    if (s < 0) ++neg;
+  // Doubled coordinates keep the square's sides on integers.
+  const int64_t px = 2 * a.x, py = 2 * a.y, dx = 2 * (b.x - a.x), dy = 2 * (b.y - a.y);
+  const int64_t lo[2] = {2 * h.x - 1, 2 * h.y - 1}, hi[2] = {2 * h.x + 1, 2 * h.y + 1};
+  const int64_t p0[2] = {px, py}, d[2] = {dx, dy};
+  // The parameter interval [t0, t1] (fractions n / q, q > 0) within the
+  // closed square, clipped to the segment's [0, 1].
+  i128 t0n = 0, t0q = 1, t1n = 1, t1q = 1;
+  for (int k = 0; k < 2; ++k) {
+    if (d[k] == 0) {
+      if (p0[k] < lo[k] || p0[k] > hi[k]) return false;
+      continue;
+    }
+    i128 an = lo[k] - p0[k], bn = hi[k] - p0[k], q = d[k];
+    if (q < 0) {
+      an = -an;
+      bn = -bn;
+      q = -q;
+      std::swap(an, bn);
+    }
+    // Now the interval is [an / q, bn / q].
+    if (an * t0q > t0n * q) {
+      t0n = an;
+      t0q = q;
+    }
+    if (bn * t1q < t1n * q) {
+      t1n = bn;
+      t1q = q;
+    }
   }
-  return !(pos == 4 || neg == 4);
+  if (t0n * t1q > t1n * t0q) return false;  // misses the closed square
+  if (t0n * t1q < t1n * t0q) {
+    // A stretch of positive length: left out only when it runs along the
+    // right or the top side.
+    if (dx == 0 && px == hi[0]) return false;
+    if (dy == 0 && py == hi[1]) return false;
+    return true;
+  }
+  // A single point: inside unless on the right or the top side.
+  const i128 qx = static_cast<i128>(px) * t0q + t0n * dx;
+  const i128 qy = static_cast<i128>(py) * t0q + t0n * dy;
+  return qx < static_cast<i128>(hi[0]) * t0q && qy < static_cast<i128>(hi[1]) * t0q;
 }
 
 enum class Outcome { no_contact, loops, failed };
@@ -127,6 +159,7 @@ enum class Outcome { no_contact, loops, failed };
 struct Combined {
   std::vector<Ring> loops;  // region on the left: outer outlines counter-clockwise
   bool same_as_first = false;  // the result is the first polygon's own area
+  bool overlap = false;        // the two polygons share some area
 };
 
 // Parity of the crossings of a ray from the middle of edge e, cast to one of
@@ -226,13 +259,12 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   for (int i = 0; i < static_cast<int>(edges.size()); ++i)
     if (edges[i].active) act[edges[i].owner].push_back(i);
 
-  // Hot points: the ends of the active edges and the rounded crossings.
+  // Hot points: every vertex of both outlines (a long active edge may pass
+  // close to a vertex far from the other polygon) and the rounded crossings.
   std::vector<Hot> hot;
+  hot.reserve(A.size() + B.size() + 16);
   for (int k = 0; k < 2; ++k)
-    for (int i : act[k]) {
-      hot.push_back({edges[i].a, 1 << k});
-      hot.push_back({edges[i].b, 1 << k});
-    }
+    for (const Pt& v : *rings[k]) hot.push_back({v, 1 << k});
   bool contact = false;
   int crossings = 0;
   for (int i : act[0]) {
@@ -406,6 +438,7 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     const bool fl = diff ? (in_l[0] && !in_l[1]) : (in_l[0] || in_l[1]);
     const bool fr = diff ? (in_r[0] && !in_r[1]) : (in_r[0] || in_r[1]);
     const bool result = fl != fr;
+    if ((in_l[0] && in_l[1]) || (in_r[0] && in_r[1])) res->overlap = true;
     if (result) red.push_back(fl ? REdge{g.u, g.v, false} : REdge{g.v, g.u, false});
     // The first polygon's own outline, unchanged and in its own sense?
     const bool first_edge = (g.cnt[0] & 1) != 0;
@@ -569,17 +602,15 @@ int poly_merge(const gpoly* a, const gpoly* b, glist** list) {
     case Outcome::loops:
       break;
   }
-  const Ring* outer = nullptr;
-  int outers = 0;
+  std::vector<const Ring*> outers;
   for (const Ring& r : res.loops)
-    if (area2(r) > 0) {
-      outer = &r;
-      ++outers;
-    }
-  // Two or more outer outlines: a and b only touch at points.
-  if (outers != 1) return 0;
-  poly_list_push(list, poly_of(*outer, true));
-  return 1;
+    if (area2(r) > 0) outers.push_back(&r);
+  if (outers.empty()) return 0;
+  // Several outer outlines touching at points: when a and b share no area
+  // they are left as they are; else the union is made of all of them.
+  if (outers.size() > 1 && !res.overlap) return 0;
+  for (const Ring* r : outers) poly_list_push(list, poly_of(*r, true));
+  return static_cast<int>(outers.size());
 }
 
 int poly_inside_poly(const gpoly* outer, const gpoly* inner) {

@@ -30,9 +30,11 @@ extern int64_t poly_trace_failures;
 
 // The union of a and b, pushed onto the front of the list as one outline
 // (clockwise, without collinear points). Returns the number of polygons added:
-// 1, or 0 when a and b do not overlap (disjoint, or touching at points only)
-// or the operation failed. a and b are not changed; the caller replaces them
-// when the result is not 0. Holes of the union are dropped.
+// 1 (more only when the union's outline pinches itself at a point, each part
+// then being a simple outline), or 0 when a and b share no area (disjoint, or
+// touching along their outlines only) or the operation failed. a and b are not
+// changed; the caller replaces them when the result is not 0. Holes of the
+// union are dropped.
 int poly_merge(const gpoly* a, const gpoly* b, glist** list);
 
 // p minus the cutter. Each piece of the result is pushed onto the front of the
