@@ -90,7 +90,7 @@ void BM_SubtractFromBusyEdge(benchmark::State& state) {
   glist* cutters = nullptr;
   const int n = static_cast<int>(state.range(0));
   for (int i = 0; i < n; ++i)
-    poly_list_push(&cutters, circ_outline_poly(-kW / 2 + 20 + i * (kW - 40) / n, -kH / 2, 5));
+    poly_list_push(&cutters, circ_outline_poly(-kW / 2 + 20 + i * (kW - 40) / n, -kH / 2, 2));
   poly_list_subtract(cutters, &list, nullptr);
   gpoly* cut = circ_outline_poly(0, -kH / 2 + 2, 30);
   for (auto _ : state) {

@@ -282,9 +282,24 @@ void CRasterSurface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, in
   if (adjust_up == 0 && (whole & 1) == 0) --first;
   if (whole & 1) error += minor;
   int64_t x = x1, y = y1;
+  // The slices: a first run, minor - 1 middle runs whose length follows the
+  // error term, and a last run.
+  auto slices = [&](auto run) {
+    run(first);
+    for (int64_t i = 0; i < minor - 1; ++i) {
+      int64_t n = whole;
+      error += adjust_up;
+      if (error > 0) {
+        ++n;
+        error -= adjust_down;
+      }
+      run(n);
+    }
+    run(last);
+  };
   if (adx > dy) {
     // Runs along rows.
-    auto run = [&](int64_t n) {
+    slices([&](int64_t n) {
       if (sx > 0) {
         FillSpan(x, y, n);
         x += n;
@@ -293,36 +308,14 @@ void CRasterSurface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, in
         x -= n;
       }
       ++y;
-    };
-    run(first);
-    for (int64_t i = 0; i < minor - 1; ++i) {
-      int64_t n = whole;
-      error += adjust_up;
-      if (error > 0) {
-        ++n;
-        error -= adjust_down;
-      }
-      run(n);
-    }
-    run(last);
+    });
   } else {
     // Runs down columns.
-    auto run = [&](int64_t n) {
+    slices([&](int64_t n) {
       FillColumn(x, y, n);
       y += n;
       x += sx;
-    };
-    run(first);
-    for (int64_t i = 0; i < minor - 1; ++i) {
-      int64_t n = whole;
-      error += adjust_up;
-      if (error > 0) {
-        ++n;
-        error -= adjust_down;
-      }
-      run(n);
-    }
-    run(last);
+    });
   }
 }
 

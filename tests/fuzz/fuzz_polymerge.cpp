@@ -206,7 +206,7 @@ void check_area(const Ring& a, const Ring& b, bool merge, int result, const std:
         if (in_ring(x, y, r)) got = !got;
       // A merge of polygons whose union has a hole keeps only the outer
       // outline: points of the hole count as covered.
-      if (merge && result == 1 && !expect && got) continue;
+      if (merge && result > 0 && !expect && got) continue;
       if (got != expect) fail("area differs from the reference");
     }
 }

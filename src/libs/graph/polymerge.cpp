@@ -802,7 +802,10 @@ class EdgeIndex {
       const E& e = edges_[i];
       const int64_t cx1 = floor_div(std::min(e.x1, e.x2)), cx2 = floor_div(std::max(e.x1, e.x2));
       const int64_t cy1 = floor_div(std::min(e.y1, e.y2)), cy2 = floor_div(std::max(e.y1, e.y2));
-      for (int64_t cy = cy1; cy <= cy2; ++cy) bands_[cy].push_back(i);
+      if (cy2 - cy1 >= kTallBands)
+        tall_.push_back(i);
+      else
+        for (int64_t cy = cy1; cy <= cy2; ++cy) bands_[cy].push_back(i);
       if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > kLongCells) {
         long_.push_back(i);
         continue;
@@ -840,17 +843,19 @@ class EdgeIndex {
   // Even-odd parity of the crossings of a ray from the point to the left; the
   // point must not lie on the outline.
   bool inside(int64_t x, int64_t y) const {
-    auto it = bands_.find(floor_div(y));
-    if (it == bands_.end()) return false;
     bool in = false;
-    for (int i : it->second) {
+    auto cross = [&](int i) {
       const E& e = edges_[i];
-      if ((e.y1 > y) == (e.y2 > y)) continue;
+      if ((e.y1 > y) == (e.y2 > y)) return;
       // Crossing left of x: (cx - x) has the sign of num / (y2 - y1).
       const i128 num = static_cast<i128>(e.x1 - x) * (e.y2 - e.y1) +
                        static_cast<i128>(y - e.y1) * (e.x2 - e.x1);
       if (sign(num) * sign(static_cast<i128>(e.y2 - e.y1)) < 0) in = !in;
-    }
+    };
+    for (int i : tall_) cross(i);
+    auto it = bands_.find(floor_div(y));
+    if (it != bands_.end())
+      for (int i : it->second) cross(i);
     return in;
   }
 
@@ -859,6 +864,7 @@ class EdgeIndex {
     int64_t x1, y1, x2, y2;
   };
   static constexpr int64_t kLongCells = 256;
+  static constexpr int64_t kTallBands = 1024;
   int64_t floor_div(int64_t a) const { return a >= 0 ? a / cell_ : -((-a + cell_ - 1) / cell_); }
   static uint64_t key(int64_t cx, int64_t cy) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
@@ -867,7 +873,8 @@ class EdgeIndex {
   std::vector<E> edges_;
   std::unordered_map<uint64_t, std::vector<int>> cells_;
   std::unordered_map<int64_t, std::vector<int>> bands_;
-  std::vector<int> long_;
+  std::vector<int> long_;  // edges covering many cells, always tested
+  std::vector<int> tall_;  // edges crossing many bands, always tested
 };
 
 // Polygons with more points than this get an edge index during a list

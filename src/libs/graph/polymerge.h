@@ -6,14 +6,14 @@
 // adds a copy of the cutter to the list, and a merge keeps only the outer
 // outline of the union (a ring-shaped union loses its hole).
 //
-// The two outlines are split at every point where they meet (crossings are
-// rounded to whole units with the vertices of both outlines kept exact, and
-// every edge passing within half a unit of such a point is routed through it,
-// so that rounding can never make two edges cross). Each piece of edge is then
-// classified against both polygons and the pieces that bound the result are
-// linked into closed outlines. Every result outline is simple: it visits each
-// point once and no two of its edges cross; outlines of one result may touch
-// at points.
+// The two outlines are split at every point where they meet. Crossings are
+// rounded to whole units; every edge near the other polygon that passes
+// through the unit square around a vertex or a rounded crossing is routed
+// through that point, so that rounding never makes two edges cross. Each
+// piece of edge is then classified against both polygons, and the pieces that
+// bound the result are linked into closed outlines. Every result outline is
+// simple: it visits each point once and no two of its edges cross; outlines of
+// one result may touch at points.
 //
 // An operation that cannot produce a consistent result (self-crossing input,
 // or a linking step bound being reached) gives up: it adds nothing, reports

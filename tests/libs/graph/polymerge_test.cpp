@@ -188,7 +188,8 @@ std::vector<Ring> result_area(Op op, const Ring& a, const Ring& b, const Outcome
 // Checks one operation against the reference: every sample point farther than
 // `tol` from both input outlines has the expected membership, every produced
 // outline is simple, and the failure counter did not move.
-void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, double tol = 1.5) {
+void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, double tol = 1.5,
+              bool union_may_fill_holes = false) {
   const int64_t failures = poly_trace_failures;
   const Outcome o = run(op, a, b);
   EXPECT_EQ(poly_trace_failures, failures) << what;
@@ -216,7 +217,10 @@ void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, doub
       if (near_edge(x, y, inputs) <= tol) continue;
       const bool ia = in_ring(x, y, a), ib = in_ring(x, y, b);
       const bool expect = op == Op::merge ? (ia || ib) : (ia && !ib);
-      if (in_rings(x, y, area) != expect) ++wrong;
+      const bool got = in_rings(x, y, area);
+      // A merge keeps only outer outlines: a hole of the union is covered.
+      if (union_may_fill_holes && op == Op::merge && o.result > 0 && got && !expect) continue;
+      if (got != expect) ++wrong;
     }
   EXPECT_EQ(wrong, 0) << what;
 }
@@ -268,6 +272,33 @@ TEST_F(PolyMerge, TableOfCases) {
     check_op(Op::subtract, c.a, c.b, std::string(c.name) + " (subtract)");
     check_op(Op::subtract, c.b, c.a, std::string(c.name) + " (reverse subtract)");
   }
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
+// Inputs on which earlier versions went wrong: an edge passing exactly
+// through the corner shared by two pixels, a long edge passing within half a
+// unit of a vertex far from the other polygon, and two thin spikes crossing
+// twice (a union with a hole whose outline pinches at a point).
+TEST_F(PolyMerge, NearDegenerateContacts) {
+  const struct {
+    const char* name;
+    Ring a, b;
+  } cases[] = {
+      {"pixel corner",
+       {{33, 20}, {25, 21}, {24, 22}, {22, 25}, {17, 27}, {21, 21}, {21, 19}, {22, 18}, {23, 18}, {24, 18}, {33, 14}},
+       {{22, 20}, {22, 21}, {21, 22}, {20, 22}, {19, 21}, {18, 21}, {18, 19}, {19, 18}, {20, 18}, {21, 18}, {22, 19}}},
+      {"far vertex", {{0, 40}, {1, 40}, {1, 41}, {0, 41}}, {{2, -32768}, {-1, 9471}, {22999, 0}, {0, 0}}},
+      {"crossing spikes",
+       {{85, 120}, {139, 181}, {81, 133}, {77, 124}, {37, 133}, {39, 101}, {48, 63}, {81, 115}, {115, 92}},
+       {{97, 105}, {135, 178}, {89, 108}, {47, 100}, {90, 100}, {95, 100}}},
+  };
+  for (const auto& c : cases) {
+    check_op(Op::merge, c.a, c.b, std::string(c.name) + " (merge)", 1.5, true);
+    check_op(Op::subtract, c.a, c.b, std::string(c.name) + " (subtract)");
+    check_op(Op::subtract, c.b, c.a, std::string(c.name) + " (reverse subtract)");
+  }
+  // The spikes' union pinches at a point: two outer outlines, both kept.
+  EXPECT_EQ(run(Op::merge, cases[2].a, cases[2].b).result, 2);
   EXPECT_EQ(poly_trace_failures, 0);
 }
 
