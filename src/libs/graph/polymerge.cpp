@@ -397,10 +397,15 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     for (int i = 0; i < n; ++i) {
       const int e = offset[k] + i;
       if (edges[e].active) continue;
-      const int ip = (i + n - 1) % n, in = (i + 1) % n;
-      // An end shared with an active edge takes that edge's vertex.
-      const int u = edges[offset[k] + ip].active ? vid(edges[e].a) : shared + offset[k] + i;
-      const int v = edges[offset[k] + in].active ? vid(edges[e].b) : shared + offset[k] + in;
+      const int in = (i + 1) % n;
+      // An end that some active piece reaches too (its own outline's next
+      // edge, or an edge routed through it) takes that piece's vertex.
+      auto id_of = [&](const Pt& p, int own) {
+        const int j = vid(p);
+        return j < shared && verts[j] == p ? j : own;
+      };
+      const int u = id_of(edges[e].a, shared + offset[k] + i);
+      const int v = id_of(edges[e].b, shared + offset[k] + in);
       GEdge g{u, v, {0, 0}, {0, 0}, false};
       g.cnt[k] = 1;
       g.dir[k] = 1;

@@ -277,8 +277,9 @@ TEST_F(PolyMerge, TableOfCases) {
 
 // Inputs on which earlier versions went wrong: an edge passing exactly
 // through the corner shared by two pixels, a long edge passing within half a
-// unit of a vertex far from the other polygon, and two thin spikes crossing
-// twice (a union with a hole whose outline pinches at a point).
+// unit of a vertex far from the other polygon (of either outline), and two
+// thin spikes crossing twice (a union with a hole whose outline pinches at a
+// point).
 TEST_F(PolyMerge, NearDegenerateContacts) {
   const struct {
     const char* name;
@@ -288,6 +289,12 @@ TEST_F(PolyMerge, NearDegenerateContacts) {
        {{33, 20}, {25, 21}, {24, 22}, {22, 25}, {17, 27}, {21, 21}, {21, 19}, {22, 18}, {23, 18}, {24, 18}, {33, 14}},
        {{22, 20}, {22, 21}, {21, 22}, {20, 22}, {19, 21}, {18, 21}, {18, 19}, {19, 18}, {20, 18}, {21, 18}, {22, 19}}},
       {"far vertex", {{0, 40}, {1, 40}, {1, 41}, {0, 41}}, {{2, -32768}, {-1, 9471}, {22999, 0}, {0, 0}}},
+      {"own vertex near an edge",
+       {{148, -44}, {20, -4}, {-20, 124}, {108, 84}},
+       {{-1, -5}, {-226, 2560}, {0, 128}, {0, 1024}, {20, 2580}}},
+      {"own vertex near an edge 2",
+       {{40, 176}, {168, 176}, {168, 88}, {40, 88}},
+       {{-1, 255}, {-1, 2565}, {-129, -163}, {-1, 2570}, {256, -6116}}},
       {"crossing spikes",
        {{85, 120}, {139, 181}, {81, 133}, {77, 124}, {37, 133}, {39, 101}, {48, 63}, {81, 115}, {115, 92}},
        {{97, 105}, {135, 178}, {89, 108}, {47, 100}, {90, 100}, {95, 100}}},
@@ -298,7 +305,7 @@ TEST_F(PolyMerge, NearDegenerateContacts) {
     check_op(Op::subtract, c.b, c.a, std::string(c.name) + " (reverse subtract)");
   }
   // The spikes' union pinches at a point: two outer outlines, both kept.
-  EXPECT_EQ(run(Op::merge, cases[2].a, cases[2].b).result, 2);
+  EXPECT_EQ(run(Op::merge, cases[4].a, cases[4].b).result, 2);
   EXPECT_EQ(poly_trace_failures, 0);
 }
 
