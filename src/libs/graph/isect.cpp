@@ -512,14 +512,19 @@ int seg_circ_intersect(const gseg* s, const gcirc* c, int32_t* x1, int32_t* y1, 
   return n;
 }
 
-int seg_arc_intersect(const gseg* seg, const garc* arc, int32_t* x1, int32_t* y1, int32_t* x2,
-                      int32_t* y2, int on_segment) {
-  int32_t q[2][2];
-  int n = seg_circ_intersect(seg, arc, &q[0][0], &q[0][1], &q[1][0], &q[1][1], on_segment);
+namespace {
+
+// Keeps the n crossings q that lie in the arcs' spans (in their order) and
+// reports them; the outputs are written whenever there were crossings at all
+// (the dropped ones leave the circle's points behind). Returns how many were
+// kept.
+template <class InSpan>
+int keep_crossings(const int32_t (&q)[2][2], int n, InSpan in_span, int32_t* x1, int32_t* y1,
+                   int32_t* x2, int32_t* y2) {
   int k = 0;
   int32_t kept[2][2] = {{q[0][0], q[0][1]}, {q[1][0], q[1][1]}};
   for (int i = 0; i < n; ++i)
-    if (arc_pnt_in_span(q[i][0], q[i][1], arc)) {
+    if (in_span(q[i][0], q[i][1])) {
       kept[k][0] = q[i][0];
       kept[k][1] = q[i][1];
       ++k;
@@ -531,23 +536,24 @@ int seg_arc_intersect(const gseg* seg, const garc* arc, int32_t* x1, int32_t* y1
   return k;
 }
 
+}  // namespace
+
+int seg_arc_intersect(const gseg* seg, const garc* arc, int32_t* x1, int32_t* y1, int32_t* x2,
+                      int32_t* y2, int on_segment) {
+  int32_t q[2][2];
+  int n = seg_circ_intersect(seg, arc, &q[0][0], &q[0][1], &q[1][0], &q[1][1], on_segment);
+  return keep_crossings(q, n, [&](int32_t x, int32_t y) { return arc_pnt_in_span(x, y, arc); },
+                        x1, y1, x2, y2);
+}
+
 int arc_arc_intersect(const garc* a, const garc* b, int32_t* x1, int32_t* y1, int32_t* x2,
                       int32_t* y2) {
   int32_t q[2][2];
   int n = circ_circ_intersect(a, b, &q[0][0], &q[0][1], &q[1][0], &q[1][1]);
-  int k = 0;
-  int32_t kept[2][2] = {{q[0][0], q[0][1]}, {q[1][0], q[1][1]}};
-  for (int i = 0; i < n; ++i)
-    if (arc_pnt_in_span(q[i][0], q[i][1], a) && arc_pnt_in_span(q[i][0], q[i][1], b)) {
-      kept[k][0] = q[i][0];
-      kept[k][1] = q[i][1];
-      ++k;
-    }
-  if (n) {
-    put(x1, y1, kept[0][0], kept[0][1]);
-    put(x2, y2, kept[1][0], kept[1][1]);
-  }
-  return k;
+  return keep_crossings(
+      q, n,
+      [&](int32_t x, int32_t y) { return arc_pnt_in_span(x, y, a) && arc_pnt_in_span(x, y, b); },
+      x1, y1, x2, y2);
 }
 
 int arc_box_overlap(const garc* arc, const gbox* box) {

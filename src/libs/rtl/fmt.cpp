@@ -333,9 +333,13 @@ std::string str_vformat_string(const char* format, fmt_args args) {
   return s;
 }
 
-size_t fmt_arg_kinds(const char* format, fmt_kind* kinds, size_t max) {
-  size_t count = 0;
-  if (!format) return 0;
+namespace {
+
+// Calls fn(kind) for every directive of the format that consumes an
+// argument, in order, until fn answers false.
+template <class F>
+void for_each_arg_kind(const char* format, F fn) {
+  if (!format) return;
   const char* f = format;
   while ((f = std::strchr(f, '%')) != nullptr) {
     fmt_directive d;
@@ -344,10 +348,20 @@ size_t fmt_arg_kinds(const char* format, fmt_kind* kinds, size_t max) {
     if (lower(d.letter) == 'p') {
       if (*f) ++f;
     } else if (directive_kind(d.letter, k)) {
-      if (kinds && count < max) kinds[count] = k;
-      ++count;
+      if (!fn(k)) return;
     }
   }
+}
+
+}  // namespace
+
+size_t fmt_arg_kinds(const char* format, fmt_kind* kinds, size_t max) {
+  size_t count = 0;
+  for_each_arg_kind(format, [&](fmt_kind k) {
+    if (kinds && count < max) kinds[count] = k;
+    ++count;
+    return true;
+  });
   return count;
 }
 
@@ -357,19 +371,15 @@ bool fmt_kind_fits(fmt_kind wanted, fmt_kind given) {
 }
 
 int fmt_check(const char* format, const fmt_kind* sig, size_t n) {
-  if (!format) return 0;
   int number = 0;
-  const char* f = format;
-  while ((f = std::strchr(f, '%')) != nullptr) {
-    fmt_directive d;
-    f = parse_directive(f + 1, d);
-    fmt_kind k;
-    if (lower(d.letter) == 'p') {
-      if (*f) ++f;
-    } else if (directive_kind(d.letter, k)) {
-      size_t i = static_cast<size_t>(number++);
-      if (i >= n || !fmt_kind_fits(k, sig[i])) return number;
+  int misfit = 0;
+  for_each_arg_kind(format, [&](fmt_kind k) {
+    size_t i = static_cast<size_t>(number++);
+    if (i >= n || !fmt_kind_fits(k, sig[i])) {
+      misfit = number;
+      return false;
     }
-  }
-  return 0;
+    return true;
+  });
+  return misfit;
 }

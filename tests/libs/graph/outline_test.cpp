@@ -12,24 +12,11 @@
 #include "libs/graph/isect.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
+#include "support/graph_fixture.h"
 
 namespace {
 
-class Outline : public ::testing::Test {
- protected:
-  int64_t mem_before = 0;
-  void SetUp() override {
-    mem_before = mem_used();
-    graph_init();
-  }
-  void TearDown() override {
-    for (blk_pool* p :
-         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
-      EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
-    graph_exit();
-    EXPECT_EQ(mem_used(), mem_before);
-  }
-};
+class Outline : public zt::GraphTest {};
 
 using Pts = std::vector<std::pair<int, int>>;
 

@@ -13,23 +13,15 @@
 #include "libs/graph/outline.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
+#include "support/graph_fixture.h"
 
 namespace {
 
-class PolyMerge : public ::testing::Test {
+class PolyMerge : public zt::GraphTest {
  protected:
-  int64_t mem_before = 0;
   void SetUp() override {
-    mem_before = mem_used();
-    graph_init();
+    zt::GraphTest::SetUp();
     poly_trace_failures = 0;
-  }
-  void TearDown() override {
-    for (blk_pool* p :
-         {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
-      EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
-    graph_exit();
-    EXPECT_EQ(mem_used(), mem_before);
   }
 };
 
