@@ -14,6 +14,7 @@
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
 #include "support/graph_fixture.h"
+#include "support/ring_oracle.h"
 
 namespace {
 
@@ -25,93 +26,15 @@ class PolyMerge : public zt::GraphTest {
   }
 };
 
-using P = std::pair<int, int>;
-using Ring = std::vector<P>;
+using namespace zt::ring;
 
-gpoly* make_poly(const Ring& r) {
-  gpnt* head = nullptr;
-  for (auto [x, y] : r) pnt_append(&head, x, y);
-  gpoly* p = poly_new(head);
-  pnt_free_list(&head);
-  return p;
-}
-
-Ring ring_of(const gpoly* p) {
-  Ring r;
-  for (const gpnt* q = p->pnts; q; q = q->next) r.push_back({q->x, q->y});
-  return r;
-}
-
-std::vector<Ring> rings_of(const glist* l) {
-  std::vector<Ring> v;
-  for (; l; l = l->next) v.push_back(ring_of(l->item));
-  return v;
-}
+double area_signed(const Ring& r) { return area2(r) / 2; }
 
 Ring rect(int x1, int y1, int x2, int y2) { return {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}; }
 // A rectangle turned by 45 degrees: centre, half-diagonals a (along 45
 // degrees) and b (along 135 degrees).
 Ring diamond(int cx, int cy, int a, int b) {
   return {{cx + a, cy + a}, {cx - b, cy + b}, {cx - a, cy - a}, {cx + b, cy - b}};
-}
-
-double area_signed(const Ring& r) {
-  double s = 0;
-  for (size_t i = 0; i < r.size(); ++i) {
-    const P& a = r[i];
-    const P& b = r[(i + 1) % r.size()];
-    s += static_cast<double>(a.first) * b.second - static_cast<double>(b.first) * a.second;
-  }
-  return s / 2;
-}
-
-// Even-odd test in floating point (the reference).
-bool in_ring(double x, double y, const Ring& r) {
-  bool in = false;
-  for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
-    const double xi = r[i].first, yi = r[i].second, xj = r[j].first, yj = r[j].second;
-    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
-  }
-  return in;
-}
-bool in_rings(double x, double y, const std::vector<Ring>& rs) {
-  bool in = false;
-  for (const Ring& r : rs)
-    if (in_ring(x, y, r)) in = !in;
-  return in;
-}
-double seg_dist(double x, double y, const P& a, const P& b) {
-  const double dx = b.first - a.first, dy = b.second - a.second;
-  const double l2 = dx * dx + dy * dy;
-  double t = l2 > 0 ? ((x - a.first) * dx + (y - a.second) * dy) / l2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(x - (a.first + t * dx), y - (a.second + t * dy));
-}
-double near_edge(double x, double y, const std::vector<Ring>& rs) {
-  double d = 1e18;
-  for (const Ring& r : rs)
-    for (size_t i = 0; i < r.size(); ++i) d = std::min(d, seg_dist(x, y, r[i], r[(i + 1) % r.size()]));
-  return d;
-}
-
-// Exact segment meeting test in integers (touching counts).
-int orient(const P& a, const P& b, const P& c) {
-  const long long v = static_cast<long long>(b.first - a.first) * (c.second - a.second) -
-                      static_cast<long long>(b.second - a.second) * (c.first - a.first);
-  return v > 0 ? 1 : (v < 0 ? -1 : 0);
-}
-bool on_seg(const P& a, const P& b, const P& c) {
-  return std::min(a.first, b.first) <= c.first && c.first <= std::max(a.first, b.first) &&
-         std::min(a.second, b.second) <= c.second && c.second <= std::max(a.second, b.second);
-}
-bool segs_meet(const P& a, const P& b, const P& c, const P& d) {
-  const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
-  if (o1 != o2 && o3 != o4) return true;
-  if (o1 == 0 && on_seg(a, b, c)) return true;
-  if (o2 == 0 && on_seg(a, b, d)) return true;
-  if (o3 == 0 && on_seg(c, d, a)) return true;
-  if (o4 == 0 && on_seg(c, d, b)) return true;
-  return false;
 }
 
 // A simple closed outline: at least three points, no point twice, no two
@@ -191,7 +114,7 @@ void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, doub
   }
   const std::vector<Ring> area = result_area(op, a, b, o);
   const std::vector<Ring> inputs = {a, b};
-  int x1 = 1 << 30, y1 = 1 << 30, x2 = -(1 << 30), y2 = -(1 << 30);
+  int64_t x1 = 1 << 30, y1 = 1 << 30, x2 = -(1 << 30), y2 = -(1 << 30);
   for (const Ring& r : inputs)
     for (auto [x, y] : r) {
       x1 = std::min(x1, x);
@@ -381,8 +304,8 @@ TEST_F(PolyMerge, RandomRectanglesAgainstTheReference) {
     check_op(Op::subtract, a, b, what + " subtract");
     if (ka == 0 && kb == 0) {
       // Exact areas for two axis-aligned rectangles.
-      const double ix = std::max(0, std::min(a[1].first, b[1].first) - std::max(a[0].first, b[0].first));
-      const double iy = std::max(0, std::min(a[2].second, b[2].second) - std::max(a[0].second, b[0].second));
+      const double ix = std::max<int64_t>(0, std::min(a[1].first, b[1].first) - std::max(a[0].first, b[0].first));
+      const double iy = std::max<int64_t>(0, std::min(a[2].second, b[2].second) - std::max(a[0].second, b[0].second));
       const double aa = area_signed(a), ab = area_signed(b), ai = ix * iy;
       const Outcome s = run(Op::subtract, a, b);
       const double got = s.result > 0 ? signed_sum(s.list) : aa - signed_sum(s.list);

@@ -1,0 +1,105 @@
+// Reference geometry for checking polygon operations: outlines as plain
+// point vectors, exact integer segment tests and floating-point even-odd
+// sampling. Header-only, so that the fuzz targets share it without the test
+// framework.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "libs/graph/geom.h"
+
+namespace zt::ring {
+
+using P = std::pair<int64_t, int64_t>;
+using Ring = std::vector<P>;
+
+inline gpoly* make_poly(const Ring& r) {
+  gpnt* head = nullptr;
+  for (auto [x, y] : r) pnt_append(&head, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  gpoly* p = poly_new(head);
+  pnt_free_list(&head);
+  return p;
+}
+
+inline Ring ring_of(const gpoly* p) {
+  Ring r;
+  for (const gpnt* q = p->pnts; q; q = q->next) r.push_back({q->x, q->y});
+  return r;
+}
+
+inline std::vector<Ring> rings_of(const glist* l) {
+  std::vector<Ring> v;
+  for (; l; l = l->next) v.push_back(ring_of(l->item));
+  return v;
+}
+
+// Twice the signed area (counter-clockwise positive).
+inline double area2(const Ring& r) {
+  double s = 0;
+  for (size_t i = 0; i < r.size(); ++i) {
+    const P& a = r[i];
+    const P& b = r[(i + 1) % r.size()];
+    s += static_cast<double>(a.first) * b.second - static_cast<double>(b.first) * a.second;
+  }
+  return s;
+}
+
+// Even-odd test in floating point.
+inline bool in_ring(double x, double y, const Ring& r) {
+  bool in = false;
+  for (size_t i = 0, j = r.size() - 1; i < r.size(); j = i++) {
+    const double xi = r[i].first, yi = r[i].second, xj = r[j].first, yj = r[j].second;
+    if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+  }
+  return in;
+}
+
+inline bool in_rings(double x, double y, const std::vector<Ring>& rs) {
+  bool in = false;
+  for (const Ring& r : rs)
+    if (in_ring(x, y, r)) in = !in;
+  return in;
+}
+
+inline double seg_dist(double x, double y, const P& a, const P& b) {
+  const double dx = b.first - a.first, dy = b.second - a.second;
+  const double l2 = dx * dx + dy * dy;
+  double t = l2 > 0 ? ((x - a.first) * dx + (y - a.second) * dy) / l2 : 0;
+  t = std::clamp(t, 0.0, 1.0);
+  return std::hypot(x - (a.first + t * dx), y - (a.second + t * dy));
+}
+
+// Distance from a point to the nearest edge of the outlines.
+inline double near_edge(double x, double y, const std::vector<Ring>& rs) {
+  double d = 1e18;
+  for (const Ring& r : rs)
+    for (size_t i = 0; i < r.size(); ++i)
+      d = std::min(d, seg_dist(x, y, r[i], r[(i + 1) % r.size()]));
+  return d;
+}
+
+// Exact orientation of c against the line a-b.
+inline int orient(const P& a, const P& b, const P& c) {
+  const __int128 v = static_cast<__int128>(b.first - a.first) * (c.second - a.second) -
+                     static_cast<__int128>(b.second - a.second) * (c.first - a.first);
+  return v > 0 ? 1 : (v < 0 ? -1 : 0);
+}
+
+inline bool on_seg(const P& a, const P& b, const P& c) {
+  return std::min(a.first, b.first) <= c.first && c.first <= std::max(a.first, b.first) &&
+         std::min(a.second, b.second) <= c.second && c.second <= std::max(a.second, b.second);
+}
+
+// Whether two segments meet (touching counts), exactly.
+inline bool segs_meet(const P& a, const P& b, const P& c, const P& d) {
+  const int o1 = orient(a, b, c), o2 = orient(a, b, d), o3 = orient(c, d, a), o4 = orient(c, d, b);
+  if (o1 != o2 && o3 != o4) return true;
+  return (o1 == 0 && on_seg(a, b, c)) || (o2 == 0 && on_seg(a, b, d)) ||
+         (o3 == 0 && on_seg(c, d, a)) || (o4 == 0 && on_seg(c, d, b));
+}
+
+}  // namespace zt::ring
