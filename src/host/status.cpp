@@ -27,7 +27,7 @@ char* line_text[2] = {nullptr, nullptr};
 
 // Progress line.
 uint32_t no_route_mode = 0;
-int32_t zero_counters[4] = {0, 0, 0, 0};
+uint32_t zero_counters[4] = {0, 0, 0, 0};
 stat_progress_source progress = {&no_route_mode, &zero_counters[0], &zero_counters[1],
                                  &zero_counters[2], &zero_counters[3]};
 int value_col[3] = {0, 0, 0};

@@ -96,14 +96,15 @@ void stat_free();
 
 // ---- The autorouter's progress line ---------------------------------------------
 
-// The autorouter's run word and counters that the progress line shows. The
-// autorouter binds its own variables; until then the line reads zeros.
+// The autorouter's run word and the connection builder's board counters that
+// the progress line shows. The engine binds its variables at start-up; until
+// then the line reads zeros.
 struct stat_progress_source {
   const uint32_t* route_mode = nullptr;  // low four bits: 1 all, 2 selected nets, 4 window, 8 component
-  int32_t* total = nullptr;              // connections in all
-  int32_t* left = nullptr;               // connections left
-  int32_t* left_selected = nullptr;      // connections left in the selected nets
-  int32_t* third = nullptr;              // the count the router advances (vias)
+  uint32_t* total = nullptr;             // connections in all (pins taken into the build)
+  uint32_t* left = nullptr;              // connections left open
+  uint32_t* left_selected = nullptr;     // connections left in the selected nets
+  uint32_t* third = nullptr;             // the count the router advances (vias)
 };
 void stat_progress_bind(const stat_progress_source& source);
 

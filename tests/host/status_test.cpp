@@ -170,7 +170,7 @@ TEST(StatusLine, FormattedOutputIsCutAt255) {
 // ---- Progress line ----------------------------------------------------------------------
 
 uint32_t route_mode = 0;
-int32_t total = 0, left = 0, left_sel = 0, vias = 0;
+uint32_t total = 0, left = 0, left_sel = 0, vias = 0;
 int elapsed_start_col = -1;
 int elapsed_shows = 0;
 int elapsed_seconds = 0;

@@ -4,6 +4,7 @@
 
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
+#include "engine/checks/report.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/messages.h"
@@ -90,12 +91,30 @@ const life_step start_steps[] = {
 };
 
 void accept_all_events() { evq_set_masks(-1); }
+
+// The progress line of the router and the checks shows the run scope, the
+// connection builder's board counters and the elapsed time.
+void progress_bind() {
+  stat_progress_source source;
+  source.route_mode = &route_mode;
+  source.total = &conn_pins;
+  source.left = &conn_open;
+  source.left_selected = &conn_open_sel;
+  source.third = &conn_vias;
+  stat_progress_bind(source);
+  stat_elapsed_hooks hooks;
+  hooks.start = elapsed_start;
+  hooks.show = elapsed_show;
+  hooks.stop = elapsed_stop;
+  stat_elapsed_hooks_set(hooks);
+}
 void install_key_filter() { keypre_install(0); }
 
 // Still to come, at their places: input_hooks_install (after the event
 // masks) and redraw_callback_set(redraw_view_rect) (at the end).
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
+    {"progress_bind", progress_bind},
     {"graph_init", graph_init},
     {"evq_set_masks", accept_all_events},
     {"keypre_install", install_key_filter},

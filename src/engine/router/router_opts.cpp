@@ -15,10 +15,6 @@ uint32_t route_mode = 1;
 uint32_t autoroute_flag = 0;
 int route_win_layer = 0;
 int hug_drag_active = 0;
-int32_t route_conn_total = 0;
-int32_t route_conn_left = 0;
-int32_t route_conn_left_sel = 0;
-int32_t route_conn_done = 0;
 
 namespace {
 
@@ -85,7 +81,6 @@ void router_opts_default() {
   autoroute_flag = 0;
   route_win_layer = 0;
   hug_drag_active = 0;
-  route_conn_total = route_conn_left = route_conn_left_sel = route_conn_done = 0;
 }
 
 int autoroute_active() { return autoroute_flag ? 1 : 0; }

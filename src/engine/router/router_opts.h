@@ -39,12 +39,6 @@ extern uint32_t autoroute_flag;      // 1 while a run is in progress
 extern int route_win_layer;          // non-zero while a bus connection is routed
 extern int hug_drag_active;          // non-zero during a hugging drag of the clean-up
 
-// Progress counters the router sets before its progress line is laid out.
-extern int32_t route_conn_total;     // connections in the run
-extern int32_t route_conn_left;      // connections left
-extern int32_t route_conn_left_sel;  // connections left in the selected nets
-extern int32_t route_conn_done;      // advanced by the progress step
-
 int router_no_vias_get();
 void router_no_vias_set(int on);
 int router_reduce_get();

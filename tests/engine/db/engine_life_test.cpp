@@ -9,6 +9,7 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
 #include "engine/db/messages.h"
+#include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "host/status.h"
 #include "libs/rtl/mem.h"
@@ -200,5 +201,22 @@ TEST(EngineLife, MessagesAreOpenBeforeTheFont) {
   EXPECT_LT(pos("message_file_open"), pos("error_file_open"));
   EXPECT_LT(pos("error_file_open"), pos("font_load_display"));
   EXPECT_STRNE(message_text(247), "MSG : 247");
+  engine_exit(0);
+}
+
+TEST(EngineLife, ProgressLineShowsTheBoardCounters) {
+  zt::scripted_backend host;
+  engine_start();
+  route_mode = 1;
+  conn_pins = 8;
+  conn_open = 3;
+  conn_vias = 2;
+  stat_progress_begin();
+  stat_progress_show();
+  EXPECT_NE(std::string(stat_text()).find(" 62.50%"), std::string::npos) << stat_text();
+  stat_progress_step(1, 1);
+  EXPECT_EQ(conn_open, 2u);
+  EXPECT_EQ(conn_vias, 3u);
+  conn_pins = conn_open = conn_vias = 0;
   engine_exit(0);
 }
