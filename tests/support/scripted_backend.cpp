@@ -142,11 +142,16 @@ scripted_backend& scripted_backend::abort(int polls_before) {
 scripted_backend& scripted_backend::yes() { return close(dialog_kind::question, ID_YES); }
 scripted_backend& scripted_backend::no() { return close(dialog_kind::question, ID_NO); }
 
-scripted_backend& scripted_backend::file(const std::string& path) {
+scripted_backend::step scripted_backend::dialog_step(dialog_kind kind, int result) {
   step s;
   s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::file;
-  s.a = ID_OK;
+  s.dialog = kind;
+  s.a = result;
+  return s;
+}
+
+scripted_backend& scripted_backend::file(const std::string& path) {
+  step s = dialog_step(dialog_kind::file);
   s.text = path;
   return add(std::move(s));
 }
@@ -154,10 +159,7 @@ scripted_backend& scripted_backend::file(const std::string& path) {
 scripted_backend& scripted_backend::file_cancel() { return close(dialog_kind::file, ID_CANCEL); }
 
 scripted_backend& scripted_backend::choose(int index) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::choice;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::choice);
   s.b = index;
   return add(std::move(s));
 }
@@ -165,64 +167,42 @@ scripted_backend& scripted_backend::choose(int index) {
 scripted_backend& scripted_backend::choice_cancel() { return close(dialog_kind::choice, ID_CANCEL); }
 
 scripted_backend& scripted_backend::info_select(int choice) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::info_object_select;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::info_object_select);
   s.b = choice;
   return add(std::move(s));
 }
 
 scripted_backend& scripted_backend::close(dialog_kind kind, int result) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = kind;
-  s.a = result;
-  return add(std::move(s));
+  return add(dialog_step(kind, result));
 }
 
 scripted_backend& scripted_backend::change_text(std::function<void(change_text_fields&)> edit) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::change_text;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::change_text);
   s.change_text = std::move(edit);
   return add(std::move(s));
 }
 
 scripted_backend& scripted_backend::create_text(std::function<void(create_text_fields&)> edit) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::create_text;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::create_text);
   s.create_text = std::move(edit);
   return add(std::move(s));
 }
 
 scripted_backend& scripted_backend::change_pad(std::function<void(shape_pin*)> edit) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::change_pad;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::change_pad);
   s.change_pad = std::move(edit);
   return add(std::move(s));
 }
 
 scripted_backend& scripted_backend::coord(int x, int y) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::specify_coord;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::specify_coord);
   s.b = x;
   s.c = y;
   return add(std::move(s));
 }
 
 scripted_backend& scripted_backend::area(int option) {
-  step s;
-  s.kind = step_kind::dialog;
-  s.dialog = dialog_kind::area_select;
-  s.a = ID_OK;
+  step s = dialog_step(dialog_kind::area_select);
   s.b = option;
   return add(std::move(s));
 }

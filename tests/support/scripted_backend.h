@@ -302,6 +302,8 @@ class scripted_backend : public host_backend {
   };
 
   scripted_backend& add(step s);
+  // A step that closes a dialog of the given kind with a result.
+  static step dialog_step(dialog_kind kind, int result = ID_OK);
   static std::string describe(const step& s);
   void problem(const std::string& msg);
   void record(shown_kind kind, std::string text, int value = 0);
