@@ -54,7 +54,7 @@ function(zuroza_test target folder)
   add_executable(${target} ${srcs})
   target_compile_options(${target} PRIVATE ${ZUROZA_WARNINGS})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} zr_testsupport GTest::gmock)
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} GTest::gmock)
   # Tests read the generated data files.
   if(TARGET zuroza_data)
     add_dependencies(${target} zuroza_data)

@@ -15,7 +15,7 @@
 #include "frontend/qt_view.h"
 #include "host/evq.h"
 #include "host/raster.h"
-#include "libs/graph/crsh.h"
+#include "host/crsh.h"
 
 // ---- The frame ---------------------------------------------------------------------
 

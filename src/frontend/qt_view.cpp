@@ -11,7 +11,7 @@
 
 #include "host/backend.h"
 #include "host/colors.h"
-#include "host/engine_dialogs.h"
+#include "engine/ui/engine_dialogs.h"
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "host/raster.h"

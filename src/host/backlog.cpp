@@ -11,7 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "engine/db/design.h"
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
 #include "libs/rtl/fmt.h"
@@ -231,7 +230,15 @@ int backlog_append(const std::string& path, std::string_view header, const backl
   return file_replace(path, bytes) ? 0 : -1;
 }
 
+namespace {
+design_path_source_fn path_source = nullptr;
+std::string current_design_path() { return path_source ? path_source() : std::string(); }
+}  // namespace
+
+void backlog_design_path_source_set(design_path_source_fn fn) { path_source = fn; }
+
 int backanno_log_entry(int kind, const char* t1, const char* t2, const char* t3, const char* t4) {
+  const std::string design_path = current_design_path();
   if (design_path.empty()) return 0;
   backlog_entry e;
   e.time = clock_wall_seconds();
@@ -244,6 +251,7 @@ int backanno_log_entry(int kind, const char* t1, const char* t2, const char* t3,
 }
 
 int design_log_entry(int code) {
+  const std::string design_path = current_design_path();
   if (design_path.empty()) return 0;
   backlog_entry e;
   e.time = clock_wall_seconds();

@@ -22,6 +22,11 @@ int backanno_log_entry(int kind, const char* text1 = nullptr, const char* text2 
 // Nothing happens while no design path is set. Results as above.
 int design_log_entry(int code);
 
+// Where the logs learn the current design's path: the engine registers its
+// source at start-up; null (the default) means no design, so nothing is logged.
+using design_path_source_fn = std::string (*)();
+void backlog_design_path_source_set(design_path_source_fn fn);
+
 // Where the logs of a design file live: beside it, with the file-name part's
 // extension replaced by ".bal" (back-annotation) or ".dml" (design log).
 std::string backanno_log_path(const std::string& design_path);

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cstring>
 
-#include "engine/db/messages.h"
+#include "libs/pelib/msgcat.h"
 #include "host/backend.h"
 #include "host/evq.h"
 #include "host/keypre.h"

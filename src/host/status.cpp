@@ -1,11 +1,11 @@
 #include "host/status.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
-#include "engine/db/engine_life.h"
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "host/backend.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
@@ -43,8 +43,10 @@ int64_t filesystem_space(const std::string& folder) {
 }
 disk_space_fn space_query = filesystem_space;
 
-int default_exit(int status) { return engine_exit(status); }
-stat_exit_fn exit_handler = default_exit;
+// Until the engine registers its exit, a missing data file ends the process.
+int process_exit(int status) { std::exit(status); }
+stat_exit_fn default_exit = process_exit;
+stat_exit_fn exit_handler = process_exit;
 
 // Pane 0 follows the status text; an unchanged text is not repainted.
 void show_status() {
@@ -297,6 +299,12 @@ bool disk_space_low(const char* path) {
   }
   int64_t free_bytes = space_query(p.string());
   return free_bytes < 0 || free_bytes < 262145;
+}
+
+void missing_file_exit_default_set(stat_exit_fn fn) {
+  const bool following = exit_handler == default_exit;
+  default_exit = fn ? fn : process_exit;
+  if (following) exit_handler = default_exit;
 }
 
 stat_exit_fn missing_file_exit_handler_set(stat_exit_fn fn) {

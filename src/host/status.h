@@ -155,9 +155,12 @@ disk_space_fn disk_space_query_set(disk_space_fn fn);
 
 // A data file the program cannot run without is missing: the error tune,
 // a warning box "Bad or missing file: %s" with the name, then the exit
-// handler with status 1 (engine_exit, which ends the process). Returns only
-// when a replaced handler returns.
+// handler with status 1 (the registered default: the engine's exit, which
+// ends the process). Returns only when a replaced handler returns.
 void missing_file_exit(const char* name);
 using stat_exit_fn = int (*)(int status);
-// Replaces the exit handler (tests); null restores engine_exit. Returns the previous one.
+// Replaces the exit handler (tests); null restores the default. Returns the previous one.
 stat_exit_fn missing_file_exit_handler_set(stat_exit_fn fn);
+// The default exit handler, registered by the engine at start-up; null
+// restores ending the process with std::exit.
+void missing_file_exit_default_set(stat_exit_fn fn);

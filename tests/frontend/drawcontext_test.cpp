@@ -14,7 +14,7 @@
 
 #include "host/colors.h"
 #include "host/gfx.h"
-#include "libs/graph/drw.h"
+#include "host/drw.h"
 #include "support/temp_dir.h"
 
 namespace {

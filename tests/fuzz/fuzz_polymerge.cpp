@@ -14,7 +14,7 @@
 
 #include "libs/graph/geom.h"
 #include "libs/graph/polymerge.h"
-#include "support/ring_oracle.h"
+#include "support/graph/ring_oracle.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "host/keypre.h"
 #include "host/pump.h"
 #include "host/shell_hooks.h"
-#include "libs/graph/crsh.h"
+#include "host/crsh.h"
 #include "libs/pforce/clock.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,15 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "engine/db/design.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+// The design path the logs see, as the engine would report it.
+std::string design_path;
+
 class Backlog : public ::testing::Test {
  protected:
-  void TearDown() override { design_path.clear(); }
+  void SetUp() override {
+    backlog_design_path_source_set([] { return design_path; });
+  }
+  void TearDown() override {
+    design_path.clear();
+    backlog_design_path_source_set(nullptr);
+  }
   zt::TempDir dir;
   zt::scripted_backend ui;  // fake clock at 2026-01-01 00:00:00 UTC
 };

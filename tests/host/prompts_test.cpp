@@ -11,7 +11,7 @@
 #include "host/evq.h"
 #include "host/keypre.h"
 #include "host/pump.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "host/backend.h"
 #include "host/evq.h"
 #include "libs/rtl/mem.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <utility>
 
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/status_sink.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/pforce/tmr.h"

@@ -6,7 +6,7 @@
 
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/rtl/paths.h"

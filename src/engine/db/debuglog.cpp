@@ -4,7 +4,7 @@
 #include <string>
 
 #include "libs/pforce/date.h"
-#include "libs/rtl/datefmt.h"
+#include "libs/pforce/datefmt.h"
 #include "libs/rtl/status_sink.h"
 
 namespace {

@@ -7,14 +7,15 @@
 #include "engine/checks/report.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
-#include "host/engine_dialogs.h"
+#include "engine/ui/engine_dialogs.h"
+#include "host/backlog.h"
 #include "host/evq.h"
 #include "host/keypre.h"
 #include "host/status.h"
-#include "libs/graph/font.h"
+#include "host/font.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/status_sink.h"
@@ -112,8 +113,13 @@ void install_key_filter() { keypre_install(0); }
 
 // Still to come, at their places: input_hooks_install (after the event
 // masks) and redraw_callback_set(redraw_view_rect) (at the end).
+// The host services learn the design's path through this source.
+std::string current_design_path() { return design_path; }
+void register_design_services() { backlog_design_path_source_set(current_design_path); }
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
+    {"design_services_register", register_design_services},
     {"progress_bind", progress_bind},
     {"graph_init", graph_init},
     {"evq_set_masks", accept_all_events},
@@ -200,6 +206,8 @@ const life_step new_steps[] = {
 
 void engine_start() {
   start_failed = false;
+  // A data file missing at start-up ends the program through the engine's exit.
+  missing_file_exit_default_set(engine_exit);
   run_steps(start_steps);
   if (!start_failed) started = 1;
 }

@@ -28,8 +28,8 @@
 #include "host/prompts.h"
 #include "host/pump.h"
 #include "host/status.h"
-#include "libs/graph/crsh.h"
-#include "libs/graph/drw.h"
+#include "host/crsh.h"
+#include "host/drw.h"
 
 namespace {
 

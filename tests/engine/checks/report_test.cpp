@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "host/status.h"
 #include "libs/pforce/clock.h"
-#include "support/message_files.h"
-#include "support/scripted_backend.h"
+#include "support/pelib/message_files.h"
+#include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

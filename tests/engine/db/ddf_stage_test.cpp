@@ -5,10 +5,10 @@
 #include <string>
 
 #include "engine/db/design.h"
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "host/status.h"
-#include "support/message_files.h"
-#include "support/scripted_backend.h"
+#include "support/pelib/message_files.h"
+#include "support/host/scripted_backend.h"
 
 namespace {
 

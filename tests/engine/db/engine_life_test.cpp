@@ -8,12 +8,12 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "host/status.h"
 #include "libs/rtl/mem.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
-#include "support/graph_fixture.h"
+#include "support/graph/graph_fixture.h"
 
 namespace {
 

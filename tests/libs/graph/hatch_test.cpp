@@ -7,7 +7,7 @@
 
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
-#include "support/graph_fixture.h"
+#include "support/graph/graph_fixture.h"
 
 namespace {
 

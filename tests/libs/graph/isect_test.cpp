@@ -10,7 +10,7 @@
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
-#include "support/graph_fixture.h"
+#include "support/graph/graph_fixture.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "libs/graph/outline.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
-#include "support/graph_fixture.h"
-#include "support/ring_oracle.h"
+#include "support/graph/graph_fixture.h"
+#include "support/graph/ring_oracle.h"
 
 namespace {
 

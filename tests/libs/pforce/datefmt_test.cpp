@@ -1,4 +1,4 @@
-#include "libs/rtl/datefmt.h"
+#include "libs/pforce/datefmt.h"
 
 #include <gtest/gtest.h>
 

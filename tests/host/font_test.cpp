@@ -1,4 +1,4 @@
-#include "libs/graph/font.h"
+#include "host/font.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "support/graph_fixture.h"
+#include "support/graph/graph_fixture.h"
 
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"

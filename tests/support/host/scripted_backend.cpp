@@ -1,4 +1,4 @@
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "host/gfx.h"
 #include "host/raster.h"
-#include "libs/graph/crsh.h"
+#include "host/crsh.h"
 #include "libs/pforce/clock.h"
 
 namespace zt {

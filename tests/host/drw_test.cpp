@@ -1,4 +1,4 @@
-#include "libs/graph/drw.h"
+#include "host/drw.h"
 
 #include <gtest/gtest.h>
 

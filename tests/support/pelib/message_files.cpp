@@ -1,6 +1,6 @@
-#include "support/message_files.h"
+#include "support/pelib/message_files.h"
 
-#include "engine/db/messages.h"
+#include "libs/pelib/msgcat.h"
 
 namespace zt {
 

@@ -1,5 +1,5 @@
 // The engine's dialogs, view hooks, external programs and settings accessors.
-#include "host/engine_dialogs.h"
+#include "engine/ui/engine_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 
 #include "engine/db/design.h"
 #include "host/backend.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

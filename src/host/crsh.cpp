@@ -1,8 +1,8 @@
-#include "libs/graph/crsh.h"
+#include "host/crsh.h"
 
 #include "host/evq.h"
 #include "host/status.h"
-#include "libs/graph/drw.h"
+#include "host/drw.h"
 #include "libs/pforce/tmr.h"
 
 namespace {

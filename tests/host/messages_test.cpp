@@ -1,8 +1,8 @@
-#include "engine/db/messages.h"
+#include "host/errors.h"
 
 #include <gtest/gtest.h>
 
-#include "support/message_files.h"
+#include "support/pelib/message_files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -14,7 +14,7 @@
 #include "libs/pelib/msgfile.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/paths.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "libs/graph/crsh.h"
+#include "host/crsh.h"
 
 #include <gtest/gtest.h>
 

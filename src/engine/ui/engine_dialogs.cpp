@@ -1,4 +1,4 @@
-#include "host/engine_dialogs.h"
+#include "engine/ui/engine_dialogs.h"
 
 #include <cmath>
 #include <cstdlib>
