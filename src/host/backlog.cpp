@@ -258,3 +258,5 @@ int design_log_entry(int code) {
   e.kind = code;
   return append_current(design_log_path(design_path), DESIGN_LOG_HEADER, e);
 }
+
+void backlog_reset() { path_source = nullptr; }

@@ -62,3 +62,7 @@ int backlog_append(const std::string& path, std::string_view header, const backl
 // Header lines of the two logs.
 extern const char* const BACKANNO_LOG_HEADER;
 extern const char* const DESIGN_LOG_HEADER;
+
+// Back to the state at program start (tests call it between cases).
+// No design path source.
+void backlog_reset();

@@ -396,3 +396,12 @@ void font_text_frame(const char* text, int32_t x, int32_t y, int32_t w, int32_t 
   *y1 = clamp32(static_cast<int64_t>(ly) + y);
   *y2 = clamp32(static_cast<int64_t>(hy) + y);
 }
+
+void font_reset() {
+  font_unload();
+  plain_digits_on = 0;
+  cur_sink = nullptr;
+  saved_sink = nullptr;
+  display_width = display_x = display_y = 0;
+  collected = extremes();
+}

@@ -114,3 +114,7 @@ void font_text_extent(const char* text, int32_t x, int32_t y, int32_t w, int32_t
 // turned by the angle, and moved to (x, y).
 void font_text_frame(const char* text, int32_t x, int32_t y, int32_t w, int32_t h, int32_t angle,
                      int align, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+
+// Back to the state at program start (tests call it between cases).
+// No font loaded, no sink.
+void font_reset();

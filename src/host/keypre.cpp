@@ -116,3 +116,8 @@ int keypre_dispatch(int code) {
       return code;
   }
 }
+
+void keypre_reset() {
+  if (table != nullptr) mem_free(table);
+  table = nullptr;
+}

@@ -36,3 +36,7 @@ int keypre_dispatch(int code);
 // Character index of a Ctrl + character value: '0'..'9' 0..9, 'A'..'Z'
 // 10..35, '-' 36, '=' 37, anything else 0.
 int keypre_alt_index(int ch);
+
+// Back to the state at program start (tests call it between cases).
+// Frees the table without touching the key filter (the event queue's reset clears that).
+void keypre_reset();

@@ -361,3 +361,8 @@ int choice_dialog(int title_msg, int* index, int mode) {
 
 void prompt_services_set(const prompt_services& s) { services = s; }
 const prompt_services& prompt_services_get() { return services; }
+
+void prompts_reset() {
+  services = prompt_services();
+  list_choice = PROMPT_LIST_NONE;
+}

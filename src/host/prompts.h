@@ -149,3 +149,7 @@ struct prompt_services {
 };
 void prompt_services_set(const prompt_services& services);
 const prompt_services& prompt_services_get();
+
+// Back to the state at program start (tests call it between cases).
+// No services registered, no list choice.
+void prompts_reset();

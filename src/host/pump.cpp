@@ -166,3 +166,8 @@ button_translation pump_buttons::on_event(host_button_event ev, bool pointer_in_
   }
   return t;
 }
+
+void pump_reset() {
+  cancelled = 0;
+  abort_flag = 0;
+}

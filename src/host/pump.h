@@ -166,3 +166,7 @@ class pump_buttons {
   bool middle_held_ = false;
   bool chord_ = false;
 };
+
+// Back to the state at program start (tests call it between cases).
+// No input cancelled, no abort pending.
+void pump_reset();

@@ -319,3 +319,21 @@ void missing_file_exit(const char* name) {
   msgbox_warning(text.c_str(), nullptr);
   exit_handler(1);
 }
+
+void status_reset() {
+  stat_free();
+  status_text.clear();
+  shown_text.clear();
+  shown_on = nullptr;
+  current_colour = 0;
+  no_route_mode = 0;
+  for (uint32_t& c : zero_counters) c = 0;
+  progress = {&no_route_mode, &zero_counters[0], &zero_counters[1], &zero_counters[2],
+              &zero_counters[3]};
+  for (int& c : value_col) c = 0;
+  elapsed = stat_elapsed_hooks();
+  refresh_hook = nullptr;
+  space_query = filesystem_space;
+  default_exit = process_exit;
+  exit_handler = process_exit;
+}

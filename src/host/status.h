@@ -164,3 +164,7 @@ stat_exit_fn missing_file_exit_handler_set(stat_exit_fn fn);
 // The default exit handler, registered by the engine at start-up; null
 // restores ending the process with std::exit.
 void missing_file_exit_default_set(stat_exit_fn fn);
+
+// Back to the state at program start (tests call it between cases).
+// Empty status line and progress source, default hooks, line texts freed.
+void status_reset();

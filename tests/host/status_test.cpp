@@ -190,6 +190,7 @@ std::string write_messages(const zt::TempDir& dir) {
 class Progress : public ::testing::Test {
  protected:
   void SetUp() override {
+    elapsed_shows = 0;
     ASSERT_EQ(message_file_open(write_messages(dir).c_str()), 0);
     stat_progress_source src;
     src.route_mode = &route_mode;

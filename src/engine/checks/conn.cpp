@@ -45,3 +45,10 @@ void conn_list_free(conn_rec** head) {
 
 int conn_building() { return building; }
 void conn_building_set(int on) { building = on ? 1 : 0; }
+
+void conn_reset() {
+  conn_pools_exit();
+  conn_pins = conn_pins_free = conn_vias = 0;
+  conn_total = conn_open = conn_open_sel = 0;
+  building = 0;
+}

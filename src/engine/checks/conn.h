@@ -41,3 +41,7 @@ extern uint32_t conn_vias;       // vias met in the pad tree
 extern uint32_t conn_total;      // connections needed
 extern uint32_t conn_open;       // connections kept open
 extern uint32_t conn_open_sel;   // connections kept open while routing selected nets
+
+// Back to the state at program start (tests call it between cases).
+// Pools destroyed, counters zero.
+void conn_reset();

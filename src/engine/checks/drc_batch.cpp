@@ -30,3 +30,8 @@ void drc_errors_clear() {
   errors.clear();
   errors.shrink_to_fit();
 }
+
+void drc_batch_reset() {
+  running = 0;
+  drc_errors_clear();
+}

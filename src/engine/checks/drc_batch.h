@@ -14,3 +14,6 @@ int drc_error_count();
 bool drc_error_get(int index, int32_t* x, int32_t* y);
 // Frees the positions; nothing is drawn until the next check.
 void drc_errors_clear();
+
+// Back to the state at program start (tests call it between cases).
+void drc_batch_reset();

@@ -86,3 +86,11 @@ int32_t elapsed_stop() {
   elapsed_timer = nullptr;
   return static_cast<int32_t>(seconds);
 }
+
+void report_reset() {
+  open_reports.clear();  // unfinished reports are dropped; the old files stay
+  tmr_delete(elapsed_timer);
+  elapsed_timer = nullptr;
+  elapsed_column = 0;
+  elapsed_last_shown = -1;
+}

@@ -28,3 +28,7 @@ int elapsed_start(int column);
 void elapsed_show();
 // The whole seconds elapsed since elapsed_start; ends the timing.
 int32_t elapsed_stop();
+
+// Back to the state at program start (tests call it between cases).
+// Open reports dropped (their old files stay), no elapsed-time display.
+void report_reset();

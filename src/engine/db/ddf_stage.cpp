@@ -62,3 +62,5 @@ int design_default_path() {
   design_path = path;
   return 0;
 }
+
+void ddf_stage_reset() { last_stage = 0; }

@@ -16,3 +16,6 @@ void ddf_error_report(int result);
 // when it has no extension. Returns 0, or -1 when the path would not fit a
 // file name (the design path is then unchanged).
 int design_default_path();
+
+// Back to the state at program start (tests call it between cases).
+void ddf_stage_reset();

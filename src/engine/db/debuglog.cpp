@@ -125,3 +125,8 @@ void debug_log_end() {
   close_file();
   s.column = 0;
 }
+
+void debug_log_reset() {
+  close_file();
+  state() = log_state();
+}

@@ -44,3 +44,7 @@ void debug_log_stamp();
 // The closing lines at engine exit: the end stamp, then, when a log was
 // written, the status message that names it; the file is closed.
 void debug_log_end();
+
+// Back to the state at program start (tests call it between cases).
+// The log off and closed, the default folder and name.
+void debug_log_reset();

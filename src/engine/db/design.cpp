@@ -51,3 +51,19 @@ int32_t orient_code_text_angle(int code) {
     default: return 0;
   }
 }
+
+void design_reset() {
+  design_modified = 0;
+  conn_dirty = 1;
+  grid_size = 60;
+  design_name = "PCB";
+  design_path.clear();
+  plc_path.clear();
+  net_path.clear();
+  pcbs_folder.clear();
+  board_min = board_max = board_ref = {0, 0};
+  res_ratio_num = res_ratio_den = 1;
+  num_layers = 2;
+  route_layer_1 = 1;
+  route_layer_2 = 2;
+}

@@ -43,3 +43,6 @@ void board_default_area(int32_t g, design_point* min, design_point* max);
 // negative means the other side of the board).
 int32_t orient_code_angle(int code);
 int32_t orient_code_text_angle(int code);
+
+// Back to the state at program start (tests call it between cases).
+void design_reset();

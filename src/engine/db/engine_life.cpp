@@ -248,3 +248,16 @@ engine_step_fn engine_step_observer_set(engine_step_fn fn) {
   step_observer = fn;
   return old;
 }
+
+void engine_life_reset() {
+  if (started) engine_exit(0);
+  started = 0;
+  start_failed = false;
+  step_observer = nullptr;
+  exit_handler = default_exit;
+  message_file_path = MESSAGE_FILE_NAME;
+  error_file_path = ERROR_FILE_NAME;
+  font_file_path = "ibm.fnt";
+  netlist_merge = 0;
+  route_via_switch = 0;
+}

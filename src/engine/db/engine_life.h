@@ -48,3 +48,8 @@ extern std::string font_file_path;
 // keeps the nets that exist, and via placement while routing.
 extern int netlist_merge;
 extern int route_via_switch;
+
+// Back to the state at program start (tests call it between cases): a
+// running engine is ended, the data-file names, switches and handlers are
+// the defaults.
+void engine_life_reset();

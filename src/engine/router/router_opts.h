@@ -1,10 +1,14 @@
 // The autorouter's options, run scope and run state that the rest of the
 // engine reads and the design file and settings write.
+//
+// The options live in one store, the option mask, read and written only
+// through the accessors below; the defaults are written once
+// (ROUTER_OPTS_DEFAULT and the values of router_opts_default).
 #pragma once
 
 #include <cstdint>
 
-// Option bits of router_opts; each option also has a flag word of its own.
+// Option bits of the mask.
 constexpr uint32_t ROUTER_SHIFT = 1;       // "Allow shift"
 constexpr uint32_t ROUTER_LONG_FIRST = 2;  // "Long connections first"
 constexpr uint32_t ROUTER_REDUCE = 4;      // "Reduce after initial"
@@ -13,32 +17,26 @@ constexpr uint32_t ROUTER_BIT16 = 16;      // unnamed: stored as read
 constexpr uint32_t ROUTER_NO_VIAS = 32;    // "No vias"
 constexpr uint32_t ROUTER_FINE_STEP = 64;  // positions step by route_step instead of the grid
 
-constexpr uint32_t ROUTER_OPTS_DEFAULT = ROUTER_SHIFT | ROUTER_REDUCE | ROUTER_BIT16;
+// Allow shift, reduce after initial, bit 16 and the fine step are on in a new
+// design. The fine step is part of the mask, so a saved design reads back
+// with the options it was saved with.
+constexpr uint32_t ROUTER_OPTS_DEFAULT =
+    ROUTER_SHIFT | ROUTER_REDUCE | ROUTER_BIT16 | ROUTER_FINE_STEP;
 
-extern uint32_t router_opts;
-// The flags the router reads (1 or 0; from a design file of version 4.20 on a
-// flag holds its bit's value).
-extern uint32_t router_shift;
-extern uint32_t router_long_first;
-extern uint32_t router_reduce;
-extern uint32_t router_hugging;
-extern uint32_t router_bit16;
-extern uint32_t router_no_vias;
-extern uint32_t router_fine_step;
-extern int32_t route_step;           // the fine step in design units (at least 1)
-extern uint32_t router_backup_time;  // stored and shown only
-extern char route_method;            // 'O' orthogonal, 'A' all direction, 'N' via reduction
+// The whole mask, as the design file stores it (from version 4.20 on).
+uint32_t router_opts_get();
+// Sets the mask read from a design file; every option follows it.
+void router_opts_from_mask(uint32_t mask);
+// Sets the four switches of a design file older than 4.20 (no vias, bit 16
+// and the fine step are then cleared).
+void router_opts_from_switches(uint32_t shift, uint32_t long_first, uint32_t reduce,
+                               uint32_t hugging);
+// Restores every option and the run state to their start-up values.
+void router_opts_default();
 
-// Scope of the current run: low four bits 1 all nets, 2 selected nets,
-// 4 window, 8 component; bit 32 a bus run. Bit 16: refuse vias near components.
-extern uint32_t route_mode;
-constexpr uint32_t ROUTE_SCOPE_MASK = 15;
-constexpr uint32_t ROUTE_NO_VIAS_NEAR_CMP = 16;
-
-extern uint32_t autoroute_flag;      // 1 while a run is in progress
-extern int route_win_layer;          // non-zero while a bus connection is routed
-extern int hug_drag_active;          // non-zero during a hugging drag of the clean-up
-
+// Each getter returns 1 when the option is on, else 0; each setter turns it on
+// for a value of 1 or more, else off. Bit 16 and the fine step have no setter:
+// only a design file sets them.
 int router_no_vias_get();
 void router_no_vias_set(int on);
 int router_reduce_get();
@@ -49,17 +47,28 @@ int router_hugging_get();
 void router_hugging_set(int on);
 int router_long_first_get();
 void router_long_first_set(int on);
+int router_bit16_get();
+int router_fine_step_get();
+
+// The fine step in design units (at least 1: values below 2 become 1).
+int32_t route_step_get();
+void route_step_set(int32_t step);
+// "Backup time" in seconds: stored and shown only.
 uint32_t router_backup_time_get();
 void router_backup_time_set(uint32_t seconds);
+// 'O' orthogonal, 'A' all direction, 'N' via reduction.
+char route_method_get();
+void route_method_set(char method);
 
-// Sets the mask and every flag from a mask read from a design file.
-void router_opts_from_mask(uint32_t mask);
-// Sets the four switches of a design file older than 4.20 (no vias, bit 16
-// and the fine step are then cleared).
-void router_opts_from_switches(uint32_t shift, uint32_t long_first, uint32_t reduce,
-                               uint32_t hugging);
-// Restores every option and the run state to their start-up values.
-void router_opts_default();
+// Scope of the current run: low four bits 1 all nets, 2 selected nets,
+// 4 window, 8 component; bit 32 a bus run. Bit 16: refuse vias near components.
+extern uint32_t route_mode;
+constexpr uint32_t ROUTE_SCOPE_MASK = 15;
+constexpr uint32_t ROUTE_NO_VIAS_NEAR_CMP = 16;
+
+extern uint32_t autoroute_flag;      // 1 while a run is in progress
+extern int route_win_layer;          // non-zero while a bus connection is routed
+extern int hug_drag_active;          // non-zero during a hugging drag of the clean-up
 
 // Nonzero while the autorouter runs.
 int autoroute_active();

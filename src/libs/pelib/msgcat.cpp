@@ -74,3 +74,8 @@ void msg_args_detach(fmt_arg* args, std::string* keep, size_t n) {
 }
 
 bool error_has_text(int n) { return msg_has_text(g_errors, n); }
+
+void msgcat_reset() {
+  message_file_close();
+  error_file_close();
+}

@@ -77,3 +77,7 @@ std::string error_fmt(int n, const A&... args) {
     return str_vformat_string(format.c_str(), fmt_args{packed, sizeof...(A)});
   }
 }
+
+// Back to the state at program start (tests call it between cases).
+// Both files closed.
+void msgcat_reset();

@@ -56,3 +56,8 @@ void fake_clock::advance(int64_t hundredths) { fake_hundredths_value += hundredt
 void fake_clock::set_wall(int64_t seconds) {
   fake_wall_base = seconds - fake_hundredths_value / 100;
 }
+
+void clock_reset() {
+  clock_set_hundredths_source(nullptr);
+  clock_set_wall_source(nullptr);
+}

@@ -23,3 +23,7 @@ struct fake_clock {
   static void advance(int64_t hundredths);  // moves both clocks
   static void set_wall(int64_t seconds);
 };
+
+// Back to the state at program start (tests call it between cases).
+// The system clocks again.
+void clock_reset();

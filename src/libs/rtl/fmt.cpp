@@ -383,3 +383,9 @@ int fmt_check(const char* format, const fmt_kind* sig, size_t n) {
   });
   return misfit;
 }
+
+void fmt_reset() {
+  fill_char = '0';
+  pending_hook = nullptr;
+  pending_context = nullptr;
+}

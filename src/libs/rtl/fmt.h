@@ -210,3 +210,6 @@ int fmt_check_args(const char* format, const A&...) {
     return fmt_check(format, sig, sizeof...(A));
   }
 }
+
+// Back to the state at program start (tests call it between cases).
+void fmt_reset();

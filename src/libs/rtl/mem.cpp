@@ -73,3 +73,7 @@ void hook_run_all() {
   for (int i = 0; i < HOOK_SLOTS; ++i)
     if (hooks[i]) hooks[i]();
 }
+
+void hooks_reset() {
+  for (hook_fn& h : hooks) h = nullptr;
+}

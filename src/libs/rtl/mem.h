@@ -36,3 +36,7 @@ constexpr int HOOK_SLOTS = 10;
 hook_fn hook_install(int slot, hook_fn fn);
 // Calls every installed hook in slot order 0..9.
 void hook_run_all();
+
+// Back to the state at program start (tests call it between cases).
+// Removes every after-input hook (the memory accounting is kept: it counts live blocks).
+void hooks_reset();

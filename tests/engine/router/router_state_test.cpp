@@ -13,32 +13,48 @@ TEST(RouterState, Sqrt2MulUpRoundsAnyRemainderUp) {
   for (const auto& c : cases) EXPECT_EQ(sqrt2_mul_up(c.v), c.expected) << c.v;
 }
 
-TEST(RouterState, OptionSettersKeepFlagAndMaskTogether) {
+TEST(RouterState, OptionsLiveInOneMask) {
   router_opts_default();
-  EXPECT_EQ(router_opts, 21u);
-  EXPECT_EQ(router_fine_step, 1u);
+  // Shift, reduce, bit 16 and the fine step: the mask and the getters agree.
+  EXPECT_EQ(router_opts_get(), 85u);
+  EXPECT_EQ(router_fine_step_get(), 1);
+  EXPECT_EQ(router_bit16_get(), 1);
+  EXPECT_EQ(router_shift_get(), 1);
+  EXPECT_EQ(router_reduce_get(), 1);
+  EXPECT_EQ(route_step_get(), 1);
+  EXPECT_EQ(router_backup_time_get(), 30u);
+  EXPECT_EQ(route_method_get(), 'O');
+
   router_no_vias_set(5);
   EXPECT_EQ(router_no_vias_get(), 1);
-  EXPECT_EQ(router_opts & ROUTER_NO_VIAS, ROUTER_NO_VIAS);
+  EXPECT_EQ(router_opts_get() & ROUTER_NO_VIAS, ROUTER_NO_VIAS);
   router_shift_set(0);
   EXPECT_EQ(router_shift_get(), 0);
-  EXPECT_EQ(router_opts & ROUTER_SHIFT, 0u);
+  EXPECT_EQ(router_opts_get() & ROUTER_SHIFT, 0u);
   router_hugging_set(-1);
   EXPECT_EQ(router_hugging_get(), 0);
 
-  // A mask from a design file: each flag holds its bit's value.
+  // A mask from a design file sets every option.
   router_opts_from_mask(ROUTER_HUGGING | ROUTER_FINE_STEP);
-  EXPECT_EQ(router_hugging, ROUTER_HUGGING);
   EXPECT_EQ(router_hugging_get(), 1);
-  EXPECT_EQ(router_fine_step, ROUTER_FINE_STEP);
+  EXPECT_EQ(router_fine_step_get(), 1);
   EXPECT_EQ(router_reduce_get(), 0);
+  EXPECT_EQ(router_opts_get(), ROUTER_HUGGING | ROUTER_FINE_STEP);
 
   // Old files: four switches, the rest cleared.
   router_opts_from_switches(1, 1, 0, 0);
-  EXPECT_EQ(router_opts, ROUTER_SHIFT | ROUTER_LONG_FIRST);
-  EXPECT_EQ(router_no_vias, 0u);
-  EXPECT_EQ(router_fine_step, 0u);
-  EXPECT_EQ(router_bit16, 0u);
+  EXPECT_EQ(router_opts_get(), ROUTER_SHIFT | ROUTER_LONG_FIRST);
+  EXPECT_EQ(router_no_vias_get(), 0);
+  EXPECT_EQ(router_fine_step_get(), 0);
+  EXPECT_EQ(router_bit16_get(), 0);
+
+  // The fine step: values below 2 become 1.
+  route_step_set(0);
+  EXPECT_EQ(route_step_get(), 1);
+  route_step_set(15);
+  EXPECT_EQ(route_step_get(), 15);
+  router_opts_default();
+  EXPECT_EQ(route_step_get(), 1);
 }
 
 TEST(RouterState, CopperIsMarkedOnlyDuringAPlainRun) {

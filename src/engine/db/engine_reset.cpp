@@ -1,0 +1,29 @@
+#include "engine/db/engine_reset.h"
+
+#include "engine/checks/conn.h"
+#include "engine/checks/drc_batch.h"
+#include "engine/checks/report.h"
+#include "engine/db/ddf_stage.h"
+#include "engine/db/debuglog.h"
+#include "engine/db/design.h"
+#include "engine/db/engine_life.h"
+#include "engine/router/router_opts.h"
+#include "engine/router/router_pools.h"
+#include "host/reset.h"
+
+void engine_reset_all() {
+  // A running engine ends first, through its own exit steps.
+  engine_life_reset();
+  conn_reset();
+  drc_batch_reset();
+  report_reset();
+  router_opts_default();
+  line_pool_destroy();
+  open_pool_destroy();
+  via_pt_pool_destroy();
+  start_pool_destroy();
+  ddf_stage_reset();
+  debug_log_reset();
+  design_reset();
+  host_reset_all();
+}

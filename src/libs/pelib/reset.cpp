@@ -1,0 +1,9 @@
+#include "libs/pelib/reset.h"
+
+#include "libs/pelib/msgcat.h"
+#include "libs/pforce/reset.h"
+
+void pelib_reset_all() {
+  pforce_reset_all();
+  msgcat_reset();
+}

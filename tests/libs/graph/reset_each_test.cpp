@@ -1,0 +1,5 @@
+// Every test of this executable starts from the program's start-up state.
+#include "libs/pelib/reset.h"
+#include "support/reset_each_test.h"
+
+static zt::reset_before_each_test reset(pelib_reset_all);
