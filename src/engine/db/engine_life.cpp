@@ -7,6 +7,8 @@
 #include "engine/checks/report.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/tech.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -136,11 +138,13 @@ const life_step pool_steps[] = {
     {"router_pools_init", router_pools_init},
 };
 
-// The router's options start from their defaults. Still to come:
-// keys_install_default, tech_alloc, sizes_recompute, disp_flags_default,
-// draw_modes_parse.
+// The router's options start from their defaults; the technology tables are
+// allocated and filled (their used sizes are recomputed through the hook
+// tech_defaults calls). Still to come: keys_install_default (before
+// tech_alloc), disp_flags_default, draw_modes_parse.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},
+    {"tech_alloc", tech_alloc},
 };
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
@@ -148,9 +152,9 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // Exit, in order. Still to come, at their places: att_pool_destroy,
 // obj_list_exit, the clearance-marker pool, contacts_exit (before the first
 // two router pools); the placement-aid pool, txt_pool_exit, net_pool_destroy,
-// cmp_pool_destroy, pad_pools_exit, trc_pools_exit, cnode_pool_destroy, the
-// technology tables (before keypre_remove); shape_work_free (before
-// stat_free) and the shape reader's buffers (after it).
+// cmp_pool_destroy, pad_pools_exit, trc_pools_exit, cnode_pool_destroy
+// (before tech_free); shape_work_free (before stat_free) and the shape
+// reader's buffers (after it).
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"graph_exit", graph_exit},
@@ -161,6 +165,7 @@ const life_step exit_steps[] = {
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
+    {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
     {"via_pt_pool_destroy", via_pt_pool_destroy},
     {"start_pool_destroy", start_pool_destroy},
@@ -169,7 +174,8 @@ const life_step exit_steps[] = {
 };
 
 // Clearing the design, in order. Still to come, at their places:
-// trc_store_clear, cmp_delete_all, pad_store_clear, shape_free_all,
+// trc_store_clear (copper layers 1 to 32 and the board outline's layer 33),
+// cmp_delete_all, pad_store_clear, shape_free_all,
 // nets_clear, sizes_reset, txt_clear_all (before drc_errors_clear);
 // block_free (after it).
 const life_step clear_steps[] = {
@@ -178,6 +184,7 @@ const life_step clear_steps[] = {
 
 void new_design_values() {
   design_modified = 0;
+  padstack_mask = LAYER_MASK_ALL;
   design_name = "PCB";
   num_layers = 2;
   board_default_area(grid_size, &board_min, &board_max);
@@ -192,12 +199,18 @@ void new_design_values() {
   res_ratio_den = 1;
 }
 
-// Still to come: tech_defaults after the clear, the default pad-stack layer
-// mask and layer_stack_default with the values.
+// Two layers with the default stack and via spans.
+void new_layer_stack() {
+  via_spans_default();
+  layer_stack_default();
+}
+
 const life_step new_steps[] = {
     {"wait_cursor_begin", wait_cursor_begin},
     {"design_clear", design_clear},
+    {"tech_defaults", tech_defaults},
     {"new_design_values", new_design_values},
+    {"layer_stack_default", new_layer_stack},
     {"wait_cursor_end", wait_cursor_end},
     {"stat_clear", stat_clear},
 };

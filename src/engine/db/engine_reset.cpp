@@ -7,6 +7,8 @@
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
+#include "engine/db/layers.h"
+#include "engine/db/tech.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "host/reset.h"
@@ -25,5 +27,7 @@ void engine_reset_all() {
   ddf_stage_reset();
   debug_log_reset();
   design_reset();
+  layers_reset();
+  tech_settings_reset();
   host_reset_all();
 }

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/tech.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -54,6 +57,8 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("ui_connect"), pos("engine_pools_init"));
   EXPECT_LT(pos("conn_pools_init"), pos("router_pools_init"));
   EXPECT_LT(pos("router_pools_init"), pos("ui_defaults"));
+  EXPECT_LT(pos("ui_defaults"), pos("tech_alloc"));
+  EXPECT_NE(trc_size_tab, nullptr);
   EXPECT_EQ(mem_limit(), 2000000);
 
   steps.clear();
@@ -66,6 +71,10 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("open_pool_destroy"), pos("conn_pools_exit"));
   EXPECT_LT(pos("conn_pools_exit"), pos("via_pt_pool_destroy"));
   EXPECT_LT(pos("via_pt_pool_destroy"), pos("start_pool_destroy"));
+  // The technology tables go after the stores' pools, before the key filter.
+  EXPECT_LT(pos("conn_pools_exit"), pos("tech_free"));
+  EXPECT_LT(pos("tech_free"), pos("keypre_remove"));
+  EXPECT_EQ(trc_size_tab, nullptr);
   EXPECT_EQ(conn_pool, nullptr);
   EXPECT_EQ(line_pool, nullptr);
   EXPECT_EQ(mem_used(), base);
@@ -124,6 +133,14 @@ TEST(EngineLife, NewDesignBoardCornersFollowTheCurrentGrid) {
 
 TEST(EngineLife, NewDesignResetsTheDesignValues) {
   engine_start();
+  // What a six-layer design with its own technology left behind.
+  tech_set(120, 0, TECH_Y, 50);
+  tech_set(120, 2, TECH_DRILL, 30);
+  padstack_mask = 5;
+  std::strcpy(layer_stack_text, "((|)+|+(|))");
+  layer_count_prev = 6;
+  via_spans[0] = {0, 5};
+  via_spans[1] = {LAYER_SPAN_END, LAYER_SPAN_END};
   design_modified = 1;
   design_name = "OLD";
   design_path = "/tmp/old.ddf";
@@ -131,7 +148,24 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
   num_layers = 6;
   res_ratio_num = 3;
   conn_dirty = 0;
+  steps.clear();
+  engine_step_observer_set(record_step);
   EXPECT_EQ(design_new(), 1);
+  engine_step_observer_set(nullptr);
+  // The technology is reset after the clear; the stack follows the count.
+  EXPECT_LT(pos("design_clear"), pos("tech_defaults"));
+  EXPECT_LT(pos("tech_defaults"), pos("new_design_values"));
+  EXPECT_LT(pos("new_design_values"), pos("layer_stack_default"));
+  EXPECT_EQ(tech_get(120, 0, TECH_Y), 0);
+  EXPECT_EQ(tech_get(120, 2, TECH_DRILL), 0);
+  EXPECT_EQ(padstack_mask, LAYER_MASK_ALL);
+  EXPECT_STREQ(layer_stack_text, "(|)");
+  EXPECT_EQ(layer_count_prev, 2);
+  EXPECT_EQ(via_spans[0].from, 0);
+  EXPECT_EQ(via_spans[0].to, 1);
+  EXPECT_EQ(via_spans[1].from, 0);
+  EXPECT_EQ(via_spans[1].to, 1);
+  EXPECT_EQ(via_spans[2].from, LAYER_SPAN_END);
   EXPECT_EQ(design_modified, 0);
   EXPECT_EQ(design_name, "PCB");
   EXPECT_TRUE(design_path.empty());

@@ -1,0 +1,222 @@
+// The technology of the design: trace sizes per trace code, pad shapes per
+// pad code and layer group, drill sizes per pad code, the board values kept
+// with them, the built-in default technology every new design starts from,
+// and the small accessors through which the settings pages, the dialog bars
+// and the routing commands read and set technology and routing settings.
+//
+// A copper object stores a trace code (0..31) and a pad or via a pad code
+// (0..255, via codes 240..255); the sizes behind the codes live here. The
+// tables are allocated once (tech_alloc, at engine start) and live until
+// engine exit; every index taken from outside is range-checked.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// ---- Tables ----------------------------------------------------------------------
+
+constexpr int TRC_CODES = 32;
+// trc_size_tab: words 2c and 2c + 1 are the width and clearance of trace
+// code c; then the largest width and clearance of the codes in use, a zero
+// word, and the board-outline clearance.
+constexpr int TRC_SIZE_WORDS = 68;
+constexpr int TRC_MAX_WIDTH = 64;
+constexpr int TRC_MAX_CLEARANCE = 65;
+constexpr int TRC_BOARD_CLEARANCE = 67;
+
+constexpr int PAD_CODES = 256;
+constexpr int PAD_CODE_VIA = 240;   // via codes are 240..255
+constexpr int PAD_MAX_ENTRY = 256;  // the maxima over the codes in use
+constexpr int PAD_ENTRIES = 257;
+
+// Layer groups of pad_shape_tab.
+constexpr int PAD_GROUP_INNER = 0;
+constexpr int PAD_GROUP_TOP = 1;
+constexpr int PAD_GROUP_BOTTOM = 2;
+constexpr int PAD_GROUPS = 3;
+
+// A pad shape on one layer group: a rectangle from X1 left of the centre to
+// X2 right of it, Y high, its corners rounded with the corner radius, with a
+// clearance around it; and the photoplotter D-codes.
+struct pad_shape {
+  int32_t x1;
+  int32_t x2;
+  int32_t y;
+  int32_t corner;
+  int32_t clearance;
+  uint8_t dcode_h;
+  uint8_t dcode_v;
+  uint8_t thermal_h;
+  uint8_t thermal_v;
+};
+using pad_group_table = pad_shape[PAD_ENTRIES];
+
+// Drill diameters and radii by pad code; 0 is no drill (a surface-mount
+// pad). Entry 256 of the radii is the largest radius in use.
+struct drill_table {
+  int32_t diameter[PAD_ENTRIES];
+  int32_t radius[PAD_ENTRIES];
+};
+
+// Null before tech_alloc and after tech_free.
+extern int32_t* trc_size_tab;           // TRC_SIZE_WORDS words
+extern pad_group_table* pad_shape_tab;  // PAD_GROUPS groups
+extern drill_table* drill_tab;
+
+// Allocates the tables when they do not exist yet, then tech_defaults.
+void tech_alloc();
+// Fills the built-in defaults, then loads the configured technology files
+// and recomputes what depends on the tables (tech_changed). Nothing before
+// tech_alloc.
+void tech_defaults();
+// Frees the tables (engine exit).
+void tech_free();
+
+// Fields of tech_get and tech_set.
+enum : int {
+  TECH_X1 = 0,
+  TECH_X2 = 1,
+  TECH_Y = 2,
+  TECH_CORNER = 3,
+  TECH_CLEARANCE = 4,
+  TECH_DCODE_H = 5,
+  TECH_DCODE_V = 6,
+  TECH_THERMAL_H = 7,
+  TECH_THERMAL_V = 8,
+  TECH_DRILL = 9,  // the drill diameter
+};
+// A field of pad code 0..256 in a layer group (a group outside 0..2 reads the
+// top group). -1 for a field outside 0..9, a code outside 0..256 or no tables.
+int32_t tech_get(int code, int group, int field);
+// Sets a field; the drill diameter also sets the radius ((value + 1) / 2, for
+// a negative value value / 2). Then tech_changed. Returns 1, or 0 (nothing
+// changed) for the refusals of tech_get.
+int tech_set(int code, int group, int field, int32_t value);
+
+// Recomputes what depends on the tables (the used sizes and search margins
+// of the stores) through the hook the stores register; tech_set,
+// tech_defaults and every other technology edit call it.
+void tech_changed();
+using tech_recompute_fn = void (*)();
+// Registers the recompute (null: nothing to recompute). Returns the old one.
+tech_recompute_fn tech_recompute_hook_set(tech_recompute_fn fn);
+
+// ---- Board values kept with the technology --------------------------------------
+
+extern int32_t drill_tolerance;            // added to drill radii in pad geometry (2)
+extern char wave_direction;                // 'H' or 'V' ('H')
+extern int32_t wave_oversize[PAD_GROUPS];  // per layer group (0)
+extern uint32_t padstack_mask;             // default pad-stack layer mask (all layers)
+
+// padstack_mask in displayed order: bit 0 top, bits 1 .. num_layers - 2 the
+// inner layers from the top, bit num_layers - 1 bottom; 0 without layers.
+uint32_t padstack_layers_get();
+// The inverse: sets padstack_mask from a mask in displayed order.
+void padstack_layers_set(uint32_t mask);
+
+// ---- List texts ------------------------------------------------------------------
+
+// The list text of pad code 0..239 into buffer (at most size - 1 characters):
+// 1, or 0 with the buffer unchanged for another code or no tables.
+int pad_code_name(int code, char* buffer, size_t size);
+// The list text of the via code in slot 0..16 of via_code_table: 1, or 0 with
+// the buffer unchanged for another slot or an empty one.
+int via_code_name(int slot, char* buffer, size_t size);
+// The pad-size text of a code in a layer group (-1: the group with the widest
+// shape); the display module registers it. Null: a plain text in design
+// units (message 301).
+using pad_text_fn = std::string (*)(int group, int code);
+pad_text_fn pad_text_hook_set(pad_text_fn fn);
+
+// ---- Via codes -------------------------------------------------------------------
+
+constexpr int VIA_CODE_SLOTS = 17;
+extern int32_t via_code_default;                // the via code chosen for new vias
+extern int32_t via_code_chosen;                 // 1: new vias take via_code_default
+extern int32_t via_code_table[VIA_CODE_SLOTS];  // pad codes, -1 empty
+
+// Fills via_code_table from slot 0 with the drilled via codes in ascending
+// order, the other slots with -1. 256 when more than 15 are drilled, else -1.
+int via_code_list();
+// Fills via_code_table from slot 1 the same way (slot 0, the via type's
+// default shape, is -1). Returns the slot of via_code_default, or 0 when no
+// code is chosen or the chosen code has no drill.
+int via_code_get();
+// Index 0 clears via_code_chosen; slot 1..16 holding a via code chooses it.
+// Returns 1, or 0 (nothing changed) for another index or an empty slot.
+int via_code_set(int index);
+
+// ---- Routing and display settings ------------------------------------------------
+
+extern int32_t rule_level;         // 0 Full Check, 1 Overrule, 2 Disabled
+extern int32_t route_all_angles;   // 1 or 0
+extern int32_t highlight_pins;     // 1 or 0
+extern int32_t route_flags;        // trace flags of new pieces: 0 Fixed, 128 Variable
+extern int32_t route_arc_mode;     // 0 lines, 1 arcs
+extern int32_t route_code;         // trace code 0..31 of new pieces (1)
+extern int32_t route_resume_code;  // trace code that Traces/Continue resumes with
+extern int32_t via_shift;          // 0 none, 1..4
+extern int32_t via_rotation;       // 0, 90, 180, 270 (degrees)
+extern int32_t guide_line_on;      // the guide-line option (1)
+
+int rule_level_get();
+void rule_level_set(int level);
+int route_all_angles_get();
+void route_all_angles_set(int on);
+int highlight_pins_get();
+int highlight_pins_set(int on);
+// 1 when new pieces are "Variable"; the setter stores 128 for 1 or more,
+// else 0, and returns what it stored.
+int route_trc_type_get();
+int route_trc_type_set(int variable);
+int route_arc_get();
+int route_arc_set(int on);
+int route_trc_code_get();
+// Sets route_code and the resume code; a code outside 0..31 is refused (0).
+int route_trc_code_set(int code);
+// 1 when a via may sit off its grid point: on grids finer than 60 units.
+int via_shift_allowed();
+// via_shift while a shift is allowed, else 0.
+int via_shift_get();
+// Stores a shift code 0..4; a non-zero code is ignored while no shift is
+// allowed, and a code outside 0..4 always.
+void via_shift_set(int code);
+int via_rotation_get();
+void via_rotation_set(int rotation);
+int guide_line_get();
+void guide_line_set(int on);
+// Error 111 in a message box: the via shift cannot be changed on this grid.
+void via_shift_refuse();
+
+// ---- Technology files ------------------------------------------------------------
+
+// The configured technology files (settings "Technology files": "Class",
+// "Pad top", "Pad bottom", "Pad inner", "Drill", "Trace", and the switch
+// "Use class data"); the front end loads them from its settings.
+struct tech_file_names {
+  std::string class_file;
+  std::string pad_top;
+  std::string pad_bottom;
+  std::string pad_inner;
+  std::string drill;
+  std::string trace;
+  int use_class_data = 0;
+};
+extern tech_file_names tech_files;
+
+// Parts of a technology file.
+constexpr int TECH_PART_DRILL = 68;  // 'D'
+constexpr int TECH_PART_TRACE = 84;  // 'T'
+
+// The readers of technology files, registered by their module; tech_defaults
+// reads nothing while they are null.
+struct tech_file_readers {
+  void (*read_pads)(const char* path, int group) = nullptr;
+  void (*read_part)(const char* path, int part) = nullptr;
+};
+void tech_file_readers_set(const tech_file_readers& readers);
+
+// Puts the board values, the settings, the file names and the hooks back to
+// their start values (the tables are kept).
+void tech_settings_reset();
