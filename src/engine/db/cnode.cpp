@@ -125,12 +125,16 @@ CNODE* insert_at(CNODE* p, CNODE* n, bool& grown) {
     grown = false;
     return p;
   }
+  // A child link is written only when it changed: most nodes of the path
+  // stay clean in the cache.
   if (n->key < p->key) {
-    p->left = insert_at(p->left, n, grown);
+    CNODE* child = insert_at(p->left, n, grown);
+    if (child != p->left) p->left = child;
     if (!grown) return p;
     --p->balance;
   } else {
-    p->right = insert_at(p->right, n, grown);
+    CNODE* child = insert_at(p->right, n, grown);
+    if (child != p->right) p->right = child;
     if (!grown) return p;
     ++p->balance;
   }
@@ -170,13 +174,15 @@ CNODE* delete_at(CNODE* p, int32_t key, bool& shrunk) {
     return nullptr;
   }
   if (key < p->key) {
-    p->left = delete_at(p->left, key, shrunk);
+    CNODE* child = delete_at(p->left, key, shrunk);
+    if (child != p->left) p->left = child;
     if (!shrunk) return p;
     ++p->balance;
     return rebalance_after_delete(p, shrunk);
   }
   if (key > p->key) {
-    p->right = delete_at(p->right, key, shrunk);
+    CNODE* child = delete_at(p->right, key, shrunk);
+    if (child != p->right) p->right = child;
     if (!shrunk) return p;
     --p->balance;
     return rebalance_after_delete(p, shrunk);
