@@ -5,6 +5,7 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
+#include "engine/db/cnode.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
@@ -128,12 +129,14 @@ const life_step connect_steps[] = {
     {"keypre_install", install_key_filter},
 };
 
-// Pools, in order. Still to come, at their places: cnode_pool_create(1024),
-// trc_pools_init, pad_pools_init, cmp_pool_create, net_pool_create,
+// Pools, in order. Still to come, at their places: trc_pools_init, pad_pools_init, cmp_pool_create, net_pool_create,
 // txt_pool_init, the placement-aid pool (before conn_pools_init);
 // contacts_init, the clearance-marker pool, obj_list_init, att_pool_create
 // (after router_pools_init).
+void cnode_pool_create_default() { cnode_pool_create(1024); }
+
 const life_step pool_steps[] = {
+    {"cnode_pool_create", cnode_pool_create_default},
     {"conn_pools_init", conn_pools_init},
     {"router_pools_init", router_pools_init},
 };
@@ -152,8 +155,8 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // Exit, in order. Still to come, at their places: att_pool_destroy,
 // obj_list_exit, the clearance-marker pool, contacts_exit (before the first
 // two router pools); the placement-aid pool, txt_pool_exit, net_pool_destroy,
-// cmp_pool_destroy, pad_pools_exit, trc_pools_exit, cnode_pool_destroy
-// (before tech_free); shape_work_free (before stat_free) and the shape
+// cmp_pool_destroy, pad_pools_exit, trc_pools_exit (before
+// cnode_pool_destroy); shape_work_free (before stat_free) and the shape
 // reader's buffers (after it).
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
@@ -165,6 +168,7 @@ const life_step exit_steps[] = {
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
+    {"cnode_pool_destroy", cnode_pool_destroy},
     {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
     {"via_pt_pool_destroy", via_pt_pool_destroy},

@@ -3,6 +3,7 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
+#include "engine/db/cnode.h"
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
@@ -24,6 +25,8 @@ void engine_reset_all() {
   open_pool_destroy();
   via_pt_pool_destroy();
   start_pool_destroy();
+  cnode_state_reset();
+  cnode_pool_destroy();
   ddf_stage_reset();
   debug_log_reset();
   design_reset();
