@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* text = "net%s";
   str_format_n(dst.data(), dst_size, format.c_str(), -42, 7u, text, 3.5, 'c', int64_t{-1});
   str_format_n(dst.data(), dst_size, format.c_str());
+  str_format_c_n(dst.data(), dst_size, format.c_str(), -42, 7u, text, 3.5, 'c', int64_t{-1});
   std::string s = str_format_string(format.c_str(), text, text, 1);
   (void)s;
 

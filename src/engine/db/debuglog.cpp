@@ -86,7 +86,7 @@ void debug_log_text(const char* text) {
 
 void debug_log_v(const char* format, fmt_args args) {
   if (!state().on || !format) return;
-  std::string text = str_vformat_string(format, args);
+  std::string text = str_vformat_c_string(format, args);
   write_bytes(text.data(), text.size());
 }
 

@@ -21,8 +21,9 @@ const char* debug_log_path();
 
 // Appends a literal text (never read as a format).
 void debug_log_text(const char* text);
-// Appends a formatted text. The format is a literal of the caller; names,
-// paths and other outside texts go in as "%s" arguments.
+// Appends a text formatted by C's printf rules (str_vformat_c_n: a width is
+// a minimum, '*' takes it from an argument). The format is a literal of the
+// caller; names, paths and other outside texts go in as "%s" arguments.
 void debug_log_v(const char* format, fmt_args args);
 template <class... A>
 void debug_log(const char* format, const A&... args) {

@@ -1,7 +1,9 @@
 #include "engine/db/field.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "libs/pelib/scan.h"
 #include "libs/rtl/num.h"
@@ -38,6 +40,21 @@ bool known_type(int type) {
     default:
       return false;
   }
+}
+
+// Whether a double rounds to a finite float: below FLT_MAX plus half a unit
+// in its last place (2^128 - 2^103), where rounding goes to infinity.
+bool float_in_range(double v) {
+  constexpr double LIMIT = 0x1.ffffffp127;
+  return std::fabs(v) < LIMIT;
+}
+
+// The float nearest to v; a value between FLT_MAX and the limit is FLT_MAX.
+float to_float(double v) {
+  constexpr double MAX = std::numeric_limits<float>::max();
+  if (v > MAX) return std::numeric_limits<float>::max();
+  if (v < -MAX) return -std::numeric_limits<float>::max();
+  return static_cast<float>(v);
 }
 
 }  // namespace
@@ -77,9 +94,17 @@ int scan_field(scan_rec* scan, void* dst, const char* delimiters, int type, int 
     case 10:
       *static_cast<uint32_t*>(dst) = str_to_hex(token);
       break;
-    case 11:
-      *static_cast<float*>(dst) = static_cast<float>(str_to_dbl(token));
+    case 11: {
+      const double v = str_to_dbl(token);
+      if (!float_in_range(v)) {
+        // Refused like a text that is no number: the field keeps 0, never an
+        // infinity that a later conversion to an integer could not take.
+        *static_cast<float*>(dst) = 0.0f;
+        return FIELD_BAD;
+      }
+      *static_cast<float*>(dst) = to_float(v);
       break;
+    }
     case 12:
       // Kept to the low 16 bits, as the file format stores these fields.
       *static_cast<int16_t*>(dst) = static_cast<int16_t>(static_cast<uint16_t>(str_to_i32(token)));

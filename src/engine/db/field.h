@@ -28,6 +28,7 @@ constexpr int FIELD_BAD = -2;  // bad terminator, bad type or not a number
 // that begin with a line feed are skipped. A set holding one of '\r' and '\n'
 // accepts the other as well. The end of the file ends a field like a line end:
 // accepted when the set holds a line end, otherwise -1. A number is stored
-// before it is checked, so "12A" stores 12 and gives -2. Type 12 keeps the low
+// before it is checked, so "12A" stores 12 and gives -2. Type 11 refuses a
+// value beyond the float range with -2 and stores 0. Type 12 keeps the low
 // 16 bits of the value. `max` matters only for type 3.
 int scan_field(scan_rec* scan, void* dst, const char* delimiters, int type, int max);

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "libs/rtl/fatal.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/status_sink.h"
 
@@ -105,7 +106,12 @@ void unlink_block(blk_pool* pool, blk_block* b) {
 }
 
 void* get_record(blk_pool* pool, bool may_fail) {
-  if (!pool) return nullptr;
+  if (!pool) {
+    // The callers of blkget use the record at once; a missing pool would
+    // only move the crash to them.
+    if (may_fail) return nullptr;
+    fatal_error("blkget(): no record pool");
+  }
   for (;;) {
     blk_index* ix = pool->index;
     blk_block* b;

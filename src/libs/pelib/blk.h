@@ -30,9 +30,11 @@ struct blk_pool {
 // 255 or more records per block: the status message "** blksize > 254\n\r"
 // and null.
 blk_pool* blk_create(int rec_size, int per_block);
-// Hands out a record. Ends the program with a message when no memory is left.
+// Hands out a record. Ends the program through fatal_error when no memory is
+// left for a new block or the pool is null: callers use the record at once.
 void* blkget(blk_pool* pool);
-// The same, but null when no memory can be had for a new block.
+// The same, but null when no memory can be had for a new block (or the pool
+// is null).
 void* blkget_try(blk_pool* pool);
 // Returns a record: 0 when it was returned, -1 when it does not belong to the
 // pool or is not in use (the pool is then unchanged).

@@ -120,7 +120,12 @@ int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
   }
   // A file ending inside a token keeps the token; the terminator is -1 and
   // the next call meets the end of the file.
-  if (c == '\r' && s->binary && peek_raw(s) == '\n') c = scan_getc(s);
+  // Binary mode: a CR before a line feed ends one line with it, as does a CR
+  // before a NUL byte (which reads as a line feed).
+  if (c == '\r' && s->binary) {
+    const int next = peek_raw(s);
+    if (next == '\n' || next == 0) c = scan_getc(s);
+  }
   s->terminator = c;
 
   if (size > 0) {

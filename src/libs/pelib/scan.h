@@ -10,7 +10,8 @@
 // Text mode reads files the way Windows text mode did, so that files made on
 // Windows read exactly as files made here: a '\r' directly followed by '\n'
 // is dropped, and the byte 26 (Ctrl-Z) ends the file. Binary mode passes both
-// through; a token ended by "\r\n" then consumes the '\n' as well.
+// through; a token ended by "\r\n" then consumes the '\n' as well, and so
+// does a token ended by '\r' and a NUL byte (a CR before a line feed).
 #pragma once
 
 #include <cstdint>

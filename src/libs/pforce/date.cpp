@@ -6,6 +6,11 @@ namespace {
 
 constexpr int64_t SECONDS_PER_DAY = 86400;
 
+// The range time_to_date shows: 1 January of year 1, 00:00:00, to
+// 31 December 9999, 23:59:59.
+constexpr int64_t TIME_FIRST = -62135596800;
+constexpr int64_t TIME_LAST = 253402300799;
+
 // Days before the first of each month (index 1..13) in a common year.
 constexpr int DAYS_BEFORE[14] = {0, 0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
 
@@ -59,6 +64,8 @@ int64_t date_to_time(int year, int month, int day, int hour, int minute, int sec
 
 void time_to_date(int64_t time, int* year, int* month, int* day, int* hour, int* minute,
                   int* second) {
+  if (time < TIME_FIRST) time = TIME_FIRST;
+  if (time > TIME_LAST) time = TIME_LAST;
   int64_t days = floor_div(time, SECONDS_PER_DAY);
   int64_t r = time - days * SECONDS_PER_DAY;
   // Civil date from days since 1970 over 400-year eras (the Gregorian cycle).

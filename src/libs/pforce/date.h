@@ -19,7 +19,9 @@ int time_now_hundredths();
 // minutes and seconds count on arithmetically, and a month outside 1..12
 // carries into the year.
 int64_t date_to_time(int year, int month, int day, int hour, int minute, int second);
-// The date and time of a time value; any output pointer may be null.
+// The date and time of a time value; any output pointer may be null. Times
+// before 1 January of year 1 give its first second, times after the end of
+// 9999 its last second.
 void time_to_date(int64_t time, int* year, int* month, int* day, int* hour, int* minute,
                   int* second);
 // 0 (Sunday) .. 6 (Saturday).

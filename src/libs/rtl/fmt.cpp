@@ -1,6 +1,7 @@
 #include "libs/rtl/fmt.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "libs/rtl/num.h"
@@ -77,15 +78,14 @@ std::string string_text(const fmt_arg& a, int precision) {
   return std::string(a.s, n);
 }
 
-// An integer directive (c d u o x) on any argument.
-std::string integer_text(char letter, const fmt_arg& a) {
-  char buf[NUM_TEXT_MAX];
-  if (a.kind == fmt_kind::str) return string_text(a, -1);
-
-  // The value as C would read it for the directive.
-  int64_t sv = 0;
-  uint64_t uv = 0;
-  bool unsigned_64 = false;  // a uint64 to %d prints its unsigned value
+// A non-string argument as C would read it for a signed (sv) and an unsigned
+// (uv) integer directive: 32-bit values follow C's reading, 64-bit values and
+// truncated doubles are taken in full. True for a uint64, whose %d prints its
+// unsigned value.
+bool integer_reading(const fmt_arg& a, int64_t& sv, uint64_t& uv) {
+  sv = 0;
+  uv = 0;
+  bool unsigned_64 = false;
   switch (a.kind) {
     case fmt_kind::int32:
       sv = a.i;
@@ -115,6 +115,16 @@ std::string integer_text(char letter, const fmt_arg& a) {
     case fmt_kind::str:
       break;
   }
+  return unsigned_64;
+}
+
+// An integer directive (c d u o x) on any argument.
+std::string integer_text(char letter, const fmt_arg& a) {
+  char buf[NUM_TEXT_MAX];
+  if (a.kind == fmt_kind::str) return string_text(a, -1);
+  int64_t sv;
+  uint64_t uv;
+  const bool unsigned_64 = integer_reading(a, sv, uv);
   switch (letter) {
     case 'c': {
       char c = static_cast<char>(sv & 0xFF);
@@ -382,6 +392,287 @@ int fmt_check(const char* format, const fmt_kind* sig, size_t n) {
     return true;
   });
   return misfit;
+}
+
+// ---------------------------------------------------------------------------
+// C's rules
+
+namespace {
+
+// Widths and precisions written in the format, or taken from an argument,
+// count at most this much.
+constexpr int C_FIELD_MAX = 100000000;
+// A precision beyond the room left plus the longest exact expansion of a
+// double (1074 fraction digits, 309 integer digits) changes nothing visible;
+// it is cut to that, so that no text much longer than the output is made.
+constexpr size_t C_PRECISION_SLACK = 1400;
+
+struct c_directive {
+  bool left = false;
+  bool plus = false;
+  bool space = false;
+  bool alt = false;
+  bool zero = false;
+  bool width_arg = false;      // '*'
+  bool precision_arg = false;  // ".*"
+  int width = -1;              // -1 when none
+  int precision = -1;          // -1 when none
+  int narrow = 0;              // 1 for h, 2 for hh
+  char letter = 0;             // 0 at the end of the format
+};
+
+int read_count(const char*& p) {
+  int v = 0;
+  for (; is_digit(*p); ++p)
+    if (v < C_FIELD_MAX) v = v * 10 + (*p - '0');
+  return v < C_FIELD_MAX ? v : C_FIELD_MAX;
+}
+
+// Reads a directive after its '%'; returns the position after the letter.
+const char* parse_c_directive(const char* p, c_directive& d) {
+  d = c_directive{};
+  for (;; ++p) {
+    if (*p == '-')
+      d.left = true;
+    else if (*p == '+')
+      d.plus = true;
+    else if (*p == ' ')
+      d.space = true;
+    else if (*p == '#')
+      d.alt = true;
+    else if (*p == '0')
+      d.zero = true;
+    else
+      break;
+  }
+  if (*p == '*') {
+    d.width_arg = true;
+    ++p;
+  } else if (is_digit(*p)) {
+    d.width = read_count(p);
+  }
+  if (*p == '.') {
+    ++p;
+    if (*p == '*') {
+      d.precision_arg = true;
+      ++p;
+    } else {
+      d.precision = read_count(p);  // "." alone is a precision of 0
+    }
+  }
+  if (*p == 'h') {
+    d.narrow = 1;
+    if (*++p == 'h') {
+      d.narrow = 2;
+      ++p;
+    }
+  } else if (*p == 'l') {
+    if (*++p == 'l') ++p;
+  } else if (*p == 'j' || *p == 'z' || *p == 't' || *p == 'L') {
+    ++p;
+  }
+  d.letter = *p;
+  if (*p) ++p;
+  return p;
+}
+
+bool c_letter_known(char c) { return c != 0 && std::strchr("diouxXcseEfFgGaA%", c) != nullptr; }
+
+// The int a '*' takes from its argument; false when there is none to take.
+bool star_value(const fmt_arg* a, int& v) {
+  if (!a || a->kind == fmt_kind::str) return false;
+  int64_t sv;
+  uint64_t uv;
+  integer_reading(*a, sv, uv);  // an unsigned 32-bit value reads as an int, as in C
+  if (sv > C_FIELD_MAX) sv = C_FIELD_MAX;
+  if (sv < -C_FIELD_MAX) sv = -C_FIELD_MAX;
+  v = static_cast<int>(sv);
+  return true;
+}
+
+// One conversion of the C library's with the value's own type: the format
+// is made here from flags this file checked, never from outside text.
+template <class T>
+std::string c_printf(const std::string& spec, T value) {
+  char buf[128];
+  int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+  if (n < 0) return {};
+  if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
+  std::string t(static_cast<size_t>(n) + 1, '\0');
+  std::snprintf(t.data(), t.size(), spec.c_str(), value);
+  t.resize(static_cast<size_t>(n));
+  return t;
+}
+
+// The output and the room left in it.
+struct c_output {
+  char* o;
+  size_t room;
+  void put(const char* s, size_t n) {
+    size_t k = n < room ? n : room;
+    std::memcpy(o, s, k);
+    o += k;
+    room -= k;
+  }
+  void fill(char c, size_t n) {
+    size_t k = n < room ? n : room;
+    std::memset(o, c, k);
+    o += k;
+    room -= k;
+  }
+};
+
+// Converts one directive with its argument (null when none is left) and
+// writes it padded to its width.
+void convert_c(const c_directive& d, const fmt_arg* a, c_output& out) {
+  const char letter = d.letter;
+  const size_t precision_cap = out.room + C_PRECISION_SLACK;
+  int precision = d.precision;
+  if (precision >= 0 && static_cast<size_t>(precision) > precision_cap)
+    precision = static_cast<int>(precision_cap);
+
+  // The C conversion for a numeric value: flags, precision, length, letter.
+  auto spec = [&](const char* length, char conversion) {
+    std::string t = "%";
+    if (d.plus) t += '+';
+    if (d.space) t += ' ';
+    if (d.alt) t += '#';
+    if (precision >= 0) t += '.' + std::to_string(precision);
+    t += length;
+    t += conversion;
+    return t;
+  };
+
+  std::string text;
+  bool numeric = false;  // zero padding goes after the sign and prefix
+  const bool integer_letter = std::strchr("diouxX", letter) != nullptr;
+  const bool float_letter = std::strchr("eEfFgGaA", letter) != nullptr;
+  if (!a) {
+    // No argument left: an empty text.
+  } else if (letter == 's' || letter == 'c' || a->kind == fmt_kind::str) {
+    if (a->kind == fmt_kind::str) {
+      text = string_text(*a, letter == 's' ? precision : -1);
+    } else if (letter == 'c' || a->kind == fmt_kind::chr) {
+      int64_t sv;
+      uint64_t uv;
+      integer_reading(*a, sv, uv);
+      if (sv & 0xFF) text.assign(1, static_cast<char>(sv & 0xFF));
+    } else if (a->kind == fmt_kind::dbl) {
+      text = c_printf("%g", a->d);
+    } else {
+      char buf[NUM_TEXT_MAX];
+      text = a->kind == fmt_kind::int32 || a->kind == fmt_kind::int64 ? i64_to_str(buf, a->i, 10)
+                                                                      : u64_to_str(buf, a->u, 10);
+    }
+    if (letter == 's' && precision >= 0 && text.size() > static_cast<size_t>(precision))
+      text.resize(static_cast<size_t>(precision));
+  } else if (integer_letter) {
+    numeric = precision < 0;  // with a precision, C pads with blanks
+    int64_t sv;
+    uint64_t uv;
+    const bool unsigned_64 = integer_reading(*a, sv, uv);
+    if (d.narrow == 1) {
+      sv = static_cast<int16_t>(sv);
+      uv = static_cast<uint16_t>(uv);
+    } else if (d.narrow == 2) {
+      sv = static_cast<int8_t>(sv);
+      uv = static_cast<uint8_t>(uv);
+    }
+    const bool is_signed = letter == 'd' || letter == 'i';
+    if (is_signed && unsigned_64 && d.narrow == 0)
+      text = c_printf(spec("ll", 'u'), static_cast<unsigned long long>(uv));
+    else if (is_signed)
+      text = c_printf(spec("ll", letter), static_cast<long long>(sv));
+    else
+      text = c_printf(spec("ll", letter), static_cast<unsigned long long>(uv));
+  } else if (float_letter) {
+    double v;
+    if (a->kind == fmt_kind::dbl) {
+      v = a->d;
+    } else {
+      int64_t sv;
+      uint64_t uv;
+      integer_reading(*a, sv, uv);
+      v = a->kind == fmt_kind::uint32 || a->kind == fmt_kind::uint64 ? static_cast<double>(uv)
+                                                                     : static_cast<double>(sv);
+    }
+    numeric = std::isfinite(v);  // infinities and NaN pad with blanks
+    text = c_printf(spec("", letter), v);
+  }
+
+  const size_t width = d.width > 0 ? static_cast<size_t>(d.width) : 0;
+  if (text.size() >= width) {
+    out.put(text.data(), text.size());
+    return;
+  }
+  const size_t pad = width - text.size();
+  if (d.left) {
+    out.put(text.data(), text.size());
+    out.fill(' ', pad);
+  } else if (d.zero && numeric) {
+    // Zeros go between the sign (and a "0x" prefix) and the digits.
+    size_t prefix = 0;
+    if (!text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == ' ')) prefix = 1;
+    if (text.size() >= prefix + 2 && text[prefix] == '0' &&
+        (text[prefix + 1] == 'x' || text[prefix + 1] == 'X'))
+      prefix += 2;
+    out.put(text.data(), prefix);
+    out.fill('0', pad);
+    out.put(text.data() + prefix, text.size() - prefix);
+  } else {
+    out.fill(' ', pad);
+    out.put(text.data(), text.size());
+  }
+}
+
+}  // namespace
+
+char* str_vformat_c_n(char* dst, size_t size, const char* format, fmt_args args) {
+  if (!dst || size == 0) return dst;
+  if (!format) format = "";
+  c_output out{dst, size - 1};
+  size_t next_arg = 0;
+  auto take = [&]() -> const fmt_arg* {
+    return next_arg < args.count ? &args.data[next_arg++] : nullptr;
+  };
+  const char* f = format;
+  while (*f && out.room > 0) {
+    const char* pc = std::strchr(f, '%');
+    if (!pc) {
+      out.put(f, std::strlen(f));
+      break;
+    }
+    out.put(f, static_cast<size_t>(pc - f));
+    c_directive d;
+    f = parse_c_directive(pc + 1, d);
+    if (!c_letter_known(d.letter)) {
+      out.put(pc, static_cast<size_t>(f - pc));  // as written, no argument taken
+      continue;
+    }
+    if (d.letter == '%') {
+      out.put("%", 1);
+      continue;
+    }
+    int v;
+    if (d.width_arg && star_value(take(), v)) {
+      if (v < 0) {
+        d.left = true;
+        v = -v;
+      }
+      d.width = v;
+    }
+    if (d.precision_arg && star_value(take(), v) && v >= 0) d.precision = v;
+    convert_c(d, take(), out);
+  }
+  *out.o = 0;
+  return dst;
+}
+
+std::string str_vformat_c_string(const char* format, fmt_args args) {
+  std::string s(STRING_FORM_SIZE, '\0');
+  str_vformat_c_n(s.data(), STRING_FORM_SIZE, format, args);
+  s.resize(std::strlen(s.c_str()));
+  return s;
 }
 
 void fmt_reset() {

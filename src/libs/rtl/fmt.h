@@ -155,6 +155,48 @@ std::string str_format_string(const char* format, const A&... args) {
   }
 }
 
+// The same arguments formatted by C's printf rules, for texts written in
+// them (the debug log):
+//  - flags '-', '+', ' ', '#' and '0' in any order; a width is a minimum, so a
+//    longer text is never cut; '*' as the width or the precision takes it
+//    from the next argument (a negative width left-justifies, a negative
+//    precision counts as none);
+//  - the length modifiers hh, h, l, ll, j, z, t and L are accepted; hh and h
+//    narrow an integer as C does, the others change nothing (the argument
+//    carries its own width);
+//  - the letters are d i u o x X c s e E f F g G a A and %, case-sensitive
+//    (%x writes small hexadecimal digits, %X capitals); numbers are written
+//    exactly as the C library writes them;
+//  - any other letter (%n and %p among them) is written as it stands and
+//    takes no argument.
+// The argument kinds convert as for the library's rules: a string to a
+// numeric directive prints its text, a double to an integer directive its
+// value truncated toward zero, an integer to a float directive its value, an
+// integer to %s its decimal text and a double to %s its %g text; a directive
+// with no argument left converts to an empty text (padded to its width).
+// The output is bounded by the destination like the library's.
+char* str_vformat_c_n(char* dst, size_t size, const char* format, fmt_args args);
+// Into a string, at most 31999 characters.
+std::string str_vformat_c_string(const char* format, fmt_args args);
+template <class... A>
+char* str_format_c_n(char* dst, size_t size, const char* format, const A&... args) {
+  if constexpr (sizeof...(A) == 0) {
+    return str_vformat_c_n(dst, size, format, fmt_args{});
+  } else {
+    const fmt_arg packed[] = {fmt_pack(args)...};
+    return str_vformat_c_n(dst, size, format, fmt_args{packed, sizeof...(A)});
+  }
+}
+template <class... A>
+std::string str_format_c_string(const char* format, const A&... args) {
+  if constexpr (sizeof...(A) == 0) {
+    return str_vformat_c_string(format, fmt_args{});
+  } else {
+    const fmt_arg packed[] = {fmt_pack(args)...};
+    return str_vformat_c_string(format, fmt_args{packed, sizeof...(A)});
+  }
+}
+
 // Sets the fill character of the '0' flag (as %P does); returns the old one.
 char str_format_fill_set(char fill);
 

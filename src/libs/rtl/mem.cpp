@@ -1,11 +1,10 @@
 #include "libs/rtl/mem.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
-#include "libs/rtl/status_sink.h"
+#include "libs/rtl/fatal.h"
 
 namespace {
 
@@ -34,11 +33,12 @@ void* mem_alloc_try(const char* /*file*/, int /*line*/, size_t size) {
 void* mem_alloc(const char* file, int line, size_t size) {
   void* p = mem_alloc_try(file, line, size);
   if (!p) {
+    // The caller uses the block at once: the program ends, and the text goes
+    // to standard error and to the handler the window layer registered.
     char text[160];
-    std::snprintf(text, sizeof text, "Out of memory: %zu bytes requested (%s:%d)\n", size,
+    std::snprintf(text, sizeof text, "Out of memory: %zu bytes requested (%s:%d)", size,
                   file ? file : "?", line);
-    status_sink_write(text);
-    std::abort();
+    fatal_error(text);
   }
   return p;
 }

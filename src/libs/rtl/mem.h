@@ -10,7 +10,8 @@
 
 // Returns a zero-filled block of `size` bytes. The caller's source file and
 // line are accepted for diagnostics only. Running out of memory ends the
-// program with a message: callers use the block at once.
+// program through fatal_error (libs/rtl/fatal.h) with a message naming the
+// size and the caller: callers use the block at once.
 void* mem_alloc(const char* file, int line, size_t size);
 // The same, but returns null when no memory can be had (for the one caller
 // that recovers: block move and copy put the removed objects back).

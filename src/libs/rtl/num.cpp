@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -73,6 +74,173 @@ uint64_t double_bits(double x) {
   std::memcpy(&b, &x, sizeof b);
   return b;
 }
+
+// An unsigned integer of 32-bit limbs, least significant first. It holds the
+// exact value of a double as a fraction num / den scaled by a power of ten:
+// den stays below 2^1078 (2^1074 for the smallest subnormal, times 10 while
+// digits are produced), so 40 limbs are room enough.
+class big_uint {
+ public:
+  explicit big_uint(uint64_t v) {
+    while (v) {
+      limb_[size_++] = static_cast<uint32_t>(v);
+      v >>= 32;
+    }
+  }
+
+  void mul(uint32_t m) {
+    uint64_t carry = 0;
+    for (int i = 0; i < size_; ++i) {
+      uint64_t t = uint64_t{limb_[i]} * m + carry;
+      limb_[i] = static_cast<uint32_t>(t);
+      carry = t >> 32;
+    }
+    if (carry && size_ < LIMBS) limb_[size_++] = static_cast<uint32_t>(carry);
+  }
+
+  void mul_pow10(int k) {
+    for (; k >= 9; k -= 9) mul(1000000000u);
+    static constexpr uint32_t POW10[9] = {1,      10,      100,      1000,     10000,
+                                          100000, 1000000, 10000000, 100000000};
+    if (k > 0) mul(POW10[k]);
+  }
+
+  void shift_left(int bits) {
+    if (size_ == 0 || bits <= 0) return;
+    const int words = bits / 32;
+    const int rest = bits % 32;
+    int n = size_ + words + 1;
+    if (n > LIMBS) n = LIMBS;
+    for (int i = n - 1; i >= 0; --i) {
+      const int src = i - words;
+      uint64_t hi = (src >= 0 && src < size_) ? limb_[src] : 0;
+      uint64_t lo = (src - 1 >= 0 && src - 1 < size_) ? limb_[src - 1] : 0;
+      limb_[i] = static_cast<uint32_t>(((hi << 32 | lo) << rest) >> 32);
+    }
+    size_ = n;
+    trim();
+  }
+
+  // The value when it is below 2^124, so that ten times it still fits.
+  bool small(unsigned __int128& v) const {
+    if (size_ > 4 || (size_ == 4 && limb_[3] >= (1u << 28))) return false;
+    v = 0;
+    for (int i = size_ - 1; i >= 0; --i) v = v << 32 | limb_[i];
+    return true;
+  }
+
+  int compare(const big_uint& o) const {
+    if (size_ != o.size_) return size_ < o.size_ ? -1 : 1;
+    for (int i = size_ - 1; i >= 0; --i)
+      if (limb_[i] != o.limb_[i]) return limb_[i] < o.limb_[i] ? -1 : 1;
+    return 0;
+  }
+
+  // this -= o, for o <= this.
+  void subtract(const big_uint& o) {
+    int64_t borrow = 0;
+    for (int i = 0; i < size_; ++i) {
+      int64_t t = int64_t{limb_[i]} - (i < o.size_ ? int64_t{o.limb_[i]} : 0) - borrow;
+      borrow = t < 0;
+      limb_[i] = static_cast<uint32_t>(t + (borrow << 32));
+    }
+    trim();
+  }
+
+ private:
+  static constexpr int LIMBS = 40;
+  void trim() {
+    while (size_ > 0 && limb_[size_ - 1] == 0) --size_;
+  }
+  uint32_t limb_[LIMBS];
+  int size_ = 0;
+};
+
+// A finite value > 0 as x * 10^e with 0.1 <= x < 1, where x is the exact
+// fraction num / den: no rounding happens before the digits are produced, so
+// a tie is seen as a tie and a value just below one as below it.
+struct exact_decimal {
+  big_uint num{0};
+  big_uint den{1};
+  int e = 0;
+
+  explicit exact_decimal(double value) {
+    const uint64_t bits = double_bits(value);
+    const int biased = static_cast<int>((bits >> 52) & 0x7FF);
+    uint64_t mant = bits & ((uint64_t{1} << 52) - 1);
+    int e2 = -1074;  // subnormal: no hidden bit
+    if (biased != 0) {
+      mant |= uint64_t{1} << 52;
+      e2 = biased - 1075;
+    }
+    // value = mant * 2^e2.
+    num = big_uint(mant);
+    if (e2 > 0)
+      num.shift_left(e2);
+    else
+      den.shift_left(-e2);
+    // Start from the estimate, then settle the exponent exactly.
+    e = flt_dec_exponent(value);
+    if (e > 0)
+      den.mul_pow10(e);
+    else
+      num.mul_pow10(-e);
+    while (num.compare(den) >= 0) {
+      den.mul(10);
+      ++e;
+    }
+    for (;;) {
+      big_uint ten_x = num;
+      ten_x.mul(10);
+      if (ten_x.compare(den) >= 0) break;
+      num = ten_x;
+      --e;
+    }
+  }
+
+  // The n + 1 digits of flt_digits (the units digit of x, then n fraction
+  // digits) for the exact x: the last one goes up when the rest is at least
+  // one half, so an exact tie rounds away from zero. Writes n + 2 bytes.
+  void digits(char* buffer, int n) {
+    const int count = n + 1;
+    bool round_up;
+    unsigned __int128 sn, sd;
+    if (num.small(sn) && den.small(sd)) {
+      // Most values: the same steps in two machine words.
+      for (int i = 0; i < count; ++i) {
+        if (i > 0) sn *= 10;
+        int d = 0;
+        while (sn >= sd) {
+          sn -= sd;
+          ++d;
+        }
+        buffer[i] = static_cast<char>(d);
+      }
+      round_up = sn >= sd - sn;
+    } else {
+      for (int i = 0; i < count; ++i) {
+        if (i > 0) num.mul(10);
+        int d = 0;
+        while (num.compare(den) >= 0) {
+          num.subtract(den);
+          ++d;
+        }
+        buffer[i] = static_cast<char>(d);
+      }
+      num.mul(2);
+      round_up = num.compare(den) >= 0;
+    }
+    if (round_up) {
+      // x < 1 keeps the units digit at 0, so the carry stops there at the latest.
+      for (int i = count - 1; i >= 0; --i) {
+        if (++buffer[i] < 10) break;
+        buffer[i] = 0;
+      }
+    }
+    for (int i = 0; i < count; ++i) buffer[i] = static_cast<char>('0' + buffer[i]);
+    buffer[count] = 0;
+  }
+};
 
 }  // namespace
 
@@ -164,34 +332,27 @@ std::string flt_to_string(double value, int style, int precision) {
     out.push_back('-');
     value = -value;
   }
-  // Normalise: value = x * 10^e with 0.1 <= x < 1 (x = 0 for zero).
+  // Normalise: value = x * 10^e with 0.1 <= x < 1, x kept exact (zero has
+  // e = 0 and only zero digits).
+  std::optional<exact_decimal> x;
   int e = 0;
-  double x = 0.0;
   if (value > 0.0) {
-    e = flt_dec_exponent(value);
-    if (e > 300 || e < -300) {
-      // Scale in two steps so that 10^e itself stays finite and normal.
-      int half = e / 2;
-      x = flt_pow_scale(flt_pow_scale(value, -half, 10.0), -(e - half), 10.0);
-    } else {
-      x = flt_pow_scale(value, -e, 10.0);
-    }
-    // The estimate is an upper one; subnormal inputs may need several steps.
-    for (int guard = 0; x < 0.1 && x > 0.0 && guard < 400; ++guard) {
-      e -= 1;
-      x *= 10.0;
-    }
-    if (x >= 1.0) {
-      e += 1;
-      x /= 10.0;
-    }
+    x.emplace(value);
+    e = x->e;
   }
 
+  // The digits are taken from the exact binary value: rounding to the
+  // nearest, an exact tie away from zero (the sign is written apart).
   std::string d;
   auto digits = [&](int n) {
-    d.assign(static_cast<size_t>(n < 0 ? 0 : n) + 2, 0);
-    flt_digits(d.data(), x, n);
-    d.resize(std::strlen(d.c_str()));
+    if (n < 0) n = 0;
+    if (x) {
+      d.assign(static_cast<size_t>(n) + 2, 0);
+      x->digits(d.data(), n);
+      d.resize(static_cast<size_t>(n) + 1);
+    } else {
+      d.assign(static_cast<size_t>(n) + 1, '0');
+    }
   };
 
   if (st == 'E' || (st == 'G' && e > 5)) {

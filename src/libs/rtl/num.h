@@ -2,9 +2,12 @@
 //
 // Integers are written in any base from 8 to 36 with capital letters for the
 // digit values 10 and up. Doubles are written by an own digit generator that
-// rounds half up on the digits it has produced (0.125 with two decimals gives
-// 0.13). Decimal text is read back with a small status (digits read, failed,
-// whole) that the field readers consult after each number.
+// works on the exact binary value: the last digit is rounded to the nearest,
+// an exact tie away from zero (0.125 with two decimals gives 0.13, -2.5 with
+// none gives -3.), and a value whose binary form lies below a tie rounds down
+// (0.15 is 0.1499999999999999944... and gives 0.1 with one decimal). Decimal
+// text is read back with a small status (digits read, failed, whole) that the
+// field readers consult after each number.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
 // Where the general libraries send a status message (a damaged record pool,
-// an oversized pool request, running out of memory). Until the host's status
-// line is connected the text goes to standard error.
+// an oversized pool request). Until the host's status line is connected the
+// text goes to standard error. The end of the program after a fault (running
+// out of memory) goes through fatal_error instead (libs/rtl/fatal.h).
 #pragma once
 
 using status_sink_fn = void (*)(const char* text);

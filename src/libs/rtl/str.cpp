@@ -194,9 +194,8 @@ bool is_drive(std::string_view c) {
 }  // namespace
 
 std::string path_join_dir(std::string_view dir, std::string_view rel) {
-  bool has_back = dir.find('\\') != std::string_view::npos;
-  bool has_fwd = dir.find('/') != std::string_view::npos;
-  char sep = (has_back && !has_fwd) ? '\\' : '/';
+  // Both separators are read; paths are written with '/'.
+  const char sep = '/';
 
   // The fixed head of the result: a root separator and/or a drive, which ".."
   // never removes.

@@ -72,10 +72,10 @@ void mem_fill(void* buffer, int byte, size_t n);
 // Joins a directory and a relative path, resolving the components "." and
 // ".." of the relative part: "." is dropped, ".." removes the last component
 // (never the root or a drive such as "C:"). Any other component, dotted
-// names included, is appended. One separator stands between components: '\'
-// when the directory is written with '\' only, '/' otherwise; both are
-// accepted in either part. A separator at the end of the relative part is
-// kept. An empty directory gives the relative part alone (never a root).
+// names included, is appended. One '/' stands between components; '\' and
+// '/' are both accepted in either part, and the result is written with '/'.
+// A separator at the end of the relative part is kept (as '/'). An empty
+// directory gives the relative part alone (never a root).
 std::string path_join_dir(std::string_view dir, std::string_view rel);
 // The same into a buffer of `size` bytes; returns the end of dst (its
 // terminator), or null with dst = "" when the result does not fit.

@@ -65,6 +65,20 @@ TEST_F(DebugLog, OnWritesFormattedLinesToTheProjectFolder) {
   EXPECT_EQ(g_status, "\r\nLog file 'DEBUG.LOG' created\r\n");
 }
 
+// The log's lines are written by C's rules: a width is a minimum and "%*s"
+// takes its width from an argument.
+TEST_F(DebugLog, LinesFollowTheCRules) {
+  debug_log_set(1, 0);
+  debug_log("\nReading Component  '%s'%*s ", "U1", 6, "");
+  debug_log("x:%6d y:%6d rot:%6d", -1234567, 25, 90);
+  debug_log("\nReading Text  rot:%6d", 2700);
+  debug_log(" '%s'", "N%d");
+  debug_log_set(0, 0);
+  EXPECT_EQ(log(),
+            "\nReading Component  'U1'       x:-1234567 y:    25 rot:    90"
+            "\nReading Text  rot:  2700 'N%d'");
+}
+
 TEST_F(DebugLog, ProgressCharactersWrapAt78) {
   debug_log_set(1, 0);
   for (int i = 0; i < 80; ++i) debug_log_char('-');

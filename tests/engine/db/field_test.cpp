@@ -119,6 +119,19 @@ TEST(ScanField, Table) {
        0,
        {{0, "1.500000"}, {0, "-0.250000"}, {0, "2000.000000"}}},
       {"float with a bare exponent letter", "1e\n", " \n", 11, 0, {{-2, ""}}},
+      // A value beyond the float range is refused and leaves 0, never an
+      // infinity; one that rounds to the largest float is kept.
+      {"floats outside the float range",
+       "1e39 -1e39 3.4028236e38 3.4028235e38 -3.4028235e38 1e-50\n",
+       " \n",
+       11,
+       0,
+       {{-2, "0.000000"},
+        {-2, "0.000000"},
+        {-2, "0.000000"},
+        {0, "340282346638528859811704183484516925440.000000"},
+        {0, "-340282346638528859811704183484516925440.000000"},
+        {0, "0.000000"}}},
       {"a sign without digits", "-,", ",", 0, 0, {{-2, ""}}},
       {"not a number", "abc,", ",", 0, 0, {{-2, ""}}},
       {"blanks and tabs around a number", " \t 42 \t,", ",", 0, 0, {{0, "42"}}},
@@ -135,7 +148,6 @@ TEST(ScanField, Table) {
       ASSERT_EQ(got.size(), c.want.size());
       for (size_t i = 0; i < got.size(); ++i) {
         if (c.want[i].value.empty()) got[i].value.clear();  // only the result matters
-        if (c.type == 11 && c.want[i].result != 0) got[i].value.clear();
         EXPECT_EQ(got[i], c.want[i]) << "field " << i;
       }
     }

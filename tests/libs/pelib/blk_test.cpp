@@ -7,6 +7,7 @@
 
 #include "libs/rtl/mem.h"
 #include "libs/rtl/status_sink.h"
+#include "support/fatal_trap.h"
 
 namespace {
 
@@ -31,6 +32,20 @@ TEST(BlkPool, CreateRefusesMoreThan254RecordsPerBlock) {
   EXPECT_EQ(p->first, nullptr);
   EXPECT_EQ(blk_destroy(p), 0);
   EXPECT_EQ(blk_destroy(nullptr), 0);
+}
+
+// blkget's callers use the record at once: a missing pool ends the program
+// with a message instead of handing them a null record.
+TEST(BlkPool, GetFromAMissingPoolEndsThroughTheFatalError) {
+  zt::FatalTrap trap;
+  std::string text = "(no fatal error)";
+  try {
+    blkget(nullptr);
+  } catch (const zt::FatalError& e) {
+    text = e.what();
+  }
+  EXPECT_EQ(text, "blkget(): no record pool");
+  EXPECT_EQ(blkget_try(nullptr), nullptr);  // the recovering form reports it
 }
 
 // A sequence of gets ('g') and frees ('f' frees the record of the given get

@@ -63,6 +63,31 @@ TEST(Date, FromTimeRoundTrips) {
   }
 }
 
+// Times outside years 1..9999 show the nearest end of that range, and the
+// extremes of the time type compute without overflow.
+TEST(Date, FromTimeClampsToYears1To9999) {
+  struct Case {
+    int64_t t;
+    int ymd, hms;
+  };
+  for (const Case& c : std::vector<Case>{
+           {INT64_MIN, 10101, 0},
+           {INT64_MIN + 1, 10101, 0},
+           {-62135596801, 10101, 0},
+           {-62135596800, 10101, 0},
+           {-62135596799, 10101, 1},
+           {253402300799, 99991231, 235959},
+           {253402300800, 99991231, 235959},
+           {INT64_MAX, 99991231, 235959},
+       }) {
+    int y = -1, mo = -1, d = -1, h = -1, mi = -1, s = -1;
+    time_to_date(c.t, &y, &mo, &d, &h, &mi, &s);
+    EXPECT_EQ(y * 10000 + mo * 100 + d, c.ymd) << c.t;
+    EXPECT_EQ(h * 10000 + mi * 100 + s, c.hms) << c.t;
+  }
+  EXPECT_EQ(date_to_time(9999, 12, 31, 23, 59, 59), 253402300799);
+}
+
 TEST(Date, MonthsAndWeekdays) {
   EXPECT_EQ(days_in_month(2, 2000), 29);
   EXPECT_EQ(days_in_month(2, 1999), 28);

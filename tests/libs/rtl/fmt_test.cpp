@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -143,6 +146,7 @@ TEST(Format, FillCharacterPersistsIntoLaterCalls) {
   EXPECT_EQ(str_format_fill_set('0'), '*');
   EXPECT_EQ(fmt("%03d", 7), "007");
   EXPECT_EQ(fmt("%5P#%03d", 7), "##7");  // %P writes nothing, whatever its width
+  str_format_fill_set('0');              // later tests expect the standard fill
 }
 
 namespace {
@@ -237,4 +241,152 @@ TEST(FormatCheck, AgainstACallersArguments) {
   EXPECT_TRUE(fmt_kind_fits(fmt_kind::chr, fmt_kind::int64));
   EXPECT_FALSE(fmt_kind_fits(fmt_kind::str, fmt_kind::chr));
   EXPECT_FALSE(fmt_kind_fits(fmt_kind::dbl, fmt_kind::int32));
+}
+
+// ---- C's rules ----
+
+namespace {
+
+template <class... A>
+std::string cfmt_n(size_t size, const char* format, const A&... args) {
+  char buf[300];
+  std::memset(buf, '#', sizeof buf);
+  str_format_c_n(buf, size, format, args...);
+  for (size_t i = size; i < sizeof buf; ++i) {
+    if (buf[i] != '#') {
+      ADD_FAILURE() << "byte " << i << " written past size " << size << " for " << format;
+      break;
+    }
+  }
+  return buf;
+}
+
+template <class... A>
+std::string cfmt(const char* format, const A&... args) {
+  return cfmt_n(256, format, args...);
+}
+
+}  // namespace
+
+TEST(FormatC, WidthIsAMinimumAndStarTakesAnArgument) {
+  EXPECT_EQ(cfmt("%6d|", -1234567), "-1234567|");  // never cut to the width
+  EXPECT_EQ(cfmt("%2s|", "abcdef"), "abcdef|");
+  EXPECT_EQ(cfmt("x:%6d y:%6d", 12, -3), "x:    12 y:    -3");
+  EXPECT_EQ(cfmt("'%s'%*s|", "U1", 6, ""), "'U1'      |");
+  EXPECT_EQ(cfmt("%*d|", -5, 42), "42   |");  // a negative width left-justifies
+  EXPECT_EQ(cfmt("%*d|", 4u, 7), "   7|");
+  EXPECT_EQ(cfmt("%.*s|", 2, "abcdef"), "ab|");
+  EXPECT_EQ(cfmt("%.*s|", -1, "abc"), "abc|");  // a negative precision counts as none
+  EXPECT_EQ(cfmt("%-*.*s|", 5, 2, "abc"), "ab   |");
+  EXPECT_EQ(cfmt("%*.*f|", 8, 3, 3.14159), "   3.142|");
+}
+
+TEST(FormatC, FlagsLettersAndLengths) {
+  struct Case {
+    std::string got;
+    const char* want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {cfmt("%05d|%05d|%-05d|", 42, -42, 42), "00042|-0042|42   |"},
+           {cfmt("%+d|% d|%+05d|%+d", 5, 5, 5, -5), "+5| 5|+0005|-5"},
+           {cfmt("%x %X %#x %#06x %#x", 255, 255, 255, 255, 0), "ff FF 0xff 0x00ff 0"},
+           {cfmt("%o %#o", 8, 8), "10 010"},
+           {cfmt("%.3d|%05.3d|%.0d|", 7, 7, 0), "007|  007||"},
+           {cfmt("%hd %hhu %hhd %hu", 70000, 300, 200, -1), "4464 44 -56 65535"},
+           {cfmt("%lu %ld %lld %zu %jd %Lf", 7u, -8, 9, 10u, 11, 0.5), "7 -8 9 10 11 0.500000"},
+           {cfmt("%c|%3c|%-3c|", 'A', 'x', 'y'), "A|  x|y  |"},
+           {cfmt("100%% %i", 3), "100% 3"},
+           {cfmt("%8.3f|%-10.2e|%G|%g", 3.14159, 1234.5, 1e-10, 0.0001),
+            "   3.142|1.23e+03  |1E-10|0.0001"},
+           {cfmt("%010.2f|%5.1f|%05f|%a", -1.5, HUGE_VAL, std::nan(""), 1.0),
+            "-000001.50|  inf|  nan|0x1p+0"},
+           {cfmt("%q%d|%n|%5k|%", 3), "%q3|%n|%5k|%"},  // unknown letters take nothing
+       }) {
+    EXPECT_EQ(c.got, c.want);
+  }
+}
+
+// The padding, signs, prefixes and zero fill follow the C library for every
+// combination of flags, width and precision on correctly typed arguments.
+TEST(FormatC, AgreesWithTheCLibrary) {
+  const char* flag_chars = "-+ #0";
+  const char* widths[] = {"", "0", "1", "5", "12"};
+  const char* precisions[] = {"", ".", ".0", ".2", ".7"};
+  int compared = 0;
+  for (int flags = 0; flags < 32; ++flags) {
+    std::string fl;
+    for (int b = 0; b < 5; ++b)
+      if (flags & (1 << b)) fl += flag_chars[b];
+    const bool alt = fl.find('#') != std::string::npos;
+    const bool zero = fl.find('0') != std::string::npos;
+    const bool sign = fl.find_first_of("+ ") != std::string::npos;
+    for (const char* w : widths) {
+      for (const char* p : precisions) {
+        const std::string head = "[%" + fl + w + p;
+        char ref[128];
+        for (char letter : std::string("diuoxX")) {
+          if (alt && std::strchr("diu", letter)) continue;  // undefined in C
+          const std::string f = head + letter + "]";
+          for (int v : {0, 1, -1, 42, -42, 255, INT32_MIN, INT32_MAX}) {
+            if (std::strchr("di", letter))
+              std::snprintf(ref, sizeof ref, f.c_str(), v);
+            else
+              std::snprintf(ref, sizeof ref, f.c_str(), static_cast<unsigned>(v));
+            ASSERT_EQ(cfmt(f.c_str(), v), ref) << f << " " << v;
+            ++compared;
+          }
+        }
+        for (char letter : std::string("eEfFgGaA")) {
+          const std::string f = head + letter + "]";
+          for (double v : {0.0, -0.0, 1.5, -2.25, 1234.5678, 1e-7, 1e20, HUGE_VAL, -HUGE_VAL}) {
+            std::snprintf(ref, sizeof ref, f.c_str(), v);
+            ASSERT_EQ(cfmt(f.c_str(), v), ref) << f << " " << v;
+            ++compared;
+          }
+        }
+        if (alt || zero || sign) continue;  // undefined or meaningless for %s
+        const std::string f = head + "s]";
+        for (const char* v : {"", "ab", "abcdef"}) {
+          std::snprintf(ref, sizeof ref, f.c_str(), v);
+          ASSERT_EQ(cfmt(f.c_str(), v), ref) << f << " " << v;
+          ++compared;
+        }
+      }
+    }
+  }
+  EXPECT_GT(compared, 30000);
+}
+
+TEST(FormatC, ArgumentKindsMismatchesAndMissingArguments) {
+  EXPECT_EQ(cfmt("%d|%x|%c", "abc", "de", "fg"), "abc|de|fg");
+  EXPECT_EQ(cfmt("%d %d %c", 2.9, -2.9, 65.7), "2 -2 A");
+  EXPECT_EQ(cfmt("%f|%.1f|%5.1e", 3, 7u, 'A'), "3.000000|7.0|6.5e+01");
+  EXPECT_EQ(cfmt("%s %s %s %s %.1s", 42, -7, 'z', 0.5, 42), "42 -7 z 0.5 4");
+  EXPECT_EQ(cfmt("%u %d", -1, 4294967295u), "4294967295 -1");
+  EXPECT_EQ(cfmt("%d %x", int64_t(-5000000000), int64_t(-1)), "-5000000000 ffffffffffffffff");
+  EXPECT_EQ(cfmt("%d", uint64_t(18446744073709551615u)), "18446744073709551615");
+  const char* null_text = nullptr;
+  EXPECT_EQ(cfmt("[%s][%5s]", null_text, std::string_view("abcdef").substr(1, 2)), "[][   bc]");
+  EXPECT_EQ(cfmt("%5d|%-3s|%d", 1), "    1|   |");  // no argument left: empty, padded
+  EXPECT_EQ(cfmt("%*d|"), "|");
+  EXPECT_EQ(str_format_c_n(nullptr, 10, "%d", 1), nullptr);
+}
+
+TEST(FormatC, OutputBoundedByTheDestination) {
+  EXPECT_EQ(cfmt_n(1, "abc"), "");
+  EXPECT_EQ(cfmt_n(5, "%8d", 1), "    ");
+  EXPECT_EQ(cfmt_n(6, "%-8s|", "ab"), "ab   ");
+  EXPECT_EQ(cfmt_n(4, "%05d", -42), "-00");
+  EXPECT_EQ(cfmt_n(4, "ab%d", 12345), "ab1");
+  char guard[4] = {'#', '#', '#', '#'};
+  str_format_c_n(guard, 0, "abc");
+  EXPECT_EQ(guard[0], '#');
+  EXPECT_EQ(str_format_c_string("%d-%s", 3, "x"), "3-x");
+  EXPECT_EQ(str_format_c_string("%50000d", 1).size(), 31999u);
+  // Huge widths and precisions cost no more than the output they fill.
+  EXPECT_EQ(str_format_c_string("%*d", 2000000000, 1), std::string(31999, ' '));
+  std::string f = str_format_c_string("%.100000000f", 1.0);
+  EXPECT_EQ(f.size(), 31999u);
+  EXPECT_EQ(f.substr(0, 6), "1.0000");
+  EXPECT_EQ(str_format_c_string("%.100000000d", 5), std::string(31999, '0'));
 }

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
+
+#include "libs/rtl/status_sink.h"
+#include "support/fatal_trap.h"
 
 TEST(MemAlloc, CountsSizePlusTwelveAndRestoresOnFree) {
   int64_t base = mem_used();
@@ -34,6 +38,42 @@ TEST(MemAlloc, TryVariantReportsImpossibleSizes) {
   int64_t base = mem_used();
   EXPECT_EQ(mem_alloc_try(__FILE__, __LINE__, SIZE_MAX - 4), nullptr);
   EXPECT_EQ(mem_used(), base);
+}
+
+namespace {
+void silent_sink(const char*) {}
+}  // namespace
+
+// Running out of memory ends through the fatal-error path: the text reaches
+// standard error and the handler of the window layer, whatever the status
+// sink is (start-up points it at a status row that may never be shown).
+TEST(MemAlloc, OutOfMemoryEndsThroughTheFatalError) {
+  status_sink_fn old_sink = status_sink_set(silent_sink);
+  int64_t base = mem_used();
+  std::string text = "(no fatal error)";
+  testing::internal::CaptureStderr();
+  {
+    zt::FatalTrap trap;
+    try {
+      mem_alloc("board.cpp", 42, SIZE_MAX - 4);
+    } catch (const zt::FatalError& e) {
+      text = e.what();
+    }
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  status_sink_set(old_sink);
+  EXPECT_EQ(text, "Out of memory: 18446744073709551611 bytes requested (board.cpp:42)");
+  EXPECT_EQ(err, text + "\n");
+  EXPECT_EQ(mem_used(), base);
+}
+
+TEST(MemAllocDeathTest, OutOfMemoryWithoutAHandlerAbortsWithTheText) {
+  EXPECT_DEATH(
+      {
+        status_sink_set(silent_sink);
+        mem_alloc("board.cpp", 42, SIZE_MAX - 4);
+      },
+      "Out of memory: [0-9]+ bytes requested \\(board.cpp:42\\)");
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -53,7 +55,8 @@ TEST(FltToStr, Table) {
            {0.5, 'E', 2, "0.50E+00"},
            {12.3, 'e', 3, "0.123E+02"},
            {0.999, 'E', 1, "1.0E+00"},  // the carry reaches the units digit
-           {1e-120, 'E', 2, "0.10E-119"},
+           {1e-120, 'E', 2, "1.00E-120"},  // 0.99999999999999998E-120: a carry as for 0.999
+           {1e-119, 'E', 2, "0.10E-118"},  // 1.0000000000000000130E-119
            {0.125, 'F', 2, "0.13"},  // half up, unlike the C library
            {2.5, 'F', 0, "3."},
            {0.5, 'F', 0, "1."},
@@ -71,6 +74,84 @@ TEST(FltToStr, Table) {
        }) {
     EXPECT_EQ(flt_to_string(c.v, c.style, c.p), c.want) << c.v << " " << c.style << c.p;
   }
+}
+
+// Exact ties in the binary value round away from zero in every style; values
+// whose binary form lies just below or above a decimal tie round by that
+// exact value, not by a scaled copy of it.
+TEST(FltToStr, TiesRoundAwayFromZeroByTheExactValue) {
+  struct Case {
+    double v;
+    char style;
+    int p;
+    const char* want;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1.5, 'F', 0, "2."},
+           {2.5, 'F', 0, "3."},
+           {-1.5, 'F', 0, "-2."},
+           {4.25, 'F', 1, "4.3"},
+           {-4.25, 'F', 1, "-4.3"},
+           {1.125, 'F', 2, "1.13"},
+           {1234.5, 'F', 0, "1235."},
+           {0.0625, 'F', 3, "0.063"},
+           {1.5, 'G', 0, "2."},
+           {1.5, 'E', 1, "0.2E+01"},
+           {2.5, 'E', 1, "0.3E+01"},
+           {-4.25, 'E', 2, "-0.43E+01"},
+           {2.5e20, 'E', 1, "0.3E+21"},
+           {0.15, 'F', 1, "0.1"},    // 0.1499999999999999944...
+           {0.35, 'F', 1, "0.3"},    // 0.3499999999999999778...
+           {1.005, 'F', 2, "1.00"},  // 1.0049999999999998934...
+           {2.675, 'F', 2, "2.67"},  // 2.6749999999999998223...
+           {0.45, 'F', 1, "0.5"},    // 0.4500000000000000111...
+           {1.15, 'E', 2, "0.11E+01"},  // 1.1499999999999999111...
+           {0.1, 'E', 3, "0.100E+00"},
+           {1e22, 'E', 2, "0.10E+23"},
+           {1e-5, 'F', 5, "0.00001"},
+           {9.5, 'F', 0, "10."},
+           {0.95, 'F', 1, "0.9"},  // 0.9499999999999999555...
+       }) {
+    EXPECT_EQ(flt_to_string(c.v, c.style, c.p), c.want) << c.v << " " << c.style << c.p;
+  }
+}
+
+// Away from exact ties the digits agree with the C library, which converts
+// exactly too: fixed form digit for digit, exponent form as the same number.
+TEST(FltToStr, AgreesWithTheCLibraryAwayFromTies) {
+  std::mt19937_64 rng(20261216);
+  std::uniform_real_distribution<double> unit(1.0, 10.0);
+  std::uniform_int_distribution<int> exp10(-12, 22);
+  int compared = 0;
+  for (int i = 0; i < 8000; ++i) {
+    double v = unit(rng) * std::pow(10.0, exp10(rng));
+    if (i % 2) v = -v;
+    if (i % 5 == 0) v = std::round(v * 64.0) / 64.0;  // many binary fractions
+    if (v == 0.0) continue;  // the C library keeps the sign of -0.0; this writer does not
+    const int p = static_cast<int>(rng() % 9);
+    char ref[512];
+    // A tie shows as a 5 followed by zeros in the exact expansion.
+    std::snprintf(ref, sizeof ref, "%.*f", p + 60, v);
+    std::string tail = std::strchr(ref, '.') + 1 + p;
+    if (tail == "5" + std::string(59, '0')) continue;
+
+    std::snprintf(ref, sizeof ref, "%.*f", p, v);
+    std::string want = ref;
+    if (p == 0) want += '.';
+    ASSERT_EQ(flt_to_string(v, 'F', p), want) << v << " F" << p;
+
+    // Exponent form with up to 15 digits: the same decimal number.
+    const int q = 1 + static_cast<int>(rng() % 15);
+    std::snprintf(ref, sizeof ref, "%.*e", q + 60, v);
+    std::string mant = std::string(ref, std::strchr(ref, 'e'));
+    std::string digits = mant.substr(mant.find('.') + 1);
+    if (digits.substr(static_cast<size_t>(q - 1)) == "5" + std::string(60, '0')) continue;
+    std::snprintf(ref, sizeof ref, "%.*e", q - 1, v);
+    std::string e_form = flt_to_string(v, 'E', q);
+    ASSERT_EQ(std::strtod(e_form.c_str(), nullptr), std::strtod(ref, nullptr)) << v << " E" << q;
+    ++compared;
+  }
+  EXPECT_GT(compared, 6000);
 }
 
 TEST(FltToStr, NonFiniteAndExtremes) {

@@ -143,10 +143,13 @@ TEST(PathJoinDir, ResolvesDotsByComponent) {
     const char* want;
   };
   for (const Case& c : std::vector<Case>{
-           {"C:\\A\\B", "..", "C:\\A"},
-           {"C:\\A\\B", ".\\C", "C:\\A\\B\\C"},
-           {"C:\\A\\", "\\C", "C:\\A\\C"},
+           // Both separators are read; the result is written with '/'.
+           {"C:\\A\\B", "..", "C:/A"},
+           {"C:\\A\\B", ".\\C", "C:/A/B/C"},
+           {"C:\\A\\", "\\C", "C:/A/C"},
            {"C:\\A", "..\\..\\..", "C:"},  // never above the drive
+           {"\\lib\\parts", "x\\", "/lib/parts/x/"},
+           {"lib\\parts", "..\\x", "lib/x"},
            {"", "C", "C"},                 // an empty directory never becomes the root
            {"", ".\\C", "C"},
            {"/home/a", "../b", "/home/b"},
