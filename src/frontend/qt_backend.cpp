@@ -90,7 +90,10 @@ qt_backend::qt_backend(CHostFrame* frame) : frame_(frame) {
 
 qt_backend::~qt_backend() {
   qApp->removeEventFilter(this);
-  if (installed_) host_set(previous_);
+  if (installed_) {
+    engine_dialogs_set(previous_dialogs_);
+    host_set(previous_);
+  }
   while (wait_cursor_depth_ > 0) {
     QApplication::restoreOverrideCursor();
     --wait_cursor_depth_;
@@ -100,6 +103,7 @@ qt_backend::~qt_backend() {
 void qt_backend::install() {
   if (installed_) return;
   previous_ = host_set(this);
+  previous_dialogs_ = engine_dialogs_set(this);
   installed_ = true;
 }
 

@@ -1,5 +1,8 @@
 // The Qt host back end: the engine's window services on a Qt main window
-// with a drawing view, an edit bar and a status bar.
+// with a drawing view, an edit bar and a status bar. It implements the four
+// host concerns (host/backend.h) and the engine's dialogs
+// (engine/ui/dialog_backend.h); install() puts it in place for all of them.
+// The engine's dialogs have no windows yet and close with Cancel.
 //
 // The engine's wait for input (key_wait) calls pump(), which blocks in Qt's
 // event loop until an event arrives or the 55 ms wait tick passes, so a
@@ -31,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
 #include "host/pump.h"
 
@@ -65,7 +69,7 @@ class CHostFrame : public QMainWindow {
 // The description of a Qt key event that the engine's key translation reads.
 host_key_event qt_host_key(const QKeyEvent& event);
 
-class qt_backend : public QObject, public host_backend {
+class qt_backend : public QObject, public host_backend, public engine_dialogs_if {
   Q_OBJECT
 
  public:
@@ -77,8 +81,8 @@ class qt_backend : public QObject, public host_backend {
   explicit qt_backend(CHostFrame* frame);
   ~qt_backend() override;
 
-  // Installs this back end as host() (the previous one comes back when this
-  // one is destroyed).
+  // Installs this back end as the host back end and the engine's dialogs (the
+  // previous ones come back when this one is destroyed).
   void install();
 
   // ---- Window commands ----
@@ -147,6 +151,7 @@ class qt_backend : public QObject, public host_backend {
   // Cleared as soon as the frame starts to go away.
   CHostFrame* frame_ = nullptr;
   host_backend* previous_ = nullptr;
+  engine_dialogs_if* previous_dialogs_ = nullptr;
   bool installed_ = false;
 
   int pump_depth_ = 0;

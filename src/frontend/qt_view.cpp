@@ -85,7 +85,7 @@ void CSurfaceView::Redraw() {
   s.SetScale(scale_);
   const bool was_painting = painting_;
   painting_ = true;
-  if (host().view_surface() == surface_.get())
+  if (host_view().view_surface() == surface_.get())
     gfx_target_view();
   else
     gfx_set_target(GFX_TARGET_VIEW, nullptr, surface_.get());
@@ -193,7 +193,7 @@ void CSurfaceView::UpdateCursor(int mode, int32_t x, int32_t y) {
   cursor_y_ = y;
   if (InView(x, y)) {
     cursor_pos_set(x, y);
-    host().update_status_bar();
+    host_hooks().update_status_bar();
   }
 }
 

@@ -11,7 +11,18 @@ extern char** environ;
 namespace {
 
 host_backend default_backend;
-host_backend* current = &default_backend;
+host_backend* current = &default_backend;  // the one host_set installed last
+host_input_if* input = &default_backend;
+host_view_if* view = &default_backend;
+host_hooks_if* hooks = &default_backend;
+host_ui_if* ui = &default_backend;
+
+template <class T>
+T* swap_in(T*& slot, T* next) {
+  T* old = slot;
+  slot = next ? next : static_cast<T*>(&default_backend);
+  return old;
+}
 
 // Children started by host_spawn that have not been reaped yet. They are not
 // waited for; finished ones are collected at the next start.
@@ -32,15 +43,26 @@ void reap_children() {
 
 }  // namespace
 
-host_backend& host() { return *current; }
+host_input_if& host_input() { return *input; }
+host_input_if* host_input_set(host_input_if* next) { return swap_in(input, next); }
+host_view_if& host_view() { return *view; }
+host_view_if* host_view_set(host_view_if* next) { return swap_in(view, next); }
+host_hooks_if& host_hooks() { return *hooks; }
+host_hooks_if* host_hooks_set(host_hooks_if* next) { return swap_in(hooks, next); }
+host_ui_if& host_ui() { return *ui; }
+host_ui_if* host_ui_set(host_ui_if* next) { return swap_in(ui, next); }
 
 host_backend* host_set(host_backend* backend) {
   host_backend* old = current;
   current = backend ? backend : &default_backend;
+  host_input_set(current);
+  host_view_set(current);
+  host_hooks_set(current);
+  host_ui_set(current);
   return old;
 }
 
-bool host_backend::program_start(const std::vector<std::string>& argv, const std::string& folder,
+bool host_hooks_if::program_start(const std::vector<std::string>& argv, const std::string& folder,
                                  int& error_code) {
   return host_spawn(argv, folder, error_code);
 }

@@ -1,12 +1,27 @@
 // The host back end: everything the engine and the host services ask of the
-// window system goes through one object of class host_backend.
+// window system, as four interfaces split by concern:
 //
-// Two implementations exist: the Qt one in the front end and a scripted,
-// headless one for tests (tests/support/scripted_backend.h). Until one is
-// installed with host_set, host() returns a default instance that has no
-// window: questions answer "No" or "Cancel", boxes and status texts are
-// dropped, pumps return at once (a wait for input ends as cancelled), and
-// nothing is drawn.
+//   host_input_if   input and waits: the message pump, the break poll, beeps
+//   host_view_if    the view and the drawing target: its raster surface and
+//                   drawing context, presenting, the graphics cursor, the
+//                   wait cursor
+//   host_hooks_if   the front-end hooks: design changed, view refresh, redraw
+//                   and zoom, bird's-eye window, status bar, autosave
+//                   settings, starting external programs
+//   host_ui_if      message boxes and standard dialogs: boxes, status panes,
+//                   the edit bar, file and choice dialogs
+//
+// The engine's own dialogs sit one layer up (engine/ui/dialog_backend.h).
+//
+// Each concern has its accessor and setter (host_input() and
+// host_input_set(), ...). Callers use the accessor of their concern. A full
+// implementation derives from host_backend, which joins the four, and
+// installs itself into all four with one host_set call. Two implementations
+// exist: the Qt one in the front end and a scripted, headless one for tests
+// (tests/support/host/scripted_backend.h). Until one is installed, each
+// accessor returns a default instance that has no window: questions answer
+// "No" or "Cancel", boxes and status texts are dropped, pumps return at once
+// (a wait for input ends as cancelled), and nothing is drawn.
 //
 // Every operation has a safe default body, so that an implementation only
 // overrides what it supports and new operations can be added without
@@ -17,12 +32,6 @@
 #include <string>
 #include <vector>
 
-// Engine records handed to the information and editing dialogs.
-struct pad_handle;
-struct trc_handle;
-struct cmp_rec;
-struct trc_poly;
-struct shape_pin;
 // The view's off-screen raster surface and drawing context.
 class CRasterSurface;
 class draw_context_if;
@@ -33,21 +42,6 @@ enum : int {
   ID_CANCEL = 2,
   ID_YES = 6,
   ID_NO = 7,
-  // The pad and via information dialogs closed with their "Edit code..." button.
-  ID_EDIT_PAD_CODE = 1999,
-  ID_EDIT_VIA_CODE = 2000,
-};
-
-// Title string numbers of the text dialog.
-enum : int {
-  TITLE_CREATE_TEXT = 61536,  // "Create text"
-  TITLE_CHANGE_TEXT = 61537,  // "Change text"
-};
-
-// Options sheet start pages the engine opens.
-enum : int {
-  OPTIONS_PAGE_PAD_SIZES = 12,
-  OPTIONS_PAGE_VIA_SIZES = 13,
 };
 
 enum class msgbox_kind {
@@ -56,7 +50,7 @@ enum class msgbox_kind {
   yes_no,   // question icon, Yes and No
 };
 
-// Flags of host_backend::pump.
+// Flags of host_input_if::pump.
 enum : unsigned {
   // Only Enter, Esc and keypad '*' become engine key codes; every other key
   // goes to the focused edit control (the edit bar during a prompt).
@@ -75,140 +69,59 @@ enum class pump_result {
   cancel,
 };
 
-// Fields of the "Change text" dialog of shape texts.
-struct change_text_fields {
-  std::string title;   // in: the window title
-  int height = 0;      // in/out
-  int width = 0;       // in/out
-  int thickness = 0;   // in/out
-  int angle64 = 0;     // in: rotation in 1/64 degree
-  double angle_deg = 0;  // out: rotation in degrees as entered
-};
-
-// Fields of the "Create text" dialog of board texts.
-struct create_text_fields {
-  std::string text;                   // in/out
-  int title_id = TITLE_CREATE_TEXT;   // in: TITLE_CREATE_TEXT or TITLE_CHANGE_TEXT
-  int height = 0;                     // in/out
-  int width = 0;                      // in/out
-  int thickness = 0;                  // in/out
-  int layer = 0;                      // in/out
-  int angle64 = 0;                    // in: rotation in 1/64 degree
-  double angle_deg = 0;               // out: rotation in degrees as entered
-};
-
 // A file dialog request.
 struct file_dialog_request {
-  bool save = false;       // a save dialog (asks before overwriting), else open
+  bool save = false;  // a save dialog (asks before overwriting), else open
   std::string title;
   // Filter in pairs "description|pattern|description|pattern|...", ended by
   // "||"; a pattern may list several globs separated by ';'.
   std::string filter;
-  std::string folder;      // initial folder; empty for the current one
-  std::string default_ext; // appended to a name typed without extension; may be empty
+  std::string folder;       // initial folder; empty for the current one
+  std::string default_ext;  // appended to a name typed without extension; may be empty
 };
 
-class host_backend {
- public:
-  host_backend() = default;
-  virtual ~host_backend() = default;
-  host_backend(const host_backend&) = delete;
-  host_backend& operator=(const host_backend&) = delete;
+// ---- Input and waits ---------------------------------------------------------------
 
-  // ---- Window events -------------------------------------------------------
+class host_input_if {
+ public:
+  host_input_if() = default;
+  virtual ~host_input_if() = default;
+  host_input_if(const host_input_if&) = delete;
+  host_input_if& operator=(const host_input_if&) = delete;
+
   // Handles one batch of window events (flags: PUMP_*). What an
   // implementation does with them:
   // - a pointer move over the view: cursor_pos_set (host/evq.h) with the
   //   position in design units, then crsh_set_cursor so that the cursor
   //   graphics follow;
   // - the keys and clicks the engine takes (host/pump.h translates them):
-  //   key_post, then input_poll;
+  //   key_post, then input_poll; a posted code ends the batch, and the window
+  //   events behind it stay queued for the next pump;
   // - the wait tick: the graphics cursor is refreshed (crsh_rest_check);
   // - a window command: left queued for later, the result is `cancel`.
   // Without a window no input can come: a blocking pump cancels the wait.
   virtual pump_result pump(unsigned flags) {
     return (flags & PUMP_BLOCK) != 0 ? pump_result::cancel : pump_result::idle;
   }
-  // Takes at most one waiting keyboard event; true when it was Ctrl+Break
-  // (the Pause key) or Esc. Any other keyboard event taken is dropped.
+  // Looks at the waiting keyboard input only (never at other window events,
+  // and never running the engine's redraw); true when Ctrl+Break (the Pause
+  // key) or Esc was pressed. Other keys taken are dropped.
   virtual bool break_poll() { return false; }
   // The default message beep; kind 0 is the error tune.
   virtual void beep(int kind) {}
+};
 
-  // ---- Boxes and questions -------------------------------------------------
-  // Shows a modal message box; returns ID_OK for warning and error boxes and
-  // ID_YES or ID_NO for a question. Without a window: ID_OK and ID_NO.
-  virtual int message_box(msgbox_kind kind, const char* text, const char* caption) {
-    return kind == msgbox_kind::yes_no ? ID_NO : ID_OK;
-  }
+// ---- The view and the drawing target ---------------------------------------------------
 
-  // ---- Status bar ----------------------------------------------------------
-  // Sets the text of a status-bar pane and repaints that pane at once.
-  virtual void status_pane_set(int pane, const char* text) {}
+class host_view_if {
+ public:
+  host_view_if() = default;
+  virtual ~host_view_if() = default;
+  host_view_if(const host_view_if&) = delete;
+  host_view_if& operator=(const host_view_if&) = delete;
 
-  // ---- The main frame's edit bar (a label and an editable drop-down list) ----
-  virtual void edit_bar_show(bool show) {}
-  // Enables or disables the label and the combo box.
-  virtual void edit_bar_enable(bool enable) {}
-  virtual void edit_bar_label_set(const char* text) {}
-  // Limits the text of the combo box to max_len characters.
-  virtual void edit_bar_limit_set(int max_len) {}
-  // Empties the drop-down list (the edit text stays).
-  virtual void edit_bar_list_clear() {}
-  virtual void edit_bar_list_add(const char* item) {}
-  virtual void edit_bar_text_set(const char* text) {}
-  // The text of the combo box; without an edit bar the empty text.
-  virtual std::string edit_bar_text_get() { return std::string(); }
-  // Gives the combo box the keyboard focus.
-  virtual void edit_bar_focus() {}
-  // Activates the main frame and gives it the focus (after a prompt).
-  virtual void frame_activate() {}
-
-  // ---- Dialogs -------------------------------------------------------------
-  // A file dialog. `path` holds the initial file name and receives the chosen
-  // full path on ID_OK; it is untouched on ID_CANCEL.
-  virtual int file_dialog(const file_dialog_request& request, std::string& path) { return ID_CANCEL; }
-  // A dialog with one drop-down list. `index` holds the preselected position;
-  // on ID_OK it receives the chosen position, -1 when nothing was selected or
-  // the list is disabled. Untouched on ID_CANCEL.
-  virtual int choice_dialog(const char* title, const std::vector<std::string>& items,
-                            bool list_enabled, int& index) {
-    return ID_CANCEL;
-  }
-
-  // The engine's own dialogs. Each runs modally and returns the dialog's
-  // result; outputs are written only when the result is ID_OK.
-  // "Info object selection": two radio buttons; `choice` 0 or 1 on ID_OK.
-  virtual int dlg_info_object_select(const char* label1, const char* label2, int& choice) {
-    return ID_CANCEL;
-  }
-  // Information dialogs (nothing is read back).
-  virtual int dlg_board_status() { return ID_CANCEL; }
-  virtual int dlg_net_info(int net) { return ID_CANCEL; }
-  virtual int dlg_trace_info(trc_handle* trace) { return ID_CANCEL; }
-  virtual int dlg_component_info(cmp_rec* component) { return ID_CANCEL; }
-  virtual int dlg_polygon_info(trc_poly* polygon) { return ID_CANCEL; }
-  // Returns ID_EDIT_PAD_CODE / ID_EDIT_VIA_CODE when closed with "Edit code...".
-  virtual int dlg_pad_info(pad_handle* pad) { return ID_CANCEL; }
-  virtual int dlg_via_info(pad_handle* via) { return ID_CANCEL; }
-  // "Change pad settings": edits the shape pin's pad in place on ID_OK.
-  virtual int dlg_change_pad(shape_pin* pad) { return ID_CANCEL; }
-  // "Change text" of shape texts.
-  virtual int dlg_change_text(change_text_fields& fields) { return ID_CANCEL; }
-  // "Create text" (or "Change text") of board texts.
-  virtual int dlg_create_text(create_text_fields& fields) { return ID_CANCEL; }
-  // "Specify coordinate": x and y shown first and read back on ID_OK.
-  virtual int dlg_specify_coord(int& x, int& y) { return ID_CANCEL; }
-  // "Area select": 0 entire board, 1 inside area, 2 outside area.
-  virtual int dlg_area_select(int& option) { return ID_CANCEL; }
-  // The Options sheet at a start page with a code preselected.
-  virtual int dlg_options_sheet(int page, int code) { return ID_CANCEL; }
-
-  // ---- Cursor and view -----------------------------------------------------
   virtual void wait_cursor_begin() {}
   virtual void wait_cursor_end() {}
-  // Whether a main frame exists (status panes, owner of boxes).
-  virtual bool has_main_window() { return false; }
   // Whether the main frame has a drawing view.
   virtual bool has_view() { return false; }
   // The view's raster surface and drawing context; null without a view or
@@ -228,8 +141,17 @@ class host_backend {
   // Sets the view's zoom-window state and clears its follow-up state;
   // returns the old state.
   virtual int view_zoom_state_set(int state) { return 0; }
+};
 
-  // ---- Front-end hooks -----------------------------------------------------
+// ---- Front-end hooks -------------------------------------------------------------------
+
+class host_hooks_if {
+ public:
+  host_hooks_if() = default;
+  virtual ~host_hooks_if() = default;
+  host_hooks_if(const host_hooks_if&) = delete;
+  host_hooks_if& operator=(const host_hooks_if&) = delete;
+
   // Marks the document modified and refreshes the frame title.
   virtual void doc_set_modified() {}
   // Repaints the active view (the rectangle is not used). While the shape
@@ -253,8 +175,6 @@ class host_backend {
   virtual int autosave_period_get() { return autosave_period_; }
   virtual void autosave_enabled_set(bool on) { autosave_enabled_ = on; }
   virtual bool autosave_enabled_get() { return autosave_enabled_; }
-
-  // ---- External programs ---------------------------------------------------
   // Starts a program with an argument vector (argv[0] the program path; no
   // shell) in a working folder (empty: the current one), without waiting for
   // it. Returns true when it started; otherwise false with a system error
@@ -268,10 +188,80 @@ class host_backend {
   bool autosave_enabled_ = false;
 };
 
-// The installed back end (the default, windowless one until host_set).
-host_backend& host();
-// Installs a back end and returns the previous one; null reinstalls the
+// ---- Message boxes and standard dialogs --------------------------------------------------
+
+class host_ui_if {
+ public:
+  host_ui_if() = default;
+  virtual ~host_ui_if() = default;
+  host_ui_if(const host_ui_if&) = delete;
+  host_ui_if& operator=(const host_ui_if&) = delete;
+
+  // Whether a main frame exists (status panes, owner of boxes).
+  virtual bool has_main_window() { return false; }
+  // Shows a modal message box; returns ID_OK for warning and error boxes and
+  // ID_YES or ID_NO for a question. Without a window: ID_OK and ID_NO.
+  virtual int message_box(msgbox_kind kind, const char* text, const char* caption) {
+    return kind == msgbox_kind::yes_no ? ID_NO : ID_OK;
+  }
+  // Sets the text of a status-bar pane and repaints that pane at once.
+  virtual void status_pane_set(int pane, const char* text) {}
+
+  // The main frame's edit bar (a label and an editable drop-down list).
+  virtual void edit_bar_show(bool show) {}
+  // Enables or disables the label and the combo box.
+  virtual void edit_bar_enable(bool enable) {}
+  virtual void edit_bar_label_set(const char* text) {}
+  // Limits the text of the combo box to max_len characters.
+  virtual void edit_bar_limit_set(int max_len) {}
+  // Empties the drop-down list (the edit text stays).
+  virtual void edit_bar_list_clear() {}
+  virtual void edit_bar_list_add(const char* item) {}
+  virtual void edit_bar_text_set(const char* text) {}
+  // The text of the combo box; without an edit bar the empty text.
+  virtual std::string edit_bar_text_get() { return std::string(); }
+  // Gives the combo box the keyboard focus.
+  virtual void edit_bar_focus() {}
+  // Activates the main frame and gives it the focus (after a prompt).
+  virtual void frame_activate() {}
+
+  // A file dialog. `path` holds the initial file name and receives the chosen
+  // full path on ID_OK; it is untouched on ID_CANCEL.
+  virtual int file_dialog(const file_dialog_request& request, std::string& path) {
+    return ID_CANCEL;
+  }
+  // A dialog with one drop-down list. `index` holds the preselected position;
+  // on ID_OK it receives the chosen position, -1 when nothing was selected or
+  // the list is disabled. Untouched on ID_CANCEL.
+  virtual int choice_dialog(const char* title, const std::vector<std::string>& items,
+                            bool list_enabled, int& index) {
+    return ID_CANCEL;
+  }
+};
+
+// ---- A full back end ---------------------------------------------------------------------
+
+// The four concerns in one object, installed with host_set.
+class host_backend : public host_input_if,
+                     public host_view_if,
+                     public host_hooks_if,
+                     public host_ui_if {};
+
+// The installed implementation of each concern (a windowless default until
+// one is set). A setter returns the previous one; null reinstalls the
 // default. The caller keeps ownership.
+host_input_if& host_input();
+host_input_if* host_input_set(host_input_if* input);
+host_view_if& host_view();
+host_view_if* host_view_set(host_view_if* view);
+host_hooks_if& host_hooks();
+host_hooks_if* host_hooks_set(host_hooks_if* hooks);
+host_ui_if& host_ui();
+host_ui_if* host_ui_set(host_ui_if* ui);
+
+// Installs a full back end into all four concerns and returns the back end
+// that the previous host_set installed (the default one at first); null
+// reinstalls the defaults.
 host_backend* host_set(host_backend* backend);
 
 // Starts a program detached with an argument vector and no shell, in a working

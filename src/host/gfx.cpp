@@ -68,7 +68,7 @@ void gfx_set_target(int kind, draw_context_if* context, CRasterSurface* surface)
 }
 
 void gfx_target_view() {
-  host_backend& h = host();
+  host_view_if& h = host_view();
   if (h.has_view())
     gfx_set_target(GFX_TARGET_VIEW, h.view_context(), h.view_surface());
   else
@@ -147,7 +147,7 @@ void gfx_circle(int32_t cx, int32_t cy, int32_t, int32_t, int32_t radius) {
 }
 
 void gfx_flush() {
-  host_backend& h = host();
+  host_view_if& h = host_view();
   CRasterSurface* s = h.view_surface();
   if (!s || !s->HasDirty()) return;
   bool shown = h.view_cursor_shown();
@@ -158,15 +158,15 @@ void gfx_flush() {
 }
 
 void gfx_flush_timed() {
-  CRasterSurface* s = host().view_surface();
+  CRasterSurface* s = host_view().view_surface();
   if (!s) return;
   raster_rect r{};
   if (s->BlitTimed(5, &r) && r.x1 > r.x0 && r.y1 > r.y0)
-    host().view_present(r.x0, r.y0, r.x1, r.y1);
+    host_view().view_present(r.x0, r.y0, r.x1, r.y1);
 }
 
 void gfx_clear() {
-  if (CRasterSurface* s = host().view_surface()) s->Clear(0);
+  if (CRasterSurface* s = host_view().view_surface()) s->Clear(0);
 }
 
 void gfx_reset() { gfx_device = gfx_device_state(); }

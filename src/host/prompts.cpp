@@ -98,7 +98,7 @@ void read_back(const std::string& text, void* value, int kind, int max_len) {
 
 // Items without a name (unnamed nets) are left out.
 void add_name(const char* name, void*) {
-  if (name && *name) host().edit_bar_list_add(name);
+  if (name && *name) host_ui().edit_bar_list_add(name);
 }
 
 struct shape_filter {
@@ -108,7 +108,7 @@ void add_shape(const char* name, bool in_use, void* context) {
   const shape_filter* f = static_cast<const shape_filter*>(context);
   if (!name || std::strcmp(name, "BOARD") == 0) return;
   if (f->unused_only && in_use) return;
-  host().edit_bar_list_add(name);
+  host_ui().edit_bar_list_add(name);
 }
 
 // A chosen path into a caller's buffer: refused when it does not fit.
@@ -128,15 +128,15 @@ int path_to_buffer(int result, const std::string& chosen, char* path, size_t siz
 // ---- Message boxes and questions --------------------------------------------------
 
 int msgbox_warning(const char* text, void*) {
-  return host().message_box(msgbox_kind::warning, text ? text : "", MSGBOX_CAPTION);
+  return host_ui().message_box(msgbox_kind::warning, text ? text : "", MSGBOX_CAPTION);
 }
 
 int msgbox_yes_no(const char* text, void*) {
-  return host().message_box(msgbox_kind::yes_no, text ? text : "", MSGBOX_CAPTION);
+  return host_ui().message_box(msgbox_kind::yes_no, text ? text : "", MSGBOX_CAPTION);
 }
 
 int msgbox_error(const char* text, void*) {
-  return host().message_box(msgbox_kind::error, text ? text : "", MSGBOX_CAPTION);
+  return host_ui().message_box(msgbox_kind::error, text ? text : "", MSGBOX_CAPTION);
 }
 
 int ask_yes_no(const char* text, int* answer) {
@@ -152,7 +152,7 @@ int ask_yes_no_msg(int msg, int* answer) { return ask_yes_no(message_text(msg), 
 void prompt_list_set(int list) { list_choice = list; }
 
 void prompt_list_fill() {
-  host().edit_bar_list_clear();
+  host_ui().edit_bar_list_clear();
   switch (list_choice) {
     case PROMPT_LIST_COMPONENTS:
       if (services.for_each_component) services.for_each_component(add_name, nullptr);
@@ -178,7 +178,7 @@ int edit_bar_prompt(const char* text, void* value, int kind, int max_len, bool k
   } else if (max_len < 1 || max_len > PROMPT_TEXT_MAX) {
     max_len = PROMPT_TEXT_MAX;
   }
-  host_backend& ui = host();
+  host_ui_if& ui = host_ui();
   ui.edit_bar_show(true);
   ui.edit_bar_enable(true);
   ui.edit_bar_label_set(text ? text : "");
@@ -277,7 +277,7 @@ int file_dialog(int title_msg, std::string& path, const char* folder, const char
   req.filter = file_filter_build(extensions);
   req.folder = folder ? folder : "";
   std::string chosen;
-  if (host().file_dialog(req, chosen) != ID_OK || chosen.empty()) return 1;
+  if (host_ui().file_dialog(req, chosen) != ID_OK || chosen.empty()) return 1;
   path = chosen;
   return 0;
 }
@@ -353,7 +353,7 @@ int choice_dialog(int title_msg, int* index, int mode) {
   bool filled = false;
   std::vector<std::string> lines = choice_lines(mode, &filled);
   int chosen = *index;
-  int r = host().choice_dialog(message_text(title_msg), lines, filled, chosen);
+  int r = host_ui().choice_dialog(message_text(title_msg), lines, filled, chosen);
   if (r != ID_OK) return -1;
   *index = filled && chosen >= 0 && chosen < static_cast<int>(lines.size()) ? chosen : -1;
   return 0;

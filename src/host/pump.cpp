@@ -32,12 +32,11 @@ int key_wait(bool keyboard_only) {
     if (key != 0) break;
     // Blocks in the back end until a window event arrives or the wait tick
     // passes; posted keys reach the pending cell through input_poll.
-    host_backend& ui = host();
-    pump_result r = ui.pump(flags);
+    pump_result r = host_input().pump(flags);
     if (input_stop) return -1;
     // Without a window no input can ever come: the wait ends as cancelled
     // instead of spinning.
-    if (r == pump_result::idle && !ui.has_main_window()) return -1;
+    if (r == pump_result::idle && !host_ui().has_main_window()) return -1;
     if (r == pump_result::cancel) {
       // A window command waits in the front end: end this wait with Esc.
       key_post(KEY_ESC);
@@ -57,7 +56,7 @@ int key_get() { return key_wait(false); }
 
 int abort_poll() {
   if (input_stop) return 1;
-  if (host().break_poll()) abort_flag = 1;
+  if (host_input().break_poll()) abort_flag = 1;
   if (abort_flag) {
     abort_flag = 0;
     return 1;
@@ -68,7 +67,7 @@ int abort_poll() {
 void input_cancel_set(int flag) { cancelled = flag; }
 int input_cancelled() { return cancelled; }
 
-void beep() { host().beep(0); }
+void beep() { host_input().beep(0); }
 
 int screen_update() {
   gfx_flush();

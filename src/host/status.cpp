@@ -21,7 +21,7 @@ constexpr size_t LINE_BYTES = COLS + 5;
 
 std::string status_text;  // row 0
 std::string shown_text;   // what pane 0 was last given
-const host_backend* shown_on = nullptr;  // and on which back end
+const host_ui_if* shown_on = nullptr;  // and on which back end
 int current_colour = 0;
 char* line_text[2] = {nullptr, nullptr};
 
@@ -50,7 +50,7 @@ stat_exit_fn exit_handler = process_exit;
 
 // Pane 0 follows the status text; an unchanged text is not repainted.
 void show_status() {
-  host_backend& ui = host();
+  host_ui_if& ui = host_ui();
   if (!ui.has_main_window()) return;
   if (shown_on == &ui && shown_text == status_text) return;
   shown_text = status_text;
@@ -271,7 +271,7 @@ stat_refresh_fn stat_refresh_hook_set(stat_refresh_fn fn) {
 void stat_refresh() {
   if (refresh_hook) refresh_hook();
   gfx_flush();
-  host().update_status_bar();
+  host_hooks().update_status_bar();
 }
 
 disk_space_fn disk_space_query_set(disk_space_fn fn) {

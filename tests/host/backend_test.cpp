@@ -200,7 +200,7 @@ TEST(ScriptedCommand, AbortReachedByAWaitIsAProblem) {
 // ---- Prompts through the edit bar ------------------------------------------------
 // A small prompt as the engine's edit-bar prompt runs it.
 int mini_prompt(const char* label, std::string& value) {
-  host_backend& ui = host();
+  host_ui_if& ui = host_ui();
   ui.edit_bar_show(true);
   ui.edit_bar_enable(true);
   ui.edit_bar_label_set(label);
@@ -272,10 +272,10 @@ TEST(ScriptedPrompt, PickBeyondTheListIsAProblem) {
 TEST(ScriptedAnswers, QuestionsAndBoxes) {
   zt::scripted_backend ui;
   ui.yes().no();
-  EXPECT_EQ(host().message_box(msgbox_kind::warning, "Careful", "QRV Zuroza"), ID_OK);
-  EXPECT_EQ(host().message_box(msgbox_kind::yes_no, "Save?", "QRV Zuroza"), ID_YES);
-  EXPECT_EQ(host().message_box(msgbox_kind::error, "Broken", "QRV Zuroza"), ID_OK);
-  EXPECT_EQ(host().message_box(msgbox_kind::yes_no, "View log?", "QRV Zuroza"), ID_NO);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::warning, "Careful", "QRV Zuroza"), ID_OK);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "Save?", "QRV Zuroza"), ID_YES);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::error, "Broken", "QRV Zuroza"), ID_OK);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "View log?", "QRV Zuroza"), ID_NO);
   EXPECT_EQ(ui.warnings(), std::vector<std::string>{"Careful"});
   EXPECT_EQ(ui.errors(), std::vector<std::string>{"Broken"});
   EXPECT_EQ(ui.questions(), (std::vector<std::string>{"Save?", "View log?"}));
@@ -287,13 +287,13 @@ TEST(ScriptedAnswers, QuestionWithoutItsAnswerIsAProblemAndAnsweredNo) {
   opt.record_only = true;
   zt::scripted_backend ui(opt);
   ui.key(KEY_ESC);
-  EXPECT_EQ(host().message_box(msgbox_kind::yes_no, "Delete?", ""), ID_NO);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "Delete?", ""), ID_NO);
   ASSERT_EQ(ui.problems().size(), 1u);
   EXPECT_EQ(ui.problems()[0],
             "the question \"Delete?\" was shown, but the next step is key 27; answered Cancel/No");
   EXPECT_EQ(ui.steps_left(), 1u);  // the key stays for the next wait
   EXPECT_EQ(key_get(), KEY_ESC);
-  EXPECT_EQ(host().message_box(msgbox_kind::yes_no, "Again?", ""), ID_NO);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "Again?", ""), ID_NO);
   EXPECT_EQ(ui.problems().size(), 2u);
 }
 
@@ -303,18 +303,18 @@ TEST(ScriptedAnswers, FileAndChoiceDialogs) {
   file_dialog_request req;
   req.title = "Open design";
   std::string path = "old";
-  EXPECT_EQ(host().file_dialog(req, path), ID_OK);
+  EXPECT_EQ(host_ui().file_dialog(req, path), ID_OK);
   EXPECT_EQ(path, "/tmp/a.ddf");
-  EXPECT_EQ(host().file_dialog(req, path), ID_CANCEL);
+  EXPECT_EQ(host_ui().file_dialog(req, path), ID_CANCEL);
   EXPECT_EQ(path, "/tmp/a.ddf");
 
   const std::vector<std::string> items = {"code 0", "code 5"};
   int index = 0;
-  EXPECT_EQ(host().choice_dialog("Trace code", items, true, index), ID_OK);
+  EXPECT_EQ(host_ui().choice_dialog("Trace code", items, true, index), ID_OK);
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(host().choice_dialog("Trace code", items, true, index), ID_CANCEL);
+  EXPECT_EQ(host_ui().choice_dialog("Trace code", items, true, index), ID_CANCEL);
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(host().choice_dialog("Trace code", items, true, index), ID_OK);
+  EXPECT_EQ(host_ui().choice_dialog("Trace code", items, true, index), ID_OK);
   EXPECT_EQ(index, -1);
   EXPECT_EQ(ui.dialogs(), (std::vector<std::string>{"Open: Open design", "Open: Open design",
                                                     "Choice: Trace code", "Choice: Trace code",
@@ -328,81 +328,12 @@ TEST(ScriptedAnswers, ChoiceOutOfRangeOrDisabledList) {
   ui.choose(2).choose(0);
   const std::vector<std::string> items = {"Normal", "Upper-Right"};
   int index = 1;
-  EXPECT_EQ(host().choice_dialog("Corner", items, true, index), ID_CANCEL);
+  EXPECT_EQ(host_ui().choice_dialog("Corner", items, true, index), ID_CANCEL);
   EXPECT_EQ(index, 1);
   EXPECT_EQ(ui.problems().size(), 1u);
   // A disabled list ("No trace codes available") confirms with nothing selected.
-  EXPECT_EQ(host().choice_dialog("Trace code", {"No trace codes available"}, false, index), ID_OK);
+  EXPECT_EQ(host_ui().choice_dialog("Trace code", {"No trace codes available"}, false, index), ID_OK);
   EXPECT_EQ(index, -1);
-}
-
-TEST(ScriptedAnswers, EditingDialogsWriteOutputsOnlyOnOk) {
-  zt::scripted_backend ui;
-  double shown_angle = -1;
-  ui.coord(1200, -600)
-      .cancel(zt::dialog_kind::specify_coord)
-      .area(2)
-      .change_text([&](change_text_fields& f) {
-        shown_angle = f.angle_deg;
-        f.height = 80;
-        f.angle_deg = 180;
-      })
-      .cancel(zt::dialog_kind::create_text)
-      .info_select(1);
-
-  int x = 5, y = 6;
-  EXPECT_EQ(host().dlg_specify_coord(x, y), ID_OK);
-  EXPECT_EQ(x, 1200);
-  EXPECT_EQ(y, -600);
-  EXPECT_EQ(host().dlg_specify_coord(x, y), ID_CANCEL);
-  EXPECT_EQ(x, 1200);
-
-  int option = 0;
-  EXPECT_EQ(host().dlg_area_select(option), ID_OK);
-  EXPECT_EQ(option, 2);
-
-  change_text_fields ct;
-  ct.title = "Change text";
-  ct.height = 60;
-  ct.width = 40;
-  ct.angle64 = 5760;
-  EXPECT_EQ(host().dlg_change_text(ct), ID_OK);
-  EXPECT_DOUBLE_EQ(shown_angle, 90.0);  // the dialog shows degrees
-  EXPECT_EQ(ct.height, 80);
-  EXPECT_EQ(ct.width, 40);
-  EXPECT_DOUBLE_EQ(ct.angle_deg, 180.0);
-
-  create_text_fields tf;
-  tf.text = "REF";
-  tf.layer = 2;
-  EXPECT_EQ(host().dlg_create_text(tf), ID_CANCEL);
-  EXPECT_EQ(tf.text, "REF");
-  EXPECT_EQ(tf.layer, 2);
-
-  int choice = 0;
-  EXPECT_EQ(host().dlg_info_object_select("Trace", "Pad", choice), ID_OK);
-  EXPECT_EQ(choice, 1);
-}
-
-TEST(ScriptedAnswers, InformationDialogsCloseByThemselvesUnlessScripted) {
-  zt::scripted_backend ui;
-  ui.close(zt::dialog_kind::pad_info, ID_EDIT_PAD_CODE);
-  EXPECT_EQ(host().dlg_pad_info(nullptr), ID_EDIT_PAD_CODE);
-  EXPECT_EQ(host().dlg_net_info(12), ID_OK);
-  EXPECT_EQ(host().dlg_via_info(nullptr), ID_OK);
-  EXPECT_EQ(host().dlg_options_sheet(OPTIONS_PAGE_PAD_SIZES, 7), ID_OK);
-  EXPECT_EQ(ui.dialogs(), (std::vector<std::string>{"Pad info", "Net info 12", "Via info", "Options 12 7"}));
-}
-
-TEST(ScriptedAnswers, EditingDialogWithoutAnswerIsAProblem) {
-  zt::scripted_backend::options opt;
-  opt.record_only = true;
-  zt::scripted_backend ui(opt);
-  int option = 1;
-  EXPECT_EQ(host().dlg_area_select(option), ID_CANCEL);
-  EXPECT_EQ(option, 1);
-  ASSERT_EQ(ui.problems().size(), 1u);
-  EXPECT_NE(ui.problems()[0].find("script ran out: Area select 1 has no answer"), std::string::npos);
 }
 
 TEST(ScriptedAnswers, DialogAnswerReachedByAWaitCancelsIt) {
@@ -420,17 +351,17 @@ TEST(ScriptedAnswers, DialogAnswerReachedByAWaitCancelsIt) {
 
 TEST(ScriptedLog, StatusBeepsAndHooks) {
   zt::scripted_backend ui;
-  host().status_pane_set(0, "Select first point");
-  host().status_pane_set(1, "Layer 1");
-  host().status_pane_set(0, "Done");
+  host_ui().status_pane_set(0, "Select first point");
+  host_ui().status_pane_set(1, "Layer 1");
+  host_ui().status_pane_set(0, "Done");
   beep();
   doc_set_modified();
   view_refresh(0, 0, 10, 10);
   view_redraw();
   view_zoom_full();
-  host().wait_cursor_begin();
+  host_view().wait_cursor_begin();
   EXPECT_EQ(ui.wait_cursor_depth(), 1);
-  host().wait_cursor_end();
+  host_view().wait_cursor_end();
 
   EXPECT_EQ(ui.status(), "Done");
   EXPECT_EQ(ui.status(1), "Layer 1");
@@ -487,10 +418,10 @@ TEST(ScriptedView, PaintRunsTheRedrawCallbackIntoTheSurface) {
 TEST(ScriptedLog, ProgramsAreRecordedNotRun) {
   zt::scripted_backend ui;
   int err = -1;
-  EXPECT_TRUE(host().program_start({"/no/such/viewer", "report.err"}, "/tmp", err));
+  EXPECT_TRUE(host_hooks().program_start({"/no/such/viewer", "report.err"}, "/tmp", err));
   EXPECT_EQ(err, 0);
   ui.set_program_result(false, 2);
-  EXPECT_FALSE(host().program_start({"conv"}, "", err));
+  EXPECT_FALSE(host_hooks().program_start({"conv"}, "", err));
   EXPECT_EQ(err, 2);
   EXPECT_EQ(ui.programs(), (std::vector<std::string>{"/no/such/viewer report.err [in /tmp]", "conv"}));
 }
@@ -498,44 +429,79 @@ TEST(ScriptedLog, ProgramsAreRecordedNotRun) {
 // ---- The default back end ---------------------------------------------------------
 
 TEST(DefaultBackend, HasNoWindowAndAnswersNoOrCancel) {
-  host_backend& b = host();
-  EXPECT_EQ(b.pump(PUMP_BLOCK), pump_result::cancel);
-  EXPECT_EQ(b.pump(0), pump_result::idle);
-  EXPECT_FALSE(b.break_poll());
-  EXPECT_EQ(b.message_box(msgbox_kind::yes_no, "Overwrite?", ""), ID_NO);
-  EXPECT_EQ(b.message_box(msgbox_kind::error, "x", ""), ID_OK);
+  host_input_if& in = host_input();
+  EXPECT_EQ(in.pump(PUMP_BLOCK), pump_result::cancel);
+  EXPECT_EQ(in.pump(0), pump_result::idle);
+  EXPECT_FALSE(in.break_poll());
+  host_ui_if& ui = host_ui();
+  EXPECT_EQ(ui.message_box(msgbox_kind::yes_no, "Overwrite?", ""), ID_NO);
+  EXPECT_EQ(ui.message_box(msgbox_kind::error, "x", ""), ID_OK);
   std::string path = "keep";
-  EXPECT_EQ(b.file_dialog(file_dialog_request{}, path), ID_CANCEL);
+  EXPECT_EQ(ui.file_dialog(file_dialog_request{}, path), ID_CANCEL);
   EXPECT_EQ(path, "keep");
   int index = 3;
-  EXPECT_EQ(b.choice_dialog("t", {"a"}, true, index), ID_CANCEL);
+  EXPECT_EQ(ui.choice_dialog("t", {"a"}, true, index), ID_CANCEL);
   EXPECT_EQ(index, 3);
-  int x = 1, y = 2;
-  EXPECT_EQ(b.dlg_specify_coord(x, y), ID_CANCEL);
-  EXPECT_EQ(x, 1);
-  EXPECT_FALSE(b.has_main_window());
-  EXPECT_EQ(b.view_surface(), nullptr);
-  EXPECT_EQ(b.edit_bar_text_get(), "");
+  EXPECT_FALSE(ui.has_main_window());
+  EXPECT_EQ(ui.edit_bar_text_get(), "");
+  EXPECT_FALSE(host_view().has_view());
+  EXPECT_EQ(host_view().view_surface(), nullptr);
+  host_backend b;  // fresh settings
   EXPECT_EQ(b.autosave_period_get(), 300);
   b.autosave_period_set(120);
   EXPECT_EQ(b.autosave_period_get(), 120);
   EXPECT_FALSE(b.autosave_enabled_get());
 }
 
+// The address of each installed concern.
+struct installed {
+  const void* input = &host_input();
+  const void* view = &host_view();
+  const void* hooks = &host_hooks();
+  const void* ui = &host_ui();
+  bool all(const host_backend& b) const {
+    return input == static_cast<const host_input_if*>(&b) &&
+           view == static_cast<const host_view_if*>(&b) &&
+           hooks == static_cast<const host_hooks_if*>(&b) && ui == static_cast<const host_ui_if*>(&b);
+  }
+  bool operator==(const installed&) const = default;
+};
+
 TEST(DefaultBackend, InstallAndRestore) {
-  host_backend* def = &host();
+  const installed defaults;
   {
     zt::scripted_backend ui;
-    EXPECT_EQ(&host(), &ui);
+    EXPECT_TRUE(installed().all(ui));
     host_backend other;
     EXPECT_EQ(host_set(&other), &ui);
+    EXPECT_TRUE(installed().all(other));
     EXPECT_EQ(host_set(&ui), &other);
   }
-  EXPECT_EQ(&host(), def);
+  EXPECT_EQ(installed(), defaults);
   host_backend other;
   host_set(&other);
   EXPECT_EQ(host_set(nullptr), &other);
-  EXPECT_EQ(&host(), def);
+  EXPECT_EQ(installed(), defaults);
+}
+
+TEST(DefaultBackend, EachConcernIsReplacedAlone) {
+  zt::scripted_backend ui;
+  struct quiet_view : host_view_if {
+    bool has_view() override { return false; }
+  } view;
+  EXPECT_EQ(host_view_set(&view), static_cast<host_view_if*>(&ui));
+  EXPECT_EQ(&host_view(), &view);
+  EXPECT_EQ(&host_input(), static_cast<host_input_if*>(&ui));
+  EXPECT_EQ(&host_hooks(), static_cast<host_hooks_if*>(&ui));
+  EXPECT_EQ(&host_ui(), static_cast<host_ui_if*>(&ui));
+  // The drawing target follows the view concern; the status line the UI one.
+  gfx_target_view();
+  EXPECT_EQ(gfx_device.kind, GFX_TARGET_NONE);
+  EXPECT_TRUE(host_ui().has_main_window());
+  EXPECT_EQ(host_view_set(nullptr), &view);
+  EXPECT_FALSE(host_view().has_view());  // the default
+  host_view_set(&ui);
+  gfx_reset();
 }
 
 TEST(DefaultBackend, WaitWithoutAWindowEndsAsCancelled) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/db/design.h"
+#include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
 #include "host/prompts.h"
 #include "libs/rtl/fmt.h"
@@ -54,13 +55,13 @@ std::vector<std::string> split_blanks(const char* s) {
 
 // ---- Wait cursor and view hooks ----------------------------------------------------------
 
-void wait_cursor_begin() { host().wait_cursor_begin(); }
-void wait_cursor_end() { host().wait_cursor_end(); }
-void birdseye_redraw() { host().birdseye_redraw(); }
-int view_zoom(int mode) { return host().view_zoom(mode); }
+void wait_cursor_begin() { host_view().wait_cursor_begin(); }
+void wait_cursor_end() { host_view().wait_cursor_end(); }
+void birdseye_redraw() { host_hooks().birdseye_redraw(); }
+int view_zoom(int mode) { return host_hooks().view_zoom(mode); }
 
 int view_zoom_state_set(int state) {
-  host_backend& ui = host();
+  host_view_if& ui = host_view();
   bool shown = ui.view_cursor_shown();
   if (shown) ui.view_update_cursor(2);
   int old = ui.view_zoom_state_set(state);
@@ -72,37 +73,37 @@ int view_zoom_state_set(int state) {
 
 int choose_info_object(const char* label1, const char* label2) {
   int choice = 0;
-  if (host().dlg_info_object_select(label1 ? label1 : "", label2 ? label2 : "", choice) != ID_OK)
+  if (engine_dialogs().dlg_info_object_select(label1 ? label1 : "", label2 ? label2 : "", choice) != ID_OK)
     return 0;
   return choice == 1 ? 2 : 1;
 }
 
-void board_status_dialog() { host().dlg_board_status(); }
-void net_info_dialog(int net) { host().dlg_net_info(net); }
+void board_status_dialog() { engine_dialogs().dlg_board_status(); }
+void net_info_dialog(int net) { engine_dialogs().dlg_net_info(net); }
 
 void pad_info_dialog(pad_handle* pad) {
-  if (host().dlg_pad_info(pad) == ID_EDIT_PAD_CODE)
-    host().dlg_options_sheet(OPTIONS_PAGE_PAD_SIZES, pad_code(pad));
+  if (engine_dialogs().dlg_pad_info(pad) == ID_EDIT_PAD_CODE)
+    engine_dialogs().dlg_options_sheet(OPTIONS_PAGE_PAD_SIZES, pad_code(pad));
 }
 
 void via_info_dialog(pad_handle* via) {
-  if (host().dlg_via_info(via) == ID_EDIT_VIA_CODE)
-    host().dlg_options_sheet(OPTIONS_PAGE_VIA_SIZES, pad_code(via) - 240);
+  if (engine_dialogs().dlg_via_info(via) == ID_EDIT_VIA_CODE)
+    engine_dialogs().dlg_options_sheet(OPTIONS_PAGE_VIA_SIZES, pad_code(via) - 240);
 }
 
-void trace_info_dialog(trc_handle* trace) { host().dlg_trace_info(trace); }
+void trace_info_dialog(trc_handle* trace) { engine_dialogs().dlg_trace_info(trace); }
 
 void component_info_dialog(cmp_rec* component) {
   if (services.cmp_highlight) services.cmp_highlight(component, true);
-  host().dlg_component_info(component);
+  engine_dialogs().dlg_component_info(component);
   if (services.cmp_highlight) services.cmp_highlight(component, false);
 }
 
-void polygon_info_dialog(trc_poly* polygon) { host().dlg_polygon_info(polygon); }
+void polygon_info_dialog(trc_poly* polygon) { engine_dialogs().dlg_polygon_info(polygon); }
 
 // ---- Editing dialogs ---------------------------------------------------------------------------
 
-int pad_settings_dialog(shape_pin* pad) { return host().dlg_change_pad(pad) == ID_OK ? 1 : 0; }
+int pad_settings_dialog(shape_pin* pad) { return engine_dialogs().dlg_change_pad(pad) == ID_OK ? 1 : 0; }
 
 int shape_text_dialog(const char* text, int* height, int* width, int* thickness, int* rotation) {
   change_text_fields f;
@@ -112,7 +113,7 @@ int shape_text_dialog(const char* text, int* height, int* width, int* thickness,
   f.thickness = thickness ? *thickness : 0;
   f.angle64 = rotation ? *rotation : 0;
   f.angle_deg = f.angle64 / 64.0;
-  if (host().dlg_change_text(f) != ID_OK) return 0;
+  if (engine_dialogs().dlg_change_text(f) != ID_OK) return 0;
   if (height) *height = f.height;
   if (width) *width = f.width;
   if (thickness) *thickness = f.thickness;
@@ -131,7 +132,7 @@ int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
   f.layer = layer ? *layer : 0;
   f.angle64 = rotation ? *rotation : 0;
   f.angle_deg = f.angle64 / 64.0;
-  if (host().dlg_create_text(f) != ID_OK) return 0;
+  if (engine_dialogs().dlg_create_text(f) != ID_OK) return 0;
   if (text && size > 0) str_copy(text, f.text.c_str(), size);
   if (height) *height = clamp16(f.height);
   if (width) *width = clamp16(f.width);
@@ -143,7 +144,7 @@ int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
 
 int coord_dialog(int* x, int* y) {
   int cx = x ? *x : 0, cy = y ? *y : 0;
-  if (host().dlg_specify_coord(cx, cy) != ID_OK) return 0;
+  if (engine_dialogs().dlg_specify_coord(cx, cy) != ID_OK) return 0;
   if (x) *x = cx;
   if (y) *y = cy;
   return 1;
@@ -151,7 +152,7 @@ int coord_dialog(int* x, int* y) {
 
 int area_select_dialog(int* option) {
   int o = option ? *option : 0;
-  if (host().dlg_area_select(o) != ID_OK) return 0;
+  if (engine_dialogs().dlg_area_select(o) != ID_OK) return 0;
   if (option) *option = o;
   return 1;
 }
@@ -167,7 +168,7 @@ int program_run(const char* name, const char* folder, const char* work_folder,
   argv.push_back(path);
   argv.insert(argv.end(), args.begin(), args.end());
   int error = 0;
-  if (!path.empty() && host().program_start(argv, work_folder ? work_folder : "", error)) return 1;
+  if (!path.empty() && host_hooks().program_start(argv, work_folder ? work_folder : "", error)) return 1;
   if (path.empty() && error == 0) error = 2;
   std::string params;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -203,10 +204,10 @@ void board_unit_set(int unit) {
 int board_unit_get() { return *board_unit; }
 void board_unit_bind(int* unit) { board_unit = unit ? unit : &own_board_unit; }
 
-void autosave_period_set(int seconds) { host().autosave_period_set(seconds); }
-int autosave_period_get() { return host().autosave_period_get(); }
-void autosave_enabled_set(int flag) { host().autosave_enabled_set(flag != 0); }
-int autosave_enabled_get() { return host().autosave_enabled_get() ? 1 : 0; }
+void autosave_period_set(int seconds) { host_hooks().autosave_period_set(seconds); }
+int autosave_period_get() { return host_hooks().autosave_period_get(); }
+void autosave_enabled_set(int flag) { host_hooks().autosave_enabled_set(flag != 0); }
+int autosave_enabled_get() { return host_hooks().autosave_enabled_get() ? 1 : 0; }
 
 void cursor_grid_set(int32_t grid, int, int) {
   if (grid >= 1) cursor_grid = grid;

@@ -1,8 +1,9 @@
 // The small functions through which engine commands reach the front end: the
 // wait cursor, the zoom and bird's-eye hooks, the information and editing
 // dialogs of design objects, starting external programs, and the settings
-// accessors of the option pages. Each dialog runs modally through the host
-// back end; editing dialogs write their outputs only when confirmed.
+// accessors of the option pages. Each dialog runs modally through the
+// installed engine dialogs (engine/ui/dialog_backend.h); editing dialogs
+// write their outputs only when confirmed.
 #pragma once
 
 #include <cstdint>

@@ -12,12 +12,12 @@
 
 #include "engine/db/design.h"
 #include "host/backend.h"
-#include "support/host/scripted_backend.h"
+#include "support/engine/scripted_engine_backend.h"
 #include "support/temp_dir.h"
 
 namespace {
 
-using zt::dialog_kind;
+using zt::engine_dialog;
 
 // ---- Settings accessors ------------------------------------------------------------
 
@@ -94,7 +94,7 @@ TEST_F(LayerDirs, SetterUsesTheBitAndIgnoresOtherRows) {
 }
 
 TEST(Settings, BoardUnitGridAndAutosave) {
-  zt::scripted_backend ui;
+  zt::scripted_engine_backend ui;
   board_unit_set(2);
   EXPECT_EQ(board_unit_get(), 2);
   board_unit_set(3);  // not a unit
@@ -124,7 +124,7 @@ TEST(Settings, BoardUnitGridAndAutosave) {
 // ---- View hooks ----------------------------------------------------------------------
 
 TEST(ViewHooks, ForwardToTheFrontEnd) {
-  zt::scripted_backend ui;
+  zt::scripted_engine_backend ui;
   ui.set_zoom_result(7);
   wait_cursor_begin();
   EXPECT_EQ(ui.wait_cursor_depth(), 1);
@@ -158,13 +158,13 @@ TEST(ViewHooks, ZoomStateChangeHidesTheCursorAroundIt) {
 // ---- Information dialogs -------------------------------------------------------------------
 
 TEST(InfoDialogs, EditCodeOpensTheOptionsSheet) {
-  zt::scripted_backend ui;
+  zt::scripted_engine_backend ui;
   dialog_services s;
   s.pad_code_of = [](pad_handle* p) { return p ? 245 : 17; };
   dialog_services_set(s);
-  ui.close(dialog_kind::pad_info, ID_EDIT_PAD_CODE)
-      .close(dialog_kind::via_info, ID_EDIT_VIA_CODE)
-      .close(dialog_kind::pad_info, ID_OK);
+  ui.close(engine_dialog::pad_info, ID_EDIT_PAD_CODE)
+      .close(engine_dialog::via_info, ID_EDIT_VIA_CODE)
+      .close(engine_dialog::pad_info, ID_OK);
   pad_info_dialog(nullptr);
   via_info_dialog(reinterpret_cast<pad_handle*>(&ui));
   pad_info_dialog(nullptr);  // closed normally: no sheet
@@ -176,7 +176,7 @@ TEST(InfoDialogs, EditCodeOpensTheOptionsSheet) {
 std::vector<std::string> highlight_log;
 
 TEST(InfoDialogs, ComponentHighlightedWhileOpen) {
-  zt::scripted_backend ui;
+  zt::scripted_engine_backend ui;
   dialog_services s;
   s.cmp_highlight = [](cmp_rec*, bool on) { highlight_log.push_back(on ? "on" : "off"); };
   dialog_services_set(s);
@@ -187,8 +187,8 @@ TEST(InfoDialogs, ComponentHighlightedWhileOpen) {
 }
 
 TEST(InfoDialogs, SelectionAndOthers) {
-  zt::scripted_backend ui;
-  ui.info_select(1).info_select(0).cancel(dialog_kind::info_object_select);
+  zt::scripted_engine_backend ui;
+  ui.info_select(1).info_select(0).cancel(engine_dialog::info_object_select);
   EXPECT_EQ(choose_info_object("Pad", "Trace"), 2);
   EXPECT_EQ(choose_info_object("Pad", "Trace"), 1);
   EXPECT_EQ(choose_info_object("Pad", "Trace"), 0);
@@ -207,12 +207,12 @@ TEST(InfoDialogs, SelectionAndOthers) {
 // ---- Editing dialogs --------------------------------------------------------------------------
 
 TEST(EditDialogs, CancelledDialogsLeaveEveryOutput) {
-  zt::scripted_backend ui;
-  ui.cancel(dialog_kind::create_text)
-      .cancel(dialog_kind::change_text)
-      .cancel(dialog_kind::specify_coord)
-      .cancel(dialog_kind::area_select)
-      .cancel(dialog_kind::change_pad);
+  zt::scripted_engine_backend ui;
+  ui.cancel(engine_dialog::create_text)
+      .cancel(engine_dialog::change_text)
+      .cancel(engine_dialog::specify_coord)
+      .cancel(engine_dialog::area_select)
+      .cancel(engine_dialog::change_pad);
   char text[16] = "REF";
   int16_t h = 60, w = 50, t = 8;
   int layer = 3, rot = 5760;
@@ -238,7 +238,7 @@ TEST(EditDialogs, CancelledDialogsLeaveEveryOutput) {
 }
 
 TEST(EditDialogs, ConfirmedDialogsWriteTheirOutputs) {
-  zt::scripted_backend ui;
+  zt::scripted_engine_backend ui;
   ui.change_text([](change_text_fields& f) {
       EXPECT_DOUBLE_EQ(f.angle_deg, 45.0);
       f.height = 70;
@@ -324,7 +324,7 @@ TEST(ProgramRun, ArgumentsArriveVerbatimWithoutAShell) {
 }
 
 TEST(ProgramRun, TextViewerFromTheEnvironment) {
-  zt::scripted_backend ui;
+  zt::scripted_engine_backend ui;
   const char* old_visual = std::getenv("VISUAL");
   const char* old_editor = std::getenv("EDITOR");
   std::string keep_visual = old_visual ? old_visual : "", keep_editor = old_editor ? old_editor : "";

@@ -8,12 +8,17 @@
 //
 // Input steps (keys, pointer moves, clicks, typed text, rests, window
 // commands) are consumed by the engine's waits for input, one step per pump.
-// Answers (Yes/No, file and choice dialogs, the engine's dialogs) are consumed
-// by the question or dialog they answer; the next step must be the matching
-// answer, otherwise the test fails and the question is answered No/Cancel.
-// Message boxes, status texts, prompts, beeps and the front-end hooks need no
-// step: they are recorded. Information dialogs take a matching close step when
-// one is next and otherwise close with OK by themselves.
+// Answers (Yes/No, file and choice dialogs) are consumed by the question or
+// dialog they answer; the next step must be the matching answer, otherwise
+// the test fails and the question is answered No/Cancel. Message boxes,
+// status texts, prompts, beeps and the front-end hooks need no step: they are
+// recorded.
+//
+// Back ends of higher layers add their own dialogs to the same script: they
+// derive from scripted_steps<their class> (so that every step call returns
+// their class and one chain mixes host and engine steps), add answer steps
+// with dialog_step and take them with take_answer (see
+// tests/support/engine/scripted_engine_backend.h).
 //
 // When the engine waits for input and the script has nothing left, the test
 // fails with a message naming the wait, and the wait is answered with Esc (the
@@ -25,7 +30,9 @@
 // for tests that check the failure paths themselves.
 #pragma once
 
+#include <any>
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -34,6 +41,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/backend.h"
@@ -47,25 +56,11 @@ struct script_exhausted : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The questions and dialogs a step can answer.
+// The host's questions and standard dialogs a step can answer.
 enum class dialog_kind {
   question,
   file,
   choice,
-  info_object_select,
-  board_status,
-  net_info,
-  trace_info,
-  component_info,
-  polygon_info,
-  pad_info,
-  via_info,
-  change_pad,
-  change_text,
-  create_text,
-  specify_coord,
-  area_select,
-  options_sheet,
 };
 const char* dialog_name(dialog_kind kind);
 
@@ -89,10 +84,12 @@ struct shown_item {
   std::string caption;  // the caption of a box
 };
 
-class scripted_backend : public host_backend {
+// The script, the log and the host back end. The calls that add steps are
+// those of scripted_steps below.
+class scripted_host : public host_backend {
  public:
   struct options {
-    bool install = true;          // install as host() (the previous one is restored)
+    bool install = true;          // install with host_set (the previous one is restored)
     bool fake_clock = true;       // install the fake clock (see kWallStart)
     bool record_only = false;     // record problems instead of failing the test
     bool check_unused = true;     // unused steps at destruction are a problem
@@ -104,61 +101,9 @@ class scripted_backend : public host_backend {
   // The wait tick of a blocked pump.
   static constexpr int kTickMs = 55;
 
-  scripted_backend();
-  explicit scripted_backend(const options& opt);
-  ~scripted_backend() override;
-
-  // ---- Input steps (consumed by the waits for input) ----
-  // A key with its engine code. While a prompt waits (keyboard-only), Enter,
-  // Esc and codes of 256 and up are posted; characters go into the edit-bar
-  // text (127 deletes its last character).
-  scripted_backend& key(int code);
-  scripted_backend& keys(std::initializer_list<int> codes);
-  // The pointer moves to (x, y) in design units; the cursor graphics follow.
-  scripted_backend& move(int x, int y);
-  // The pointer moves to (x, y) and a button is pressed there (KEY_LBUTTON,
-  // KEY_RBUTTON or KEY_MBUTTON).
-  scripted_backend& click(int x, int y, int button = KEY_LBUTTON);
-  // A button pressed at the current cursor position.
-  scripted_backend& press(int button = KEY_LBUTTON);
-  // The user rests: the fake clock advances by ms, one 55 ms tick per pump;
-  // each tick runs the cursor graphics' rest check.
-  scripted_backend& rest(int ms);
-  // A window command (menu item, shortcut, close) arrives during the wait.
-  scripted_backend& command(const std::string& name = "command");
-  // Text typed into the edit bar, replacing its text (only at a prompt).
-  scripted_backend& type(const std::string& text);
-  // type(text), then Enter.
-  scripted_backend& answer(const std::string& text);
-  // Chooses an item of the edit bar's drop-down list (which posts Enter).
-  scripted_backend& pick_item(int index);
-  // Runs test code when a wait reaches this step (checks in mid-command).
-  scripted_backend& run(std::function<void()> fn);
-
-  // ---- Abort of long operations ----
-  // The user presses Ctrl+Break: the abort poll answers false `polls_before`
-  // times, then true.
-  scripted_backend& abort(int polls_before = 0);
-
-  // ---- Answers ----
-  scripted_backend& yes();
-  scripted_backend& no();
-  scripted_backend& file(const std::string& path);
-  scripted_backend& file_cancel();
-  // Confirms the choice dialog with a list position (-1: nothing selected).
-  scripted_backend& choose(int index);
-  scripted_backend& choice_cancel();
-  // Confirms "Info object selection" with radio 0 or 1.
-  scripted_backend& info_select(int choice);
-  // Closes a dialog with a result (ID_OK, ID_CANCEL, ID_EDIT_PAD_CODE, ...).
-  scripted_backend& close(dialog_kind kind, int result = ID_OK);
-  scripted_backend& cancel(dialog_kind kind) { return close(kind, ID_CANCEL); }
-  // Confirms an editing dialog after `edit` changed what it shows.
-  scripted_backend& change_text(std::function<void(change_text_fields&)> edit);
-  scripted_backend& create_text(std::function<void(create_text_fields&)> edit);
-  scripted_backend& change_pad(std::function<void(shape_pin*)> edit);
-  scripted_backend& coord(int x, int y);
-  scripted_backend& area(int option);
+  scripted_host();
+  explicit scripted_host(const options& opt);
+  ~scripted_host() override;
 
   // ---- Script state ----
   size_t steps_left() const { return steps_.size() - next_; }
@@ -246,20 +191,6 @@ class scripted_backend : public host_backend {
   int file_dialog(const file_dialog_request& request, std::string& path) override;
   int choice_dialog(const char* title, const std::vector<std::string>& items, bool list_enabled,
                     int& index) override;
-  int dlg_info_object_select(const char* label1, const char* label2, int& choice) override;
-  int dlg_board_status() override;
-  int dlg_net_info(int net) override;
-  int dlg_trace_info(trc_handle* trace) override;
-  int dlg_component_info(cmp_rec* component) override;
-  int dlg_polygon_info(trc_poly* polygon) override;
-  int dlg_pad_info(pad_handle* pad) override;
-  int dlg_via_info(pad_handle* via) override;
-  int dlg_change_pad(shape_pin* pad) override;
-  int dlg_change_text(change_text_fields& fields) override;
-  int dlg_create_text(create_text_fields& fields) override;
-  int dlg_specify_coord(int& x, int& y) override;
-  int dlg_area_select(int& option) override;
-  int dlg_options_sheet(int page, int code) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return true; }
@@ -282,18 +213,39 @@ class scripted_backend : public host_backend {
   bool program_start(const std::vector<std::string>& argv, const std::string& folder,
                      int& error_code) override;
 
- private:
+ protected:
+  // The x and y of a click step at the current cursor position.
+  static constexpr int kAtCursor = INT_MIN;
   enum class step_kind { key, move, click, rest, command, type, answer, pick, run, abort, dialog };
   struct step {
     step_kind kind = step_kind::key;
     int a = 0, b = 0, c = 0;
     std::string text;
-    dialog_kind dialog = dialog_kind::question;
+    // An answer step: the name of the dialog it answers (dialog_name); its
+    // result is `a`.
+    std::string dialog;
     std::function<void()> fn;
-    std::function<void(change_text_fields&)> change_text;
-    std::function<void(create_text_fields&)> create_text;
-    std::function<void(shape_pin*)> change_pad;
+    // What a dialog of a higher layer needs besides, e.g. the test's edit of
+    // the fields it shows.
+    std::any data;
   };
+
+  void add(step s);
+  // A step of a kind with its numbers and text.
+  static step make_step(step_kind kind, int a = 0, int b = 0, int c = 0, std::string text = {});
+  // A step that closes the dialog of that name with a result.
+  static step dialog_step(std::string_view dialog, int result = ID_OK);
+  // The next step (consumed) when it answers the dialog of that name;
+  // otherwise none, reporting a problem ("`what` was shown, but ...") when
+  // `required`.
+  std::optional<step> take_answer(std::string_view dialog, const std::string& what, bool required);
+  // A dialog that closes with OK by itself unless the next step closes it:
+  // logs `what` as shown and returns the result.
+  int info_dialog(std::string_view dialog, const std::string& what);
+  void problem(const std::string& msg);
+  void record(shown_kind kind, std::string text, int value = 0);
+
+ private:
   struct edit_bar_state {
     bool visible = false, enabled = false, focused = false;
     std::string label, text;
@@ -301,16 +253,7 @@ class scripted_backend : public host_backend {
     int limit = 511;
   };
 
-  scripted_backend& add(step s);
-  // A step that closes a dialog of the given kind with a result.
-  static step dialog_step(dialog_kind kind, int result = ID_OK);
   static std::string describe(const step& s);
-  void problem(const std::string& msg);
-  void record(shown_kind kind, std::string text, int value = 0);
-  // The next step (consumed) when it answers `kind`; otherwise none,
-  // reporting a problem when `required`.
-  std::optional<step> take_answer(dialog_kind kind, const std::string& what, bool required);
-  int info_dialog(dialog_kind kind, const std::string& what);
   void post_key(int code);
   void pointer_to(int x, int y);
   pump_result run_out(unsigned flags);
@@ -344,6 +287,96 @@ class scripted_backend : public host_backend {
   bool ran_out_reported_ = false;
   int exhausted_pumps_ = 0;
   int idle_spins_ = 0;
+};
+
+// The calls that add steps; each returns the back end of the test (Self), so
+// that host and higher-layer steps make one chain.
+template <class Self>
+class scripted_steps : public scripted_host {
+ public:
+  using scripted_host::scripted_host;
+
+  // ---- Input steps (consumed by the waits for input) ----
+  // A key with its engine code. While a prompt waits (keyboard-only), Enter,
+  // Esc and codes of 256 and up are posted; characters go into the edit-bar
+  // text (127 deletes its last character).
+  Self& key(int code) { return push(make_step(step_kind::key, code)); }
+  Self& keys(std::initializer_list<int> codes) {
+    for (int c : codes) key(c);
+    return self();
+  }
+  // The pointer moves to (x, y) in design units; the cursor graphics follow.
+  Self& move(int x, int y) { return push(make_step(step_kind::move, x, y)); }
+  // The pointer moves to (x, y) and a button is pressed there (KEY_LBUTTON,
+  // KEY_RBUTTON or KEY_MBUTTON).
+  Self& click(int x, int y, int button = KEY_LBUTTON) {
+    return push(make_step(step_kind::click, x, y, button));
+  }
+  // A button pressed at the current cursor position.
+  Self& press(int button = KEY_LBUTTON) { return click(kAtCursor, kAtCursor, button); }
+  // The user rests: the fake clock advances by ms, one 55 ms tick per pump;
+  // each tick runs the cursor graphics' rest check.
+  Self& rest(int ms) { return push(make_step(step_kind::rest, ms < 0 ? 0 : ms)); }
+  // A window command (menu item, shortcut, close) arrives during the wait.
+  Self& command(const std::string& name = "command") {
+    return push(make_step(step_kind::command, 0, 0, 0, name));
+  }
+  // Text typed into the edit bar, replacing its text (only at a prompt).
+  Self& type(const std::string& text) { return push(make_step(step_kind::type, 0, 0, 0, text)); }
+  // type(text), then Enter.
+  Self& answer(const std::string& text) {
+    return push(make_step(step_kind::answer, 0, 0, 0, text));
+  }
+  // Chooses an item of the edit bar's drop-down list (which posts Enter).
+  Self& pick_item(int index) { return push(make_step(step_kind::pick, index)); }
+  // Runs test code when a wait reaches this step (checks in mid-command).
+  Self& run(std::function<void()> fn) {
+    step s = make_step(step_kind::run);
+    s.fn = std::move(fn);
+    return push(std::move(s));
+  }
+
+  // ---- Abort of long operations ----
+  // The user presses Ctrl+Break: the abort poll answers false `polls_before`
+  // times, then true.
+  Self& abort(int polls_before = 0) {
+    return push(make_step(step_kind::abort, polls_before < 0 ? 0 : polls_before));
+  }
+
+  // ---- Answers ----
+  Self& yes() { return close(dialog_kind::question, ID_YES); }
+  Self& no() { return close(dialog_kind::question, ID_NO); }
+  Self& file(const std::string& path) {
+    step s = dialog_step(dialog_name(dialog_kind::file));
+    s.text = path;
+    return push(std::move(s));
+  }
+  Self& file_cancel() { return close(dialog_kind::file, ID_CANCEL); }
+  // Confirms the choice dialog with a list position (-1: nothing selected).
+  Self& choose(int index) {
+    step s = dialog_step(dialog_name(dialog_kind::choice));
+    s.b = index;
+    return push(std::move(s));
+  }
+  Self& choice_cancel() { return close(dialog_kind::choice, ID_CANCEL); }
+  // Closes a question or dialog with a result (ID_YES, ID_OK, ID_CANCEL, ...).
+  Self& close(dialog_kind kind, int result = ID_OK) {
+    return push(dialog_step(dialog_name(kind), result));
+  }
+  Self& cancel(dialog_kind kind) { return close(kind, ID_CANCEL); }
+
+ protected:
+  Self& self() { return static_cast<Self&>(*this); }
+  Self& push(step s) {
+    add(std::move(s));
+    return self();
+  }
+};
+
+// The scripted back end of the host's own tests.
+class scripted_backend : public scripted_steps<scripted_backend> {
+ public:
+  using scripted_steps::scripted_steps;
 };
 
 }  // namespace zt
