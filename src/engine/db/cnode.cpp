@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/db/messages.h"
+#include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/pelib/blk.h"
