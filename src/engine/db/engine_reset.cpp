@@ -3,10 +3,14 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
+#include "engine/db/cnode.h"
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
+#include "engine/db/nets.h"
+#include "engine/db/objlist.h"
+#include "engine/db/text.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "host/reset.h"
@@ -14,6 +18,13 @@
 void engine_reset_all() {
   // A running engine ends first, through its own exit steps.
   engine_life_reset();
+  // The net table frees its connection lists and index nodes before those
+  // pools go.
+  nets_reset();
+  txt_reset();
+  obj_list_reset();
+  cnode_state_reset();
+  cnode_pool_destroy();
   conn_reset();
   drc_batch_reset();
   report_reset();

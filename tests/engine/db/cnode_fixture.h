@@ -12,7 +12,7 @@
 
 #include "engine/db/cnode.h"
 #include "libs/rtl/fatal.h"
-#include "support/scripted_backend.h"
+#include "support/host/scripted_backend.h"
 
 namespace zt {
 
