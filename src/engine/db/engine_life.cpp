@@ -137,12 +137,9 @@ void node_pool_create() { cnode_pool_create(1024); }
 // pool (before conn_pools_init); contacts_init, the clearance-marker pool
 // (before obj_list_init); att_pool_create (after it).
 const life_step pool_steps[] = {
-    {"cnode_pool_create", node_pool_create},
-    {"net_pool_create", net_pool_create},
-    {"txt_pool_init", txt_pool_init},
-    {"conn_pools_init", conn_pools_init},
-    {"router_pools_init", router_pools_init},
-    {"obj_list_init", obj_list_init},
+    {"cnode_pool_create", node_pool_create},  {"net_pool_create", net_pool_create},
+    {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
+    {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
 };
 
 // The router's options start from their defaults. Still to come:
