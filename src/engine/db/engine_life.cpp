@@ -10,6 +10,9 @@
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
+#include "engine/db/nets.h"
+#include "engine/db/objlist.h"
+#include "engine/db/text.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -129,16 +132,16 @@ const life_step connect_steps[] = {
     {"keypre_install", install_key_filter},
 };
 
-// Pools, in order. Still to come, at their places: trc_pools_init, pad_pools_init, cmp_pool_create, net_pool_create,
-// txt_pool_init, the placement-aid pool (before conn_pools_init);
-// contacts_init, the clearance-marker pool, obj_list_init, att_pool_create
-// (after router_pools_init).
-void cnode_pool_create_default() { cnode_pool_create(1024); }
+void node_pool_create() { cnode_pool_create(1024); }
 
+// Pools, in order. Still to come, at their places: trc_pools_init,
+// pad_pools_init, cmp_pool_create (after the node pool); the placement-aid
+// pool (before conn_pools_init); contacts_init, the clearance-marker pool
+// (before obj_list_init); att_pool_create (after it).
 const life_step pool_steps[] = {
-    {"cnode_pool_create", cnode_pool_create_default},
-    {"conn_pools_init", conn_pools_init},
-    {"router_pools_init", router_pools_init},
+    {"cnode_pool_create", node_pool_create},  {"net_pool_create", net_pool_create},
+    {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
+    {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
 };
 
 // The router's options start from their defaults; the technology tables are
@@ -152,12 +155,12 @@ const life_step default_steps[] = {
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
 
-// Exit, in order. Still to come, at their places: att_pool_destroy,
-// obj_list_exit, the clearance-marker pool, contacts_exit (before the first
-// two router pools); the placement-aid pool, txt_pool_exit, net_pool_destroy,
-// cmp_pool_destroy, pad_pools_exit, trc_pools_exit (before
-// cnode_pool_destroy); shape_work_free (before stat_free) and the shape
-// reader's buffers (after it).
+// Exit, in order. Still to come, at their places: att_pool_destroy (before
+// obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
+// placement-aid pool (before txt_pool_exit); cmp_pool_destroy,
+// pad_pools_exit, trc_pools_exit (before cnode_pool_destroy);
+// shape_work_free (before stat_free) and the
+// shape reader's buffers (after it).
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"graph_exit", graph_exit},
@@ -165,9 +168,12 @@ const life_step exit_steps[] = {
     {"error_file_close", error_file_close},
     {"font_unload", font_unload},
     {"debug_log_end", debug_log_end},
+    {"obj_list_exit", obj_list_exit},
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
+    {"txt_pool_exit", txt_pool_exit},
+    {"net_pool_destroy", net_pool_destroy},
     {"cnode_pool_destroy", cnode_pool_destroy},
     {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
@@ -179,10 +185,13 @@ const life_step exit_steps[] = {
 
 // Clearing the design, in order. Still to come, at their places:
 // trc_store_clear (copper layers 1 to 32 and the board outline's layer 33),
-// cmp_delete_all, pad_store_clear, shape_free_all,
-// nets_clear, sizes_reset, txt_clear_all (before drc_errors_clear);
-// block_free (after it).
+// cmp_delete_all, pad_store_clear, shape_free_all (before
+// nets_clear); sizes_reset (before txt_clear_all); block_free (after
+// drc_errors_clear); the plane net of every layer back to NO_NET (with the
+// layer table, beside nets_clear).
 const life_step clear_steps[] = {
+    {"nets_clear", nets_clear},
+    {"txt_clear_all", txt_clear_all},
     {"drc_errors_clear", drc_errors_clear},
 };
 

@@ -10,6 +10,9 @@
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
+#include "engine/db/nets.h"
+#include "engine/db/objlist.h"
+#include "engine/db/text.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "host/reset.h"
@@ -17,6 +20,13 @@
 void engine_reset_all() {
   // A running engine ends first, through its own exit steps.
   engine_life_reset();
+  // The net table frees its connection lists and index nodes before those
+  // pools go.
+  nets_reset();
+  txt_reset();
+  obj_list_reset();
+  cnode_state_reset();
+  cnode_pool_destroy();
   conn_reset();
   drc_batch_reset();
   report_reset();
@@ -25,8 +35,6 @@ void engine_reset_all() {
   open_pool_destroy();
   via_pt_pool_destroy();
   start_pool_destroy();
-  cnode_state_reset();
-  cnode_pool_destroy();
   ddf_stage_reset();
   debug_log_reset();
   design_reset();

@@ -1,5 +1,7 @@
 #include "engine/db/layers.h"
 
+#include "engine/db/nets.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -59,21 +61,10 @@ constexpr int ERR_STACK_SPANS = 90;
 constexpr int ERR_STACK_FEW = 109;
 constexpr int ERR_STACK_MANY = 110;
 
-// Change-mask bits of a layer-count change, and those that make the
-// connection lists stale.
-constexpr uint32_t CHANGE_COPPER = 64;
-constexpr uint32_t CHANGE_PADS = 128;
-constexpr uint32_t CHANGE_COMPONENTS = 512;
-constexpr uint32_t CHANGE_LAYERS = 2048;
-constexpr uint32_t CHANGE_NETS = 4096;
 
 constexpr int ANSWER_YES = 'Y';
 
-void default_design_changed(uint32_t mask) {
-  design_modified = 1;
-  doc_set_modified();
-  if (mask & (CHANGE_COPPER | CHANGE_PADS | CHANGE_COMPONENTS | CHANGE_NETS)) conn_dirty = 1;
-}
+void default_design_changed(uint32_t mask) { design_changed(mask); }
 
 void default_count_apply(int, int) { via_spans_restore(); }
 
@@ -468,7 +459,7 @@ int layer_set_inner_pairs(int pairs) {
   layer_count_prev = old_count;
   num_layers = new_count;
   if (new_count == old_count) return 0;
-  design_changed_call(CHANGE_LAYERS | CHANGE_PADS | CHANGE_COPPER);
+  design_changed_call(OBJ_LAY | OBJ_PAD | OBJ_TRC);
   int answer = 0;
   ask_yes_no_msg(new_count > old_count ? MSG_LAYERS_ADDED : MSG_LAYERS_REMOVED, &answer);
   if (answer == ANSWER_YES) {

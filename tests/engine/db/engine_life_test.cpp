@@ -55,8 +55,12 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("mem_set_limit"), pos("switches"));
   EXPECT_LT(pos("switches"), pos("ui_connect"));
   EXPECT_LT(pos("ui_connect"), pos("engine_pools_init"));
+  EXPECT_LT(pos("cnode_pool_create"), pos("net_pool_create"));
+  EXPECT_LT(pos("net_pool_create"), pos("txt_pool_init"));
+  EXPECT_LT(pos("txt_pool_init"), pos("conn_pools_init"));
   EXPECT_LT(pos("conn_pools_init"), pos("router_pools_init"));
-  EXPECT_LT(pos("router_pools_init"), pos("ui_defaults"));
+  EXPECT_LT(pos("router_pools_init"), pos("obj_list_init"));
+  EXPECT_LT(pos("obj_list_init"), pos("ui_defaults"));
   EXPECT_LT(pos("ui_defaults"), pos("tech_alloc"));
   EXPECT_NE(trc_size_tab, nullptr);
   EXPECT_EQ(mem_limit(), 2000000);
@@ -67,6 +71,15 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   // Exit: clear first; the router's line and open-point pools, then the
   // connection pools, then the via-point and start-point pools.
   EXPECT_EQ(pos("design_clear"), 0);
+  EXPECT_LT(pos("design_clear"), pos("nets_clear"));
+  EXPECT_LT(pos("nets_clear"), pos("txt_clear_all"));
+  EXPECT_LT(pos("txt_clear_all"), pos("drc_errors_clear"));
+  EXPECT_LT(pos("debug_log_end"), pos("obj_list_exit"));
+  EXPECT_LT(pos("obj_list_exit"), pos("line_pool_destroy"));
+  EXPECT_LT(pos("conn_pools_exit"), pos("txt_pool_exit"));
+  EXPECT_LT(pos("txt_pool_exit"), pos("net_pool_destroy"));
+  EXPECT_LT(pos("net_pool_destroy"), pos("cnode_pool_destroy"));
+  EXPECT_LT(pos("cnode_pool_destroy"), pos("keypre_remove"));
   EXPECT_LT(pos("line_pool_destroy"), pos("open_pool_destroy"));
   EXPECT_LT(pos("open_pool_destroy"), pos("conn_pools_exit"));
   EXPECT_LT(pos("conn_pools_exit"), pos("via_pt_pool_destroy"));

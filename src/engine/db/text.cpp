@@ -1,0 +1,109 @@
+#include "engine/db/text.h"
+
+#include <cstring>
+
+#include "host/errors.h"
+#include "libs/pelib/blk.h"
+#include "libs/rtl/basetypes.h"
+#include "libs/rtl/str.h"
+
+blk_pool* txt_pool = nullptr;
+txt_rec* txt_list = nullptr;
+
+void txt_pool_init() {
+  if (!txt_pool) txt_pool = blk_create(sizeof(txt_rec), TXT_RECS_PER_BLOCK);
+}
+
+void txt_pool_exit() {
+  // The records go with their pool.
+  txt_list = nullptr;
+  blk_destroy(txt_pool);
+  txt_pool = nullptr;
+}
+
+txt_rec* txt_new() {
+  auto* t = static_cast<txt_rec*>(blkget(txt_pool));
+  std::memset(t, 0, sizeof(*t));
+  t->height = TXT_DEFAULT_HEIGHT;
+  t->width = TXT_DEFAULT_WIDTH;
+  t->line = TXT_DEFAULT_LINE;
+  return t;
+}
+
+int txt_set_text(txt_rec* t, const char* text) {
+  if (!t) return 0;
+  if (!text) text = "";
+  if (strnlen(text, TXT_TEXT_MAX + 1) > TXT_TEXT_MAX) {
+    show_error_text(" ** Error: Text too long **", 0, 0, 1);
+    return 0;
+  }
+  str_copy(t->text, text);
+  return 1;
+}
+
+void txt_insert(txt_rec* t) {
+  if (!t) return;
+  t->next = txt_list;
+  txt_list = t;
+}
+
+int txt_delete(txt_rec* t) {
+  if (!t) return 0;
+  for (txt_rec** link = &txt_list; *link; link = &(*link)->next) {
+    if (*link == t) {
+      *link = t->next;
+      blk_free(txt_pool, t);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void txt_for_each(txt_fn fn) {
+  if (!fn) return;
+  for (txt_rec* t = txt_list; t; t = t->next) fn(t);
+}
+
+int txt_layer_value(const txt_rec* t) {
+  if (t->layer == 0 && t->rot < 0) return TXT_LAYER_0_MIRRORED;
+  return t->layer;
+}
+
+txt_rec* txt_nearest(int32_t x, int32_t y, int layer) {
+  txt_rec* best = nullptr;
+  int64_t best_d2 = 0;
+  for (txt_rec* t = txt_list; t; t = t->next) {
+    if (layer != TXT_ANY_LAYER && txt_layer_value(t) != layer) continue;
+    const int64_t dx = int64_t{t->x} - x;
+    const int64_t dy = int64_t{t->y} - y;
+    const int64_t d2 = dx * dx + dy * dy;
+    if (!best || d2 < best_d2) {
+      best = t;
+      best_d2 = d2;
+    }
+  }
+  return best;
+}
+
+txt_rec* txt_copy(const txt_rec* t) {
+  if (!t) return nullptr;
+  txt_rec* c = static_cast<txt_rec*>(blkget(txt_pool));
+  *c = *t;
+  c->next = nullptr;
+  c->text[TXT_TEXT_MAX] = '\0';
+  return c;
+}
+
+int32_t txt_layer_angle(int layer, int32_t rot) {
+  const bool mirrored = layer == TXT_LAYER_0_MIRRORED || (layer > 0 && layer % 2 == 0);
+  if (!mirrored) return rot;
+  return rot == 0 ? -ANGLE_FULL : -rot;
+}
+
+void txt_clear_all() {
+  while (txt_list) {
+    if (!txt_delete(txt_list)) break;
+  }
+}
+
+void txt_reset() { txt_pool_exit(); }
