@@ -10,8 +10,12 @@
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
+#include "engine/db/units.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
+#include "engine/ui/disp_hooks.h"
+#include "engine/ui/modes.h"
+#include "engine/ui/point_input.h"
 #include "host/reset.h"
 
 void engine_reset_all() {
@@ -32,5 +36,9 @@ void engine_reset_all() {
   design_reset();
   layers_reset();
   tech_settings_reset();
+  units_reset();
+  modes_reset();
+  point_input_reset();
+  disp_hooks_reset();
   host_reset_all();
 }
