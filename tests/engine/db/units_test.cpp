@@ -7,6 +7,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/tech.h"
+#include "engine/ui/engine_dialogs.h"
 #include "libs/pelib/msgcat.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
@@ -18,6 +19,9 @@ class Units : public ::testing::Test {
   void TearDown() override {
     res_ratio_num = 1;
     res_ratio_den = 1;
+    // grid_set passes the grid on to the view's cursor snapping.
+    grid_size = 60;
+    cursor_grid_set(60);
   }
 };
 
