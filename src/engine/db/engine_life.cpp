@@ -9,6 +9,8 @@
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
 #include "engine/db/tech.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
@@ -129,25 +131,31 @@ const life_step connect_steps[] = {
     {"keypre_install", install_key_filter},
 };
 
-// Pools, in order. Still to come, at their places: trc_pools_init, pad_pools_init, cmp_pool_create, net_pool_create,
+// Pools, in order. Still to come, at their places: pad_pools_init, cmp_pool_create, net_pool_create,
 // txt_pool_init, the placement-aid pool (before conn_pools_init);
 // contacts_init, the clearance-marker pool, obj_list_init, att_pool_create
 // (after router_pools_init).
+// Every technology edit recomputes the used sizes at once.
+void sizes_hook_register() { tech_recompute_hook_set(sizes_recompute); }
+
 void cnode_pool_create_default() { cnode_pool_create(1024); }
 
 const life_step pool_steps[] = {
     {"cnode_pool_create", cnode_pool_create_default},
+    {"trc_pools_init", trc_pools_init},
     {"conn_pools_init", conn_pools_init},
     {"router_pools_init", router_pools_init},
 };
 
 // The router's options start from their defaults; the technology tables are
-// allocated and filled (their used sizes are recomputed through the hook
-// tech_defaults calls). Still to come: keys_install_default (before
+// allocated and filled; the used sizes are recomputed after them, and from
+// then on after every table edit (the technology recompute hook). Still to come: keys_install_default (before
 // tech_alloc), disp_flags_default, draw_modes_parse.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},
+    {"sizes_hook_register", sizes_hook_register},
     {"tech_alloc", tech_alloc},
+    {"sizes_recompute", sizes_recompute},
 };
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
@@ -155,8 +163,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // Exit, in order. Still to come, at their places: att_pool_destroy,
 // obj_list_exit, the clearance-marker pool, contacts_exit (before the first
 // two router pools); the placement-aid pool, txt_pool_exit, net_pool_destroy,
-// cmp_pool_destroy, pad_pools_exit, trc_pools_exit (before
-// cnode_pool_destroy); shape_work_free (before stat_free) and the shape
+// cmp_pool_destroy, pad_pools_exit (before trc_pools_exit); shape_work_free (before stat_free) and the shape
 // reader's buffers (after it).
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
@@ -168,6 +175,7 @@ const life_step exit_steps[] = {
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
+    {"trc_pools_exit", trc_pools_exit},
     {"cnode_pool_destroy", cnode_pool_destroy},
     {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
@@ -178,11 +186,12 @@ const life_step exit_steps[] = {
 };
 
 // Clearing the design, in order. Still to come, at their places:
-// trc_store_clear (copper layers 1 to 32 and the board outline's layer 33),
-// cmp_delete_all, pad_store_clear, shape_free_all,
-// nets_clear, sizes_reset, txt_clear_all (before drc_errors_clear);
+// cmp_delete_all, pad_store_clear, shape_free_all, nets_clear (between
+// trc_store_clear and sizes_reset), txt_clear_all (before drc_errors_clear);
 // block_free (after it).
 const life_step clear_steps[] = {
+    {"trc_store_clear", trc_store_clear},
+    {"sizes_reset", sizes_reset},
     {"drc_errors_clear", drc_errors_clear},
 };
 

@@ -9,6 +9,8 @@
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
 #include "engine/db/tech.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -25,6 +27,10 @@ void engine_reset_all() {
   open_pool_destroy();
   via_pt_pool_destroy();
   start_pool_destroy();
+  // The copper store frees its trees into the node pool and its polygons
+  // into the geometry pools, so it goes before both.
+  trc_store_reset();
+  sizes_state_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   ddf_stage_reset();
