@@ -101,6 +101,16 @@ TEST(CopperStore, KindsAndKeysOfInsertAndMake) {
   expect_in_step();
 }
 
+TEST(CopperStore, DumpOfEveryKindMatchesItsFixture) {
+  zt::board_builder b;
+  b.layers(4).trace_code(2, 24, 9);
+  b.on(1).net(3).code(2).seg(0, 0, 100, 0).seg(10, -5, 10, 95);
+  b.on(2).net(4).flags(TRC_VARIABLE).seg(0, 0, 100, 100).seg(100, 0, 0, 100).seg(50, 10, 10, 20);
+  b.on(4).net(5).flags(0).arc(0, 0, 100, 0, ANGLE_90);
+  b.poly({{0, 0}, {100, 0}, {100, 50}}, {{{10, 5}, {90, 5}, {90, 40}}}, 2, 15, 8, 6);
+  EXPECT_EQ(dump_copper(), zt::test_data_text("copper/every_kind.dump"));
+}
+
 TEST(CopperStore, LineHelpersFollowTheKind) {
   EXPECT_EQ(trc_x_at_y(10, 20, TRC_VER, 99), 10);
   EXPECT_EQ(trc_x_at_y(10, 20, TRC_D45, 25), 15);

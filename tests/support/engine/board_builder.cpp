@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
 #include "engine/db/sizes.h"
@@ -9,6 +12,15 @@
 #include "libs/graph/geom.h"
 
 namespace zt {
+
+std::string test_data_text(const char* relative) {
+  const std::string path = std::string(ZUROZA_TEST_DATA_DIR) + "/" + relative;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 void engine_stores_up() {
   graph_init();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include "engine/db/trc.h"
@@ -24,6 +25,10 @@ namespace zt {
 // their defaults, and the used-sizes recompute hook; two layers. The test's
 // reset (engine_reset_all) takes it all down again.
 void engine_stores_up();
+
+// The text of a fixture file under tests/data (an empty text and a test
+// failure when it cannot be read).
+std::string test_data_text(const char* relative);
 
 struct pt {
   int32_t x, y;
