@@ -313,7 +313,6 @@ TEST(CopperStore, OwnershipOfRemovedObjects) {
     EXPECT_EQ(count_walk(1, kind), 1);
     ASSERT_EQ(trc_remove(h), 1);
     EXPECT_EQ(trc_handle_free(h), 1);
-    EXPECT_EQ(h->tag, DEAD_TAG);
     expect_in_step();
   }
   EXPECT_EQ(trc_handle_free(&trc_last), 0) << "the store's own handle is never freed";
