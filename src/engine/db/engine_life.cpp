@@ -9,6 +9,8 @@
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
@@ -138,6 +140,9 @@ const life_step connect_steps[] = {
     {"input_services_register", input_services_register},
 };
 
+// Every technology edit recomputes the used sizes at once.
+void sizes_hook_register() { tech_recompute_hook_set(sizes_recompute); }
+
 void node_pool_create() { cnode_pool_create(1024); }
 
 // Pools, in order. Still to come, at their places: trc_pools_init,
@@ -145,19 +150,23 @@ void node_pool_create() { cnode_pool_create(1024); }
 // pool (before conn_pools_init); contacts_init, the clearance-marker pool
 // (before obj_list_init); att_pool_create (after it).
 const life_step pool_steps[] = {
-    {"cnode_pool_create", node_pool_create},  {"net_pool_create", net_pool_create},
+    {"cnode_pool_create", node_pool_create},  {"trc_pools_init", trc_pools_init},
+    {"net_pool_create", net_pool_create},
     {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
     {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
 };
 
 // The router's options start from their defaults; the technology tables are
-// allocated and filled (their used sizes are recomputed through the hook
-// tech_defaults calls); the start-up key table goes in first. Still to come:
+// allocated and filled; the used sizes are recomputed after them, and from
+// then on after every table edit (the technology recompute hook); the
+// start-up key table goes in first. Still to come:
 // disp_flags_default, draw_modes_parse.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},
+    {"sizes_hook_register", sizes_hook_register},
     {"keys_install_default", keys_install_default},
     {"tech_alloc", tech_alloc},
+    {"sizes_recompute", sizes_recompute},
 };
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
@@ -165,7 +174,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // Exit, in order. Still to come, at their places: att_pool_destroy (before
 // obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
 // placement-aid pool (before txt_pool_exit); cmp_pool_destroy,
-// pad_pools_exit, trc_pools_exit (before cnode_pool_destroy);
+// pad_pools_exit (before trc_pools_exit);
 // shape_work_free (before stat_free) and the
 // shape reader's buffers (after it).
 const life_step exit_steps[] = {
@@ -182,6 +191,7 @@ const life_step exit_steps[] = {
     {"conn_pools_exit", conn_pools_exit},
     {"txt_pool_exit", txt_pool_exit},
     {"net_pool_destroy", net_pool_destroy},
+    {"trc_pools_exit", trc_pools_exit},
     {"cnode_pool_destroy", cnode_pool_destroy},
     {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
@@ -192,13 +202,13 @@ const life_step exit_steps[] = {
 };
 
 // Clearing the design, in order. Still to come, at their places:
-// trc_store_clear (copper layers 1 to 32 and the board outline's layer 33),
-// cmp_delete_all, pad_store_clear, shape_free_all (before
-// nets_clear); sizes_reset (before txt_clear_all); block_free (after
-// drc_errors_clear); the plane net of every layer back to NO_NET (with the
-// layer table, beside nets_clear).
+// cmp_delete_all, pad_store_clear, shape_free_all (between trc_store_clear
+// and nets_clear); block_free (after drc_errors_clear); the plane net of
+// every layer back to NO_NET (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
+    {"trc_store_clear", trc_store_clear},
     {"nets_clear", nets_clear},
+    {"sizes_reset", sizes_reset},
     {"txt_clear_all", txt_clear_all},
     {"drc_errors_clear", drc_errors_clear},
 };

@@ -9,6 +9,8 @@
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
@@ -24,6 +26,10 @@
 void engine_reset_all() {
   // A running engine ends first, through its own exit steps.
   engine_life_reset();
+  // The copper store frees its trees into the node pool and its polygons
+  // into the geometry pools, so it goes before both.
+  trc_store_reset();
+  sizes_state_reset();
   // The net table frees its connection lists and index nodes before those
   // pools go.
   nets_reset();
@@ -43,6 +49,7 @@ void engine_reset_all() {
   debug_log_reset();
   design_reset();
   layers_reset();
+  tech_free();
   tech_settings_reset();
   units_reset();
   modes_reset();

@@ -9,12 +9,16 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
+#include "engine/db/dump.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "host/status.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 #include "support/host/scripted_backend.h"
 
@@ -67,6 +71,12 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("evq_set_masks"), pos("input_hooks_install"));
   EXPECT_LT(pos("keypre_install"), pos("keys_install_default"));
   EXPECT_LT(pos("keys_install_default"), pos("tech_alloc"));
+  // The copper pools right after the node pool; the used sizes recomputed
+  // after the tables are built.
+  EXPECT_EQ(pos("trc_pools_init"), pos("cnode_pool_create") + 1);
+  EXPECT_NE(trc_seg_pool, nullptr);
+  EXPECT_LT(pos("sizes_hook_register"), pos("tech_alloc"));
+  EXPECT_EQ(pos("sizes_recompute"), pos("tech_alloc") + 1);
   EXPECT_NE(trc_size_tab, nullptr);
   EXPECT_EQ(mem_limit(), 2000000);
 
@@ -92,6 +102,10 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   // The technology tables go after the stores' pools, before the key filter.
   EXPECT_LT(pos("conn_pools_exit"), pos("tech_free"));
   EXPECT_LT(pos("tech_free"), pos("keypre_remove"));
+  // The copper pools go before the node pool their trees use.
+  EXPECT_LT(pos("conn_pools_exit"), pos("trc_pools_exit"));
+  EXPECT_EQ(pos("trc_pools_exit") + 1, pos("cnode_pool_destroy"));
+  EXPECT_EQ(trc_seg_pool, nullptr);
   EXPECT_EQ(trc_size_tab, nullptr);
   EXPECT_EQ(conn_pool, nullptr);
   EXPECT_EQ(line_pool, nullptr);
@@ -109,6 +123,39 @@ TEST(EngineLife, ExitWithStatusEndsThroughTheHandler) {
   engine_exit(1);
   EXPECT_EQ(exit_status, 1);
   engine_exit_handler_set(nullptr);
+}
+
+TEST(EngineLife, ClearEmptiesTheCopperOfEveryLayerAndResetsTheUsedSizes) {
+  engine_start();
+  trc_size_tab[2 * 3] = 40;
+  trc_size_tab[2 * 3 + 1] = 12;
+  tech_changed();
+  ASSERT_NE(trc_insert_seg(0, 0, 100, 0, 1, 5, 3, 0), nullptr);
+  ASSERT_NE(trc_store_vec(0, 0, 30, 70, 32, 5, 3, 0), nullptr);
+  // The board outline's copy on layer 33, with its own code.
+  ASSERT_NE(trc_insert_seg(0, 10, 0, 90, LAYER_BOARD, NO_NET, TRC_CODE_BOARD, 0), nullptr);
+  EXPECT_EQ(trc_size_tab[TRC_MAX_WIDTH], 40);
+  search_margin = 99;
+  steps.clear();
+  engine_step_observer_set(record_step);
+  design_clear();
+  engine_step_observer_set(nullptr);
+  EXPECT_LT(pos("trc_store_clear"), pos("sizes_reset"));
+  EXPECT_LT(pos("sizes_reset"), pos("drc_errors_clear"));
+  EXPECT_EQ(dump_copper(), "MAXTRC width=0 clearance=0\n");
+  EXPECT_EQ(search_margin, 0);
+  engine_exit(0);
+}
+
+TEST(EngineLife, ATechnologyEditRecomputesTheUsedSizesAfterStart) {
+  engine_start();
+  ASSERT_NE(trc_insert_seg(0, 0, 100, 0, 1, 5, 4, 0), nullptr);
+  const int32_t before = trc_size_tab[TRC_MAX_WIDTH];
+  EXPECT_EQ(before, trc_size_tab[2 * 4]);
+  trc_size_tab[2 * 4] = before + 77;
+  tech_changed();
+  EXPECT_EQ(trc_size_tab[TRC_MAX_WIDTH], before + 77);
+  engine_exit(0);
 }
 
 TEST(EngineLife, ClearBeforeStartDoesNothing) {

@@ -1,0 +1,30 @@
+// The canonical text dump of the design stores: one line per object in a
+// fixed order, so that a test (or a tool) compares a whole store with one
+// text. Later stores add their sections here.
+//
+// Copper, per layer 1..33 that holds any:
+//   L<layer> HOR y=<a> x=<low>..<high> net=<n> code=<c> flags=<hex>
+//   L<layer> VER x=<a> y=<low>..<high> ...
+//   L<layer> D45 d=<a> s=<low>..<high> (<x1>,<y1>)-(<x2>,<y2>) ...
+//   L<layer> D135 s=<a> d=<low>..<high> (<x1>,<y1>)-(<x2>,<y2>) ...
+//   L<layer> VEC (<x1>,<y1>)-(<x2>,<y2>) ...
+//   L<layer> ARC c=(<x>,<y>) r=<r> a=<start>..<end> ...
+//   L<layer> POLY pts=(x,y)... fill=<contours> pat=<p> dist=<d> clr=<c> th=<t> ...
+// Straight segments in tree order (kinds HOR, VER, D45, D135; constant
+// coordinate ascending, low end ascending), then vectors, arcs and polygons
+// in list order. Net numbers are plain numbers (NO_NET shows as 65535).
+// Then one line "USE <code> <count>" per trace code in use and a line
+// "MAXTRC width=<w> clearance=<c>" when the technology tables exist.
+#pragma once
+
+#include <string>
+
+struct dump_options {
+  // Also show list records still linked under an open sweep (with their
+  // store marks); the canonical dump leaves them out.
+  bool marked = false;
+};
+
+std::string dump_copper(const dump_options& options = {});
+// Every store this build has, in a fixed order.
+std::string dump_design(const dump_options& options = {});

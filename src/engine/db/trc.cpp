@@ -1,0 +1,968 @@
+#include "engine/db/trc.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "engine/db/sizes.h"
+#include "engine/router/router_opts.h"
+#include "host/errors.h"
+#include "libs/graph/dist.h"
+#include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
+#include "libs/pelib/blk.h"
+#include "libs/rtl/basetypes.h"
+
+CNODE* trc_trees[TRC_LAYERS][4];
+trc_list trc_lists[TRC_LAYERS][3];
+int32_t trc_code_use[32];
+trc_handle trc_last;
+
+blk_pool* trc_seg_pool = nullptr;
+blk_pool* trc_vec_pool = nullptr;
+blk_pool* trc_arc_pool = nullptr;
+blk_pool* trc_poly_pool = nullptr;
+blk_pool* trc_handle_pool = nullptr;
+
+namespace {
+
+const trc_use_hooks default_hooks = {trc_size_first_use, trc_size_last_use};
+trc_use_hooks use_hooks = default_hooks;
+
+constexpr uint8_t tree_kinds[4] = {TRC_HOR, TRC_VER, TRC_D45, TRC_D135};
+constexpr uint8_t list_kinds[3] = {TRC_VEC, TRC_ARC, TRC_POLY};
+
+bool layer_ok(int layer) { return layer >= 1 && layer < TRC_LAYERS; }
+uint8_t kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
+
+// Codes 0..31 are counted; the board outline's code 33 (and anything else
+// outside the table) is not.
+void code_take(int code) {
+  code &= 0x3F;
+  if (code >= 32) return;
+  if (trc_code_use[code] == 0 && use_hooks.first_use) use_hooks.first_use(code);
+  ++trc_code_use[code];
+}
+
+void code_release(int code) {
+  code &= 0x3F;
+  if (code >= 32 || trc_code_use[code] <= 0) return;
+  if (--trc_code_use[code] == 0 && use_hooks.last_use) use_hooks.last_use(code);
+}
+
+void head_set(trc_rec* r, uint32_t net, int code, int flags) {
+  r->net = net;
+  r->code = static_cast<uint8_t>(code & 0x3F);
+  r->flags = static_cast<uint8_t>(flags);
+  r->sweep = 0;
+}
+
+void list_reset(trc_list* l) {
+  l->head = nullptr;
+  l->tail = &l->head;
+  l->sweeps = 0;
+  l->pending = 0;
+}
+
+void list_append(trc_list* l, trc_listed* r) {
+  r->next = nullptr;
+  *l->tail = r;
+  l->tail = &r->next;
+}
+
+// The link that points at the record, or null when it is not in the list.
+trc_listed** list_link(trc_list* l, const trc_listed* r) {
+  trc_listed** link = &l->head;
+  while (*link && *link != r) link = &(*link)->next;
+  return *link ? link : nullptr;
+}
+
+void list_unlink(trc_list* l, trc_listed** link) {
+  trc_listed* r = *link;
+  *link = r->next;
+  if (l->tail == &r->next) l->tail = link;
+  r->next = nullptr;
+}
+
+// Frees a list record with its geometry. The geometry goes back only while
+// the geometry pools live (at engine exit they are gone first).
+void listed_free(int list, trc_listed* r) {
+  if (list == TRC_LIST_VEC) {
+    blk_free(trc_vec_pool, r);
+  } else if (list == TRC_LIST_ARC) {
+    auto* a = static_cast<trc_arc*>(r);
+    if (a->arc && garc_pool) arc_free(a->arc);
+    a->arc = nullptr;
+    blk_free(trc_arc_pool, r);
+  } else {
+    auto* p = static_cast<trc_poly*>(r);
+    if (gpoly_pool) {
+      if (p->outline) poly_free(p->outline);
+      poly_list_free(&p->fill);
+    }
+    p->outline = nullptr;
+    p->fill = nullptr;
+    blk_free(trc_poly_pool, r);
+  }
+}
+
+trc_handle* fill_last(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
+  trc_last.tag = TRC_TAG;
+  trc_last.kind = static_cast<uint8_t>(kind);
+  trc_last.zero = 0;
+  trc_last.layer = static_cast<uint32_t>(layer);
+  trc_last.a = a;
+  trc_last.b = b;
+  trc_last.rec = rec;
+  return &trc_last;
+}
+
+// Tree keys of a straight segment between two points.
+void seg_keys(int kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* a, int32_t* e1,
+              int32_t* e2) {
+  switch (kind) {
+    case TRC_HOR:
+      *a = y1, *e1 = x1, *e2 = x2;
+      break;
+    case TRC_VER:
+      *a = x1, *e1 = y1, *e2 = y2;
+      break;
+    case TRC_D45:
+      *a = x1 - y1, *e1 = x1 + y1, *e2 = x2 + y2;
+      break;
+    default:
+      *a = x1 + y1, *e1 = x1 - y1, *e2 = x2 - y2;
+      break;
+  }
+}
+
+// The point of a straight line of the kind at key a, position p along it.
+void seg_point(int kind, int32_t a, int32_t p, int32_t* x, int32_t* y) {
+  switch (kind) {
+    case TRC_HOR:
+      *x = p, *y = a;
+      break;
+    case TRC_VER:
+      *x = a, *y = p;
+      break;
+    case TRC_D45:  // a = x - y, p = x + y
+      *x = (a + p) >> 1, *y = (p - a) >> 1;
+      break;
+    default:  // a = x + y, p = x - y
+      *x = (a + p) >> 1, *y = (a - p) >> 1;
+      break;
+  }
+}
+
+void order_ends(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (*x2 < *x1 || (*x2 == *x1 && *y2 < *y1)) {
+    std::swap(*x1, *x2);
+    std::swap(*y1, *y2);
+  }
+}
+
+// Every record of a tree2d, for the counts and the checks.
+template <class F>
+void tree2d_each(CNODE* outer, F fn) {
+  if (!outer) return;
+  tree2d_each(outer->left, fn);
+  struct inner_walk {
+    static void run(CNODE* n, int32_t a, F& f) {
+      if (!n) return;
+      run(n->left, a, f);
+      f(a, n->key, static_cast<trc_seg*>(n->data));
+      run(n->right, a, f);
+    }
+  };
+  inner_walk::run(static_cast<CNODE*>(outer->data), outer->key, fn);
+  tree2d_each(outer->right, fn);
+}
+
+void list_clear(int layer, int list) {
+  trc_list* l = &trc_lists[layer][list];
+  trc_listed* r = l->head;
+  while (r) {
+    trc_listed* next = r->next;
+    if (!(r->sweep & TRC_MARK_DELETED)) {
+      code_release(r->code);
+      listed_free(list, r);
+    } else if (r->sweep & TRC_MARK_FREE) {
+      listed_free(list, r);
+    } else {
+      // Removed under a sweep that is still open: its handle owns it.
+      r->next = nullptr;
+      r->sweep = 0;
+    }
+    r = next;
+  }
+  list_reset(l);
+}
+
+void sweep_begin(int layer, int list) {
+  if (!layer_ok(layer)) return;
+  ++trc_lists[layer][list].sweeps;
+}
+
+void sweep_end(int layer, int list) {
+  if (!layer_ok(layer)) return;
+  trc_list* l = &trc_lists[layer][list];
+  if (l->sweeps <= 0) {
+    l->sweeps = 0;
+    show_internal_error(list == TRC_LIST_POLY ? "poly sweep error" : "vector sweep error");
+    return;
+  }
+  if (--l->sweeps > 0 || !l->pending) return;
+  // The deferred unlink: every record removed during the sweeps leaves the
+  // list; those freed meanwhile go back to their pool.
+  trc_listed** link = &l->head;
+  l->tail = &l->head;
+  while (*link) {
+    trc_listed* r = *link;
+    if (r->sweep & TRC_MARK_DELETED) {
+      *link = r->next;
+      r->next = nullptr;
+      if (r->sweep & TRC_MARK_FREE)
+        listed_free(list, r);
+      else
+        r->sweep = 0;
+    } else {
+      link = &r->next;
+      l->tail = link;
+    }
+  }
+  l->pending = 0;
+}
+
+}  // namespace
+
+int trc_tree_index(int kind) {
+  switch (kind) {
+    case TRC_HOR:
+      return 0;
+    case TRC_VER:
+      return 1;
+    case TRC_D45:
+      return 2;
+    case TRC_D135:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+int trc_list_index(int kind) {
+  switch (kind) {
+    case TRC_VEC:
+      return TRC_LIST_VEC;
+    case TRC_ARC:
+      return TRC_LIST_ARC;
+    case TRC_POLY:
+      return TRC_LIST_POLY;
+    default:
+      return -1;
+  }
+}
+
+// ---- Pools and handles ----------------------------------------------------------
+
+void trc_pools_init() {
+  if (!trc_seg_pool) {
+    trc_seg_pool = blk_create(sizeof(trc_seg), TRC_SEG_PER_BLOCK);
+    trc_vec_pool = blk_create(sizeof(trc_vec), TRC_VEC_PER_BLOCK);
+    trc_arc_pool = blk_create(sizeof(trc_arc), TRC_ARC_PER_BLOCK);
+    trc_poly_pool = blk_create(sizeof(trc_poly), TRC_POLY_PER_BLOCK);
+    trc_handle_pool = blk_create(sizeof(trc_handle), TRC_HANDLE_PER_BLOCK);
+  } else {
+    trc_store_clear();
+  }
+  for (int layer = 0; layer < TRC_LAYERS; ++layer) {
+    for (CNODE*& root : trc_trees[layer]) root = nullptr;
+    for (trc_list& l : trc_lists[layer]) list_reset(&l);
+  }
+}
+
+void trc_pools_exit() {
+  if (!trc_seg_pool) return;
+  trc_store_clear();
+  blk_destroy(trc_seg_pool);
+  blk_destroy(trc_vec_pool);
+  blk_destroy(trc_arc_pool);
+  blk_destroy(trc_poly_pool);
+  blk_destroy(trc_handle_pool);
+  trc_seg_pool = trc_vec_pool = trc_arc_pool = trc_poly_pool = trc_handle_pool = nullptr;
+}
+
+trc_handle* trc_handle_new() {
+  if (!trc_handle_pool) trc_pools_init();
+  auto* h = static_cast<trc_handle*>(blkget(trc_handle_pool));
+  *h = trc_handle{};
+  h->tag = TRC_TAG;
+  return h;
+}
+
+int trc_handle_free(trc_handle* handle) {
+  if (!handle || handle->tag != TRC_TAG || handle == &trc_last) return 0;
+  if (handle->kind & TRC_UNSTORED) trc_record_free(handle);
+  handle->tag = DEAD_TAG;
+  if (blk_free(trc_handle_pool, handle) != 0) {
+    handle->tag = TRC_TAG;
+    return 0;
+  }
+  return 1;
+}
+
+trc_handle* trc_handle_copy(trc_handle* destination, const trc_handle* source) {
+  *destination = *source;
+  return destination;
+}
+
+// ---- Objects outside the store ---------------------------------------------------
+
+trc_handle* trc_make_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                         int code, int flags) {
+  int kind = x1 == x2                               ? TRC_VER
+             : y1 == y2                             ? TRC_HOR
+             : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
+             : int64_t{x1} + y1 == int64_t{x2} + y2 ? TRC_D135
+                                                    : TRC_VEC;
+  trc_handle* h = trc_handle_new();
+  h->kind = static_cast<uint8_t>(kind);
+  h->layer = static_cast<uint32_t>(layer);
+  if (kind == TRC_VEC) {
+    auto* v = static_cast<trc_vec*>(blkget(trc_vec_pool));
+    head_set(v, net, code, flags);
+    v->next = nullptr;
+    v->x1 = x1, v->y1 = y1, v->x2 = x2, v->y2 = y2;
+    h->rec = v;
+    return h;
+  }
+  int32_t a, e1, e2;
+  seg_keys(kind, x1, y1, x2, y2, &a, &e1, &e2);
+  auto* s = static_cast<trc_seg*>(blkget(trc_seg_pool));
+  head_set(s, net, code, flags);
+  s->high = std::max(e1, e2);
+  h->a = a;
+  h->b = std::min(e1, e2);
+  h->rec = s;
+  return h;
+}
+
+trc_handle* trc_make_arc(const garc* arc, int layer, uint32_t net, int code, int flags) {
+  trc_handle* h = trc_handle_new();
+  auto* r = static_cast<trc_arc*>(blkget(trc_arc_pool));
+  head_set(r, net, code, flags);
+  r->next = nullptr;
+  r->arc = arc_new(0, 0, 0, 0, 0);
+  arc_copy(r->arc, arc);
+  h->kind = TRC_ARC;
+  h->layer = static_cast<uint32_t>(layer);
+  h->rec = r;
+  return h;
+}
+
+void trc_free_seg(trc_handle* handle) {
+  if (!handle || handle->tag != TRC_TAG) return;
+  if (handle->rec) {
+    const int kind = kind_of(handle);
+    if (trc_tree_index(kind) >= 0)
+      blk_free(trc_seg_pool, handle->rec);
+    else if (trc_list_index(kind) >= 0)
+      listed_free(trc_list_index(kind), static_cast<trc_listed*>(handle->rec));
+    handle->rec = nullptr;
+  }
+  handle->kind = 0;
+  trc_handle_free(handle);
+}
+
+trc_handle* trc_dup(const trc_handle* handle) {
+  if (!handle || !handle->rec) return nullptr;
+  const int kind = kind_of(handle);
+  const trc_rec* r = handle->rec;
+  if (kind == TRC_ARC) {
+    return trc_make_arc(static_cast<const trc_arc*>(r)->arc, static_cast<int>(handle->layer),
+                        r->net, r->code, r->flags);
+  }
+  if (kind == TRC_POLY) {
+    auto* src = static_cast<const trc_poly*>(r);
+    auto* p = static_cast<trc_poly*>(blkget(trc_poly_pool));
+    *p = *src;
+    p->sweep = 0;
+    p->next = nullptr;
+    p->outline = poly_copy(src->outline);
+    p->fill = nullptr;
+    for (const glist* g = src->fill; g; g = g->next) poly_list_append(&p->fill, poly_copy(g->item));
+    trc_handle* h = trc_handle_new();
+    trc_handle_copy(h, handle);
+    // The copy is built outside the store: it is never owned as detached.
+    h->kind = TRC_POLY;
+    h->rec = p;
+    return h;
+  }
+  int32_t x1, y1, x2, y2;
+  if (kind == TRC_VEC) {
+    auto* v = static_cast<const trc_vec*>(r);
+    x1 = v->x1, y1 = v->y1, x2 = v->x2, y2 = v->y2;
+  } else if (!trc_seg_ends(handle, &x1, &y1, &x2, &y2)) {
+    return nullptr;
+  }
+  return trc_make_seg(x1, y1, x2, y2, static_cast<int>(handle->layer), r->net, r->code, r->flags);
+}
+
+// ---- Storing -------------------------------------------------------------------------
+
+trc_handle* trc_insert_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                           int code, int flags) {
+  if (x1 == x2 && y1 == y2) return nullptr;
+  flags = autoroute_marks_copper() ? (flags | TRC_AUTOROUTED) : (flags & ~TRC_AUTOROUTED);
+  int kind = int64_t{x1} + y1 == int64_t{x2} + y2   ? TRC_D135
+             : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
+             : y1 == y2                             ? TRC_HOR
+             : x1 == x2                             ? TRC_VER
+                                                    : TRC_VEC;
+  if (kind == TRC_VEC) return trc_store_vec(x1, y1, x2, y2, layer, net, code, flags);
+  int32_t a, e1, e2;
+  seg_keys(kind, x1, y1, x2, y2, &a, &e1, &e2);
+  return trc_store_seg(kind, a, e1, e2, layer, net, code, flags);
+}
+
+trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int layer, uint32_t net,
+                          int code, int flags) {
+  const int t = trc_tree_index(kind);
+  if (t < 0 || !layer_ok(layer)) return nullptr;
+  if (!trc_seg_pool) trc_pools_init();
+  auto* s = static_cast<trc_seg*>(blkget(trc_seg_pool));
+  head_set(s, net, code, flags);
+  s->high = std::max(end1, end2);
+  const int32_t b = std::min(end1, end2);
+  trc_trees[layer][t] = enter2d(trc_trees[layer][t], s, a, b);
+  if (!enter2d_ok()) {
+    blk_free(trc_seg_pool, s);
+    return nullptr;
+  }
+  code_take(code);
+  return fill_last(kind, layer, a, b, s);
+}
+
+trc_handle* trc_store_vec(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                          int code, int flags) {
+  if (!layer_ok(layer)) return nullptr;
+  if (!trc_seg_pool) trc_pools_init();
+  auto* v = static_cast<trc_vec*>(blkget(trc_vec_pool));
+  head_set(v, net, code, flags);
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  v->x1 = x1, v->y1 = y1, v->x2 = x2, v->y2 = y2;
+  list_append(&trc_lists[layer][TRC_LIST_VEC], v);
+  code_take(code);
+  return fill_last(TRC_VEC, layer, 0, 0, v);
+}
+
+trc_handle* trc_store_arc(const garc* arc, int layer, uint32_t net, int code, int flags) {
+  if (!layer_ok(layer) || !arc) return nullptr;
+  if (!trc_seg_pool) trc_pools_init();
+  auto* r = static_cast<trc_arc*>(blkget(trc_arc_pool));
+  head_set(r, net, code, flags);
+  r->arc = arc_new(0, 0, 0, 0, 0);
+  arc_copy(r->arc, arc);
+  list_append(&trc_lists[layer][TRC_LIST_ARC], r);
+  code_take(code);
+  return fill_last(TRC_ARC, layer, 0, 0, r);
+}
+
+trc_handle* trc_store_poly(gpoly* outline, glist* fill, int layer, uint32_t net, int code,
+                           int flags, int fill_pattern, int fill_dist, int min_clear, int thermal) {
+  if (!layer_ok(layer)) return nullptr;
+  if (!trc_seg_pool) trc_pools_init();
+  auto* p = static_cast<trc_poly*>(blkget(trc_poly_pool));
+  head_set(p, net, code, flags);
+  p->outline = outline;
+  p->fill = fill;
+  p->spare = 0;
+  p->fill_dist = static_cast<uint16_t>(fill_dist);
+  p->fill_pattern = static_cast<uint8_t>(fill_pattern);
+  p->min_clear = static_cast<uint8_t>(min_clear);
+  p->thermal = static_cast<uint8_t>(thermal);
+  list_append(&trc_lists[layer][TRC_LIST_POLY], p);
+  code_take(code);
+  return fill_last(TRC_POLY, layer, 0, 0, p);
+}
+
+// ---- Removing and putting back ---------------------------------------------------
+
+int trc_remove(trc_handle* handle) {
+  if (!handle || !handle->rec || (handle->kind & TRC_UNSTORED)) return 0;
+  const int layer = static_cast<int>(handle->layer);
+  if (!layer_ok(layer)) return 0;
+  const int kind = kind_of(handle);
+  const int t = trc_tree_index(kind);
+  if (t >= 0) {
+    // Only this handle's own record leaves the tree: a handle whose keys
+    // point at another object's place removes nothing.
+    if (find2d_data(trc_trees[layer][t], handle->a, handle->b) != handle->rec) return 0;
+    trc_trees[layer][t] = delete2d(trc_trees[layer][t], handle->a, handle->b);
+  } else {
+    const int li = trc_list_index(kind);
+    if (li < 0) return 0;
+    trc_list* l = &trc_lists[layer][li];
+    auto* r = static_cast<trc_listed*>(handle->rec);
+    if (r->sweep & TRC_MARK_DELETED) return 0;  // removed already
+    trc_listed** link = list_link(l, r);
+    if (!link) return 0;
+    if (l->sweeps > 0) {
+      r->sweep |= TRC_MARK_DELETED;
+      l->pending = 1;
+    } else {
+      list_unlink(l, link);
+    }
+  }
+  handle->kind |= TRC_UNSTORED;
+  code_release(handle->rec->code);
+  return 1;
+}
+
+int trc_reinsert(trc_handle* handle) {
+  if (!handle || !handle->rec) return 0;
+  const int layer = static_cast<int>(handle->layer);
+  if (!layer_ok(layer)) return 0;
+  const int kind = kind_of(handle);
+  const int t = trc_tree_index(kind);
+  if (t >= 0) {
+    trc_trees[layer][t] = enter2d(trc_trees[layer][t], handle->rec, handle->a, handle->b);
+    if (!enter2d_ok()) return 0;
+  } else {
+    const int li = trc_list_index(kind);
+    if (li < 0) return 0;
+    trc_list* l = &trc_lists[layer][li];
+    auto* r = static_cast<trc_listed*>(handle->rec);
+    if (r->sweep & TRC_MARK_DELETED) {
+      // Still linked under an open sweep: it only loses its marks.
+      r->sweep = 0;
+    } else {
+      if (!(handle->kind & TRC_UNSTORED) && list_link(l, r)) return 0;  // stored already
+      list_append(l, r);
+    }
+  }
+  handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  code_take(handle->rec->code);
+  return 1;
+}
+
+int trc_list_detach(trc_handle* handle) {
+  if (!handle || !handle->rec) return 0;
+  const int layer = static_cast<int>(handle->layer);
+  const int li = trc_list_index(kind_of(handle));
+  if (li < 0 || !layer_ok(layer)) return 0;
+  trc_list* l = &trc_lists[layer][li];
+  if (l->sweeps > 0) return 0;
+  trc_listed** link = list_link(l, static_cast<trc_listed*>(handle->rec));
+  if (!link) return 0;
+  list_unlink(l, link);
+  return 1;
+}
+
+int trc_record_free(trc_handle* handle) {
+  if (!handle || !handle->rec) return 0;
+  const int layer = static_cast<int>(handle->layer);
+  const int kind = kind_of(handle);
+  const int t = trc_tree_index(kind);
+  if (t >= 0) {
+    if (layer_ok(layer) && find2d_data(trc_trees[layer][t], handle->a, handle->b) == handle->rec)
+      return 0;  // still stored
+    blk_free(trc_seg_pool, handle->rec);
+  } else {
+    const int li = trc_list_index(kind);
+    if (li < 0) return 0;
+    auto* r = static_cast<trc_listed*>(handle->rec);
+    if (r->sweep & TRC_MARK_DELETED) {
+      // Linked under an open sweep: the walk in progress may still stand on
+      // it, so it goes at the deferred unlink.
+      r->sweep |= TRC_MARK_FREE;
+    } else {
+      if (layer_ok(layer) && list_link(&trc_lists[layer][li], r)) return 0;  // still stored
+      listed_free(li, r);
+    }
+  }
+  handle->rec = nullptr;
+  handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  return 1;
+}
+
+// ---- Sweeps ------------------------------------------------------------------------
+
+void trc_vec_sweep_begin(int layer) { sweep_begin(layer, TRC_LIST_VEC); }
+void trc_vec_sweep_end(int layer) { sweep_end(layer, TRC_LIST_VEC); }
+void trc_arc_sweep_begin(int layer) { sweep_begin(layer, TRC_LIST_ARC); }
+void trc_arc_sweep_end(int layer) { sweep_end(layer, TRC_LIST_ARC); }
+void trc_poly_sweep_begin(int layer) { sweep_begin(layer, TRC_LIST_POLY); }
+void trc_poly_sweep_end(int layer) { sweep_end(layer, TRC_LIST_POLY); }
+
+int trc_list_walk(int layer, int list, trc_list_fn fn, void* context) {
+  if (!layer_ok(layer) || list < 0 || list > 2) return 0;
+  trc_list* l = &trc_lists[layer][list];
+  if (!l->head) return 0;
+  sweep_begin(layer, list);
+  // The last record when the walk began: records appended later are not
+  // visited. Records stay linked during the sweep, so next stays readable.
+  trc_listed** const end = l->tail;
+  int stopped = 0;
+  for (trc_listed* r = l->head; r; r = r->next) {
+    if (!(r->sweep & TRC_MARK_DELETED) && fn(r, context) == 1) {
+      stopped = 1;
+      break;
+    }
+    if (&r->next == end) break;
+  }
+  sweep_end(layer, list);
+  return stopped;
+}
+
+// ---- Clearing --------------------------------------------------------------------
+
+void trc_vec_list_clear(int layer) {
+  if (layer_ok(layer)) list_clear(layer, TRC_LIST_VEC);
+}
+
+void trc_arc_list_clear(int layer) {
+  if (layer_ok(layer)) list_clear(layer, TRC_LIST_ARC);
+}
+
+void trc_poly_delete_layer(int layer) {
+  if (!layer_ok(layer)) return;
+  trc_list_walk(
+      layer, TRC_LIST_POLY,
+      [](trc_listed* r, void* ctx) {
+        trc_handle h{};
+        h.tag = TRC_TAG;
+        h.kind = TRC_POLY;
+        h.layer = static_cast<uint32_t>(*static_cast<int*>(ctx));
+        h.rec = r;
+        if (trc_remove(&h)) trc_record_free(&h);
+        return 0;
+      },
+      &layer);
+}
+
+void trc_layer_clear(int layer) {
+  if (!layer_ok(layer)) return;
+  for (CNODE*& root : trc_trees[layer]) {
+    tree2d_each(root, [](int32_t, int32_t, trc_seg* s) { code_release(s->code); });
+    root = free2d(root, trc_seg_pool);
+  }
+  for (int li = 0; li < 3; ++li) list_clear(layer, li);
+}
+
+void trc_store_clear() {
+  if (!trc_seg_pool) return;
+  for (int layer = 1; layer < TRC_LAYERS; ++layer) trc_layer_clear(layer);
+  for (int32_t& n : trc_code_use) n = 0;
+}
+
+trc_use_hooks trc_use_hooks_set(const trc_use_hooks& hooks) {
+  trc_use_hooks old = use_hooks;
+  use_hooks = hooks;
+  return old;
+}
+
+// ---- Geometry ----------------------------------------------------------------------
+
+int trc_seg_ends(const trc_handle* handle, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (!handle || !handle->rec) return 0;
+  const int kind = kind_of(handle);
+  int32_t ax, ay, bx, by;
+  if (trc_tree_index(kind) >= 0) {
+    seg_point(kind, handle->a, handle->b, &ax, &ay);
+    seg_point(kind, handle->a, static_cast<const trc_seg*>(handle->rec)->high, &bx, &by);
+  } else if (kind == TRC_VEC) {
+    auto* v = static_cast<const trc_vec*>(handle->rec);
+    ax = v->x1, ay = v->y1, bx = v->x2, by = v->y2;
+  } else if (kind == TRC_ARC) {
+    arc_end_pnts(static_cast<const trc_arc*>(handle->rec)->arc, &ax, &ay, &bx, &by);
+  } else {
+    return 0;
+  }
+  order_ends(&ax, &ay, &bx, &by);
+  *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
+  return 1;
+}
+
+int trc_extent(const trc_handle* handle, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (!handle || !handle->rec) return 1;
+  const int kind = kind_of(handle);
+  const gbox* box = nullptr;
+  if (kind == TRC_ARC) {
+    box = arc_update_box(static_cast<trc_arc*>(handle->rec)->arc);
+  } else if (kind == TRC_POLY) {
+    gpoly* outline = static_cast<trc_poly*>(handle->rec)->outline;
+    if (!outline) return 1;
+    box = poly_update_box(outline);
+  } else {
+    return trc_seg_ends(handle, x1, y1, x2, y2) ? 0 : 1;
+  }
+  *x1 = box->x1, *y1 = box->y1, *x2 = box->x2, *y2 = box->y2;
+  return 1;
+}
+
+gseg* trc_to_seg(const trc_handle* handle) {
+  const int kind = handle ? kind_of(handle) : 0;
+  if (!(kind & (TRC_STRAIGHT | TRC_VEC))) return nullptr;
+  int32_t x1, y1, x2, y2;
+  if (!trc_seg_ends(handle, &x1, &y1, &x2, &y2)) return nullptr;
+  return seg_new(x1, y1, x2, y2);
+}
+
+garc* trc_arc_copy(const trc_handle* handle) {
+  if (!handle || !handle->rec || kind_of(handle) != TRC_ARC) return nullptr;
+  garc* a = arc_new(0, 0, 0, 0, 0);
+  arc_copy(a, static_cast<const trc_arc*>(handle->rec)->arc);
+  return a;
+}
+
+void trc_nearest_pnt(const trc_handle* handle, int32_t* x, int32_t* y) {
+  if (!handle || !handle->rec) return;
+  const int kind = kind_of(handle);
+  if (kind == TRC_ARC) {
+    arc_nearest_pnt(x, y, static_cast<const trc_arc*>(handle->rec)->arc);
+    return;
+  }
+  gseg* s = trc_to_seg(handle);
+  if (!s) return;
+  seg_nearest_pnt(x, y, s);
+  seg_free(s);
+}
+
+int32_t trc_x_at_y(int32_t x0, int32_t y0, int kind, int32_t y) {
+  switch (kind) {
+    case TRC_VER:
+      return x0;
+    case TRC_D45:
+      return x0 + y - y0;
+    case TRC_D135:
+      return x0 + y0 - y;
+    default:
+      return y;
+  }
+}
+
+int32_t trc_y_at_x(int32_t x0, int32_t y0, int kind, int32_t x) {
+  switch (kind) {
+    case TRC_HOR:
+      return y0;
+    case TRC_D45:
+      return y0 + x - x0;
+    case TRC_D135:
+      return y0 + x0 - x;
+    default:
+      return x;
+  }
+}
+
+// ---- Window walk -----------------------------------------------------------------
+
+namespace {
+
+struct walk_state {
+  trc_walk_fn fn;
+  void* context;
+  int layer;
+  int kind;
+  int32_t x1, y1, x2, y2;  // the window
+  gseg* seg;               // scratch for the vector test
+  gbox* box;
+  bool stopped;
+};
+
+// Hands one object to the callback; frees its record when the callback took
+// it out of the store.
+int dispatch(walk_state* w, int kind, int32_t a, int32_t b, trc_rec* rec) {
+  trc_handle h{};
+  h.tag = TRC_TAG;
+  h.kind = static_cast<uint8_t>(kind);
+  h.layer = static_cast<uint32_t>(w->layer);
+  h.a = a;
+  h.b = b;
+  h.rec = rec;
+  const int answer = w->fn(&h, w->context);
+  if ((h.kind & TRC_UNSTORED) && h.rec) trc_record_free(&h);
+  return answer;
+}
+
+bool spans_meet(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
+  return lo1 <= hi2 && lo2 <= hi1;
+}
+
+// Lines a_hi down to a_lo; along each, low ends from the least up to b_hi.
+// Reported when accept(a, low, high) holds.
+template <class Accept>
+void range_walk(walk_state* w, int t, int kind, int32_t a_lo, int32_t a_hi, int32_t b_hi,
+                Accept accept) {
+  cnode_defer_on();
+  int32_t bound = a_hi;
+  while (!w->stopped) {
+    CNODE* outer = cnode_find_le(trc_trees[w->layer][t], bound);
+    if (!outer || outer->key < a_lo) break;
+    const int32_t a = outer->key;
+    int64_t b = INT32_MIN;
+    for (;;) {
+      // Look the line up again: a callback may have changed the tree.
+      CNODE* line = cnode_find(trc_trees[w->layer][t], a);
+      if (!line) break;
+      CNODE* inner = cnode_find_ge(static_cast<CNODE*>(line->data), static_cast<int32_t>(b));
+      if (!inner || inner->key > b_hi) break;
+      b = int64_t{inner->key} + 1;
+      auto* s = static_cast<trc_seg*>(inner->data);
+      if (accept(a, inner->key, s->high) && dispatch(w, kind, a, inner->key, s) == 1) {
+        w->stopped = true;
+        break;
+      }
+    }
+    if (a == INT32_MIN) break;
+    bound = a - 1;
+  }
+  cnode_defer_flush();
+}
+
+int list_visit(trc_listed* r, void* context) {
+  auto* w = static_cast<walk_state*>(context);
+  bool meets = false;
+  if (w->kind == TRC_VEC) {
+    auto* v = static_cast<trc_vec*>(r);
+    seg_set(w->seg, v->x1, v->y1, v->x2, v->y2);
+    meets = seg_box_overlap(w->seg, w->box);
+  } else if (w->kind == TRC_ARC) {
+    meets = arc_box_overlap(static_cast<trc_arc*>(r)->arc, w->box);
+  } else {
+    gpoly* outline = static_cast<trc_poly*>(r)->outline;
+    if (outline) {
+      const gbox* b = poly_update_box(outline);
+      meets = spans_meet(b->x1, b->x2, w->x1, w->x2) && spans_meet(b->y1, b->y2, w->y1, w->y2);
+    }
+  }
+  if (meets && dispatch(w, w->kind, 0, 0, r) == 1) {
+    w->stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
+void walk_layer(walk_state* w, int kinds) {
+  const int32_t x1 = w->x1, y1 = w->y1, x2 = w->x2, y2 = w->y2;
+  if ((kinds & TRC_HOR) && !w->stopped)
+    range_walk(w, 0, TRC_HOR, y1, y2, x2,
+               [&](int32_t, int32_t lo, int32_t hi) { return hi >= x1; });
+  if ((kinds & TRC_VER) && !w->stopped)
+    range_walk(w, 1, TRC_VER, x1, x2, y2,
+               [&](int32_t, int32_t lo, int32_t hi) { return hi >= y1; });
+  if ((kinds & TRC_D45) && !w->stopped) {
+    // a = x - y, along s = x + y.
+    range_walk(w, 2, TRC_D45, x1 - y2, x2 - y1, x2 + y2, [&](int32_t d, int32_t lo, int32_t hi) {
+      return spans_meet((d + lo) >> 1, (d + hi) >> 1, x1, x2) &&
+             spans_meet((lo - d) >> 1, (hi - d) >> 1, y1, y2);
+    });
+  }
+  if ((kinds & TRC_D135) && !w->stopped) {
+    // a = x + y, along d = x - y.
+    range_walk(w, 3, TRC_D135, x1 + y1, x2 + y2, x2 - y1, [&](int32_t s, int32_t lo, int32_t hi) {
+      return spans_meet((s + lo) >> 1, (s + hi) >> 1, x1, x2) &&
+             spans_meet((s - hi) >> 1, (s - lo) >> 1, y1, y2);
+    });
+  }
+  for (int li = 0; li < 3 && !w->stopped; ++li) {
+    if (!(kinds & list_kinds[li])) continue;
+    w->kind = list_kinds[li];
+    trc_list_walk(w->layer, li, list_visit, w);
+  }
+}
+
+int32_t clamp_world(int32_t v) { return std::clamp(v, -WORLD_LIMIT, WORLD_LIMIT); }
+
+}  // namespace
+
+int trc_window_walk(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int kinds,
+                    trc_walk_fn fn, void* context) {
+  if (!fn || !trc_seg_pool) return 0;
+  walk_state w{};
+  w.fn = fn;
+  w.context = context;
+  w.x1 = clamp_world(std::min(x1, x2));
+  w.x2 = clamp_world(std::max(x1, x2));
+  w.y1 = clamp_world(std::min(y1, y2));
+  w.y2 = clamp_world(std::max(y1, y2));
+  w.seg = seg_new(0, 0, 0, 0);
+  w.box = box_new(w.x1, w.y1, w.x2, w.y2);
+  int first = layer, last = layer;
+  if (layer == 0) {
+    first = 1;
+    last = std::min<int>(num_layers, LAYER_MAX);
+  } else if (!layer_ok(layer)) {
+    last = first - 1;
+  }
+  for (int l = first; l <= last && !w.stopped; ++l) {
+    w.layer = l;
+    walk_layer(&w, kinds);
+  }
+  seg_free(w.seg);
+  box_free(w.box);
+  return w.stopped ? 1 : 0;
+}
+
+// ---- Checks and reset ------------------------------------------------------------
+
+const char* trc_store_check() {
+  static std::string error;
+  error.clear();
+  int32_t counted[32] = {};
+  auto count = [&](uint8_t code) {
+    if ((code & 0x3F) < 32) ++counted[code & 0x3F];
+  };
+  for (int layer = 1; layer < TRC_LAYERS && error.empty(); ++layer) {
+    for (int t = 0; t < 4; ++t) {
+      tree2d_each(trc_trees[layer][t], [&](int32_t, int32_t b, trc_seg* s) {
+        if (s->high < b && error.empty())
+          error = "layer " + std::to_string(layer) + ": segment high end below its low end";
+        if (s->sweep && error.empty())
+          error = "layer " + std::to_string(layer) + ": marked segment";
+        count(s->code);
+      });
+    }
+    for (int li = 0; li < 3; ++li) {
+      const trc_list* l = &trc_lists[layer][li];
+      trc_listed* const* link = &l->head;
+      while (*link) {
+        const trc_listed* r = *link;
+        if (!(r->sweep & TRC_MARK_DELETED)) count(r->code);
+        if (r->sweep && l->sweeps == 0 && error.empty())
+          error = "layer " + std::to_string(layer) + ": mark left after the sweeps";
+        link = &(*link)->next;
+      }
+      if (link != l->tail && error.empty())
+        error = "layer " + std::to_string(layer) + ": list tail out of step";
+      if (li == TRC_LIST_VEC) {
+        for (const trc_listed* r = l->head; r; r = r->next) {
+          auto* v = static_cast<const trc_vec*>(r);
+          if (v->x2 < v->x1 && error.empty())
+            error = "layer " + std::to_string(layer) + ": vector ends out of order";
+        }
+      }
+    }
+  }
+  for (int c = 0; c < 32 && error.empty(); ++c) {
+    if (counted[c] != trc_code_use[c])
+      error = "trace code " + std::to_string(c) + ": counted " + std::to_string(trc_code_use[c]) +
+              ", stored " + std::to_string(counted[c]);
+  }
+  return error.c_str();
+}
+
+void trc_store_reset() {
+  trc_pools_exit();
+  for (int layer = 0; layer < TRC_LAYERS; ++layer) {
+    for (CNODE*& root : trc_trees[layer]) root = nullptr;
+    for (trc_list& l : trc_lists[layer]) list_reset(&l);
+  }
+  for (int32_t& n : trc_code_use) n = 0;
+  trc_last = trc_handle{};
+  use_hooks = default_hooks;
+}

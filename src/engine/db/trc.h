@@ -1,0 +1,298 @@
+// The copper store: every piece of copper of the design, layer by layer.
+//
+// Straight segments in the four routing directions sit in one tree2d per
+// layer and direction, keyed (constant coordinate, low end), so that window
+// and directional searches visit only what is near. Any-angle segments
+// (vectors), arcs and copper polygons sit in three insertion-ordered lists
+// per layer. Other modules reach copper through temporary handles
+// (trc_handle) that this module hands out.
+//
+// A copper object is stored (reachable through a tree or a list, its handle
+// without TRC_UNSTORED), detached (the handle carries TRC_UNSTORED and owns
+// the record: re-insert it or free it), or built outside the store
+// (trc_make_seg, trc_make_arc, trc_dup: free it with trc_free_seg).
+//
+// Walks of a list may call back into code that removes or frees objects of
+// that very list. Every list walk is bracketed by a sweep begin/end pair:
+// while a sweep of a list is open, a removed record stays linked with its
+// "deleted" mark (walks skip it) and a record freed meanwhile only gets its
+// "free" mark; the last sweep end unlinks (and frees) them. These two marks
+// live in their own byte (trc_rec::sweep), apart from trc_flags, so no flag
+// bit that other modules use (the polygon split mark of the contact lists,
+// the autorouter and connection-search bits) is ever taken for a store mark.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/db/layers.h"
+
+struct CNODE;
+struct blk_pool;
+struct garc;
+struct gpoly;
+struct glist;
+struct gseg;
+
+// Copper kinds (the kind byte of a handle; queries take masks of them).
+constexpr uint8_t TRC_HOR = 1;    // horizontal, y constant
+constexpr uint8_t TRC_VER = 2;    // vertical, x constant
+constexpr uint8_t TRC_D45 = 4;    // diagonal, x - y constant
+constexpr uint8_t TRC_D135 = 8;   // diagonal, x + y constant
+constexpr uint8_t TRC_VEC = 16;   // any-angle segment
+constexpr uint8_t TRC_ARC = 32;   // arc
+constexpr uint8_t TRC_POLY = 64;  // copper polygon
+constexpr uint8_t TRC_STRAIGHT = 15;
+constexpr uint8_t TRC_LISTED = 112;
+constexpr uint8_t TRC_ALL = 127;
+// Kind-byte bit: the record is not in the store and belongs to the handle.
+constexpr uint8_t TRC_UNSTORED = 0x80;
+
+constexpr uint16_t TRC_TAG = 0x7EFE;
+
+// trc_flags bits.
+constexpr uint8_t TRC_SPLIT = 0x01;       // copper polygon: split for a contact list
+constexpr uint8_t TRC_VISITED = 0x08;     // visited by a connection search
+constexpr uint8_t TRC_AUTOROUTED = 0x10;  // placed by the autorouter
+constexpr uint8_t TRC_VARIABLE = 0x80;    // trace type "Variable" (clear: "Fixed")
+
+// Store marks (trc_rec::sweep).
+constexpr uint8_t TRC_MARK_DELETED = 0x01;  // removed while a sweep of its list is open
+constexpr uint8_t TRC_MARK_FREE = 0x02;     // freed meanwhile: free at the deferred unlink
+
+// The trace code of the board outline's copy on layer 33; its width and
+// clearance are trc_size_tab words 66 and 67. It is not counted in use.
+constexpr uint8_t TRC_CODE_BOARD = 33;
+constexpr int TRC_LAYERS = LAYER_BOARD + 1;  // index 1..33
+
+// Records per pool block.
+constexpr int TRC_SEG_PER_BLOCK = 85;
+constexpr int TRC_VEC_PER_BLOCK = 36;
+constexpr int TRC_ARC_PER_BLOCK = 64;
+constexpr int TRC_POLY_PER_BLOCK = 36;
+constexpr int TRC_HANDLE_PER_BLOCK = 36;
+
+// The head every copper record starts with.
+struct trc_rec {
+  uint32_t net;   // NO_NET for none
+  uint8_t code;   // trace code in bits 0-5
+  uint8_t flags;  // trc_flags
+  uint8_t sweep;  // store marks (TRC_MARK_*)
+};
+
+// A straight segment; its constant coordinate and low end are its tree keys.
+struct trc_seg : trc_rec {
+  int32_t high;  // the larger coordinate along the segment
+};
+
+// The head of a list record.
+struct trc_listed : trc_rec {
+  trc_listed* next;
+};
+
+struct trc_vec : trc_listed {
+  int32_t x1, y1, x2, y2;  // x1 <= x2 once stored
+};
+
+struct trc_arc : trc_listed {
+  garc* arc;  // the record's own arc
+};
+
+struct trc_poly : trc_listed {
+  gpoly* outline;  // drawn by the user
+  glist* fill;     // fill contours (even-odd), null before the first pour
+  uint16_t spare;  // not set by the store; copied by trc_dup
+  uint16_t fill_dist;
+  uint8_t fill_pattern;
+  uint8_t min_clear;
+  uint8_t thermal;  // 1 all; else the sum of 2 standard pads, 4 SMD pads, 8 vias
+};
+
+struct trc_handle {
+  uint16_t tag;  // TRC_TAG; DEAD_TAG once freed
+  uint8_t kind;  // a kind, with TRC_UNSTORED
+  uint8_t zero;
+  uint32_t layer;  // 1..33
+  int32_t a;       // straight kinds: the constant coordinate (y, x, x-y or x+y)
+  int32_t b;       // straight kinds: the low end along the segment
+  trc_rec* rec;
+};
+
+// One list of a layer: insertion order, a tail link, the open-sweep counter
+// and the pending-unlink flag.
+struct trc_list {
+  trc_listed* head;
+  trc_listed** tail;  // the last record's next field, or &head when empty
+  int32_t sweeps;
+  int32_t pending;
+};
+
+constexpr int TRC_LIST_VEC = 0;
+constexpr int TRC_LIST_ARC = 1;
+constexpr int TRC_LIST_POLY = 2;
+
+// Per layer 1..33: the four trees (HOR, VER, D45, D135) and three lists
+// (vectors, arcs, polygons).
+extern CNODE* trc_trees[TRC_LAYERS][4];
+extern trc_list trc_lists[TRC_LAYERS][3];
+// Stored objects per trace code 0..31.
+extern int32_t trc_code_use[32];
+// The store-owned handle the store functions fill and return; valid until
+// the next store call (copy it with trc_handle_copy to keep it).
+extern trc_handle trc_last;
+
+// The pools (null before trc_pools_init).
+extern blk_pool* trc_seg_pool;
+extern blk_pool* trc_vec_pool;
+extern blk_pool* trc_arc_pool;
+extern blk_pool* trc_poly_pool;
+extern blk_pool* trc_handle_pool;
+
+// Tree index 0..3 of a straight kind, -1 for another kind.
+int trc_tree_index(int kind);
+// List index 0..2 of a list kind, -1 for another kind.
+int trc_list_index(int kind);
+
+// ---- Pools and handles ----------------------------------------------------------
+
+// Creates the five pools (once) and empties every tree and list.
+void trc_pools_init();
+// Empties the store and destroys the pools (engine exit).
+void trc_pools_exit();
+// A new handle: tag TRC_TAG, kind 0, everything else 0.
+trc_handle* trc_handle_new();
+// Frees the record first when the handle owns it (TRC_UNSTORED), then
+// stamps DEAD_TAG and returns the handle to its pool. 1, or 0 for null or
+// a handle that is not a live TRC_TAG handle of the pool (nothing done).
+int trc_handle_free(trc_handle* handle);
+trc_handle* trc_handle_copy(trc_handle* destination, const trc_handle* source);
+
+// ---- Objects outside the store ---------------------------------------------------
+
+// Kind by direction: x1 = x2 VER (also at zero length), y1 = y2 HOR,
+// x1-y1 = x2-y2 D45, x1+y1 = x2+y2 D135, else a vector with the points in
+// the order given.
+trc_handle* trc_make_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                         int code, int flags);
+trc_handle* trc_make_arc(const garc* arc, int layer, uint32_t net, int code, int flags);
+// Frees the record (an arc with its arc, a polygon with its outline and fill
+// contours) and the handle.
+void trc_free_seg(trc_handle* handle);
+// A new object outside the store equal to the given one (polygons: deep
+// copies of the outline and the fill contours, in the same order). Null for
+// null or a kind outside the seven.
+trc_handle* trc_dup(const trc_handle* handle);
+
+// ---- Storing (each returns &trc_last, or null when nothing was stored) ----------
+
+// Zero length stores nothing. Flag bit 4 follows autoroute_marks_copper.
+trc_handle* trc_insert_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                           int code, int flags);
+// Refused (null, nothing kept) when (key a, low end) is taken on the layer's
+// tree of the kind.
+trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int layer, uint32_t net,
+                          int code, int flags);
+trc_handle* trc_store_vec(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                          int code, int flags);
+// The record gets its own copy of the arc.
+trc_handle* trc_store_arc(const garc* arc, int layer, uint32_t net, int code, int flags);
+// The record takes over the outline and the fill contour list.
+trc_handle* trc_store_poly(gpoly* outline, glist* fill, int layer, uint32_t net, int code,
+                           int flags, int fill_pattern, int fill_dist, int min_clear, int thermal);
+
+// ---- Removing and putting back ---------------------------------------------------
+
+// Takes the object out of the store: 1, and the handle owns the record
+// (TRC_UNSTORED); 0 when it was not stored.
+int trc_remove(trc_handle* handle);
+// Puts a removed object back: 1, or 0 when its place is taken now (straight
+// kinds) or it is stored already.
+int trc_reinsert(trc_handle* handle);
+// Unlinks a vector, arc or polygon from its list at once (block
+// operations): 1, or 0 while a sweep of that list is open or when the
+// record is not linked. The use counts are left alone.
+int trc_list_detach(trc_handle* handle);
+// Frees the record of a detached object (at the deferred unlink when it is
+// still linked in a list under an open sweep). The handle then points at
+// nothing. 1, or 0 when the record is still stored.
+int trc_record_free(trc_handle* handle);
+
+// ---- Sweeps over the lists -------------------------------------------------------
+
+void trc_vec_sweep_begin(int layer);
+void trc_vec_sweep_end(int layer);
+void trc_arc_sweep_begin(int layer);
+void trc_arc_sweep_end(int layer);
+void trc_poly_sweep_begin(int layer);
+void trc_poly_sweep_end(int layer);
+
+// Calls fn(record) for each linked record of a layer's list that is not
+// marked deleted, in list order, inside a sweep of that list; records
+// appended meanwhile are not visited. fn answers 0 to go on, 1 to stop.
+// Returns 1 when stopped.
+using trc_list_fn = int (*)(trc_listed* record, void* context);
+int trc_list_walk(int layer, int list, trc_list_fn fn, void* context);
+
+// ---- Clearing --------------------------------------------------------------------
+
+// Free every record of the list, empty it, reset its counter and flag.
+void trc_vec_list_clear(int layer);
+void trc_arc_list_clear(int layer);
+// Removes and frees every polygon of the layer.
+void trc_poly_delete_layer(int layer);
+// Frees the layer's four trees and three lists.
+void trc_layer_clear(int layer);
+// trc_layer_clear of layers 1..33, then every use count 0.
+void trc_store_clear();
+
+// ---- Use counts ------------------------------------------------------------------
+
+// The store calls these when a code's count goes 0 -> 1 and 1 -> 0; the
+// used-sizes module registers them (null: nothing is called).
+struct trc_use_hooks {
+  void (*first_use)(int code) = nullptr;
+  void (*last_use)(int code) = nullptr;
+};
+trc_use_hooks trc_use_hooks_set(const trc_use_hooks& hooks);
+
+// ---- Geometry of one object ------------------------------------------------------
+
+// The end points (smaller x first, on equal x the smaller y) of a straight
+// segment, a vector or an arc: 1, or 0 for another kind.
+int trc_seg_ends(const trc_handle* handle, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+// 0 with the end points for kinds 1..16; 1 with the bounding box of an arc
+// or a polygon outline (and for an unknown kind, with nothing set).
+int trc_extent(const trc_handle* handle, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+// A new gseg over the end points (the caller frees it); null for arcs and
+// polygons.
+gseg* trc_to_seg(const trc_handle* handle);
+// A new garc equal to the object's arc; null for another kind.
+garc* trc_arc_copy(const trc_handle* handle);
+// Replaces (x, y) by the nearest point of the segment or arc.
+void trc_nearest_pnt(const trc_handle* handle, int32_t* x, int32_t* y);
+int32_t trc_x_at_y(int32_t x0, int32_t y0, int kind, int32_t y);
+int32_t trc_y_at_x(int32_t x0, int32_t y0, int kind, int32_t x);
+
+// ---- Window walk -----------------------------------------------------------------
+
+// Calls fn(handle) for the copper of the kinds in the mask on the layer
+// (0: layers 1..num_layers) that meets the window [x1, x2] x [y1, y2]
+// (clamped to the working area): straight kinds in the order HOR, VER, D45,
+// D135 (lines from the highest constant down, along a line from the lowest
+// end up), then vectors, arcs and polygons in list order (polygons by their
+// outline's box). The handle lives for one call; fn answers 0 to go on and 1
+// to stop the walk. fn may remove the object it is given (its record is
+// then freed after the call). Returns 1 when stopped.
+using trc_walk_fn = int (*)(trc_handle* handle, void* context);
+int trc_window_walk(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int kinds,
+                    trc_walk_fn fn, void* context);
+
+// ---- Checks and reset ------------------------------------------------------------
+
+// Checks the store's invariants: tree keys against records, list tails,
+// marks left behind, use counts against the stored objects. An empty text
+// when all hold, else the first broken one.
+const char* trc_store_check();
+
+// Back to the start state (tests): the store emptied, pools destroyed,
+// counts, hooks and trc_last cleared.
+void trc_store_reset();

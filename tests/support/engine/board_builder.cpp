@@ -1,0 +1,135 @@
+#include "support/engine/board_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "engine/db/sizes.h"
+#include "engine/db/tech.h"
+#include "libs/graph/geom.h"
+
+namespace zt {
+
+std::string test_data_text(const char* relative) {
+  const std::string path = std::string(ZUROZA_TEST_DATA_DIR) + "/" + relative;
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_TRUE(in.good()) << "cannot read " << path;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void engine_stores_up() {
+  graph_init();
+  cnode_pool_create(1024);
+  trc_pools_init();
+  tech_recompute_hook_set(sizes_recompute);
+  tech_alloc();
+  num_layers = 2;
+}
+
+board_builder::board_builder() { engine_stores_up(); }
+
+board_builder& board_builder::layers(int count) {
+  num_layers = count;
+  return *this;
+}
+
+board_builder& board_builder::trace_code(int code, int32_t width, int32_t clearance) {
+  EXPECT_TRUE(code >= 0 && code < TRC_CODES) << "trace code " << code;
+  if (code >= 0 && code < TRC_CODES) {
+    trc_size_tab[2 * code] = width;
+    trc_size_tab[2 * code + 1] = clearance;
+    tech_changed();
+  }
+  return *this;
+}
+
+board_builder& board_builder::on(int layer) {
+  layer_ = layer;
+  return *this;
+}
+
+board_builder& board_builder::net(uint32_t net) {
+  net_ = net;
+  return *this;
+}
+
+board_builder& board_builder::code(int code) {
+  code_ = code;
+  return *this;
+}
+
+board_builder& board_builder::flags(int flags) {
+  flags_ = flags;
+  return *this;
+}
+
+board_builder& board_builder::expect_refused() {
+  refuse_next_ = true;
+  return *this;
+}
+
+void board_builder::took(const trc_handle* h, const char* what) {
+  if (refuse_next_) {
+    EXPECT_EQ(h, nullptr) << what << " was stored, expected a refusal";
+  } else {
+    EXPECT_NE(h, nullptr) << what << " was refused";
+  }
+  refuse_next_ = false;
+  if (h) {
+    last_ = *h;
+    stored_.push_back(*h);
+  }
+}
+
+board_builder& board_builder::seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  took(trc_insert_seg(x1, y1, x2, y2, layer_, net_, code_, flags_), "segment");
+  return *this;
+}
+
+board_builder& board_builder::vec(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  took(trc_store_vec(x1, y1, x2, y2, layer_, net_, code_, flags_), "vector");
+  return *this;
+}
+
+board_builder& board_builder::arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep) {
+  garc* a = arc_new(cx, cy, r, start, sweep);
+  took(trc_store_arc(a, layer_, net_, code_, flags_), "arc");
+  arc_free(a);
+  return *this;
+}
+
+namespace {
+
+gpoly* make_poly(const pt* first, size_t count) {
+  gpnt* pts = nullptr;
+  for (size_t i = 0; i < count; ++i) pnt_append(&pts, first[i].x, first[i].y);
+  gpoly* p = poly_new(pts);
+  pnt_free_list(&pts);
+  poly_update_box(p);
+  return p;
+}
+
+}  // namespace
+
+board_builder& board_builder::poly(std::initializer_list<pt> outline,
+                                   std::initializer_list<std::vector<pt>> fill, int fill_pattern,
+                                   int fill_dist, int min_clear, int thermal) {
+  gpoly* o = make_poly(outline.begin(), outline.size());
+  glist* contours = nullptr;
+  for (const std::vector<pt>& c : fill) poly_list_append(&contours, make_poly(c.data(), c.size()));
+  const trc_handle* h = trc_store_poly(o, contours, layer_, net_, code_, flags_, fill_pattern,
+                                       fill_dist, min_clear, thermal);
+  if (!h) {
+    poly_free(o);
+    poly_list_free(&contours);
+  }
+  took(h, "polygon");
+  return *this;
+}
+
+}  // namespace zt
