@@ -12,6 +12,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
+#include "engine/db/shape.h"
 #include "engine/db/text.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
@@ -159,8 +160,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
 // placement-aid pool (before txt_pool_exit); cmp_pool_destroy,
 // pad_pools_exit, trc_pools_exit (before cnode_pool_destroy);
-// shape_work_free (before stat_free) and the
-// shape reader's buffers (after it).
+// the shape reader keeps no buffers of its own.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"graph_exit", graph_exit},
@@ -179,17 +179,18 @@ const life_step exit_steps[] = {
     {"keypre_remove", keypre_remove},
     {"via_pt_pool_destroy", via_pt_pool_destroy},
     {"start_pool_destroy", start_pool_destroy},
+    {"shape_work_free", shape_work_free},
     {"stat_free", stat_free},
     {"status_sink_disconnect", status_sink_disconnect},
 };
 
 // Clearing the design, in order. Still to come, at their places:
 // trc_store_clear (copper layers 1 to 32 and the board outline's layer 33),
-// cmp_delete_all, pad_store_clear, shape_free_all (before
-// nets_clear); sizes_reset (before txt_clear_all); block_free (after
-// drc_errors_clear); the plane net of every layer back to NO_NET (with the
+// cmp_delete_all, pad_store_clear (before shape_free_all); sizes_reset
+// (before txt_clear_all); block_free (after drc_errors_clear); the plane net of every layer back to NO_NET (with the
 // layer table, beside nets_clear).
 const life_step clear_steps[] = {
+    {"shape_free_all", shape_free_all},
     {"nets_clear", nets_clear},
     {"txt_clear_all", txt_clear_all},
     {"drc_errors_clear", drc_errors_clear},
