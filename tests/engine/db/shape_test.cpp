@@ -387,6 +387,11 @@ TEST_F(Shapes, WorkAreaBuiltInCodeRoundTrips) {
   ASSERT_EQ(shape_text_form(s, &text), 0);
   ASSERT_EQ(read_text(text, "CODE", 4, 80), 0);
   EXPECT_EQ(dump("CODE"), first);
+  // Loading a stored shape into the work area and storing it gives it back.
+  shape_work_load(find_shape("CODE"));
+  EXPECT_STREQ(shape_work_pin_name(1), "K");
+  shape_store("CODE");
+  EXPECT_EQ(dump("CODE"), first);
 }
 
 // ---- Replacing shapes ----
