@@ -14,6 +14,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
+#include "engine/db/shape.h"
 #include "engine/db/text.h"
 #include "engine/db/units.h"
 #include "host/errors.h"
@@ -174,9 +175,8 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // Exit, in order. Still to come, at their places: att_pool_destroy (before
 // obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
 // placement-aid pool (before txt_pool_exit); cmp_pool_destroy,
-// pad_pools_exit (before trc_pools_exit);
-// shape_work_free (before stat_free) and the
-// shape reader's buffers (after it).
+// pad_pools_exit (before trc_pools_exit); the shape reader keeps no
+// buffers of its own.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"rubber_free", rubber_free},
@@ -197,16 +197,18 @@ const life_step exit_steps[] = {
     {"keypre_remove", keypre_remove},
     {"via_pt_pool_destroy", via_pt_pool_destroy},
     {"start_pool_destroy", start_pool_destroy},
+    {"shape_work_free", shape_work_free},
     {"stat_free", stat_free},
     {"status_sink_disconnect", status_sink_disconnect},
 };
 
 // Clearing the design, in order. Still to come, at their places:
-// cmp_delete_all, pad_store_clear, shape_free_all (between trc_store_clear
-// and nets_clear); block_free (after drc_errors_clear); the plane net of
+// cmp_delete_all, pad_store_clear (between trc_store_clear and
+// shape_free_all); block_free (after drc_errors_clear); the plane net of
 // every layer back to NO_NET (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
     {"trc_store_clear", trc_store_clear},
+    {"shape_free_all", shape_free_all},
     {"nets_clear", nets_clear},
     {"sizes_reset", sizes_reset},
     {"txt_clear_all", txt_clear_all},

@@ -14,6 +14,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
+#include "engine/db/shape.h"
 #include "engine/db/text.h"
 #include "engine/db/units.h"
 #include "engine/router/router_opts.h"
@@ -34,6 +35,7 @@ void engine_reset_all() {
   // pools go.
   nets_reset();
   txt_reset();
+  shape_reset();
   obj_list_reset();
   cnode_state_reset();
   cnode_pool_destroy();

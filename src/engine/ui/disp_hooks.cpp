@@ -53,7 +53,6 @@ void layer_toggle_msg(int code, int flag) {
   layer_visible_toggle(layer_code_to_num(code));
 }
 
-int shape_edit_active() { return hooks.shape_edit_active ? hooks.shape_edit_active() : 0; }
 int always_show_smd() { return hooks.always_show_smd ? hooks.always_show_smd() : 0; }
 
 int zoom_full_key() {

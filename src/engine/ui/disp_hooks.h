@@ -8,7 +8,6 @@
 //   zoom(mode)            the view's zoom: 0 whole board, 2 in, 3 out, 4 pan
 //   origin_mark(show)     nothing (no origin mark is drawn)
 //   layer_toggle(code, f) the layer's visibility flips (layer_visible_toggle)
-//   shape_edit_active()   0: the shape editor is not open
 //   always_show_smd()     0: the display item "Always show SMD" is off
 #pragma once
 
@@ -23,7 +22,6 @@ struct disp_hooks {
   // Shows or hides the layer of a layer code; flag 1 draws or erases it at
   // once, 0 leaves the drawing to a later redraw.
   void (*layer_toggle)(int code, int flag) = nullptr;
-  int (*shape_edit_active)() = nullptr;
   int (*always_show_smd)() = nullptr;
 };
 // Registers the hooks (null entries take the defaults).
@@ -37,7 +35,6 @@ void redraw_or_zoom_full();
 void origin_mark_hide();
 void origin_mark_show();
 void layer_toggle_msg(int code, int flag);
-int shape_edit_active();
 int always_show_smd();
 
 // The zoom keys bound to F7 to F10 (whole board, in, out, pan to the

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "engine/db/shape.h"
 #include "engine/db/nets.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
@@ -226,7 +227,7 @@ int point_input_loop(int prompt, int32_t* x, int32_t* y, int bend) {
     if (result == POINT_TYPED) {
       rx = tx;
       ry = ty;
-      if (!shape_edit_active()) {
+      if (!shape_edit_active) {
         rx = static_cast<int32_t>(static_cast<int64_t>(tx) + board_ref.x);
         ry = static_cast<int32_t>(static_cast<int64_t>(ty) + board_ref.y);
       }

@@ -4,6 +4,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
+#include "engine/db/shape.h"
 #include "engine/db/units.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/modes.h"
@@ -100,9 +101,7 @@ TEST_F(Input, TypedCoordinateIsRelativeToTheReference) {
   EXPECT_EQ(keypre_dispatch(KEY_PAD_STAR), '*');
 
   // In the shape editor the typed values are taken as they stand.
-  disp_hooks h;
-  h.shape_edit_active = [] { return 1; };
-  disp_hooks_set(h);
+  shape_edit_active = 1;
   ui.key(KEY_PAD_STAR).coord(100, 200);
   ASSERT_EQ(get_point(0, &x, &y), POINT_TYPED);
   EXPECT_EQ(x, 100);
@@ -118,6 +117,7 @@ TEST_F(Input, TypedCoordinateIsRelativeToTheReference) {
   int32_t lx = 0, ly = 0;
   last_point_get(&lx, &ly);
   EXPECT_EQ(lx, 100);
+  shape_edit_active = 0;
 }
 
 TEST_F(Input, TextInput) {
