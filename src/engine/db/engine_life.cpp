@@ -12,6 +12,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
+#include "engine/db/pads.h"
 #include "engine/db/text.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
@@ -134,12 +135,13 @@ const life_step connect_steps[] = {
 
 void node_pool_create() { cnode_pool_create(1024); }
 
-// Pools, in order. Still to come, at their places: trc_pools_init,
-// pad_pools_init, cmp_pool_create (after the node pool); the placement-aid
+// Pools, in order. Still to come, at their places: trc_pools_init (after
+// the node pool), cmp_pool_create (after pad_pools_init); the placement-aid
 // pool (before conn_pools_init); contacts_init, the clearance-marker pool
 // (before obj_list_init); att_pool_create (after it).
 const life_step pool_steps[] = {
-    {"cnode_pool_create", node_pool_create},  {"net_pool_create", net_pool_create},
+    {"cnode_pool_create", node_pool_create},  {"pad_pools_init", pad_pools_init},
+    {"net_pool_create", net_pool_create},
     {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
     {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
 };
@@ -157,8 +159,8 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 
 // Exit, in order. Still to come, at their places: att_pool_destroy (before
 // obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
-// placement-aid pool (before txt_pool_exit); cmp_pool_destroy,
-// pad_pools_exit, trc_pools_exit (before cnode_pool_destroy);
+// placement-aid pool (before txt_pool_exit); cmp_pool_destroy (before
+// pad_pools_exit), trc_pools_exit (after it);
 // shape_work_free (before stat_free) and the
 // shape reader's buffers (after it).
 const life_step exit_steps[] = {
@@ -174,6 +176,7 @@ const life_step exit_steps[] = {
     {"conn_pools_exit", conn_pools_exit},
     {"txt_pool_exit", txt_pool_exit},
     {"net_pool_destroy", net_pool_destroy},
+    {"pad_pools_exit", pad_pools_exit},
     {"cnode_pool_destroy", cnode_pool_destroy},
     {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
@@ -185,11 +188,11 @@ const life_step exit_steps[] = {
 
 // Clearing the design, in order. Still to come, at their places:
 // trc_store_clear (copper layers 1 to 32 and the board outline's layer 33),
-// cmp_delete_all, pad_store_clear, shape_free_all (before
-// nets_clear); sizes_reset (before txt_clear_all); block_free (after
+// cmp_delete_all (before pad_store_clear), shape_free_all (after it); sizes_reset (before txt_clear_all); block_free (after
 // drc_errors_clear); the plane net of every layer back to NO_NET (with the
 // layer table, beside nets_clear).
 const life_step clear_steps[] = {
+    {"pad_store_clear", pad_store_clear},
     {"nets_clear", nets_clear},
     {"txt_clear_all", txt_clear_all},
     {"drc_errors_clear", drc_errors_clear},

@@ -12,6 +12,8 @@
 #include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pads.h"
 #include "engine/db/text.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -25,6 +27,9 @@ void engine_reset_all() {
   nets_reset();
   txt_reset();
   obj_list_reset();
+  // The pad tree's nodes go with the node pool below.
+  pads_reset();
+  pad_sizes_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   conn_reset();
