@@ -221,11 +221,15 @@ void pad_extent(const pad_handle* pad, int32_t* x1, int32_t* y1, int32_t* x2, in
     int32_t xs[4], ys[4], r = 0, c = 0;
     pad_corners(pad, g, 0, xs, ys, &r, &c);
     c = entry(g, rec->code).clearance;
-    if (!quarter_turns(rec->rot)) r_out = std::max(r_out, r);
+    // Each group's corners move in by its own corner radius: moved by a
+    // larger radius of another group, the sharper corners of this group
+    // would stick out of the box grown by that radius.
+    const int32_t inset = quarter_turns(rec->rot) ? 0 : r;
+    r_out = std::max(r_out, inset);
     c_out = std::max(c_out, c);
     for (int i = 0; i < 4; ++i) {
-      const int64_t ix = xs[i] + (xs[i] < 0 ? r_out : -r_out);
-      const int64_t iy = ys[i] + (ys[i] < 0 ? r_out : -r_out);
+      const int64_t ix = xs[i] + (xs[i] < 0 ? inset : -inset);
+      const int64_t iy = ys[i] + (ys[i] < 0 ? inset : -inset);
       int32_t px, py;
       place(pad->x, pad->y, rec->rot, ix, iy, &px, &py);
       bx1 = std::min(bx1, px);
@@ -352,6 +356,7 @@ int nearest_visit(pad_handle* h) {
 
 bool within_box(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                 int32_t corner) {
+  if (x >= x1 && x <= x2 && y >= y1 && y <= y2) return true;
   gbox* box = box_new(x1, y1, x2, y2);
   const int64_t d = pnt_box_dist2(x, y, box);
   box_free(box);

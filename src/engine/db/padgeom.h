@@ -64,7 +64,9 @@ void pad_corners(const pad_handle* pad, int group, int with_clearance, int32_t x
                  int32_t* corner, int32_t* clearance);
 // The axis-parallel box over the pad's layer groups (1 and 2 on a two-layer
 // design, 0, 1 and 2 otherwise): the pad is the box grown by *corner, which
-// is 0 in 90-degree steps and the largest corner radius otherwise.
+// is 0 in 90-degree steps and the largest corner radius otherwise. Each
+// group's corners are moved in by its own corner radius before the turn, so
+// the grown box covers every group whatever its radius.
 // *clearance is the largest clearance of those groups.
 void pad_extent(const pad_handle* pad, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2,
                 int32_t* corner, int32_t* clearance);
