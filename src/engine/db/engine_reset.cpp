@@ -17,6 +17,7 @@
 #include "engine/db/text.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
+#include "engine/ui/picks.h"
 #include "host/reset.h"
 
 void engine_reset_all() {
@@ -30,6 +31,7 @@ void engine_reset_all() {
   // The pad tree's nodes go with the node pool below.
   pads_reset();
   pad_sizes_reset();
+  picks_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   conn_reset();
