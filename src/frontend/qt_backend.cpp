@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -78,12 +79,16 @@ qt_backend::qt_backend(CHostFrame* frame) : frame_(frame) {
   connect(&tick_timer_, &QTimer::timeout, this, [this] { tick_fired_ = true; });
   queue_timer_.setSingleShot(true);
   connect(&queue_timer_, &QTimer::timeout, this, &qt_backend::run_queued);
+  held_timer_.setSingleShot(true);
+  connect(&held_timer_, &QTimer::timeout, this, &qt_backend::flush_held);
   if (frame) {
     // Every wait ends at once when the main window is gone.
     connect(frame, &CHostFrame::destroying, this, [this] {
       frame_ = nullptr;
       input_stop = 1;
     });
+    // A list item chosen at a prompt answers it as Enter does.
+    connect(frame->EditBar(), &CEditBar::ItemAccepted, this, [this] { post_code(KEY_ENTER); });
   }
   qApp->installEventFilter(this);
 }
@@ -152,28 +157,30 @@ void qt_backend::run_queued() {
 pump_result qt_backend::pump(unsigned flags) {
   const bool blocking = (flags & PUMP_BLOCK) != 0;
   if (!frame_ || !view()) return blocking ? pump_result::cancel : pump_result::idle;
-  if (!queued_.empty()) {
-    // A command waits: the engine must come back to idle. The window goes on
-    // painting meanwhile (the queued commands do not run: the engine waits).
-    ++pump_depth_;
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    --pump_depth_;
-    return pump_result::cancel;
-  }
+  if (!queued_.empty()) return pump_cancelled(blocking);
   const bool outer_keyboard_only = keyboard_only_;
+  const bool outer_batch_ended = batch_ended_;
   keyboard_only_ = (flags & PUMP_KEYBOARD_ONLY) != 0;
   activity_ = false;
+  batch_ended_ = false;
   ++pump_depth_;
-  if (blocking) {
-    if (!tick_timer_.isActive()) tick_timer_.start();
-    // Blocks until at least one event arrived (the tick is one at the latest)
-    // and handles what is there.
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  } else {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  {
+    mode_scope mode(*this, filter_mode::wait);
+    if (!held_.empty()) {
+      // What arrived behind the last batch's end comes first.
+      replay_held();
+    } else if (blocking) {
+      if (!tick_timer_.isActive()) tick_timer_.start();
+      // Blocks until at least one event arrived (the tick is one at the
+      // latest) and handles what is there.
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
   }
   --pump_depth_;
   keyboard_only_ = outer_keyboard_only;
+  batch_ended_ = outer_batch_ended;
   if (tick_fired_) {
     tick_fired_ = false;
     crsh_rest_check();
@@ -184,30 +191,108 @@ pump_result qt_backend::pump(unsigned flags) {
   return activity_ ? pump_result::handled : pump_result::idle;
 }
 
+pump_result qt_backend::pump_cancelled(bool blocking) {
+  // A command waits: the engine must come back to idle. The window goes on
+  // painting meanwhile; input is held back for later, and the queued
+  // commands do not run (the engine waits). A wait that comes back at once
+  // (its command ignored the Esc) blocks until the wait tick or an event
+  // before it ends again.
+  const bool again = cancel_clock_.isValid() && !cancel_clock_.hasExpired(kTickMs);
+  const bool outer_batch_ended = batch_ended_;
+  batch_ended_ = true;
+  ++pump_depth_;
+  {
+    mode_scope mode(*this, filter_mode::wait);
+    if (blocking && again) {
+      if (!tick_timer_.isActive()) tick_timer_.start();
+      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+      QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+  }
+  --pump_depth_;
+  batch_ended_ = outer_batch_ended;
+  cancel_clock_.start();
+  return pump_result::cancel;
+}
+
 bool qt_backend::break_poll() {
   if (!frame_) return false;
   // A look at the window events costs; long operations poll very often.
   if (break_clock_.isValid() && !break_clock_.hasExpired(kBreakPollMs)) return false;
   break_clock_.start();
   break_seen_ = false;
+  poll_held_keys();
+  QPointer<CSurfaceView> v = view();
+  // Paint events are served, but the engine's redraw waits for the poll to end.
+  if (v) v->HoldRedraw(true);
   ++break_depth_;
-  QCoreApplication::processEvents(QEventLoop::AllEvents);
+  {
+    mode_scope mode(*this, filter_mode::poll);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+  }
   --break_depth_;
+  if (v) v->HoldRedraw(false);
   const bool seen = break_seen_;
   break_seen_ = false;
   return seen;
+}
+
+void qt_backend::end_batch() {
+  if (mode_ == filter_mode::wait) batch_ended_ = true;
 }
 
 void qt_backend::post_code(int code) {
   key_post(code);
   input_poll();
   activity_ = true;
+  end_batch();
+}
+
+void qt_backend::forward(QObject* watched, QEvent* event) {
+  // Delivered (and passed on to the parents) now, while the filter lets
+  // everything through; the caller then takes the event, so that the input
+  // held back behind it is told from it.
+  const bool outer = forwarding_;
+  forwarding_ = true;
+  QCoreApplication::sendEvent(watched, event);
+  forwarding_ = outer;
+  event->accept();
 }
 
 bool qt_backend::in_frame(QObject* watched) const {
   if (!frame_ || !watched->isWidgetType()) return false;
   return static_cast<QWidget*>(watched)->window() == frame_;
 }
+
+bool qt_backend::edit_bar_has_focus() const {
+  if (!frame_) return false;
+  const QWidget* focus = frame_->focusWidget();
+  const QComboBox* combo = frame_->EditBar()->Combo();
+  return focus != nullptr && (focus == combo || combo->isAncestorOf(focus));
+}
+
+namespace {
+
+bool is_key_event(QEvent::Type t) { return t == QEvent::KeyPress || t == QEvent::KeyRelease; }
+
+// The input events that are held back behind the end of a batch.
+bool is_held_kind(QEvent::Type t) {
+  switch (t) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 bool qt_backend::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::Close && frame_ && watched == frame_ &&
@@ -220,12 +305,91 @@ bool qt_backend::eventFilter(QObject* watched, QEvent* event) {
     });
     return true;
   }
-  if (break_depth_ > 0 && pump_depth_ == 0) return filter_break_event(watched, event);
-  if (pump_depth_ > 0 && dialog_depth_ == 0) return filter_wait_event(watched, event);
+  if (forwarding_) return false;
+  switch (mode_) {
+    case filter_mode::poll:
+      return filter_poll_event(watched, event);
+    case filter_mode::wait:
+      // Behind the end of the batch, input waits for the next pump.
+      if (batch_ended_ && is_held_kind(event->type()) && in_frame(watched))
+        return hold(watched, event);
+      return filter_wait_event(watched, event);
+    case filter_mode::off:
+      break;
+  }
   return false;
 }
 
-bool qt_backend::filter_break_event(QObject* watched, QEvent* event) {
+bool qt_backend::hold(QObject* watched, QEvent* event) {
+  // Pointer moves in a row: only the last position matters.
+  if (event->type() == QEvent::MouseMove && !replaying_ && !held_.empty()) {
+    held_event& last = held_.back();
+    if (last.target == watched && last.event->type() == QEvent::MouseMove) {
+      last.event.reset(event->clone());
+      return true;
+    }
+  }
+  held_event h{QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone())};
+  if (replaying_)
+    held_.insert(held_.begin() + static_cast<std::ptrdiff_t>(held_insert_++), std::move(h));
+  else
+    held_.push_back(std::move(h));
+  if (!held_timer_.isActive()) held_timer_.start(0);
+  return true;
+}
+
+void qt_backend::replay_held() {
+  replaying_ = true;
+  while (!held_.empty() && !batch_ended_ && frame_) {
+    held_event h = std::move(held_.front());
+    held_.pop_front();
+    held_insert_ = 0;
+    deliver(h);
+  }
+  replaying_ = false;
+  held_insert_ = 0;
+}
+
+void qt_backend::poll_held_keys() {
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (!is_key_event(it->event->type())) {
+      ++it;
+      continue;
+    }
+    if (it->event->type() == QEvent::KeyPress &&
+        key_is_break(qt_host_key(*static_cast<QKeyEvent*>(it->event.get())).key))
+      break_seen_ = true;
+    it = held_.erase(it);
+  }
+}
+
+void qt_backend::deliver(held_event& h) {
+  QObject* target = h.target;
+  if (target == nullptr) return;
+  // Keys go where the keyboard focus is now, as they would have had they
+  // been read only now (a prompt may have focused the edit bar meanwhile).
+  if (is_key_event(h.event->type()) && frame_ && frame_->focusWidget() != nullptr)
+    target = frame_->focusWidget();
+  h.event->setAccepted(true);
+  QCoreApplication::sendEvent(target, h.event.get());
+}
+
+void qt_backend::flush_held() {
+  while (!held_.empty()) {
+    // The engine still waits or works: the next pump takes them, or a later
+    // look. (A held event may start an engine command, whose waits take the
+    // rest in order.)
+    if (engine_busy()) {
+      held_timer_.start(kTickMs);
+      return;
+    }
+    held_event h = std::move(held_.front());
+    held_.pop_front();
+    deliver(h);
+  }
+}
+
+bool qt_backend::filter_poll_event(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       if (!in_frame(watched)) return false;
@@ -235,10 +399,14 @@ bool qt_backend::filter_break_event(QObject* watched, QEvent* event) {
       return true;
     }
     case QEvent::KeyRelease:
+      return in_frame(watched);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
-      return in_frame(watched);
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      // Not the poll's business: kept for the next wait.
+      return in_frame(watched) && hold(watched, event);
     default:
       return false;
   }
@@ -249,11 +417,22 @@ bool qt_backend::filter_wait_event(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress: {
       if (!in_frame(watched)) return false;
-      const host_key_event key = qt_host_key(*static_cast<QKeyEvent*>(event));
+      const auto& ke = *static_cast<QKeyEvent*>(event);
+      // The view's own keys first.
+      if (v != nullptr && !edit_bar_has_focus() && v->PreTranslateKey(ke)) {
+        activity_ = true;
+        end_batch();
+        return true;
+      }
+      const host_key_event key = qt_host_key(ke);
       const bool in_view = v != nullptr && v->PointerInView();
       const key_translation t = key_translate(key, keyboard_only_, in_view);
       switch (t.action) {
         case key_action::post: post_code(t.code); return true;
+        case key_action::post_dispatch:
+          post_code(t.code);
+          forward(watched, event);
+          return true;
         case key_action::swallow: return true;
         case key_action::dispatch: return false;
       }
@@ -286,13 +465,17 @@ bool qt_backend::filter_wait_event(QObject* watched, QEvent* event) {
       if (t.recorded) {
         const bool shown = v->CursorShown();
         v->UpdateCursor(2);
-        if (t.code != 0) key_post(t.code);
+        if (t.code != 0) {
+          key_post(t.code);
+          end_batch();
+        }
         input_poll();
         if (shown && !t.keep_cursor_hidden) v->UpdateCursor(1);
         activity_ = true;
       }
       // The view's own handlers see the button as well.
-      return false;
+      forward(watched, event);
+      return true;
     }
     default:
       return false;

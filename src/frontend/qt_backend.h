@@ -9,7 +9,16 @@
 // waiting command never spins. An application event filter turns the keys
 // and clicks the view gets during the wait into engine key codes (through the
 // translation of host/pump.h) and makes the graphics cursor and the cursor
-// graphics follow the pointer.
+// graphics follow the pointer. The view gets the first look at every key
+// press (CSurfaceView::PreTranslateKey) unless the edit bar's field has the
+// focus; a key it takes goes no further.
+//
+// A posted code (or a key the view took) ends the pump's batch: the input
+// events of the main window that arrive after it in the same batch (key
+// presses, clicks, pointer moves) are held back, in order, and the next pump
+// handles them before anything new, so type-ahead and quick clicks reach the
+// engine one code per wait. Events still held when the engine is idle again
+// go to their widgets as usual.
 //
 // Window commands (menu items, shortcuts, the close box, timers that run
 // commands) go through run_command. While the engine is busy (waiting for
@@ -20,17 +29,25 @@
 // a command. (Window events reach the front end only inside these calls, so
 // a command arriving anywhere else finds the engine idle.)
 //
-// The abort poll of long operations looks at the window events at most every
-// 20 ms: Esc or Pause (Ctrl+Break) stops the operation; other keys and the
-// clicks in the main window are dropped meanwhile; the window keeps painting.
+// A wait that goes on while commands are queued (the running command ignores
+// the Esc it was given) blocks until the wait tick or a window event before
+// it ends again, and holds back the input meanwhile.
+//
+// The abort poll of long operations looks at the keyboard at most every
+// 20 ms: Esc or Pause (Ctrl+Break) stops the operation; other keys are
+// dropped. Clicks and pointer moves in the main window are held back for the
+// next wait. The window keeps painting, but the view's redraw (the engine's
+// redraw callback) never runs inside a poll: it waits for the poll to end.
 #pragma once
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -93,6 +110,8 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   // Whether the engine is inside a wait, a box or dialog, or an abort poll.
   bool engine_busy() const;
   size_t queued_commands() const { return queued_.size(); }
+  // Input events held back for the next pump (see above).
+  size_t held_events() const { return held_.size(); }
 
   CHostFrame* frame() const { return frame_; }
   CSurfaceView* view() const;
@@ -134,17 +153,53 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // What the event filter does with the events it sees.
+  enum class filter_mode {
+    off,   // nothing: the engine is idle or one of its boxes is open
+    wait,  // an engine wait: input becomes engine codes
+    poll,  // the abort poll: keys are looked at, other input is held back
+  };
+  struct mode_scope {
+    mode_scope(qt_backend& b, filter_mode m) : b_(b), old_(b.mode_) { b_.mode_ = m; }
+    ~mode_scope() { b_.mode_ = old_; }
+    qt_backend& b_;
+    filter_mode old_;
+  };
   // A modal box or dialog of the engine is open while one lives.
   struct dialog_scope {
-    explicit dialog_scope(qt_backend& b) : b_(b) { ++b_.dialog_depth_; }
+    explicit dialog_scope(qt_backend& b) : b_(b), mode_(b, filter_mode::off) { ++b_.dialog_depth_; }
     ~dialog_scope() { --b_.dialog_depth_; }
     qt_backend& b_;
+    mode_scope mode_;
+  };
+  // An input event held back, with the object it was meant for.
+  struct held_event {
+    QPointer<QObject> target;
+    std::unique_ptr<QEvent> event;
   };
 
   bool in_frame(QObject* watched) const;
+  bool edit_bar_has_focus() const;
   bool filter_wait_event(QObject* watched, QEvent* event);
-  bool filter_break_event(QObject* watched, QEvent* event);
+  bool filter_poll_event(QObject* watched, QEvent* event);
+  // Ends the pump's batch: the input after it is held back.
+  void end_batch();
   void post_code(int code);
+  // Delivers an event that ended the batch to its widget (and the parents)
+  // at once.
+  void forward(QObject* watched, QEvent* event);
+  // Holds a copy of an input event back; returns true (the event is taken).
+  bool hold(QObject* watched, QEvent* event);
+  // Hands the held events to the pump in order until one ends the batch.
+  void replay_held();
+  // Looks at the held key presses for a break key and drops them.
+  void poll_held_keys();
+  // Delivers what is still held once the engine is idle.
+  void flush_held();
+  // Sends a held event on (a key to the widget that has the focus now).
+  void deliver(held_event& h);
+  // The pump while commands are queued: the wait must end.
+  pump_result pump_cancelled(bool blocking);
   void schedule_queued();
   void run_queued();
 
@@ -157,8 +212,18 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int pump_depth_ = 0;
   int dialog_depth_ = 0;
   int break_depth_ = 0;
+  filter_mode mode_ = filter_mode::off;
   bool keyboard_only_ = false;
   bool activity_ = false;
+  // The current batch ended; forward() is delivering an event.
+  bool batch_ended_ = false;
+  bool forwarding_ = false;
+  std::deque<held_event> held_;
+  // Where replay_held puts the events it holds again (before the rest).
+  size_t held_insert_ = 0;
+  bool replaying_ = false;
+  QTimer held_timer_;
+  QElapsedTimer cancel_clock_;
   bool tick_fired_ = false;
   bool break_seen_ = false;
   int wait_cursor_depth_ = 0;

@@ -82,6 +82,9 @@ bool CDrawContext::Prepare(int32_t width) {
 
 void CDrawContext::Pixel(int32_t x, int32_t y) {
   if (!Prepare(0)) return;
+  // A pixel takes the colour, whatever the raster operation (as on the
+  // raster surface).
+  dc_->setCompositionMode(QPainter::CompositionMode_SourceOver);
   dc_->drawPoint(QPointF(x, y));
 }
 

@@ -45,6 +45,7 @@ class CDrawContext : public draw_context_if {
     attr3_ = a3;
   }
 
+  // Sets the pixel to the colour; the raster operation does not apply.
   void Pixel(int32_t x, int32_t y) override;
   // Mode 1: a line of the width with round ends. Other modes: the outline of
   // the box spanned by the two points, one pixel wide.

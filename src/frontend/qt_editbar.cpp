@@ -5,7 +5,6 @@
 #include <QLineEdit>
 
 #include "frontend/qt_text.h"
-#include "host/evq.h"
 
 CEditBar::CEditBar(QWidget* parent)
     : QToolBar(parent), label_(new QLabel(this)), combo_(new QComboBox(this)) {
@@ -26,8 +25,7 @@ void CEditBar::ItemChosen(int index) {
   if (!combo_->isEnabled() || index < 0) return;
   // The chosen item becomes the text, and the prompt takes it as with Enter.
   combo_->setEditText(combo_->itemText(index));
-  key_post(KEY_ENTER);
-  input_poll();
+  emit ItemAccepted();
 }
 
 void CEditBar::SetEnabledAll(bool enable) {

@@ -1,6 +1,7 @@
 // The main frame's edit bar: a tool bar with a label and an editable
 // drop-down list, where the engine's prompts ask for a value. Choosing an item
-// of the drop-down list while the bar is enabled gives the engine Enter.
+// of the drop-down list while the bar is enabled makes it the text and
+// signals ItemAccepted, on which the back end gives the engine Enter.
 #pragma once
 
 #include <QToolBar>
@@ -27,6 +28,10 @@ class CEditBar : public QToolBar {
   void SetText(const char* text);
   std::string Text() const;
   void FocusCombo();
+
+ signals:
+  // An item of the list was chosen: the prompt takes the text as with Enter.
+  void ItemAccepted();
 
  private:
   void ItemChosen(int index);

@@ -1,6 +1,7 @@
 #include "frontend/qt_view.h"
 
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QList>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -94,14 +95,39 @@ void CSurfaceView::Redraw() {
   raster_rect all{};
   s.Blit(&all);  // everything is shown below: nothing stays dirty
   update();
+  // Asked for while the callback ran: served now from the event loop.
+  if (redraw_pending_ && !painting_) PostRedraw();
 }
 
 void CSurfaceView::ScheduleRedraw() {
   if (redraw_pending_) return;
   redraw_pending_ = true;
+  PostRedraw();
+}
+
+void CSurfaceView::PostRedraw() {
+  if (redraw_posted_) return;
+  redraw_posted_ = true;
   QTimer::singleShot(0, this, [this] {
-    if (redraw_pending_) Redraw();
+    redraw_posted_ = false;
+    RunScheduledRedraw();
   });
+}
+
+void CSurfaceView::RunScheduledRedraw() {
+  // Inside the engine's redraw or its abort poll the request waits; the end
+  // of either posts it again.
+  if (!redraw_pending_ || painting_ || redraw_holds_ > 0) return;
+  Redraw();
+}
+
+void CSurfaceView::HoldRedraw(bool hold) {
+  if (hold) {
+    ++redraw_holds_;
+    return;
+  }
+  if (redraw_holds_ > 0) --redraw_holds_;
+  if (redraw_holds_ == 0 && redraw_pending_ && !painting_) PostRedraw();
 }
 
 void CSurfaceView::Present(int x0, int y0, int x1, int y1) {
@@ -253,12 +279,29 @@ void CSurfaceView::DrawCursor(QPainter& p) {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
 
+// ---- Keys ------------------------------------------------------------------------------
+
+bool CSurfaceView::PreTranslateKey(const QKeyEvent& event) {
+  return event.type() == QEvent::KeyPress && key_handler_ && key_handler_(event);
+}
+
+void CSurfaceView::keyPressEvent(QKeyEvent* event) {
+  if (PreTranslateKey(*event))
+    event->accept();
+  else
+    QWidget::keyPressEvent(event);
+}
+
 // ---- Pointer ---------------------------------------------------------------------------
 
 void CSurfaceView::mouseMoveEvent(QMouseEvent* event) {
   PointerMoved(event->position().toPoint());
   QWidget::mouseMoveEvent(event);
 }
+
+void CSurfaceView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+void CSurfaceView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void CSurfaceView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void CSurfaceView::enterEvent(QEnterEvent* event) {
   pointer_in_view_ = true;

@@ -15,9 +15,11 @@
 #include <QImage>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CRasterSurface;
+class QKeyEvent;
 
 class CSurfaceView : public QWidget {
   Q_OBJECT
@@ -44,9 +46,14 @@ class CSurfaceView : public QWidget {
   // callback with (0, 0, width, height); then repaints. Never called from the
   // paint handler.
   void Redraw();
-  // Redraw from the event loop (several requests make one redraw).
+  // Redraw from the event loop (several requests make one redraw). The
+  // engine's redraw callback never runs inside itself: a request made while
+  // it runs is served after it.
   void ScheduleRedraw();
   bool RedrawPending() const { return redraw_pending_; }
+  // While held (the engine polls for an abort), a scheduled redraw waits;
+  // it runs from the event loop once every hold ended. Holds nest.
+  void HoldRedraw(bool hold);
   // True while the engine's redraw callback runs.
   bool Painting() const { return painting_; }
   // Copies a rectangle of the surface to the window at once (pixels, right
@@ -76,10 +83,29 @@ class CSurfaceView : public QWidget {
   int ZoomStateSet(int state);
   int ZoomState() const { return zoom_state_; }
 
+  // ---- The view's own keys ----
+  // The handler of the keys the view takes itself (cursor steps, layer
+  // toggles, block commands), set by the program's shell; it returns true
+  // when it took the key. None by default.
+  using KeyHandler = std::function<bool(const QKeyEvent& event)>;
+  void SetKeyHandler(KeyHandler handler) { key_handler_ = std::move(handler); }
+  // The view's first look at a key press: true when its handler took it
+  // (and nothing else may act on the key). During an engine wait the back
+  // end offers every key press of the main window here before it translates
+  // the key, unless the edit bar's field has the focus; outside waits the
+  // view offers the presses it receives itself. A key passed on and then
+  // dispatched to the view is offered a second time.
+  bool PreTranslateKey(const QKeyEvent& event);
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  // The view takes its buttons (they do not travel on to the frame).
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
@@ -90,6 +116,9 @@ class CSurfaceView : public QWidget {
   void DrawCursor(QPainter& painter);
   // Repaints the parts of the window the crosshair at a pixel covers.
   void UpdateCursorArea(const QPoint& pixel);
+  // Runs a scheduled redraw from the event loop unless it must wait.
+  void PostRedraw();
+  void RunScheduledRedraw();
 
   std::unique_ptr<CRasterSurface> surface_;
   QImage image_;
@@ -99,7 +128,10 @@ class CSurfaceView : public QWidget {
 
   int32_t origin_x_ = 0, origin_y_ = 0, scale_ = 100;
   bool redraw_pending_ = false;
+  bool redraw_posted_ = false;
+  int redraw_holds_ = 0;
   bool painting_ = false;
+  KeyHandler key_handler_;
 
   bool cursor_shown_ = false;
   int32_t cursor_x_ = 0, cursor_y_ = 0;

@@ -26,6 +26,8 @@ class draw_context_if {
   // true lines; other values outlines).
   virtual void SetAttributes(int a1, int a2, int a3) = 0;
 
+  // Sets the pixel to the colour (no raster operation), as the raster
+  // surface does.
   virtual void Pixel(int32_t x, int32_t y) = 0;
   virtual void Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t width) = 0;
   virtual void Rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) = 0;

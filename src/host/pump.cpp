@@ -84,7 +84,7 @@ key_translation key_translate(const host_key_event& ev, bool keyboard_only, bool
     switch (k) {
       case host_key::enter: return post(KEY_ENTER);
       case host_key::escape: return post(KEY_ESC);
-      case host_key::pad_star: return post(KEY_PAD_STAR);
+      case host_key::pad_star: return key_translation{key_action::post_dispatch, KEY_PAD_STAR};
       default: return dispatch;
     }
   }

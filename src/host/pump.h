@@ -21,8 +21,9 @@
 
 // Blocks until a key code is pending and returns it, passed through the key
 // filter (0 when a handler swallowed the key); the after-input hooks run once
-// before it returns. keyboard_only: the back end hands every key but Enter,
-// Esc and keypad '*' to the focused edit control (the edit bar's prompt).
+// before it returns. keyboard_only: the back end hands every key but Enter
+// and Esc to the focused edit control (the edit bar's prompt); keypad '*'
+// reaches both the engine (772) and the edit control.
 // Returns -1 (cancelled) at once, without pumping, while input_stop is set,
 // and when the back end has no window to take input from.
 int key_wait(bool keyboard_only);
@@ -100,16 +101,22 @@ enum class key_action : uint8_t {
   post,      // post `code` to the engine (key_post, then input_poll)
   dispatch,  // hand the event on to the window it was meant for
   swallow,   // neither: the engine takes no code and the window sees nothing
+  // Both: post `code`, and the window it was meant for gets its character
+  // too (the keypad star at a prompt types a star).
+  post_dispatch,
 };
 
 struct key_translation {
   key_action action = key_action::dispatch;
-  int code = 0;  // the engine key code when action is post
+  int code = 0;  // the engine key code when action is post or post_dispatch
 };
 
 // Translates a key press during an engine wait.
-// - keyboard_only (the edit bar asks for a value): Enter 13, Esc 27 and keypad
-//   '*' 772 are posted; every other key is dispatched to the edit control.
+// - keyboard_only (the edit bar asks for a value): Enter 13 and Esc 27 are
+//   posted; keypad '*' posts 772 and is dispatched as well, so that the edit
+//   control types its star (the prompt binds 772 to a handler that keeps the
+//   engine from acting on it); every other key is dispatched to the edit
+//   control.
 // - pointer_in_view false: dispatched unchanged.
 // - Shift held: F1..F10 post 523..532; other keys are swallowed.
 // - Ctrl held: Left 270, Right 272, F3 535, F5 537; others swallowed.

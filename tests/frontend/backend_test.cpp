@@ -17,9 +17,13 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "frontend/qt_dialogs.h"
@@ -65,8 +69,8 @@ class QtFrontend : public ::testing::Test {
     QCoreApplication::processEvents();
     view()->SetMapping(0, 0, 100);
     view()->Redraw();
-    // Whatever goes wrong, no wait outlives the test.
-    watchdog.setSingleShot(true);
+    // Whatever goes wrong, no wait outlives the test (every 5 s a wait that
+    // still runs gets Esc).
     QObject::connect(&watchdog, &QTimer::timeout, [] {
       ADD_FAILURE() << "the wait did not end: watchdog";
       key_post(KEY_ESC);
@@ -102,6 +106,16 @@ class QtFrontend : public ::testing::Test {
     QCoreApplication::sendEvent(view(), &e);
   }
   void move_to(QPoint p) { mouse(QEvent::MouseMove, p, Qt::NoButton); }
+  // Queues window events for the view, as the window system does when the
+  // user is quicker than the engine.
+  void queue_key(Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, key, mods));
+    QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyRelease, key, mods));
+  }
+  void queue_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held = {}) {
+    QCoreApplication::postEvent(view(), new QMouseEvent(type, QPointF(p), QPointF(view()->mapToGlobal(p)),
+                                                        button, held, Qt::NoModifier));
+  }
 
   std::unique_ptr<CHostFrame> frame;
   std::unique_ptr<counting_backend> ui;
@@ -333,6 +347,242 @@ TEST_F(QtFrontend, AbortPollTakesEscOnceAndDropsOtherKeys) {
   QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier));
   EXPECT_EQ(abort_poll(), 1);
   EXPECT_EQ(key_pending(), 0);
+}
+
+// ---- Inputs that arrive together -----------------------------------------------------------
+
+TEST_F(QtFrontend, InputsQueuedTogetherReachTheEngineOneWaitEach) {
+  const QPoint p(40, 30);
+  move_to(p);
+  struct {
+    const char* what;
+    std::function<void()> queue;
+    std::vector<int> codes;
+    QPoint first_at;  // where the cursor is when the first code is read
+  } cases[] = {
+      {"type-ahead",
+       [this] {
+         queue_key(Qt::Key_Space);
+         queue_key(Qt::Key_Tab);
+         queue_key(Qt::Key_Home);
+       },
+       {KEY_SPACE, KEY_TAB, KEY_HOME},
+       p},
+      {"a quick double click",
+       [this, p] {
+         queue_mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+         queue_mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
+         queue_mouse(QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+         queue_mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
+       },
+       {KEY_LBUTTON, KEY_LBUTTON},
+       p},
+      {"a click at a new place, then a key",
+       [this] {
+         queue_mouse(QEvent::MouseMove, QPoint(90, 70), Qt::NoButton);
+         queue_mouse(QEvent::MouseButtonPress, QPoint(90, 70), Qt::RightButton, Qt::RightButton);
+         queue_mouse(QEvent::MouseMove, QPoint(10, 10), Qt::NoButton);
+         queue_key(Qt::Key_End);
+       },
+       {KEY_RBUTTON, KEY_END},
+       QPoint(90, 70)},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.queue();
+    std::vector<int> got;
+    for (size_t i = 0; i < c.codes.size(); ++i) {
+      got.push_back(key_get());
+      if (i == 0) {
+        int x = 0, y = 0;
+        cursor_pos_get(&x, &y);
+        EXPECT_EQ(view()->DesignToPixel(x, y), c.first_at);
+      }
+    }
+    EXPECT_EQ(got, c.codes);
+    EXPECT_EQ(key_pending(), 0);
+  }
+  // The key after the click was read after the pointer's next move.
+  int x = 0, y = 0;
+  cursor_pos_get(&x, &y);
+  EXPECT_EQ(view()->DesignToPixel(x, y), QPoint(10, 10));
+  // What is left (the key's release) goes on once the engine is idle.
+  EXPECT_TRUE(pump_until([&] { return ui->held_events() == 0; }));
+  EXPECT_EQ(key_pending(), 0);
+  EXPECT_EQ(evq_count(), 0);
+}
+
+TEST_F(QtFrontend, KeypadStarThenEnterInOneBatchAnswerThePrompt) {
+  char text[32] = "12";
+  QLineEdit* edit = frame->EditBar()->Combo()->lineEdit();
+  during_wait([&] {
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Asterisk, Qt::KeypadModifier);
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(edit_bar_prompt("Value", text, PROMPT_TEXT, 20, true), 2);
+  EXPECT_STREQ(text, "12*");
+}
+
+TEST_F(QtFrontend, KeypadStarTypesAStarAtAPrompt) {
+  char text[32] = "12";
+  QLineEdit* edit = frame->EditBar()->Combo()->lineEdit();
+  during_wait([&] {
+    edit->end(false);
+    QTest::keyClick(edit, Qt::Key_Asterisk, Qt::KeypadModifier);
+    during_wait([&] {
+      QTest::keyClick(edit, Qt::Key_3);
+      QTest::keyClick(edit, Qt::Key_Return);
+    }, 20);
+  });
+  EXPECT_EQ(edit_bar_prompt("Value", text, PROMPT_TEXT, 20, true), 2);
+  EXPECT_STREQ(text, "12*3");
+}
+
+TEST_F(QtFrontend, KeysHeldWhenTheEngineGoesIdleReachTheirWidgets) {
+  move_to(QPoint(50, 50));
+  std::vector<int> view_keys;
+  view()->SetKeyHandler([&](const QKeyEvent& e) {
+    view_keys.push_back(e.key());
+    return false;
+  });
+  queue_key(Qt::Key_Space);
+  queue_key(Qt::Key_A);
+  EXPECT_EQ(key_get(), KEY_SPACE);
+  EXPECT_GT(ui->held_events(), 0u);
+  // No further wait: the held key goes to the view from the event loop.
+  EXPECT_TRUE(pump_until([&] { return ui->held_events() == 0; }));
+  EXPECT_EQ(view_keys, (std::vector<int>{Qt::Key_Space, Qt::Key_A}));
+  EXPECT_EQ(key_pending(), 0);
+  EXPECT_EQ(evq_count(), 0);
+}
+
+// ---- The view's first look at keys ----------------------------------------------------------
+
+TEST_F(QtFrontend, TheViewLooksAtKeysFirst) {
+  std::vector<std::string> taken;
+  view()->SetKeyHandler([&](const QKeyEvent& e) {
+    const bool ctrl = (e.modifiers() & Qt::ControlModifier) != 0;
+    const char* name = e.key() == Qt::Key_Q && ctrl ? "Ctrl+Q"
+                       : e.key() == Qt::Key_Left && !ctrl ? "Left"
+                       : e.key() == Qt::Key_3 && !ctrl ? "3"
+                                                      : nullptr;
+    if (name) taken.push_back(name);
+    return name != nullptr;
+  });
+  move_to(QPoint(50, 50));
+  // Keys the engine does not take now reach the view; the others still
+  // reach the engine.
+  during_wait([&] {
+    QTest::keyClick(view(), Qt::Key_Q, Qt::ControlModifier);
+    QTest::keyClick(view(), Qt::Key_Left);
+    QTest::keyClick(view(), Qt::Key_3);
+    QTest::keyClick(view(), Qt::Key_Space);
+  });
+  EXPECT_EQ(key_get(), KEY_SPACE);
+  EXPECT_EQ(taken, (std::vector<std::string>{"Ctrl+Q", "Left", "3"}));
+  // A key the view takes is the engine's no more.
+  during_wait([&] {
+    QTest::keyClick(view(), Qt::Key_Left, Qt::ControlModifier);  // the engine's 270
+    QTest::keyClick(view(), Qt::Key_3);
+    QTest::keyClick(view(), Qt::Key_Escape);
+  });
+  EXPECT_EQ(key_get(), KEY_CTRL_LEFT);
+  EXPECT_EQ(key_get(), KEY_ESC);
+  EXPECT_EQ(taken.size(), 4u);
+
+  // While the edit bar's field has the focus, the view takes nothing.
+  char text[16] = "";
+  QLineEdit* edit = frame->EditBar()->Combo()->lineEdit();
+  during_wait([&] {
+    QTest::keyClick(edit, Qt::Key_3);
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  EXPECT_EQ(edit_bar_prompt("Layer", text, PROMPT_TEXT, 15, true), 2);
+  EXPECT_STREQ(text, "3");
+  EXPECT_EQ(taken.size(), 4u);
+
+  // Outside waits the view looks at the keys it receives.
+  QTest::keyClick(view(), Qt::Key_Left);
+  EXPECT_EQ(taken.size(), 5u);
+  EXPECT_EQ(key_pending(), 0);
+  EXPECT_EQ(evq_count(), 0);
+}
+
+// ---- A command waits and the engine ignores Esc -----------------------------------------------
+
+TEST_F(QtFrontend, AWaitThatKeepsGoingWhileACommandWaitsBlocks) {
+  int ran = 0;
+  during_wait([&] { ui->run_command([&] { ++ran; }); });
+  EXPECT_EQ(key_get(), KEY_ESC);
+  // The running command ignores Esc and waits again and again for 300 ms.
+  ui->pumps = 0;
+  int waits = 0;
+  QElapsedTimer t;
+  t.start();
+  while (t.elapsed() < 300) {
+    EXPECT_EQ(key_get(), KEY_ESC);
+    EXPECT_EQ(input_cancelled(), 1);
+    ++waits;
+  }
+  // About one wait per 55 ms tick, not hundreds of thousands.
+  EXPECT_LE(ui->pumps, 20);
+  EXPECT_EQ(waits, ui->pumps);
+  EXPECT_EQ(ran, 0);
+  EXPECT_TRUE(pump_until([&] { return ran == 1; }));
+}
+
+// ---- The abort poll looks at the keyboard only ------------------------------------------------
+
+int poll_redraws = 0;
+int poll_redraw_depth = 0;
+int poll_redraw_max_depth = 0;
+bool poll_redraw_again = false;
+void polling_redraw(int, int, int, int) {
+  ++poll_redraws;
+  poll_redraw_max_depth = std::max(poll_redraw_max_depth, ++poll_redraw_depth);
+  if (poll_redraw_again) {
+    // A redraw that asks for another one, then polls as long drawings do.
+    poll_redraw_again = false;
+    host_hooks().view_refresh(0, 0, 0, 0);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(qt_backend::kBreakPollMs + 5));
+  abort_poll();
+  --poll_redraw_depth;
+}
+
+TEST_F(QtFrontend, AbortPollNeverRunsTheRedraw) {
+  poll_redraws = poll_redraw_depth = poll_redraw_max_depth = 0;
+  poll_redraw_again = false;
+  redraw_callback_set(polling_redraw);
+  // A redraw waits in the event loop while a long operation polls.
+  ui->view_refresh(0, 0, 0, 0);
+  EXPECT_EQ(abort_poll(), 0);
+  EXPECT_EQ(poll_redraws, 0);
+  EXPECT_TRUE(pump_until([] { return poll_redraws == 1; }));
+  // A redraw that asks for another and then polls does not nest.
+  poll_redraw_again = true;
+  view()->ScheduleRedraw();
+  EXPECT_TRUE(pump_until([] { return poll_redraws == 3; }));
+  EXPECT_EQ(poll_redraw_max_depth, 1);
+  redraw_callback_set(nullptr);
+}
+
+TEST_F(QtFrontend, AbortPollKeepsClicksForTheNextWait) {
+  const QPoint p(40, 30);
+  move_to(p);
+  queue_mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+  queue_mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
+  QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  EXPECT_EQ(abort_poll(), 0);  // the key is taken and dropped
+  EXPECT_EQ(key_get(), KEY_LBUTTON);
+  EXPECT_EQ(key_pending(), 0);
+  // Keys typed ahead before a long operation are looked at by its poll.
+  std::this_thread::sleep_for(std::chrono::milliseconds(qt_backend::kBreakPollMs + 5));
+  queue_key(Qt::Key_Space);
+  queue_key(Qt::Key_Escape);
+  EXPECT_EQ(key_get(), KEY_SPACE);
+  EXPECT_EQ(abort_poll(), 1);
 }
 
 // ---- The view shows the engine's surface --------------------------------------------------

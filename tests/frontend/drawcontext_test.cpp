@@ -148,7 +148,7 @@ TEST_F(ImageContext, RectAndCircleFillOnlyInMode1) {
   EXPECT_TRUE(lit(filled, 17, 17));
 }
 
-TEST_F(ImageContext, RasterOperationsOnThePixel) {
+TEST_F(ImageContext, RasterOperationsOnALine) {
   const QRgb back = qRgb(200, 100, 50);
   const rgb_t c = rgb_make(0xF0, 0x0F, 0x33);
   struct {
@@ -162,16 +162,37 @@ TEST_F(ImageContext, RasterOperationsOnThePixel) {
   };
   painter.end();
   for (const auto& k : cases) {
-    QImage one(4, 4, QImage::Format_RGB32);
+    QImage one(6, 4, QImage::Format_RGB32);
     one.fill(back);
     QPainter p(&one);
     CDrawContext ctx(&p);
     ctx.SetColor(c);
     ctx.SetRop(k.rop);
-    ctx.Pixel(1, 1);
+    ctx.SetAttributes(1, 2, 0);
+    ctx.Line(1, 1, 3, 1, 1);
     p.end();
-    EXPECT_EQ(one.pixel(1, 1) & 0xFFFFFF, k.expect & 0xFFFFFF) << "rop " << k.rop;
+    EXPECT_EQ(one.pixel(2, 1) & 0xFFFFFF, k.expect & 0xFFFFFF) << "rop " << k.rop;
     EXPECT_EQ(one.pixel(2, 2) & 0xFFFFFF, back & 0xFFFFFF) << "rop " << k.rop;
+  }
+}
+
+TEST_F(ImageContext, PixelSetsTheColourWhateverTheRasterOperation) {
+  // As on the raster surface: a pixel is set, never combined.
+  const QRgb back = qRgb(200, 100, 50);
+  const rgb_t c = rgb_make(0xF0, 0x0F, 0x33);
+  painter.end();
+  for (int rop : {7, 12, 13, 15}) {
+    QImage one(4, 4, QImage::Format_RGB32);
+    one.fill(back);
+    QPainter p(&one);
+    CDrawContext ctx(&p);
+    ctx.SetColor(c);
+    ctx.SetRop(rop);
+    ctx.Pixel(1, 1);
+    ctx.Pixel(1, 1);  // twice: still the colour (an XOR would undo it)
+    p.end();
+    EXPECT_EQ(one.pixel(1, 1) & 0xFFFFFF, qRgb(0xF0, 0x0F, 0x33) & 0xFFFFFF) << "rop " << rop;
+    EXPECT_EQ(one.pixel(2, 2) & 0xFFFFFF, back & 0xFFFFFF) << "rop " << rop;
   }
 }
 

@@ -63,11 +63,12 @@ TEST(KeyTranslate, Table) {
       // Pointer outside the view: everything goes on unchanged.
       {K::enter, false, false, false, false, A::dispatch, 0},
       {K::f3, true, false, false, false, A::dispatch, 0},
-      // Keyboard-only (the edit bar asks): Enter, Esc, keypad '*'; the rest
-      // goes to the edit control, pointer or not.
+      // Keyboard-only (the edit bar asks): Enter, Esc, keypad '*' (which the
+      // edit control types as well); the rest goes to the edit control,
+      // pointer or not.
       {K::enter, false, false, true, false, A::post, 13},
       {K::escape, false, false, true, true, A::post, 27},
-      {K::pad_star, false, false, true, true, A::post, 772},
+      {K::pad_star, false, false, true, true, A::post_dispatch, 772},
       {K::space, false, false, true, true, A::dispatch, 0},
       {K::f3, true, false, true, true, A::dispatch, 0},
   };
@@ -77,7 +78,7 @@ TEST(KeyTranslate, Table) {
                                     << " ctrl " << c.ctrl << " kbd " << c.keyboard_only
                                     << " view " << c.in_view);
     EXPECT_EQ(t.action, c.action);
-    if (c.action == A::post) {
+    if (c.action == A::post || c.action == A::post_dispatch) {
       EXPECT_EQ(t.code, c.code);
     }
   }

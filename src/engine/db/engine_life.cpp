@@ -14,10 +14,13 @@
 #include "engine/db/objlist.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
+#include "engine/db/units.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/engine_dialogs.h"
+#include "engine/ui/modes.h"
+#include "engine/ui/point_input.h"
 #include "host/backlog.h"
 #include "host/evq.h"
 #include "host/keypre.h"
@@ -118,8 +121,8 @@ void progress_bind() {
 }
 void install_key_filter() { keypre_install(0); }
 
-// Still to come, at their places: input_hooks_install (after the event
-// masks) and redraw_callback_set(redraw_view_rect) (at the end).
+// Still to come, at its place: redraw_callback_set(redraw_view_rect) (at the
+// end).
 // The host services learn the design's path through this source.
 std::string current_design_path() { return design_path; }
 void register_design_services() { backlog_design_path_source_set(current_design_path); }
@@ -130,7 +133,10 @@ const life_step connect_steps[] = {
     {"progress_bind", progress_bind},
     {"graph_init", graph_init},
     {"evq_set_masks", accept_all_events},
+    {"input_hooks_install", input_hooks_install},
     {"keypre_install", install_key_filter},
+    {"units_services_register", units_services_register},
+    {"input_services_register", input_services_register},
 };
 
 void node_pool_create() { cnode_pool_create(1024); }
@@ -148,10 +154,11 @@ const life_step pool_steps[] = {
 
 // The router's options start from their defaults; the technology tables are
 // allocated and filled (their used sizes are recomputed through the hook
-// tech_defaults calls). Still to come: keys_install_default (before
-// tech_alloc), disp_flags_default, draw_modes_parse.
+// tech_defaults calls); the start-up key table goes in first. Still to come:
+// disp_flags_default, draw_modes_parse.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},
+    {"keys_install_default", keys_install_default},
     {"tech_alloc", tech_alloc},
 };
 
@@ -165,6 +172,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // shape reader's buffers (after it).
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
+    {"rubber_free", rubber_free},
     {"graph_exit", graph_exit},
     {"message_file_close", message_file_close},
     {"error_file_close", error_file_close},

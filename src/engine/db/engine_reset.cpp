@@ -15,9 +15,13 @@
 #include "engine/db/pad_sizes.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
+#include "engine/db/units.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
+#include "engine/ui/disp_hooks.h"
+#include "engine/ui/modes.h"
 #include "engine/ui/picks.h"
+#include "engine/ui/point_input.h"
 #include "host/reset.h"
 
 void engine_reset_all() {
@@ -47,5 +51,9 @@ void engine_reset_all() {
   design_reset();
   layers_reset();
   tech_settings_reset();
+  units_reset();
+  modes_reset();
+  point_input_reset();
+  disp_hooks_reset();
   host_reset_all();
 }

@@ -4,6 +4,7 @@
 #include "engine/db/pad_sizes.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/ui/point_input.h"
 #include "host/errors.h"
 #include "libs/rtl/basetypes.h"
 
@@ -15,10 +16,10 @@ pick_copper_net_fn copper_source = nullptr;
 constexpr int ERR_NO_PAD = 33;
 constexpr int ERR_NO_NET = 70;
 
-// 1 when cancelled (or nothing can ask).
+// 1 when cancelled.
 int ask_point(int prompt, int32_t* x, int32_t* y) {
-  if (!point_source) return 1;
-  return point_source(prompt, x, y) == 1 ? 1 : 0;
+  const int r = point_source ? point_source(prompt, x, y) : get_point(prompt, x, y);
+  return r == POINT_CANCEL ? 1 : 0;
 }
 
 }  // namespace

@@ -7,8 +7,7 @@
 struct pad_handle;
 
 // Asks for a point with the prompt (message number): 1 cancelled, 2 typed,
-// 3 accepted at the cursor. The point input module registers it; until then
-// every request is cancelled.
+// 3 accepted at the cursor. Null (the default): get_point.
 using pick_point_fn = int (*)(int prompt, int32_t* x, int32_t* y);
 pick_point_fn pick_point_source_set(pick_point_fn fn);
 
@@ -33,5 +32,6 @@ int net_pick(int prompt, uint32_t* net);
 // line, -1.
 int pad_pick(int prompt, pad_handle** pad);
 
-// Back to the start state (tests): both sources cleared.
+// Back to the start state (tests): both sources cleared (get_point, no
+// copper).
 void picks_reset();

@@ -65,6 +65,11 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("router_pools_init"), pos("obj_list_init"));
   EXPECT_LT(pos("obj_list_init"), pos("ui_defaults"));
   EXPECT_LT(pos("ui_defaults"), pos("tech_alloc"));
+  // The after-input hook follows the event masks; the start-up key table
+  // goes into the installed key pre-processor before the technology.
+  EXPECT_LT(pos("evq_set_masks"), pos("input_hooks_install"));
+  EXPECT_LT(pos("keypre_install"), pos("keys_install_default"));
+  EXPECT_LT(pos("keys_install_default"), pos("tech_alloc"));
   EXPECT_NE(trc_size_tab, nullptr);
   EXPECT_EQ(mem_limit(), 2000000);
 

@@ -98,13 +98,4 @@ TEST_F(Picks, NetPickTakesCopperFirstThenPadsOnTheCurrentLayer) {
   EXPECT_EQ(net_pick(1, &net), 1);
 }
 
-TEST_F(Picks, NothingToAskWithCancels) {
-  pick_point_source_set(nullptr);
-  uint32_t net = 3;
-  pad_handle* h = nullptr;
-  EXPECT_EQ(net_pick(1, &net), 1);
-  EXPECT_EQ(pad_pick(1, &h), 1);
-  EXPECT_EQ(net, 3u);
-}
-
 }  // namespace

@@ -187,6 +187,10 @@ pump_result scripted_host::pump(unsigned flags) {
         }
         return pump_result::handled;
       }
+      // At a prompt the keypad star reaches the engine and types its star.
+      if (keyboard_only && code == KEY_PAD_STAR &&
+          static_cast<int>(edit_bar_.text.size()) < edit_bar_.limit)
+        edit_bar_.text.push_back('*');
       post_key(code);
       return pump_result::handled;
     }

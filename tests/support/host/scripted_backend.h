@@ -299,7 +299,8 @@ class scripted_steps : public scripted_host {
   // ---- Input steps (consumed by the waits for input) ----
   // A key with its engine code. While a prompt waits (keyboard-only), Enter,
   // Esc and codes of 256 and up are posted; characters go into the edit-bar
-  // text (127 deletes its last character).
+  // text (127 deletes its last character), and so does the star of the
+  // keypad star (772).
   Self& key(int code) { return push(make_step(step_kind::key, code)); }
   Self& keys(std::initializer_list<int> codes) {
     for (int c : codes) key(c);
