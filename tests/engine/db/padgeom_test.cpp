@@ -23,6 +23,8 @@ using zt::CODE_VIA;
 class PadGeom : public zt::PadTest {
  protected:
   void TearDown() override {
+    for (pad_handle* h : handles_) pad_handle_free(h);
+    handles_.clear();
     wave_direction = 'H';
     for (int32_t& o : wave_oversize) o = 0;
     zt::PadTest::TearDown();
@@ -37,11 +39,6 @@ class PadGeom : public zt::PadTest {
     handles_.push_back(d);
     return d;
   }
-  void TearDownHandles() {
-    for (pad_handle* h : handles_) pad_handle_free(h);
-    handles_.clear();
-  }
-  ~PadGeom() override { TearDownHandles(); }
 
   std::vector<pad_handle*> handles_;
 };
