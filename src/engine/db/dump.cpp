@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/db/cnode.h"
+#include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "libs/graph/geom.h"
@@ -116,4 +117,40 @@ std::string dump_copper(const dump_options& options) {
   return out;
 }
 
-std::string dump_design(const dump_options& options) { return dump_copper(options); }
+namespace {
+
+// The pad tree in key order: x ascending, then y ascending.
+void pad_inner(std::string* out, int32_t x, const CNODE* n) {
+  if (!n) return;
+  pad_inner(out, x, n->left);
+  const auto* p = static_cast<const pad_rec*>(n->data);
+  if (p->cmp)
+    ADD(out, "PAD (%d,%d) pin=%u", x, n->key, static_cast<unsigned>(p->pin));
+  else
+    ADD(out, "VIA (%d,%d) type=%u", x, n->key, static_cast<unsigned>(p->via_type));
+  ADD(out, " net=%u code=%u rot=%d mask=0x%08x flags=0x%02x\n", static_cast<unsigned>(p->net),
+      static_cast<unsigned>(p->code), static_cast<int>(p->rot), static_cast<unsigned>(p->mask),
+      static_cast<unsigned>(p->flags));
+  pad_inner(out, x, n->right);
+}
+
+void pad_outer(std::string* out, const CNODE* n) {
+  if (!n) return;
+  pad_outer(out, n->left);
+  pad_inner(out, n->key, static_cast<const CNODE*>(n->data));
+  pad_outer(out, n->right);
+}
+
+}  // namespace
+
+std::string dump_pads() {
+  std::string out;
+  pad_outer(&out, pad_tree);
+  for (int c = 0; c < 256; ++c)
+    if (pad_code_use[c] != 0) ADD(&out, "PADUSE %d %d\n", c, pad_code_use[c]);
+  return out;
+}
+
+std::string dump_design(const dump_options& options) {
+  return dump_copper(options) + dump_pads();
+}

@@ -15,6 +15,11 @@
 // in list order. Net numbers are plain numbers (NO_NET shows as 65535).
 // Then one line "USE <code> <count>" per trace code in use and a line
 // "MAXTRC width=<w> clearance=<c>" when the technology tables exist.
+//
+// Pads and vias, in the pad tree's order (x ascending, then y):
+//   PAD (<x>,<y>) pin=<pin> net=<n> code=<c> rot=<r> mask=<hex> flags=<hex>
+//   VIA (<x>,<y>) type=<t> net=<n> code=<c> rot=<r> mask=<hex> flags=<hex>
+// then "PADUSE <code> <count>" per pad code in use.
 #pragma once
 
 #include <string>
@@ -26,5 +31,6 @@ struct dump_options {
 };
 
 std::string dump_copper(const dump_options& options = {});
+std::string dump_pads();
 // Every store this build has, in a fixed order.
 std::string dump_design(const dump_options& options = {});

@@ -7,6 +7,7 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/pads.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "libs/graph/geom.h"
@@ -26,6 +27,7 @@ void engine_stores_up() {
   graph_init();
   cnode_pool_create(1024);
   trc_pools_init();
+  pad_pools_init();
   tech_recompute_hook_set(sizes_recompute);
   tech_alloc();
   num_layers = 2;
@@ -129,6 +131,24 @@ board_builder& board_builder::poly(std::initializer_list<pt> outline,
     poly_list_free(&contours);
   }
   took(h, "polygon");
+  return *this;
+}
+
+board_builder& board_builder::via(int32_t x, int32_t y, int code, int type, int shift,
+                                  uint32_t mask) {
+  const bool refuse = refuse_next_;
+  refuse_next_ = false;
+  const pad_handle* h = pad_new(x, y, nullptr, net_, code, 0, shift, type, mask, PAD_PIN_NONE);
+  EXPECT_EQ(h == nullptr, refuse) << "via at (" << x << ", " << y << ")";
+  return *this;
+}
+
+board_builder& board_builder::pad(int32_t x, int32_t y, cmp_rec* cmp, int pin, int code,
+                                  int16_t rot, uint32_t mask) {
+  const bool refuse = refuse_next_;
+  refuse_next_ = false;
+  const pad_handle* h = pad_new(x, y, cmp, net_, code, rot, 0, 0, mask, pin);
+  EXPECT_EQ(h == nullptr, refuse) << "pad at (" << x << ", " << y << ")";
   return *this;
 }
 

@@ -18,6 +18,8 @@
 
 #include "engine/db/trc.h"
 
+struct cmp_rec;
+
 namespace zt {
 
 // Brings up what the engine's stores need without the data files: the
@@ -59,6 +61,15 @@ class board_builder {
   board_builder& poly(std::initializer_list<pt> outline,
                       std::initializer_list<std::vector<pt>> fill = {}, int fill_pattern = 0,
                       int fill_dist = 0, int min_clear = 0, int thermal = 1);
+
+  // A via at (x, y) with the current net: pad code (240 and up), via type
+  // (0: through), shift code and layer mask (limited to the type's span).
+  board_builder& via(int32_t x, int32_t y, int code, int type = 0, int shift = 0,
+                     uint32_t mask = 0xFFFFFFFFu);
+  // A component pad at (x, y) with the current net, for a component record
+  // the caller owns (or a stand-in pointer the pad store never reads).
+  board_builder& pad(int32_t x, int32_t y, cmp_rec* cmp, int pin, int code, int16_t rot = 0,
+                     uint32_t mask = 0xFFFFFFFFu);
 
   // The next insert is expected to be refused.
   board_builder& expect_refused();
