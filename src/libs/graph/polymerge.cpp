@@ -1,6 +1,8 @@
 #include "libs/graph/polymerge.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 #include <unordered_map>
@@ -10,6 +12,7 @@
 #include "libs/graph/trig.h"
 
 int64_t poly_trace_failures = 0;
+bool poly_merge_plain_search = false;
 
 namespace {
 
@@ -59,7 +62,16 @@ i128 area2(const Ring& r) {
   return s;
 }
 
-bool degenerate(const Ring& r) { return r.size() < 3 || area2(r) == 0; }
+// An outline without area: fewer than three points, or all on one line. (An
+// outline whose signed area is 0 without that, such as a figure eight with
+// equal loops, crosses itself and is left to the tracing, which gives up on
+// it.)
+bool degenerate(const Ring& r) {
+  if (r.size() < 3) return true;
+  for (size_t i = 1; i + 1 < r.size(); ++i)
+    if (cross(r[0], r[i], r[i + 1]) != 0) return false;
+  return true;
+}
 
 struct Box {
   int64_t x1, y1, x2, y2;
@@ -154,6 +166,84 @@ bool seg_hits_pixel(const Pt& a, const Pt& b, const Pt& h) {
   return qx < static_cast<i128>(hi[0]) * t0q && qy < static_cast<i128>(hi[1]) * t0q;
 }
 
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+i128 floor_div128(i128 a, i128 b) {  // b > 0
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+uint64_t cell_key(int64_t cx, int64_t cy) {
+  return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cy);
+}
+
+// Calls fn(key) for every cell of side `side` that the closed segment a-b
+// grown by `margin` on every side (a square of that half-side swept along
+// it) meets; a cell may be named more than once. A cell is the half-open
+// square [cx s, (cx + 1) s) x [cy s, (cy + 1) s), so that two figures that
+// share a point both name the cell of that point.
+template <class F>
+void for_segment_cells(const Pt& a, const Pt& b, int64_t margin, int64_t side, F fn) {
+  const int64_t x1 = std::min(a.x, b.x), x2 = std::max(a.x, b.x);
+  const int64_t dx = b.x - a.x, dy = b.y - a.y;
+  for (int64_t cx = floor_div(x1 - margin, side), cx2 = floor_div(x2 + margin, side); cx <= cx2;
+       ++cx) {
+    // The segment's points whose x lies within margin of the column.
+    int64_t lo, hi;
+    if (dx == 0) {
+      lo = std::min(a.y, b.y);
+      hi = std::max(a.y, b.y);
+    } else {
+      const int64_t cl = std::max(x1, cx * side - margin);
+      const int64_t cr = std::min(x2, (cx + 1) * side + margin);
+      // y at x, as the fraction (a.y dx + (x - a.x) dy) / dx.
+      const i128 q = dx > 0 ? dx : -dx;
+      const int sg = dx > 0 ? 1 : -1;
+      auto num = [&](int64_t x) {
+        return sg * (static_cast<i128>(a.y) * dx + static_cast<i128>(x - a.x) * dy);
+      };
+      const i128 nl = num(cl), nr = num(cr);
+      const i128 nmin = std::min(nl, nr), nmax = std::max(nl, nr);
+      lo = static_cast<int64_t>(floor_div128(nmin, q));
+      hi = static_cast<int64_t>(-floor_div128(-nmax, q));
+    }
+    for (int64_t cy = floor_div(lo - margin, side), cy2 = floor_div(hi + margin, side); cy <= cy2;
+         ++cy)
+      fn(cell_key(cx, cy));
+  }
+}
+
+// Items filed under cell keys: a sorted list of (key, item) pairs.
+class CellList {
+ public:
+  void add(uint64_t key, int item) { pairs_.push_back({key, item}); }
+  void finish() {
+    std::sort(pairs_.begin(), pairs_.end());
+    pairs_.erase(std::unique(pairs_.begin(), pairs_.end()), pairs_.end());
+  }
+  template <class F>
+  void each(uint64_t key, F fn) const {
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint64_t, int>{key, INT_MIN});
+    for (; it != pairs_.end() && it->first == key; ++it) fn(it->second);
+  }
+  size_t count(uint64_t key) const {
+    auto lo = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint64_t, int>{key, INT_MIN});
+    auto hi = std::lower_bound(lo, pairs_.end(), std::pair<uint64_t, int>{key + 1, INT_MIN});
+    return static_cast<size_t>(hi - lo);
+  }
+  bool empty() const { return pairs_.empty(); }
+
+ private:
+  std::vector<std::pair<uint64_t, int>> pairs_;
+};
+
+// A cell side of about the typical length of the segments, so that each
+// segment meets a few cells.
+int64_t cell_side_for(const std::vector<std::pair<Pt, Pt>>& segs) {
+  if (segs.empty()) return 1;
+  i128 sum = 0;
+  for (const auto& [a, b] : segs) sum += std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+  return std::max<int64_t>(2, static_cast<int64_t>(sum / static_cast<i128>(segs.size())) + 1);
+}
+
 enum class Outcome { no_contact, loops, failed };
 
 struct Combined {
@@ -162,42 +252,152 @@ struct Combined {
   bool overlap = false;        // the two polygons share some area
 };
 
-// Parity of the crossings of a ray from the middle of edge e, cast to one of
-// its sides, with the edges of `set` (e itself excluded). The ray runs along x
-// (or along y for a horizontal edge), so that it leaves e at once.
+// The ray of the side test of an edge u-v: from the edge's middle, cast to
+// one of its sides along x (along y for a horizontal edge), so that it leaves
+// the edge at once. Coordinates doubled.
+struct Ray {
+  int64_t mx, my;
+  bool along_x;
+  int dir;  // +1 or -1: the sense along the axis
+};
+
+Ray ray_of(const Pt& u, const Pt& v, bool left) {
+  Ray r{u.x + v.x, u.y + v.y, u.y != v.y, 0};
+  if (r.along_x)
+    r.dir = ((v.y > u.y) == left) ? -1 : 1;
+  else
+    r.dir = ((v.x > u.x) == left) ? 1 : -1;
+  return r;
+}
+
+// Whether the segment p0-q0 crosses the ray: it has one end above the ray's
+// line and the other at or below it (left and right for a ray along y), and
+// meets the line strictly beyond the ray's start.
+bool ray_crosses(const Ray& r, const Pt& p0, const Pt& q0) {
+  if (r.along_x) {
+    const int64_t py = 2 * p0.y, qy = 2 * q0.y;
+    if ((py > r.my) == (qy > r.my)) return false;
+    const int64_t px = 2 * p0.x, qx = 2 * q0.x;
+    const i128 num =
+        static_cast<i128>(px - r.mx) * (qy - py) + static_cast<i128>(r.my - py) * (qx - px);
+    return sign(num) * sign(static_cast<i128>(qy - py)) == r.dir;
+  }
+  const int64_t px = 2 * p0.x, qx = 2 * q0.x;
+  if ((px > r.mx) == (qx > r.mx)) return false;
+  const int64_t py = 2 * p0.y, qy = 2 * q0.y;
+  const i128 num =
+      static_cast<i128>(py - r.my) * (qx - px) + static_cast<i128>(r.mx - px) * (qy - py);
+  return sign(num) * sign(static_cast<i128>(qx - px)) == r.dir;
+}
+
+// Parity of the crossings of the side ray of edge e with the edges of `set`
+// (e itself excluded): whether the side of e lies inside the outline they
+// form. Every edge of the set is tested.
 bool ray_parity(const std::vector<Pt>& V, const std::vector<GEdge>& G, int e, bool left,
                 const std::vector<int>& set) {
-  const Pt& u = V[G[e].u];
-  const Pt& v = V[G[e].v];
-  const int64_t mx = u.x + v.x, my = u.y + v.y;  // doubled
+  const Ray r = ray_of(V[G[e].u], V[G[e].v], left);
   int count = 0;
-  if (u.y != v.y) {
-    const int dir = ((v.y > u.y) == left) ? -1 : 1;
-    for (int f : set) {
-      if (f == e) continue;
-      const Pt& p0 = V[G[f].u];
-      const Pt& q0 = V[G[f].v];
-      const int64_t py = 2 * p0.y, qy = 2 * q0.y;
-      if ((py > my) == (qy > my)) continue;
-      const int64_t px = 2 * p0.x, qx = 2 * q0.x;
-      const i128 num = static_cast<i128>(px - mx) * (qy - py) + static_cast<i128>(my - py) * (qx - px);
-      if (sign(num) * sign(static_cast<i128>(qy - py)) == dir) ++count;
-    }
-  } else {
-    const int dir = ((v.x > u.x) == left) ? 1 : -1;
-    for (int f : set) {
-      if (f == e) continue;
-      const Pt& p0 = V[G[f].u];
-      const Pt& q0 = V[G[f].v];
-      const int64_t px = 2 * p0.x, qx = 2 * q0.x;
-      if ((px > mx) == (qx > mx)) continue;
-      const int64_t py = 2 * p0.y, qy = 2 * q0.y;
-      const i128 num = static_cast<i128>(py - my) * (qx - px) + static_cast<i128>(mx - px) * (qy - py);
-      if (sign(num) * sign(static_cast<i128>(qx - px)) == dir) ++count;
-    }
-  }
+  for (int f : set)
+    if (f != e && ray_crosses(r, V[G[f].u], V[G[f].v])) ++count;
   return (count & 1) != 0;
 }
+
+// A point an infinitely small step away from a point (X, Y) of doubled
+// coordinates: (X + ax d + bx e, Y + ay d + by e) with 0 < e << d << 1, each
+// coefficient -1, 0 or 1. The start of the side ray of an edge, moved a step
+// d along the ray and a still smaller step e across it, lies on no edge with
+// whole ends, and counting the crossings of its ray is counting those of any
+// ray from it: the parity is whether it lies inside.
+struct NearPt {
+  int64_t X, Y;
+  int ax, bx, ay, by;
+};
+
+NearPt near_start(const Ray& r) {
+  // Along x: moved by dir d along x and by e up (a crossing at the start
+  // itself is not counted; an end on the ray's line counts as below it).
+  // Along y: moved by dir d along y and by e to the right.
+  if (r.along_x) return {r.mx, r.my, r.dir, 0, 0, 1};
+  return {r.mx, r.my, 0, 1, r.dir, 0};
+}
+
+// Whether the ray from q along +x (+y with along_y) crosses the segment
+// a-b (doubled coordinates), exactly.
+bool near_ray_crosses(NearPt q, Pt a, Pt b, bool along_y) {
+  if (along_y) {
+    // Mirror about the diagonal: the ray runs along +x.
+    std::swap(q.X, q.Y);
+    std::swap(q.ax, q.ay);
+    std::swap(q.bx, q.by);
+    std::swap(a.x, a.y);
+    std::swap(b.x, b.y);
+  }
+  const int sy = q.ay != 0 ? q.ay : q.by;  // the side of Y the point lies on
+  auto above = [&](int64_t v) { return v > q.Y || (v == q.Y && sy < 0); };
+  if (above(a.y) == above(b.y)) return false;
+  const i128 dy = b.y - a.y, dx = b.x - a.x;
+  // The crossing's x on the line y = Y, less X, is num / dy.
+  const i128 num = static_cast<i128>(a.x - q.X) * dy + static_cast<i128>(q.Y - a.y) * dx;
+  if (num != 0) return sign(num) * sign(dy) > 0;
+  // The segment passes through (X, Y): the steps decide.
+  const int s1 = sign(q.ay * dx * dy - q.ax * dy * dy);
+  if (s1 != 0) return s1 > 0;
+  return sign(q.by * dx * dy - q.bx * dy * dy) > 0;
+}
+
+// The parity of ray_parity found through horizontal and vertical bands: an
+// edge is filed under every band its extent meets, and the count is made
+// along the band (row or column) that holds fewer edges.
+class RayIndex {
+ public:
+  RayIndex(const std::vector<Pt>& V, const std::vector<GEdge>& G, const std::vector<int>& set)
+      : V_(V), G_(G) {
+    i128 sum = 0;
+    for (int f : set) {
+      const Pt &p = V[G[f].u], &q = V[G[f].v];
+      sum += 2 * std::max(std::abs(q.x - p.x), std::abs(q.y - p.y));
+    }
+    band_ = set.empty() ? 2 : std::max<int64_t>(2, static_cast<int64_t>(sum / set.size()) + 1);
+    for (int f : set) {
+      const Pt &p = V[G[f].u], &q = V[G[f].v];
+      // Rows for rays along x (a horizontal edge never crosses one), columns
+      // for rays along y.
+      if (p.y != q.y)
+        for (int64_t b = floor_div(2 * std::min(p.y, q.y), band_),
+                     b2 = floor_div(2 * std::max(p.y, q.y), band_);
+             b <= b2; ++b)
+          rows_.add(static_cast<uint64_t>(b), f);
+      if (p.x != q.x)
+        for (int64_t b = floor_div(2 * std::min(p.x, q.x), band_),
+                     b2 = floor_div(2 * std::max(p.x, q.x), band_);
+             b <= b2; ++b)
+          cols_.add(static_cast<uint64_t>(b), f);
+    }
+    rows_.finish();
+    cols_.finish();
+  }
+
+  bool parity(int e, bool left) const {
+    const Ray r = ray_of(V_[G_[e].u], V_[G_[e].v], left);
+    const NearPt q = near_start(r);
+    const uint64_t row = static_cast<uint64_t>(floor_div(r.my, band_));
+    const uint64_t col = static_cast<uint64_t>(floor_div(r.mx, band_));
+    const bool along_y = cols_.count(col) < rows_.count(row);
+    bool in = false;
+    (along_y ? cols_ : rows_).each(along_y ? col : row, [&](int f) {
+      if (f == e) return;
+      const Pt &a = V_[G_[f].u], &b = V_[G_[f].v];
+      if (near_ray_crosses(q, {2 * a.x, 2 * a.y}, {2 * b.x, 2 * b.y}, along_y)) in = !in;
+    });
+    return in;
+  }
+
+ private:
+  const std::vector<Pt>& V_;
+  const std::vector<GEdge>& G_;
+  int64_t band_;
+  CellList rows_, cols_;
+};
 
 // Order of directions clockwise from r: the group of d, then within a group
 // by the cross product.
@@ -267,39 +467,106 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     for (const Pt& v : *rings[k]) hot.push_back({v, 1 << k});
   bool contact = false;
   int crossings = 0;
-  for (int i : act[0]) {
+  bool self_crossing = false;
+  // Edge i of the first outline against edge j of the second: a crossing or
+  // a stretch in common makes contact; a crossing is rounded to a hot point.
+  auto meet = [&](int i, int j) {
     const InEdge& ea = edges[i];
-    const int64_t ax1 = std::min(ea.a.x, ea.b.x), ax2 = std::max(ea.a.x, ea.b.x);
-    const int64_t ay1 = std::min(ea.a.y, ea.b.y), ay2 = std::max(ea.a.y, ea.b.y);
-    for (int j : act[1]) {
-      const InEdge& eb = edges[j];
-      if (std::max(eb.a.x, eb.b.x) < ax1 || std::min(eb.a.x, eb.b.x) > ax2 ||
-          std::max(eb.a.y, eb.b.y) < ay1 || std::min(eb.a.y, eb.b.y) > ay2)
-        continue;
-      const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
-      const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
-      i128 d = cross_v(dax, day, dbx, dby);
-      const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
-      if (d == 0) {
-        // Parallel: they meet only when collinear (the boxes overlap).
-        if (cross_v(dax, day, wx, wy) == 0) contact = true;
-        continue;
-      }
-      i128 tn = cross_v(wx, wy, dbx, dby);
-      i128 un = cross_v(wx, wy, dax, day);
-      if (d < 0) {
-        d = -d;
-        tn = -tn;
-        un = -un;
-      }
-      if (tn < 0 || tn > d || un < 0 || un > d) continue;
-      contact = true;
-      ++crossings;
-      const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
-      const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
-      hot.push_back({{static_cast<int64_t>(x), static_cast<int64_t>(y)}, 4});
+    const InEdge& eb = edges[j];
+    if (std::max(eb.a.x, eb.b.x) < std::min(ea.a.x, ea.b.x) ||
+        std::min(eb.a.x, eb.b.x) > std::max(ea.a.x, ea.b.x) ||
+        std::max(eb.a.y, eb.b.y) < std::min(ea.a.y, ea.b.y) ||
+        std::min(eb.a.y, eb.b.y) > std::max(ea.a.y, ea.b.y))
+      return;
+    const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
+    const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
+    i128 d = cross_v(dax, day, dbx, dby);
+    const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
+    if (d == 0) {
+      // Parallel: they meet only when collinear (the boxes overlap).
+      if (cross_v(dax, day, wx, wy) == 0) contact = true;
+      return;
     }
+    i128 tn = cross_v(wx, wy, dbx, dby);
+    i128 un = cross_v(wx, wy, dax, day);
+    if (d < 0) {
+      d = -d;
+      tn = -tn;
+      un = -un;
+    }
+    if (tn < 0 || tn > d || un < 0 || un > d) return;
+    contact = true;
+    ++crossings;
+    const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
+    const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
+    hot.push_back({{static_cast<int64_t>(x), static_cast<int64_t>(y)}, 4});
+  };
+  // Two edges of one outline that cross inside both (neither end of either
+  // on the other) make the outline self-crossing: its pieces could not be
+  // classified by the outline's sense.
+  auto crosses_inside = [&](int i, int j) {
+    const InEdge& ea = edges[i];
+    const InEdge& eb = edges[j];
+    const int o1 = sign(cross(ea.a, ea.b, eb.a)), o2 = sign(cross(ea.a, ea.b, eb.b));
+    const int o3 = sign(cross(eb.a, eb.b, ea.a)), o4 = sign(cross(eb.a, eb.b, ea.b));
+    return o1 * o2 < 0 && o3 * o4 < 0;
+  };
+  const int first_b = static_cast<int>(A.size());
+  auto neighbours = [&](int i, int j) {
+    const int base = i < first_b ? 0 : first_b;
+    const int n = static_cast<int>(rings[i < first_b ? 0 : 1]->size());
+    const int a = i - base, b = j - base;
+    return (a + 1) % n == b || (b + 1) % n == a;
+  };
+  if (act[0].empty() || act[1].empty()) {
+    // No edge of one polygon near the other: nothing meets.
+  } else if (poly_merge_plain_search) {
+    for (int i : act[0])
+      for (int j : act[1]) meet(i, j);
+    for (int k = 0; k < 2 && !self_crossing; ++k)
+      for (size_t x = 0; x < act[k].size() && !self_crossing; ++x)
+        for (size_t y = x + 1; y < act[k].size() && !self_crossing; ++y)
+          if (!neighbours(act[k][x], act[k][y]) && crosses_inside(act[k][x], act[k][y]))
+            self_crossing = true;
+  } else {
+    // The active edges filed under the cells they pass through: two edges
+    // that meet share the cell of a common point.
+    std::vector<std::pair<Pt, Pt>> segs;
+    for (int k = 0; k < 2; ++k)
+      for (int i : act[k]) segs.push_back({edges[i].a, edges[i].b});
+    const int64_t side = cell_side_for(segs);
+    CellList cells[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int i : act[k])
+        for_segment_cells(edges[i].a, edges[i].b, 0, side, [&](uint64_t key) { cells[k].add(key, i); });
+      cells[k].finish();
+    }
+    std::vector<int> seen(edges.size(), -1);
+    std::vector<int> near;
+    for (int k = 0; k < 2; ++k)
+      for (int i : act[k]) {
+        // Edges of the second outline (k = 0), or later edges of the same
+        // outline (self-crossing check), sharing a cell with edge i.
+        near.clear();
+        for_segment_cells(edges[i].a, edges[i].b, 0, side, [&](uint64_t key) {
+          if (k == 0)
+            cells[1].each(key, [&](int j) {
+              if (seen[j] != i) {
+                seen[j] = i;
+                near.push_back(j);
+              }
+            });
+          cells[k].each(key, [&](int j) {
+            if (j > i && seen[j] != -2 - i) {
+              seen[j] = -2 - i;
+              if (!self_crossing && !neighbours(i, j) && crosses_inside(i, j)) self_crossing = true;
+            }
+          });
+        });
+        for (int j : near) meet(i, j);
+      }
   }
+  if (self_crossing) return Outcome::failed;
   std::sort(hot.begin(), hot.end(), [](const Hot& a, const Hot& b) { return a.p < b.p; });
   {
     size_t w = 0;
@@ -314,7 +581,9 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   for (const Hot& h : hot)
     if ((h.mask & 3) == 3) contact = true;  // a shared vertex
 
-  // Route every active edge through the hot points it passes.
+  // Route every active edge through the hot points it passes. The hot
+  // points are filed under the cells their unit squares (grown by half a
+  // unit) meet, so that an edge finds them in the cells it passes through.
   std::vector<Pt> verts;
   struct RawPiece {
     Pt a, b;
@@ -324,22 +593,51 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   std::vector<RawPiece> raw;  // pieces of the active edges
   raw.reserve(act[0].size() + act[1].size() + hot.size());
   std::vector<std::pair<i128, Pt>> on;
+  CellList hot_cells;
+  int64_t hot_side = 1;
+  if (!poly_merge_plain_search) {
+    std::vector<std::pair<Pt, Pt>> segs;
+    for (const InEdge& e : edges)
+      if (e.active) segs.push_back({e.a, e.b});
+    hot_side = cell_side_for(segs) / 4 + 1;
+    for (int h = 0; h < static_cast<int>(hot.size()); ++h) {
+      const Pt& p = hot[h].p;
+      for (int64_t cx = floor_div(p.x - 1, hot_side); cx <= floor_div(p.x + 1, hot_side); ++cx)
+        for (int64_t cy = floor_div(p.y - 1, hot_side); cy <= floor_div(p.y + 1, hot_side); ++cy)
+          hot_cells.add(cell_key(cx, cy), h);
+    }
+    hot_cells.finish();
+  }
+  std::vector<int> hot_seen(hot.size(), -1);
+  int edge_no = 0;
   for (const InEdge& e : edges) {
     if (!e.active) continue;
+    ++edge_no;
     on.clear();
+    const int other_vertex = 1 << (1 - e.owner);
     const int64_t x1 = std::min(e.a.x, e.b.x) - 1, x2 = std::max(e.a.x, e.b.x) + 1;
     const int64_t y1 = std::min(e.a.y, e.b.y) - 1, y2 = std::max(e.a.y, e.b.y) + 1;
-    auto it = std::lower_bound(hot.begin(), hot.end(), Pt{x1, INT64_MIN},
-                               [](const Hot& h, const Pt& p) { return h.p < p; });
-    const int other_vertex = 1 << (1 - e.owner);
-    for (; it != hot.end() && it->p.x <= x2; ++it) {
-      const Pt& h = it->p;
-      if (h.y < y1 || h.y > y2 || h == e.a || h == e.b) continue;
-      if (!seg_hits_pixel(e.a, e.b, h)) continue;
-      if (it->mask & (other_vertex | 4)) contact = true;
+    auto consider = [&](const Hot& hp) {
+      const Pt& h = hp.p;
+      if (h.x < x1 || h.x > x2 || h.y < y1 || h.y > y2) return;
+      if (h == e.a || h == e.b || !seg_hits_pixel(e.a, e.b, h)) return;
+      if (hp.mask & (other_vertex | 4)) contact = true;
       const i128 t = static_cast<i128>(h.x - e.a.x) * (e.b.x - e.a.x) +
                      static_cast<i128>(h.y - e.a.y) * (e.b.y - e.a.y);
       on.push_back({t, h});
+    };
+    if (poly_merge_plain_search) {
+      auto it = std::lower_bound(hot.begin(), hot.end(), Pt{x1, INT64_MIN},
+                                 [](const Hot& h, const Pt& p) { return h.p < p; });
+      for (; it != hot.end() && it->p.x <= x2; ++it) consider(*it);
+    } else {
+      for_segment_cells(e.a, e.b, 0, hot_side, [&](uint64_t key) {
+        hot_cells.each(key, [&](int h) {
+          if (hot_seen[h] == edge_no) return;
+          hot_seen[h] = edge_no;
+          consider(hot[h]);
+        });
+      });
     }
     std::sort(on.begin(), on.end(), [](const auto& p, const auto& q) {
       return p.first < q.first || (p.first == q.first && p.second < q.second);
@@ -418,6 +716,12 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   for (int i = 0; i < static_cast<int>(G.size()); ++i)
     for (int k = 0; k < 2; ++k)
       if (G[i].cnt[k] & 1) bset[k].push_back(i);
+  std::unique_ptr<RayIndex> ray_index[2];
+  auto side_inside = [&](int i, int k) {
+    if (poly_merge_plain_search) return ray_parity(verts, G, i, true, bset[k]);
+    if (!ray_index[k]) ray_index[k] = std::make_unique<RayIndex>(verts, G, bset[k]);
+    return ray_index[k]->parity(i, true);
+  };
   struct REdge {
     int from, to;
     bool used;
@@ -432,12 +736,12 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
         if (g.cnt[k] == 1 && (g.dir[k] == 1 || g.dir[k] == -1))
           in_l[k] = (g.dir[k] > 0) == ccw[k];
         else
-          in_l[k] = ray_parity(verts, G, i, true, bset[k]);
+          in_l[k] = side_inside(i, k);
         in_r[k] = !in_l[k];
       } else if (g.cnt[k] == 0 && !g.active) {
         in_l[k] = in_r[k] = false;
       } else {
-        in_l[k] = in_r[k] = ray_parity(verts, G, i, true, bset[k]);
+        in_l[k] = in_r[k] = side_inside(i, k);
       }
     }
     const bool fl = diff ? (in_l[0] && !in_l[1]) : (in_l[0] || in_l[1]);
@@ -882,6 +1186,27 @@ class EdgeIndex {
   std::vector<int> tall_;  // edges crossing many bands, always tested
 };
 
+// Whether two outlines are the same: the same points in the same cyclic
+// order, in either sense (consecutive repeats and a closing point aside).
+// Outlines that merely have their points inside or on each other may still
+// bound different areas, so only this lets a list polygon go without being
+// cut.
+bool same_outline(const gpoly* a, const gpoly* b) {
+  const Ring ra = ring_of(a), rb = ring_of(b);
+  const size_t n = ra.size();
+  if (n != rb.size() || n == 0) return false;
+  for (size_t s = 0; s < n; ++s) {
+    if (ra[s] != rb[0]) continue;
+    bool fwd = true, back = true;
+    for (size_t i = 1; i < n && (fwd || back); ++i) {
+      if (ra[(s + i) % n] != rb[i]) fwd = false;
+      if (ra[(s + n - i) % n] != rb[i]) back = false;
+    }
+    if (fwd || back) return true;
+  }
+  return false;
+}
+
 // Polygons with more points than this get an edge index during a list
 // subtraction.
 constexpr int kIndexPoints = 32;
@@ -946,7 +1271,7 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
       ListEntry& e = all[id];
       gpoly* p = e.node->item;
       bool remove = false;
-      if (e.x1 == cb->x1 && e.y1 == cb->y1 && e.x2 == cb->x2 && e.y2 == cb->y2 && poly_coincide(p, c)) {
+      if (e.x1 == cb->x1 && e.y1 == cb->y1 && e.x2 == cb->x2 && e.y2 == cb->y2 && same_outline(p, c)) {
         remove = true;
       } else {
         if (progress) progress();
