@@ -116,6 +116,7 @@ struct GEdge {
   int cnt[2];  // pieces of each polygon on it
   int dir[2];  // traversals u -> v minus traversals v -> u
   bool active;
+  int chain;  // the run of a kept outline's edges it stands for, or -1
 };
 
 // Whether the segment from a to b meets the pixel of h: the unit square
@@ -435,6 +436,388 @@ void drop_collinear(Ring& r) {
   }
 }
 
+// Below these sizes the plain loops are quicker than building an index:
+// pairs of active edges, active edges to route, side tests per polygon.
+constexpr int64_t kPlainPairs = 4096;
+constexpr int64_t kPlainEdges = 64;
+constexpr int kPlainSideTests = 64;
+
+// The active edges of both outlines, met pairwise: crossings become hot
+// points (mask 4), a crossing or a stretch in common makes contact, and
+// `crossings` counts the crossings. Returns true when two active edges of
+// one outline that are not neighbours (neighbours(i, j) tells) cross inside
+// both: the outline crosses itself near the other polygon.
+template <class Neighbours>
+bool find_crossings(const std::vector<InEdge>& edges, const std::vector<int> act[2],
+                    Neighbours neighbours, std::vector<Hot>* hot, bool* contact, int* crossings) {
+  if (act[0].empty() || act[1].empty()) return false;  // nothing meets
+  bool self_crossing = false;
+  auto meet = [&](int i, int j) {
+    const InEdge& ea = edges[i];
+    const InEdge& eb = edges[j];
+    if (std::max(eb.a.x, eb.b.x) < std::min(ea.a.x, ea.b.x) ||
+        std::min(eb.a.x, eb.b.x) > std::max(ea.a.x, ea.b.x) ||
+        std::max(eb.a.y, eb.b.y) < std::min(ea.a.y, ea.b.y) ||
+        std::min(eb.a.y, eb.b.y) > std::max(ea.a.y, ea.b.y))
+      return;
+    const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
+    const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
+    i128 d = cross_v(dax, day, dbx, dby);
+    const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
+    if (d == 0) {
+      // Parallel: they meet only when collinear (the boxes overlap).
+      if (cross_v(dax, day, wx, wy) == 0) *contact = true;
+      return;
+    }
+    i128 tn = cross_v(wx, wy, dbx, dby);
+    i128 un = cross_v(wx, wy, dax, day);
+    if (d < 0) {
+      d = -d;
+      tn = -tn;
+      un = -un;
+    }
+    if (tn < 0 || tn > d || un < 0 || un > d) return;
+    *contact = true;
+    ++*crossings;
+    const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
+    const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
+    hot->push_back({{static_cast<int64_t>(x), static_cast<int64_t>(y)}, 4});
+  };
+  auto crosses_inside = [&](int i, int j) {
+    const InEdge& ea = edges[i];
+    const InEdge& eb = edges[j];
+    const int o1 = sign(cross(ea.a, ea.b, eb.a)), o2 = sign(cross(ea.a, ea.b, eb.b));
+    const int o3 = sign(cross(eb.a, eb.b, ea.a)), o4 = sign(cross(eb.a, eb.b, ea.b));
+    return o1 * o2 < 0 && o3 * o4 < 0;
+  };
+  const int64_t n_act = static_cast<int64_t>(act[0].size() + act[1].size());
+  if (poly_merge_plain_search || n_act * n_act <= kPlainPairs) {
+    for (int i : act[0])
+      for (int j : act[1]) meet(i, j);
+    for (int k = 0; k < 2 && !self_crossing; ++k)
+      for (size_t x = 0; x < act[k].size() && !self_crossing; ++x)
+        for (size_t y = x + 1; y < act[k].size() && !self_crossing; ++y)
+          if (!neighbours(act[k][x], act[k][y]) && crosses_inside(act[k][x], act[k][y]))
+            self_crossing = true;
+    return self_crossing;
+  }
+  // The active edges filed under the cells they pass through: two edges
+  // that meet share the cell of a common point.
+  std::vector<std::pair<Pt, Pt>> segs;
+  for (int k = 0; k < 2; ++k)
+    for (int i : act[k]) segs.push_back({edges[i].a, edges[i].b});
+  const int64_t side = cell_side_for(segs);
+  CellList cells[2];
+  for (int k = 0; k < 2; ++k) {
+    for (int i : act[k])
+      for_segment_cells(edges[i].a, edges[i].b, 0, side,
+                        [&](uint64_t key) { cells[k].add(key, i); });
+    cells[k].finish();
+  }
+  std::vector<int> seen(edges.size(), -1);
+  std::vector<int> near;
+  for (int k = 0; k < 2; ++k)
+    for (int i : act[k]) {
+      // Edges of the second outline (k = 0) sharing a cell with edge i, and
+      // later edges of the same outline (the self-crossing check).
+      near.clear();
+      for_segment_cells(edges[i].a, edges[i].b, 0, side, [&](uint64_t key) {
+        if (k == 0)
+          cells[1].each(key, [&](int j) {
+            if (seen[j] != i) {
+              seen[j] = i;
+              near.push_back(j);
+            }
+          });
+        cells[k].each(key, [&](int j) {
+          if (j > i && seen[j] != -2 - i) {
+            seen[j] = -2 - i;
+            if (!self_crossing && !neighbours(i, j) && crosses_inside(i, j)) self_crossing = true;
+          }
+        });
+      });
+      for (int j : near) meet(i, j);
+    }
+  return self_crossing;
+}
+
+// Sorts the hot points and merges those at one point (their masks joined);
+// a point that is a vertex of both outlines makes contact.
+void merge_hot(std::vector<Hot>* hot, bool* contact) {
+  std::sort(hot->begin(), hot->end(), [](const Hot& a, const Hot& b) { return a.p < b.p; });
+  size_t w = 0;
+  for (size_t i = 0; i < hot->size(); ++i) {
+    if (w > 0 && (*hot)[w - 1].p == (*hot)[i].p)
+      (*hot)[w - 1].mask |= (*hot)[i].mask;
+    else
+      (*hot)[w++] = (*hot)[i];
+  }
+  hot->resize(w);
+  for (const Hot& h : *hot)
+    if ((h.mask & 3) == 3) *contact = true;  // a shared vertex
+}
+
+// A piece of an active edge after routing, in the edge's direction.
+struct RawPiece {
+  Pt a, b;
+  int owner;
+  int edge;  // the input edge it belongs to
+};
+
+// Routes every active edge through the hot points (sorted, merged) whose
+// pixel it passes, appending its pieces in order; passing a vertex of the
+// other outline or a crossing makes contact. The hot points are filed under
+// the cells their unit squares (grown by half a unit) meet, so that an edge
+// finds them in the cells it passes through.
+void route_edges(const std::vector<InEdge>& edges, const std::vector<Hot>& hot,
+                 std::vector<RawPiece>* raw, bool* contact) {
+  std::vector<std::pair<i128, Pt>> on;
+  int n_active = 0;
+  for (const InEdge& e : edges) n_active += e.active;
+  CellList hot_cells;
+  int64_t hot_side = 1;
+  // Few active edges look through the hot points sorted by x.
+  const bool plain_routing = poly_merge_plain_search || n_active <= kPlainEdges;
+  if (!plain_routing) {
+    std::vector<std::pair<Pt, Pt>> segs;
+    for (const InEdge& e : edges)
+      if (e.active) segs.push_back({e.a, e.b});
+    hot_side = cell_side_for(segs) / 4 + 1;
+    for (int h = 0; h < static_cast<int>(hot.size()); ++h) {
+      const Pt& p = hot[h].p;
+      for (int64_t cx = floor_div(p.x - 1, hot_side); cx <= floor_div(p.x + 1, hot_side); ++cx)
+        for (int64_t cy = floor_div(p.y - 1, hot_side); cy <= floor_div(p.y + 1, hot_side); ++cy)
+          hot_cells.add(cell_key(cx, cy), h);
+    }
+    hot_cells.finish();
+  }
+  std::vector<int> hot_seen(plain_routing ? 0 : hot.size(), -1);
+  for (int ei = 0; ei < static_cast<int>(edges.size()); ++ei) {
+    const InEdge& e = edges[ei];
+    if (!e.active) continue;
+    on.clear();
+    const int other_vertex = 1 << (1 - e.owner);
+    const int64_t x1 = std::min(e.a.x, e.b.x) - 1, x2 = std::max(e.a.x, e.b.x) + 1;
+    const int64_t y1 = std::min(e.a.y, e.b.y) - 1, y2 = std::max(e.a.y, e.b.y) + 1;
+    auto consider = [&](const Hot& hp) {
+      const Pt& h = hp.p;
+      if (h.x < x1 || h.x > x2 || h.y < y1 || h.y > y2) return;
+      if (h == e.a || h == e.b || !seg_hits_pixel(e.a, e.b, h)) return;
+      if (hp.mask & (other_vertex | 4)) *contact = true;
+      const i128 t = static_cast<i128>(h.x - e.a.x) * (e.b.x - e.a.x) +
+                     static_cast<i128>(h.y - e.a.y) * (e.b.y - e.a.y);
+      on.push_back({t, h});
+    };
+    if (plain_routing) {
+      auto it = std::lower_bound(hot.begin(), hot.end(), Pt{x1, INT64_MIN},
+                                 [](const Hot& h, const Pt& p) { return h.p < p; });
+      for (; it != hot.end() && it->p.x <= x2; ++it) consider(*it);
+    } else {
+      for_segment_cells(e.a, e.b, 0, hot_side, [&](uint64_t key) {
+        hot_cells.each(key, [&](int h) {
+          if (hot_seen[h] == ei) return;
+          hot_seen[h] = ei;
+          consider(hot[h]);
+        });
+      });
+    }
+    std::sort(on.begin(), on.end(), [](const auto& p, const auto& q) {
+      return p.first < q.first || (p.first == q.first && p.second < q.second);
+    });
+    Pt prev = e.a;
+    for (const auto& o : on) {
+      raw->push_back({prev, o.second, e.owner, ei});
+      prev = o.second;
+    }
+    raw->push_back({prev, e.b, e.owner, ei});
+  }
+}
+
+// The sorted, distinct points of the pieces: the vertices they share.
+std::vector<Pt> piece_points(const std::vector<RawPiece>& raw) {
+  std::vector<Pt> verts;
+  verts.reserve(2 * raw.size());
+  for (const RawPiece& r : raw) {
+    verts.push_back(r.a);
+    verts.push_back(r.b);
+  }
+  std::sort(verts.begin(), verts.end());
+  verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
+  return verts;
+}
+
+// The pieces merged into the undirected edges of the combined outlines, in
+// the order of their vertex ids (vid gives them).
+template <class Vid>
+void merge_pieces(const std::vector<RawPiece>& raw, Vid vid, std::vector<GEdge>* G) {
+  std::vector<Piece> pieces;
+  pieces.reserve(raw.size());
+  for (const RawPiece& r : raw) {
+    if (r.a == r.b) continue;
+    pieces.push_back({vid(r.a), vid(r.b), r.owner, true});
+  }
+  auto key_less = [](const Piece& p, const Piece& q) {
+    const int pu = std::min(p.u, p.v), pv = std::max(p.u, p.v);
+    const int qu = std::min(q.u, q.v), qv = std::max(q.u, q.v);
+    return pu < qu || (pu == qu && pv < qv);
+  };
+  std::sort(pieces.begin(), pieces.end(), key_less);
+  for (const Piece& p : pieces) {
+    const int u = std::min(p.u, p.v), v = std::max(p.u, p.v);
+    if (G->empty() || G->back().u != u || G->back().v != v)
+      G->push_back({u, v, {0, 0}, {0, 0}, false, -1});
+    GEdge& g = G->back();
+    g.cnt[p.owner] += 1;
+    g.dir[p.owner] += p.u == u ? 1 : -1;
+    g.active = g.active || p.active;
+  }
+}
+
+// A run of edges of a kept outline that stands for one edge of the combined
+// outlines: its first point, the point its first edge leads to, the point
+// its last edge comes from (for the turns at its ends) and its vertices.
+struct Chain {
+  int start, end;     // the first vertex and the vertex after the last edge
+  Pt first_to, last_from;
+};
+
+// A result outline as the walk found it: its points (vertex ids) and for
+// each the result edge that leaves it.
+struct Walk {
+  std::vector<int> at;
+  std::vector<int> chain;  // the chain that edge stands for, or -1
+};
+
+// Classifies every edge of the combined outlines against both polygons,
+// keeps those that bound the result (oriented with the result on the left)
+// and links them into outlines. side_inside(i, k) tells whether the side of
+// edge i lies inside polygon k. An edge standing for a chain runs with its
+// polygon's sense.
+template <class SideInside>
+Outcome classify_and_link(const std::vector<Pt>& verts, const std::vector<GEdge>& G,
+                          const std::vector<Chain>& chains, const bool ccw[2], bool diff,
+                          int64_t cap, SideInside side_inside, Combined* res,
+                          std::vector<Walk>* walks) {
+  struct REdge {
+    int from, to;
+    bool used;
+    int chain;
+  };
+  std::vector<REdge> red;
+  bool same_as_first = true;
+  for (int i = 0; i < static_cast<int>(G.size()); ++i) {
+    const GEdge& g = G[i];
+    bool in_l[2], in_r[2];
+    for (int k = 0; k < 2; ++k) {
+      if (g.cnt[k] & 1) {
+        if (g.cnt[k] == 1 && (g.dir[k] == 1 || g.dir[k] == -1))
+          in_l[k] = (g.dir[k] > 0) == ccw[k];
+        else
+          in_l[k] = side_inside(i, k);
+        in_r[k] = !in_l[k];
+      } else if (g.cnt[k] == 0 && !g.active) {
+        in_l[k] = in_r[k] = false;
+      } else {
+        in_l[k] = in_r[k] = side_inside(i, k);
+      }
+    }
+    const bool fl = diff ? (in_l[0] && !in_l[1]) : (in_l[0] || in_l[1]);
+    const bool fr = diff ? (in_r[0] && !in_r[1]) : (in_r[0] || in_r[1]);
+    const bool result = fl != fr;
+    if ((in_l[0] && in_l[1]) || (in_r[0] && in_r[1])) res->overlap = true;
+    if (result) {
+      if (g.chain >= 0 && !fl) return Outcome::failed;  // a chain runs one way only
+      red.push_back(fl ? REdge{g.u, g.v, false, g.chain} : REdge{g.v, g.u, false, g.chain});
+    }
+    // The first polygon's own outline, unchanged and in its own sense?
+    const bool first_edge = (g.cnt[0] & 1) != 0;
+    if (result != first_edge || (result && fl != in_l[0])) same_as_first = false;
+  }
+  res->same_as_first = same_as_first;
+
+  // Link the result edges into outlines: at each point the next edge is the
+  // first one clockwise from the edge just arrived on (the region stays on
+  // the left), and a walk that comes back to a point it passed is cut there,
+  // so that every outline visits each point once.
+  const int nv = static_cast<int>(verts.size());
+  std::vector<int> out_start(nv + 1, 0);
+  for (const REdge& r : red) ++out_start[r.from + 1];
+  for (int i = 0; i < nv; ++i) out_start[i + 1] += out_start[i];
+  std::vector<int> out_list(red.size());
+  {
+    std::vector<int> fill(out_start.begin(), out_start.end() - 1);
+    for (int i = 0; i < static_cast<int>(red.size()); ++i) out_list[fill[red[i].from]++] = i;
+  }
+  // The point the first step of a result edge leads to, and the point its
+  // last step comes from.
+  auto first_to = [&](int r) { return red[r].chain >= 0 ? chains[red[r].chain].first_to : verts[red[r].to]; };
+  auto last_from = [&](int r) {
+    return red[r].chain >= 0 ? chains[red[r].chain].last_from : verts[red[r].from];
+  };
+  int64_t steps = 0;
+  std::vector<int> pos(nv, -1);  // place of a point in the current walk
+  std::vector<int> path, path_edge;
+  for (int s = 0; s < static_cast<int>(red.size()); ++s) {
+    if (red[s].used) continue;
+    red[s].used = true;
+    path.clear();
+    path_edge.clear();
+    path.push_back(red[s].from);
+    path_edge.push_back(s);
+    pos[red[s].from] = 0;
+    int in = s;
+    int v = red[s].to;
+    for (;;) {
+      if (++steps > cap) {
+        for (int p : path) pos[p] = -1;
+        return Outcome::failed;
+      }
+      if (pos[v] >= 0) {
+        const int i = pos[v];
+        Walk w;
+        for (size_t j = i; j < path.size(); ++j) {
+          w.at.push_back(path[j]);
+          w.chain.push_back(red[path_edge[j]].chain);
+          if (static_cast<int>(j) > i) pos[path[j]] = -1;
+        }
+        path.resize(i + 1);
+        path_edge.resize(i);
+        walks->push_back(std::move(w));
+        if (i == 0) break;
+      } else {
+        pos[v] = static_cast<int>(path.size());
+        path.push_back(v);
+      }
+      // The next edge out of v.
+      const Pt& pv = verts[v];
+      const Pt from = last_from(in);
+      const Pt back{from.x - pv.x, from.y - pv.y};
+      int best = -1;
+      Pt best_d{0, 0};
+      for (int k = out_start[v]; k < out_start[v + 1]; ++k) {
+        const int o = out_list[k];
+        if (red[o].used) continue;
+        const Pt to = first_to(o);
+        const Pt d{to.x - pv.x, to.y - pv.y};
+        if (best < 0 || cw_before(back, d, best_d)) {
+          best = o;
+          best_d = d;
+        }
+      }
+      if (best < 0) {
+        for (int p : path) pos[p] = -1;
+        return Outcome::failed;  // an edge arrives where none leaves
+      }
+      red[best].used = true;
+      path_edge.push_back(best);
+      in = best;
+      v = red[best].to;
+    }
+    pos[path[0]] = -1;
+  }
+  return Outcome::loops;
+}
+
 // Combines two simple outlines: the union, or the first minus the second.
 Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   const Ring* rings[2] = {&A, &B};
@@ -467,50 +850,6 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     for (const Pt& v : *rings[k]) hot.push_back({v, 1 << k});
   bool contact = false;
   int crossings = 0;
-  bool self_crossing = false;
-  // Edge i of the first outline against edge j of the second: a crossing or
-  // a stretch in common makes contact; a crossing is rounded to a hot point.
-  auto meet = [&](int i, int j) {
-    const InEdge& ea = edges[i];
-    const InEdge& eb = edges[j];
-    if (std::max(eb.a.x, eb.b.x) < std::min(ea.a.x, ea.b.x) ||
-        std::min(eb.a.x, eb.b.x) > std::max(ea.a.x, ea.b.x) ||
-        std::max(eb.a.y, eb.b.y) < std::min(ea.a.y, ea.b.y) ||
-        std::min(eb.a.y, eb.b.y) > std::max(ea.a.y, ea.b.y))
-      return;
-    const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
-    const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
-    i128 d = cross_v(dax, day, dbx, dby);
-    const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
-    if (d == 0) {
-      // Parallel: they meet only when collinear (the boxes overlap).
-      if (cross_v(dax, day, wx, wy) == 0) contact = true;
-      return;
-    }
-    i128 tn = cross_v(wx, wy, dbx, dby);
-    i128 un = cross_v(wx, wy, dax, day);
-    if (d < 0) {
-      d = -d;
-      tn = -tn;
-      un = -un;
-    }
-    if (tn < 0 || tn > d || un < 0 || un > d) return;
-    contact = true;
-    ++crossings;
-    const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
-    const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
-    hot.push_back({{static_cast<int64_t>(x), static_cast<int64_t>(y)}, 4});
-  };
-  // Two edges of one outline that cross inside both (neither end of either
-  // on the other) make the outline self-crossing: its pieces could not be
-  // classified by the outline's sense.
-  auto crosses_inside = [&](int i, int j) {
-    const InEdge& ea = edges[i];
-    const InEdge& eb = edges[j];
-    const int o1 = sign(cross(ea.a, ea.b, eb.a)), o2 = sign(cross(ea.a, ea.b, eb.b));
-    const int o3 = sign(cross(eb.a, eb.b, ea.a)), o4 = sign(cross(eb.a, eb.b, ea.b));
-    return o1 * o2 < 0 && o3 * o4 < 0;
-  };
   const int first_b = static_cast<int>(A.size());
   auto neighbours = [&](int i, int j) {
     const int base = i < first_b ? 0 : first_b;
@@ -518,178 +857,31 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
     const int a = i - base, b = j - base;
     return (a + 1) % n == b || (b + 1) % n == a;
   };
-  if (act[0].empty() || act[1].empty()) {
-    // No edge of one polygon near the other: nothing meets.
-  } else if (poly_merge_plain_search) {
-    for (int i : act[0])
-      for (int j : act[1]) meet(i, j);
-    for (int k = 0; k < 2 && !self_crossing; ++k)
-      for (size_t x = 0; x < act[k].size() && !self_crossing; ++x)
-        for (size_t y = x + 1; y < act[k].size() && !self_crossing; ++y)
-          if (!neighbours(act[k][x], act[k][y]) && crosses_inside(act[k][x], act[k][y]))
-            self_crossing = true;
-  } else {
-    // The active edges filed under the cells they pass through: two edges
-    // that meet share the cell of a common point.
-    std::vector<std::pair<Pt, Pt>> segs;
-    for (int k = 0; k < 2; ++k)
-      for (int i : act[k]) segs.push_back({edges[i].a, edges[i].b});
-    const int64_t side = cell_side_for(segs);
-    CellList cells[2];
-    for (int k = 0; k < 2; ++k) {
-      for (int i : act[k])
-        for_segment_cells(edges[i].a, edges[i].b, 0, side, [&](uint64_t key) { cells[k].add(key, i); });
-      cells[k].finish();
-    }
-    std::vector<int> seen(edges.size(), -1);
-    std::vector<int> near;
-    for (int k = 0; k < 2; ++k)
-      for (int i : act[k]) {
-        // Edges of the second outline (k = 0), or later edges of the same
-        // outline (self-crossing check), sharing a cell with edge i.
-        near.clear();
-        for_segment_cells(edges[i].a, edges[i].b, 0, side, [&](uint64_t key) {
-          if (k == 0)
-            cells[1].each(key, [&](int j) {
-              if (seen[j] != i) {
-                seen[j] = i;
-                near.push_back(j);
-              }
-            });
-          cells[k].each(key, [&](int j) {
-            if (j > i && seen[j] != -2 - i) {
-              seen[j] = -2 - i;
-              if (!self_crossing && !neighbours(i, j) && crosses_inside(i, j)) self_crossing = true;
-            }
-          });
-        });
-        for (int j : near) meet(i, j);
-      }
-  }
-  if (self_crossing) return Outcome::failed;
-  std::sort(hot.begin(), hot.end(), [](const Hot& a, const Hot& b) { return a.p < b.p; });
-  {
-    size_t w = 0;
-    for (size_t i = 0; i < hot.size(); ++i) {
-      if (w > 0 && hot[w - 1].p == hot[i].p)
-        hot[w - 1].mask |= hot[i].mask;
-      else
-        hot[w++] = hot[i];
-    }
-    hot.resize(w);
-  }
-  for (const Hot& h : hot)
-    if ((h.mask & 3) == 3) contact = true;  // a shared vertex
+  if (find_crossings(edges, act, neighbours, &hot, &contact, &crossings)) return Outcome::failed;
+  merge_hot(&hot, &contact);
 
-  // Route every active edge through the hot points it passes. The hot
-  // points are filed under the cells their unit squares (grown by half a
-  // unit) meet, so that an edge finds them in the cells it passes through.
-  std::vector<Pt> verts;
-  struct RawPiece {
-    Pt a, b;
-    int owner;
-    bool active;
-  };
-  std::vector<RawPiece> raw;  // pieces of the active edges
+  // Route every active edge through the hot points it passes.
+  std::vector<RawPiece> raw;
   raw.reserve(act[0].size() + act[1].size() + hot.size());
-  std::vector<std::pair<i128, Pt>> on;
-  CellList hot_cells;
-  int64_t hot_side = 1;
-  if (!poly_merge_plain_search) {
-    std::vector<std::pair<Pt, Pt>> segs;
-    for (const InEdge& e : edges)
-      if (e.active) segs.push_back({e.a, e.b});
-    hot_side = cell_side_for(segs) / 4 + 1;
-    for (int h = 0; h < static_cast<int>(hot.size()); ++h) {
-      const Pt& p = hot[h].p;
-      for (int64_t cx = floor_div(p.x - 1, hot_side); cx <= floor_div(p.x + 1, hot_side); ++cx)
-        for (int64_t cy = floor_div(p.y - 1, hot_side); cy <= floor_div(p.y + 1, hot_side); ++cy)
-          hot_cells.add(cell_key(cx, cy), h);
-    }
-    hot_cells.finish();
-  }
-  std::vector<int> hot_seen(hot.size(), -1);
-  int edge_no = 0;
-  for (const InEdge& e : edges) {
-    if (!e.active) continue;
-    ++edge_no;
-    on.clear();
-    const int other_vertex = 1 << (1 - e.owner);
-    const int64_t x1 = std::min(e.a.x, e.b.x) - 1, x2 = std::max(e.a.x, e.b.x) + 1;
-    const int64_t y1 = std::min(e.a.y, e.b.y) - 1, y2 = std::max(e.a.y, e.b.y) + 1;
-    auto consider = [&](const Hot& hp) {
-      const Pt& h = hp.p;
-      if (h.x < x1 || h.x > x2 || h.y < y1 || h.y > y2) return;
-      if (h == e.a || h == e.b || !seg_hits_pixel(e.a, e.b, h)) return;
-      if (hp.mask & (other_vertex | 4)) contact = true;
-      const i128 t = static_cast<i128>(h.x - e.a.x) * (e.b.x - e.a.x) +
-                     static_cast<i128>(h.y - e.a.y) * (e.b.y - e.a.y);
-      on.push_back({t, h});
-    };
-    if (poly_merge_plain_search) {
-      auto it = std::lower_bound(hot.begin(), hot.end(), Pt{x1, INT64_MIN},
-                                 [](const Hot& h, const Pt& p) { return h.p < p; });
-      for (; it != hot.end() && it->p.x <= x2; ++it) consider(*it);
-    } else {
-      for_segment_cells(e.a, e.b, 0, hot_side, [&](uint64_t key) {
-        hot_cells.each(key, [&](int h) {
-          if (hot_seen[h] == edge_no) return;
-          hot_seen[h] = edge_no;
-          consider(hot[h]);
-        });
-      });
-    }
-    std::sort(on.begin(), on.end(), [](const auto& p, const auto& q) {
-      return p.first < q.first || (p.first == q.first && p.second < q.second);
-    });
-    Pt prev = e.a;
-    for (const auto& o : on) {
-      raw.push_back({prev, o.second, e.owner, true});
-      prev = o.second;
-    }
-    raw.push_back({prev, e.b, e.owner, true});
-  }
+  route_edges(edges, hot, &raw, &contact);
   if (!contact) return Outcome::no_contact;
 
   // Vertices: the points of the active pieces, sorted, come first; a vertex
   // of an input outline that only inactive edges reach keeps a point of its
   // own after them (those edges lie away from the other polygon and meet
   // nothing, so they need no sorting or merging).
-  for (const RawPiece& r : raw) {
-    verts.push_back(r.a);
-    verts.push_back(r.b);
-  }
-  std::sort(verts.begin(), verts.end());
-  verts.erase(std::unique(verts.begin(), verts.end()), verts.end());
+  std::vector<Pt> verts = piece_points(raw);
   const int shared = static_cast<int>(verts.size());
   auto vid = [&](const Pt& p) {
-    return static_cast<int>(std::lower_bound(verts.begin(), verts.begin() + shared, p) - verts.begin());
+    return static_cast<int>(std::lower_bound(verts.begin(), verts.begin() + shared, p) -
+                            verts.begin());
   };
   const int offset[2] = {0, static_cast<int>(A.size())};
   verts.insert(verts.end(), A.begin(), A.end());
   verts.insert(verts.end(), B.begin(), B.end());
-  std::vector<Piece> pieces;
-  pieces.reserve(raw.size());
-  for (const RawPiece& r : raw) {
-    if (r.a == r.b) continue;
-    pieces.push_back({vid(r.a), vid(r.b), r.owner, r.active});
-  }
-  auto key_less = [](const Piece& p, const Piece& q) {
-    const int pu = std::min(p.u, p.v), pv = std::max(p.u, p.v);
-    const int qu = std::min(q.u, q.v), qv = std::max(q.u, q.v);
-    return pu < qu || (pu == qu && pv < qv);
-  };
-  std::sort(pieces.begin(), pieces.end(), key_less);
   std::vector<GEdge> G;
-  G.reserve(pieces.size() + edges.size());
-  for (const Piece& p : pieces) {
-    const int u = std::min(p.u, p.v), v = std::max(p.u, p.v);
-    if (G.empty() || G.back().u != u || G.back().v != v) G.push_back({u, v, {0, 0}, {0, 0}, false});
-    GEdge& g = G.back();
-    g.cnt[p.owner] += 1;
-    g.dir[p.owner] += p.u == u ? 1 : -1;
-    g.active = g.active || p.active;
-  }
+  G.reserve(raw.size() + edges.size());
+  merge_pieces(raw, vid, &G);
   for (int k = 0; k < 2; ++k) {
     const int n = static_cast<int>(rings[k]->size());
     for (int i = 0; i < n; ++i) {
@@ -704,7 +896,7 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
       };
       const int u = id_of(edges[e].a, shared + offset[k] + i);
       const int v = id_of(edges[e].b, shared + offset[k] + in);
-      GEdge g{u, v, {0, 0}, {0, 0}, false};
+      GEdge g{u, v, {0, 0}, {0, 0}, false, -1};
       g.cnt[k] = 1;
       g.dir[k] = 1;
       G.push_back(g);
@@ -716,122 +908,34 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
   for (int i = 0; i < static_cast<int>(G.size()); ++i)
     for (int k = 0; k < 2; ++k)
       if (G[i].cnt[k] & 1) bset[k].push_back(i);
+  // The first few side tests walk the whole set; the bands pay when there
+  // are many.
   std::unique_ptr<RayIndex> ray_index[2];
+  int plain_tests[2] = {0, 0};
   auto side_inside = [&](int i, int k) {
-    if (poly_merge_plain_search) return ray_parity(verts, G, i, true, bset[k]);
+    if (poly_merge_plain_search || plain_tests[k] < kPlainSideTests) {
+      ++plain_tests[k];
+      return ray_parity(verts, G, i, true, bset[k]);
+    }
     if (!ray_index[k]) ray_index[k] = std::make_unique<RayIndex>(verts, G, bset[k]);
     return ray_index[k]->parity(i, true);
   };
-  struct REdge {
-    int from, to;
-    bool used;
-  };
-  std::vector<REdge> red;
-  bool same_as_first = true;
-  for (int i = 0; i < static_cast<int>(G.size()); ++i) {
-    const GEdge& g = G[i];
-    bool in_l[2], in_r[2];
-    for (int k = 0; k < 2; ++k) {
-      if (g.cnt[k] & 1) {
-        if (g.cnt[k] == 1 && (g.dir[k] == 1 || g.dir[k] == -1))
-          in_l[k] = (g.dir[k] > 0) == ccw[k];
-        else
-          in_l[k] = side_inside(i, k);
-        in_r[k] = !in_l[k];
-      } else if (g.cnt[k] == 0 && !g.active) {
-        in_l[k] = in_r[k] = false;
-      } else {
-        in_l[k] = in_r[k] = side_inside(i, k);
-      }
-    }
-    const bool fl = diff ? (in_l[0] && !in_l[1]) : (in_l[0] || in_l[1]);
-    const bool fr = diff ? (in_r[0] && !in_r[1]) : (in_r[0] || in_r[1]);
-    const bool result = fl != fr;
-    if ((in_l[0] && in_l[1]) || (in_r[0] && in_r[1])) res->overlap = true;
-    if (result) red.push_back(fl ? REdge{g.u, g.v, false} : REdge{g.v, g.u, false});
-    // The first polygon's own outline, unchanged and in its own sense?
-    const bool first_edge = (g.cnt[0] & 1) != 0;
-    if (result != first_edge || (result && fl != in_l[0])) same_as_first = false;
-  }
-  res->same_as_first = same_as_first;
-
-  // Link the result edges into outlines: at each point the next edge is the
-  // first one clockwise from the edge just arrived on (the region stays on
-  // the left), and a walk that comes back to a point it passed is cut there,
-  // so that every outline visits each point once.
-  const int nv = static_cast<int>(verts.size());
-  std::vector<int> out_start(nv + 1, 0);
-  for (const REdge& r : red) ++out_start[r.from + 1];
-  for (int i = 0; i < nv; ++i) out_start[i + 1] += out_start[i];
-  std::vector<int> out_list(red.size());
-  {
-    std::vector<int> fill(out_start.begin(), out_start.end() - 1);
-    for (int i = 0; i < static_cast<int>(red.size()); ++i) out_list[fill[red[i].from]++] = i;
-  }
   const int64_t cap = 4 * (static_cast<int64_t>(A.size()) + static_cast<int64_t>(B.size()) +
-                           crossings + static_cast<int64_t>(G.size())) + 16;
-  int64_t steps = 0;
-  std::vector<int> pos(nv, -1);  // place of a point in the current walk
-  std::vector<int> path;
-  for (int s = 0; s < static_cast<int>(red.size()); ++s) {
-    if (red[s].used) continue;
-    red[s].used = true;
-    path.clear();
-    path.push_back(red[s].from);
-    pos[red[s].from] = 0;
-    int in = s;
-    int v = red[s].to;
-    for (;;) {
-      if (++steps > cap) {
-        for (int p : path) pos[p] = -1;
-        return Outcome::failed;
-      }
-      if (pos[v] >= 0) {
-        const int i = pos[v];
-        Ring loop;
-        for (size_t j = i; j < path.size(); ++j) {
-          loop.push_back(verts[path[j]]);
-          if (static_cast<int>(j) > i) pos[path[j]] = -1;
-        }
-        path.resize(i + 1);
-        res->loops.push_back(std::move(loop));
-        if (i == 0) break;
-      } else {
-        pos[v] = static_cast<int>(path.size());
-        path.push_back(v);
-      }
-      // The next edge out of v.
-      const Pt& pv = verts[v];
-      const Pt back{verts[red[in].from].x - pv.x, verts[red[in].from].y - pv.y};
-      int best = -1;
-      Pt best_d{0, 0};
-      for (int k = out_start[v]; k < out_start[v + 1]; ++k) {
-        const int o = out_list[k];
-        if (red[o].used) continue;
-        const Pt d{verts[red[o].to].x - pv.x, verts[red[o].to].y - pv.y};
-        if (best < 0 || cw_before(back, d, best_d)) {
-          best = o;
-          best_d = d;
-        }
-      }
-      if (best < 0) {
-        for (int p : path) pos[p] = -1;
-        return Outcome::failed;  // an edge arrives where none leaves
-      }
-      red[best].used = true;
-      in = best;
-      v = red[best].to;
-    }
-    pos[path[0]] = -1;
-  }
+                           crossings + static_cast<int64_t>(G.size())) +
+                      16;
+  std::vector<Walk> walks;
+  const Outcome out =
+      classify_and_link(verts, G, {}, ccw, diff, cap, side_inside, res, &walks);
+  if (out != Outcome::loops) return out;
 
   // Tidy the outlines: no collinear points, no outline without area.
-  std::vector<Ring> kept;
-  for (Ring& r : res->loops) {
+  for (const Walk& w : walks) {
+    Ring r;
+    r.reserve(w.at.size());
+    for (int v : w.at) r.push_back(verts[v]);
     drop_collinear(r);
-    if (r.size() >= 3 && area2(r) != 0) kept.push_back(std::move(r));
+    if (r.size() >= 3 && area2(r) != 0) res->loops.push_back(std::move(r));
   }
-  res->loops.swap(kept);
   return Outcome::loops;
 }
 
@@ -1304,6 +1408,7 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
         }
       }
       if (remove) {
+        if (id < static_cast<int>(edge_index.size())) edge_index[id].reset();
         all[id].alive = false;
         all[id].node->next = nullptr;
         poly_list_node_free(all[id].node);
