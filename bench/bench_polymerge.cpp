@@ -161,7 +161,7 @@ void BM_StripCutouts(benchmark::State& state) {
   graph_init();
   const int n = static_cast<int>(state.range(0));
   glist* cutters = nullptr;
-  for (int i = 0; i < n; ++i) poly_list_append(&cutters, circ_outline_poly(50 + 100 * i, 0, 30));
+  for (int i = n - 1; i >= 0; --i) poly_list_push(&cutters, circ_outline_poly(50 + 100 * i, 0, 30));
   Digest d;
   for (auto _ : state) {
     state.PauseTiming();

@@ -1126,14 +1126,15 @@ void poly_list_drop_inner(glist** list) {
 
 namespace {
 
-// An entry of the list being cut: its node, its place in the list order (a
-// lower key lies nearer the front) and its box.
+// An entry of the list being cut: its node (or its kept ring), its place in
+// the list order (a lower key lies nearer the front) and its box.
 struct ListEntry {
   glist* node;
   int64_t key;
   bool alive;
   int32_t x1, y1, x2, y2;
   int points;
+  int kept = -1;  // the kept ring standing for the polygon, without a node
 };
 
 // A uniform grid over the boxes of the list polygons, so that each cutter
@@ -1156,27 +1157,39 @@ class BoxIndex {
   }
 
   // The living entries whose boxes overlap the box, each once, in list order.
+  // Entries that have gone are dropped from the cells looked at.
   void query(const std::vector<ListEntry>& all, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-             std::vector<int>* out, std::vector<int64_t>* stamp, int64_t mark) const {
+             std::vector<int>* out, std::vector<int64_t>* stamp, int64_t mark) {
     out->clear();
     auto take = [&](int id) {
       if ((*stamp)[id] == mark) return;
       (*stamp)[id] = mark;
       const ListEntry& e = all[id];
-      if (!e.alive || e.x1 > x2 || e.x2 < x1 || e.y1 > y2 || e.y2 < y1) return;
+      if (e.x1 > x2 || e.x2 < x1 || e.y1 > y2 || e.y2 < y1) return;
       out->push_back(id);
+    };
+    auto take_all = [&](std::vector<int>& ids) {
+      for (size_t i = 0; i < ids.size();) {
+        if (!all[ids[i]].alive) {
+          ids[i] = ids.back();
+          ids.pop_back();
+          continue;
+        }
+        take(ids[i++]);
+      }
     };
     int64_t cx1, cy1, cx2, cy2;
     cells(x1, y1, x2, y2, &cx1, &cy1, &cx2, &cy2);
     if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > static_cast<int64_t>(grid_.size()) + kBigCells) {
-      for (int id = 0; id < static_cast<int>(all.size()); ++id) take(id);
+      for (int id = 0; id < static_cast<int>(all.size()); ++id)
+        if (all[id].alive) take(id);
     } else {
-      for (int id : big_) take(id);
+      take_all(big_);
       for (int64_t cy = cy1; cy <= cy2; ++cy)
         for (int64_t cx = cx1; cx <= cx2; ++cx) {
           auto it = grid_.find(key(cx, cy));
           if (it == grid_.end()) continue;
-          for (int id : it->second) take(id);
+          take_all(it->second);
         }
     }
     std::sort(out->begin(), out->end(),
@@ -1290,6 +1303,801 @@ class EdgeIndex {
   std::vector<int> tall_;  // edges crossing many bands, always tested
 };
 
+// ---- Kept outlines ----
+//
+// A list subtraction with many cutters along the outline of one large polygon
+// would rebuild that outline at every cut. Instead such an outline is kept,
+// while the list is cut, as a ring of vertices held in a balanced tree in
+// outline order (a treap that gives the place of a vertex, the box, the point
+// count and the area of any run of the outline), with spatial indexes of its
+// edges and vertices. A cut then looks only at the edges near the cutter:
+// the runs of edges away from it stand as single edges of the combined
+// outlines ("chains"), and the result is spliced from those runs and the new
+// pieces. The cut follows the steps of the tracing above exactly, so that
+// the list ends as if every polygon had been rebuilt; only the outlines it
+// keeps (counter-clockwise, as outer outlines of a subtraction are) are
+// held so, holes stay plain polygons.
+
+// Segment a-b meets the closed box x1..x2, y1..y2.
+bool seg_meets_box(const Pt& a, const Pt& b, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  if (std::max(a.x, b.x) < x1 || std::min(a.x, b.x) > x2 || std::max(a.y, b.y) < y1 ||
+      std::min(a.y, b.y) > y2)
+    return false;
+  const Pt c[4] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+  int pos = 0, neg = 0;
+  for (const Pt& q : c) {
+    const int s = sign(cross(a, b, q));
+    pos += s > 0;
+    neg += s < 0;
+  }
+  return pos < 4 && neg < 4;
+}
+
+// Number of grid levels needed for cells of side `cell` to reach a side of
+// at least `extent`.
+int levels_for(int64_t cell, int64_t extent) {
+  int l = 1;
+  while ((cell << (l - 1)) < extent && l < 40) ++l;
+  return l;
+}
+
+class KeptRings {
+ public:
+  // Cells of about `cell` units; the rings will lie within `extent` units
+  // of the origin's cell grid.
+  KeptRings(int64_t cell, int64_t extent)
+      : cell_(std::max<int64_t>(cell, 1)), levels_(levels_for(cell_, extent) + 1) {
+    edge_cells_.resize(levels_);
+    edge_count_.assign(levels_, 0);
+    vert_counts_.resize(levels_);
+  }
+
+  // A new kept ring of the points (a clean outline: no point twice, no
+  // collinear points, counter-clockwise); returns its handle.
+  int add_ring(const Ring& r) {
+    int root = -1;
+    std::vector<int> ids;
+    ids.reserve(r.size());
+    for (const Pt& p : r) {
+      ids.push_back(new_vertex(p));
+      root = merge(root, ids.back());
+    }
+    node(root).par = -1;
+    link_run(ids);
+    return root;
+  }
+
+  const Box box(int root) const {
+    const Node& n = node(root);
+    return {n.x1, n.y1, n.x2, n.y2};
+  }
+  int count(int root) const { return node(root).size; }
+  i128 area2(int root) const {
+    const Node& n = node(root);
+    return n.cs + pt_cross(node(n.last).p, node(n.first).p);
+  }
+  Ring points(int root) const {
+    Ring r;
+    r.reserve(node(root).size);
+    in_order(root, &r);
+    return r;
+  }
+  // Frees nothing: the vertices of a ring that goes out of the list stay in
+  // the store, dead.
+  void drop(int root) { kill_tree(root); }
+
+  // Whether the point q (doubled coordinates, moved an infinitely small
+  // step) lies inside the ring.
+  bool inside(int root, const NearPt& q) {
+    const Box b = box(root);
+    // The ray goes out by the nearest side of the box, so that it meets few
+    // edges.
+    const int64_t d[4] = {2 * b.x2 - q.X, 2 * b.y2 - q.Y, q.X - 2 * b.x1, q.Y - 2 * b.y1};
+    int dir = 0;
+    for (int k = 1; k < 4; ++k)
+      if (d[k] < d[dir]) dir = k;
+    if (d[dir] < 0) return false;  // beyond the box
+    const int64_t x = floor_div(q.X, 2), y = floor_div(q.Y, 2);
+    Box qb{x - 1, y - 1, x + 2, y + 2};
+    if (dir == 0) qb.x2 = b.x2;
+    if (dir == 1) qb.y2 = b.y2;
+    if (dir == 2) qb.x1 = b.x1;
+    if (dir == 3) qb.y1 = b.y1;
+    NearPt m = q;
+    if (dir >= 2) m = dir == 2 ? mirror_x(q) : mirror_y(q);
+    bool in = false;
+    query_edges(qb, [&](int v) {
+      if (root_of(v) != root) return;
+      Pt a{2 * node(v).p.x, 2 * node(v).p.y}, c{2 * node(node(v).nxt).p.x, 2 * node(node(v).nxt).p.y};
+      if (dir == 2) a.x = -a.x, c.x = -c.x;
+      if (dir == 3) a.y = -a.y, c.y = -c.y;
+      if (near_ray_crosses(m, a, c, dir == 1 || dir == 3)) in = !in;
+    });
+    return in;
+  }
+
+  // The result of a cut: the pieces in the order they go to the front of the
+  // list, each a kept ring or a plain polygon.
+  struct Piece {
+    int root;      // or -1
+    gpoly* plain;  // or null
+  };
+
+  // The kept ring minus the cutter, as poly_subtract(p, cutter) gives it for
+  // the ring's polygon p. Returns that result, the pieces added in *out;
+  // when it is above 0 the ring is gone (replaced by its pieces, or inside
+  // the cutter). Sets *unsupported, changing nothing, where the cut cannot
+  // be made here; the caller then cuts the ring's polygon.
+  int cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool* unsupported);
+
+ private:
+  struct Node {
+    Pt p;
+    int l = -1, r = -1, par = -1;
+    uint32_t prio = 0;
+    int size = 1;
+    int first = -1, last = -1;  // the first and the last vertex of the subtree
+    int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    i128 cs = 0;  // cross products of the consecutive points of the subtree
+    int nxt = -1, prv = -1;  // ring neighbours
+    int version = 0;  // changes when the edge from this vertex does
+    bool alive = true;
+  };
+
+  static i128 pt_cross(const Pt& a, const Pt& b) {
+    return static_cast<i128>(a.x) * b.y - static_cast<i128>(b.x) * a.y;
+  }
+  static NearPt mirror_x(NearPt q) {
+    q.X = -q.X;
+    q.ax = -q.ax;
+    q.bx = -q.bx;
+    return q;
+  }
+  static NearPt mirror_y(NearPt q) {
+    q.Y = -q.Y;
+    q.ay = -q.ay;
+    q.by = -q.by;
+    return q;
+  }
+
+  Node& node(int v) { return nodes_[v]; }
+  const Node& node(int v) const { return nodes_[v]; }
+
+  // ---- the treap ----
+  void pull(int v) {
+    Node& n = nodes_[v];
+    n.size = 1;
+    n.first = n.last = v;
+    n.x1 = n.x2 = n.p.x;
+    n.y1 = n.y2 = n.p.y;
+    n.cs = 0;
+    if (n.l >= 0) {
+      Node& c = nodes_[n.l];
+      c.par = v;
+      n.size += c.size;
+      n.first = c.first;
+      n.x1 = std::min(n.x1, c.x1);
+      n.y1 = std::min(n.y1, c.y1);
+      n.x2 = std::max(n.x2, c.x2);
+      n.y2 = std::max(n.y2, c.y2);
+      n.cs += c.cs + pt_cross(nodes_[c.last].p, n.p);
+    }
+    if (n.r >= 0) {
+      Node& c = nodes_[n.r];
+      c.par = v;
+      n.size += c.size;
+      n.last = c.last;
+      n.x1 = std::min(n.x1, c.x1);
+      n.y1 = std::min(n.y1, c.y1);
+      n.x2 = std::max(n.x2, c.x2);
+      n.y2 = std::max(n.y2, c.y2);
+      n.cs += pt_cross(n.p, nodes_[c.first].p) + c.cs;
+    }
+  }
+  // All of a before all of b.
+  int merge(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    if (nodes_[a].prio > nodes_[b].prio) {
+      nodes_[a].r = merge(nodes_[a].r, b);
+      pull(a);
+      return a;
+    }
+    nodes_[b].l = merge(a, nodes_[b].l);
+    pull(b);
+    return b;
+  }
+  // The first k vertices of t into *a, the rest into *b.
+  void split(int t, int k, int* a, int* b) {
+    if (t < 0) {
+      *a = *b = -1;
+      return;
+    }
+    const int ls = nodes_[t].l >= 0 ? nodes_[nodes_[t].l].size : 0;
+    if (k <= ls) {
+      int l = -1;
+      split(nodes_[t].l, k, a, &l);
+      nodes_[t].l = l;
+      pull(t);
+      *b = t;
+    } else {
+      int r = -1;
+      split(nodes_[t].r, k - ls - 1, &r, b);
+      nodes_[t].r = r;
+      pull(t);
+      *a = t;
+    }
+  }
+  // The vertex at place k of the ring.
+  int at_rank(int t, int k) const {
+    for (;;) {
+      const int ls = nodes_[t].l >= 0 ? nodes_[nodes_[t].l].size : 0;
+      if (k < ls) {
+        t = nodes_[t].l;
+      } else if (k == ls) {
+        return t;
+      } else {
+        k -= ls + 1;
+        t = nodes_[t].r;
+      }
+    }
+  }
+  int root_of(int v) const {
+    while (nodes_[v].par >= 0) v = nodes_[v].par;
+    return v;
+  }
+  // The place of v in its ring, from 0.
+  int rank(int v) const {
+    int r = nodes_[v].l >= 0 ? nodes_[nodes_[v].l].size : 0;
+    while (nodes_[v].par >= 0) {
+      const int p = nodes_[v].par;
+      if (nodes_[p].r == v) r += 1 + (nodes_[p].l >= 0 ? nodes_[nodes_[p].l].size : 0);
+      v = p;
+    }
+    return r;
+  }
+  void in_order(int t, Ring* r) const {
+    // Iterative, so that a degenerate tree cannot exhaust the stack.
+    std::vector<int> stack;
+    while (t >= 0 || !stack.empty()) {
+      while (t >= 0) {
+        stack.push_back(t);
+        t = nodes_[t].l;
+      }
+      t = stack.back();
+      stack.pop_back();
+      r->push_back(nodes_[t].p);
+      t = nodes_[t].r;
+    }
+  }
+  void tree_vertices(int t, std::vector<int>* out) const {
+    std::vector<int> stack;
+    if (t >= 0) stack.push_back(t);
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      out->push_back(v);
+      if (nodes_[v].l >= 0) stack.push_back(nodes_[v].l);
+      if (nodes_[v].r >= 0) stack.push_back(nodes_[v].r);
+    }
+  }
+
+  // ---- vertices and their indexes ----
+  int new_vertex(const Pt& p) {
+    const int v = static_cast<int>(nodes_.size());
+    nodes_.emplace_back();
+    Node& n = nodes_.back();
+    n.p = p;
+    rng_ ^= rng_ << 13;
+    rng_ ^= rng_ >> 7;
+    rng_ ^= rng_ << 17;
+    n.prio = static_cast<uint32_t>(rng_ >> 11);
+    pull(v);
+    points_.emplace(point_key(p), v);
+    for (int l = 1; l < levels_; ++l) ++vert_counts_[l][level_key(p, l)];
+    vert_base_[level_key(p, 0)].push_back(v);
+    return v;
+  }
+  void kill(int v) {
+    Node& n = nodes_[v];
+    if (!n.alive) return;
+    n.alive = false;
+    ++n.version;
+    auto range = points_.equal_range(point_key(n.p));
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second == v) {
+        points_.erase(it);
+        break;
+      }
+    for (int l = 1; l < levels_; ++l) {
+      auto it = vert_counts_[l].find(level_key(n.p, l));
+      if (--it->second == 0) vert_counts_[l].erase(it);
+    }
+    std::vector<int>& base = vert_base_[level_key(n.p, 0)];
+    base.erase(std::find(base.begin(), base.end(), v));
+  }
+  void kill_tree(int t) {
+    std::vector<int> vs;
+    tree_vertices(t, &vs);
+    for (int v : vs) kill(v);
+  }
+  // Links the vertices into a ring in this order and files their edges.
+  void link_run(const std::vector<int>& ids) {
+    const size_t n = ids.size();
+    for (size_t i = 0; i < n; ++i) set_next(ids[i], ids[(i + 1) % n]);
+  }
+  void set_next(int v, int w) {
+    nodes_[v].nxt = w;
+    nodes_[w].prv = v;
+    ++nodes_[v].version;
+    add_edge(v);
+  }
+  static uint64_t point_key(const Pt& p) { return cell_key(p.x, p.y); }
+  int64_t side(int l) const { return cell_ << l; }
+  uint64_t level_key(const Pt& p, int l) const {
+    return cell_key(floor_div(p.x, side(l)), floor_div(p.y, side(l)));
+  }
+
+  // Edges, filed under the cell of their box's low corner at the level
+  // whose cells are at least as large as the box (a loose grid).
+  void add_edge(int v) {
+    const Pt& a = nodes_[v].p;
+    const Pt& b = nodes_[nodes_[v].nxt].p;
+    const int64_t ext = std::max(std::abs(b.x - a.x), std::abs(b.y - a.y));
+    int l = 0;
+    while (l + 1 < levels_ && side(l) < ext) ++l;
+    const Pt lo{std::min(a.x, b.x), std::min(a.y, b.y)};
+    edge_cells_[l][level_key(lo, l)].push_back({v, nodes_[v].version});
+    ++edge_count_[l];
+  }
+  // Calls fn(v) for every live edge v -> nxt whose box may meet the box q
+  // (each once).
+  template <class F>
+  void query_edges(const Box& q, F fn) {
+    for (int l = 0; l < levels_; ++l) {
+      if (edge_count_[l] == 0) continue;
+      const int64_t s = side(l);
+      for (int64_t cx = floor_div(q.x1, s) - 1; cx <= floor_div(q.x2, s); ++cx)
+        for (int64_t cy = floor_div(q.y1, s) - 1; cy <= floor_div(q.y2, s); ++cy) {
+          auto it = edge_cells_[l].find(cell_key(cx, cy));
+          if (it == edge_cells_[l].end()) continue;
+          auto& list = it->second;
+          for (size_t i = 0; i < list.size();) {
+            const auto [v, ver] = list[i];
+            if (!nodes_[v].alive || nodes_[v].version != ver) {
+              list[i] = list.back();  // a stale entry
+              list.pop_back();
+              --edge_count_[l];
+              continue;
+            }
+            fn(v);
+            ++i;
+          }
+        }
+    }
+  }
+  // Calls fn(v) for the live vertices that may lie within `margin` of the
+  // segment a-b (some more), descending from coarse cells to fine ones
+  // through those that hold vertices.
+  template <class F>
+  void query_tube(const Pt& a, const Pt& b, int64_t margin, F fn) const {
+    const int64_t x1 = std::min(a.x, b.x) - margin, x2 = std::max(a.x, b.x) + margin;
+    const int64_t y1 = std::min(a.y, b.y) - margin, y2 = std::max(a.y, b.y) + margin;
+    int top = 0;
+    while (top + 1 < levels_ && side(top) < std::max(x2 - x1, y2 - y1)) ++top;
+    for (int64_t cx = floor_div(x1, side(top)); cx <= floor_div(x2, side(top)); ++cx)
+      for (int64_t cy = floor_div(y1, side(top)); cy <= floor_div(y2, side(top)); ++cy)
+        descend(top, cx, cy, a, b, margin, fn);
+  }
+  template <class F>
+  void descend(int l, int64_t cx, int64_t cy, const Pt& a, const Pt& b, int64_t margin,
+               F& fn) const {
+    const uint64_t key = cell_key(cx, cy);
+    if (l > 0 ? !vert_counts_[l].count(key) : !vert_base_.count(key)) return;
+    const int64_t s = side(l);
+    if (!seg_meets_box(a, b, cx * s - margin, cy * s - margin, (cx + 1) * s - 1 + margin,
+                       (cy + 1) * s - 1 + margin))
+      return;
+    if (l == 0) {
+      for (int v : vert_base_.at(key)) fn(v);
+      return;
+    }
+    for (int i = 0; i < 2; ++i)
+      for (int j = 0; j < 2; ++j) descend(l - 1, 2 * cx + i, 2 * cy + j, a, b, margin, fn);
+  }
+  // The live vertices of the ring at the point.
+  template <class F>
+  void vertices_at(const Pt& p, int root, F fn) const {
+    auto range = points_.equal_range(point_key(p));
+    for (auto it = range.first; it != range.second; ++it)
+      if (root_of(it->second) == root) fn(it->second);
+  }
+
+  int64_t cell_;
+  int levels_;
+  uint64_t rng_ = 0x9E3779B97F4A7C15ull;
+  std::vector<Node> nodes_;
+  std::vector<std::unordered_map<uint64_t, std::vector<std::pair<int, int>>>> edge_cells_;
+  std::vector<int64_t> edge_count_;
+  std::vector<std::unordered_map<uint64_t, int>> vert_counts_;
+  std::unordered_map<uint64_t, std::vector<int>> vert_base_;
+  std::unordered_multimap<uint64_t, int> points_;
+};
+
+int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool* unsupported) {
+  *unsupported = false;
+  const Ring B = ring_of(cutter);
+  if (B.empty() || degenerate(B) || area2(root) <= 0) {
+    *unsupported = true;
+    return 0;
+  }
+  const int N = count(root);
+  const Box boxA = box(root), boxB = ring_box(B);
+  const bool ccw[2] = {true, ::area2(B) > 0};
+
+  // The active edges: those of the ring near the cutter's box, in outline
+  // order, then the cutter's, active when near the ring's box.
+  std::vector<int> act_v;
+  query_edges({boxB.x1 - 1, boxB.y1 - 1, boxB.x2 + 1, boxB.y2 + 1}, [&](int v) {
+    const Pt& a = node(v).p;
+    const Pt& b = node(node(v).nxt).p;
+    if (std::max(a.x, b.x) >= boxB.x1 - 1 && std::min(a.x, b.x) <= boxB.x2 + 1 &&
+        std::max(a.y, b.y) >= boxB.y1 - 1 && std::min(a.y, b.y) <= boxB.y2 + 1 &&
+        root_of(v) == root)
+      act_v.push_back(v);
+  });
+  std::vector<std::pair<int, int>> by_rank;
+  for (int v : act_v) by_rank.push_back({rank(v), v});
+  std::sort(by_rank.begin(), by_rank.end());
+  for (size_t i = 0; i < by_rank.size(); ++i) act_v[i] = by_rank[i].second;
+  const int na = static_cast<int>(act_v.size());
+  std::vector<InEdge> edges;
+  edges.reserve(na + B.size());
+  std::vector<int> act[2];
+  for (int i = 0; i < na; ++i) {
+    edges.push_back({node(act_v[i]).p, node(node(act_v[i]).nxt).p, 0, true});
+    act[0].push_back(i);
+  }
+  const int nb = static_cast<int>(B.size());
+  for (int i = 0; i < nb; ++i) {
+    const Pt& a = B[i];
+    const Pt& b = B[(i + 1) % nb];
+    const bool active = std::max(a.x, b.x) >= boxA.x1 - 1 && std::min(a.x, b.x) <= boxA.x2 + 1 &&
+                        std::max(a.y, b.y) >= boxA.y1 - 1 && std::min(a.y, b.y) <= boxA.y2 + 1;
+    edges.push_back({a, b, 1, active});
+    if (active) act[1].push_back(na + i);
+  }
+  auto neighbours = [&](int i, int j) {
+    if (i < na) return node(act_v[i]).nxt == act_v[j] || node(act_v[j]).nxt == act_v[i];
+    const int a = i - na, b = j - na;
+    return (a + 1) % nb == b || (b + 1) % nb == a;
+  };
+
+  // Hot points: the cutter's vertices, the ends of the active edges, the
+  // crossings, and the ring's vertices near an active edge: all that the
+  // active edges can pass. A point is marked a vertex of either outline as
+  // it is one.
+  std::vector<Hot> hot;
+  for (const Pt& p : B) hot.push_back({p, 2});
+  for (int v : act_v) hot.push_back({node(v).p, 1});
+  bool contact = false;
+  int crossings = 0;
+  if (find_crossings(edges, act, neighbours, &hot, &contact, &crossings)) {
+    ++poly_trace_failures;
+    return 0;
+  }
+  for (const InEdge& e : edges)
+    if (e.active)
+      query_tube(e.a, e.b, 1, [&](int v) {
+        if (root_of(v) == root) hot.push_back({node(v).p, 1});
+      });
+  Ring b_sorted = B;
+  std::sort(b_sorted.begin(), b_sorted.end());
+  for (Hot& h : hot) {
+    if (!(h.mask & 1)) vertices_at(h.p, root, [&](int) { h.mask |= 1; });
+    if (!(h.mask & 2) && std::binary_search(b_sorted.begin(), b_sorted.end(), h.p)) h.mask |= 2;
+  }
+  merge_hot(&hot, &contact);
+  std::vector<RawPiece> raw;
+  route_edges(edges, hot, &raw, &contact);
+
+  if (!contact) {
+    // Apart: the cutter is a hole, or the ring lies inside the cutter.
+    if (inside(root, {2 * B[0].x, 2 * B[0].y, 1, 0, 0, 1})) {
+      out->push_back({-1, poly_copy(cutter)});
+      return 0;
+    }
+    const Pt& f = node(node(root).first).p;
+    if (pnt_in_poly_test(static_cast<int32_t>(f.x), static_cast<int32_t>(f.y), cutter, 0) == 1) {
+      kill_tree(root);
+      return 1;
+    }
+    return 0;
+  }
+
+  // The combined outlines: the pieces, then the runs of the ring's edges
+  // between active ones (cut where an active piece passes a vertex of the
+  // run), then the cutter's inactive edges.
+  std::vector<Pt> verts = piece_points(raw);
+  const int shared = static_cast<int>(verts.size());
+  auto vid = [&](const Pt& p) {
+    return static_cast<int>(std::lower_bound(verts.begin(), verts.begin() + shared, p) -
+                            verts.begin());
+  };
+  std::vector<GEdge> G;
+  merge_pieces(raw, vid, &G);
+  std::vector<Chain> chains;
+  struct Run {
+    int start_rank, len;  // vertices start_rank .. start_rank + len - 1 (around)
+    std::vector<int> cuts;  // offsets of the vertices it is cut at
+  };
+  std::vector<Run> runs;
+  for (int i = 0; i < na; ++i) {
+    const int w = node(act_v[i]).nxt;
+    const int next = act_v[(i + 1) % na];
+    if (w == next) continue;
+    const int s = rank(w);
+    runs.push_back({s, ((rank(next) - s) % N + N) % N, {}});
+  }
+  std::sort(runs.begin(), runs.end(),
+            [](const Run& a, const Run& b) { return a.start_rank < b.start_rank; });
+  if (!runs.empty()) {
+    // Vertices of a run at a point of the pieces cut it there.
+    for (int j = 0; j < shared; ++j)
+      vertices_at(verts[j], root, [&](int x) {
+        const int r = rank(x);
+        // The run starting at or before r (around).
+        auto it = std::upper_bound(runs.begin(), runs.end(), r,
+                                   [](int rr, const Run& run) { return rr < run.start_rank; });
+        Run& run = it == runs.begin() ? runs.back() : *(it - 1);
+        const int off = ((r - run.start_rank) % N + N) % N;
+        if (off > 0 && off < run.len) run.cuts.push_back(off);
+      });
+  }
+  // The runs' pieces, by the rank where each starts.
+  struct RunPiece {
+    int start_rank, len;
+    int chain;
+  };
+  std::vector<RunPiece> run_pieces;
+  for (Run& run : runs) {
+    std::sort(run.cuts.begin(), run.cuts.end());
+    run.cuts.erase(std::unique(run.cuts.begin(), run.cuts.end()), run.cuts.end());
+    std::vector<int> bounds = {0};
+    bounds.insert(bounds.end(), run.cuts.begin(), run.cuts.end());
+    bounds.push_back(run.len);
+    for (size_t k = 0; k + 1 < bounds.size(); ++k) {
+      const int s = (run.start_rank + bounds[k]) % N;
+      const int len = bounds[k + 1] - bounds[k];
+      run_pieces.push_back({s, len, static_cast<int>(chains.size())});
+      chains.push_back({-1, -1, {0, 0}, {0, 0}});
+    }
+  }
+  // The vertices at the pieces' ends, found by their ranks.
+  {
+    std::vector<std::pair<int, int>> want;  // (rank, slot)
+    for (size_t k = 0; k < run_pieces.size(); ++k) {
+      want.push_back({run_pieces[k].start_rank, static_cast<int>(2 * k)});
+      want.push_back({(run_pieces[k].start_rank + run_pieces[k].len) % N, static_cast<int>(2 * k + 1)});
+    }
+    for (const auto& [r, slot] : want) {
+      const int v = at_rank(root, r);
+      Chain& c = chains[run_pieces[slot / 2].chain];
+      if (slot % 2 == 0) {
+        c.start = v;
+        c.first_to = node(node(v).nxt).p;
+      } else {
+        c.end = v;
+        c.last_from = node(node(v).prv).p;
+      }
+    }
+  }
+  for (size_t c = 0; c < chains.size(); ++c) {
+    GEdge g{vid(node(chains[c].start).p), vid(node(chains[c].end).p), {1, 0}, {1, 0}, false,
+            static_cast<int>(c)};
+    G.push_back(g);
+  }
+  verts.insert(verts.end(), B.begin(), B.end());
+  for (int i = 0; i < nb; ++i) {
+    if (edges[na + i].active) continue;
+    auto id_of = [&](const Pt& p, int own) {
+      const int j = vid(p);
+      return j < shared && verts[j] == p ? j : own;
+    };
+    GEdge g{id_of(B[i], shared + i), id_of(B[(i + 1) % nb], shared + (i + 1) % nb), {0, 0},
+            {0, 0}, false, -1};
+    g.cnt[1] = 1;
+    g.dir[1] = 1;
+    G.push_back(g);
+  }
+
+  // Side tests. Against the cutter: its edges are all at hand. Against the
+  // ring: whether the point lies inside the kept ring, corrected for each
+  // active edge by the thin outline between the edge and its pieces (only
+  // those whose box holds the point can hold it).
+  std::vector<int> bset1;
+  for (int i = 0; i < static_cast<int>(G.size()); ++i)
+    if (G[i].cnt[1] & 1) bset1.push_back(i);
+  std::vector<int> piece_start(edges.size() + 1, 0);
+  for (const RawPiece& r : raw) ++piece_start[r.edge + 1];
+  for (size_t i = 0; i < edges.size(); ++i) piece_start[i + 1] += piece_start[i];
+  std::unique_ptr<RayIndex> ray_index;
+  int plain_tests = 0;
+  auto side_inside = [&](int i, int k) {
+    if (k == 1) {
+      if (poly_merge_plain_search || plain_tests < kPlainSideTests) {
+        ++plain_tests;
+        return ray_parity(verts, G, i, true, bset1);
+      }
+      if (!ray_index) ray_index = std::make_unique<RayIndex>(verts, G, bset1);
+      return ray_index->parity(i, true);
+    }
+    const Ray r = ray_of(verts[G[i].u], verts[G[i].v], true);
+    const NearPt q = near_start(r);
+    bool in = inside(root, q);
+    for (int e = 0; e < na; ++e) {
+      const InEdge& ed = edges[e];
+      if (q.X < 2 * std::min(ed.a.x, ed.b.x) - 2 || q.X > 2 * std::max(ed.a.x, ed.b.x) + 2 ||
+          q.Y < 2 * std::min(ed.a.y, ed.b.y) - 2 || q.Y > 2 * std::max(ed.a.y, ed.b.y) + 2)
+        continue;
+      auto crosses = [&](const Pt& a, const Pt& b) {
+        return near_ray_crosses(q, {2 * a.x, 2 * a.y}, {2 * b.x, 2 * b.y}, false);
+      };
+      bool c = crosses(ed.a, ed.b);
+      for (int p = piece_start[e]; p < piece_start[e + 1]; ++p)
+        if (raw[p].a != raw[p].b && crosses(raw[p].a, raw[p].b)) c = !c;
+      if (c) in = !in;
+    }
+    return in;
+  };
+  const int64_t cap = 4 * (2 * static_cast<int64_t>(N) + nb + crossings +
+                           static_cast<int64_t>(G.size())) +
+                      16;
+  Combined res;
+  std::vector<Walk> walks;
+  const Outcome oc = classify_and_link(verts, G, chains, ccw, true, cap, side_inside, &res, &walks);
+  if (oc == Outcome::failed) {
+    ++poly_trace_failures;
+    return 0;
+  }
+  if (res.same_as_first) return 0;
+
+  // The outlines as runs of elements: a point (a new vertex) or a chain (a
+  // run of the ring's vertices, start to the one before end). A point, or
+  // the first vertex of a chain, goes when it lies on the line between its
+  // neighbours; the other vertices of a chain keep theirs and stay.
+  struct Elem {
+    int chain;  // or -1
+    Pt p;       // a point's position
+    bool drop_first = false;
+  };
+  struct Loop {
+    std::vector<Elem> el;
+    int64_t size = 0;
+  };
+  std::vector<Loop> loops;
+  auto chain_len = [&](int c) {
+    return ((rank(chains[c].end) - rank(chains[c].start)) % N + N) % N;
+  };
+  std::vector<int> chain_len_of(chains.size());
+  for (size_t c = 0; c < chains.size(); ++c) chain_len_of[c] = chain_len(static_cast<int>(c));
+  for (const Walk& w : walks) {
+    Loop lp;
+    const size_t m = w.at.size();
+    for (size_t j = 0; j < m; ++j) lp.el.push_back({w.chain[j], verts[w.at[j]]});
+    for (size_t j = 0; j < m; ++j) {
+      const Elem& prev = lp.el[(j + m - 1) % m];
+      const Elem& next = lp.el[(j + 1) % m];
+      Elem& e = lp.el[j];
+      const Pt before = prev.chain >= 0 ? chains[prev.chain].last_from : prev.p;
+      Pt after = next.p;
+      if (e.chain >= 0 && chain_len_of[e.chain] > 1) after = chains[e.chain].first_to;
+      e.drop_first = cross(before, e.p, after) == 0;
+      lp.size += (e.chain >= 0 ? chain_len_of[e.chain] : 1) - (e.drop_first ? 1 : 0);
+    }
+    loops.push_back(std::move(lp));
+  }
+
+  // Splice: cut the ring's tree at the ends of every chain, then build each
+  // outline from its chains' runs and new vertices.
+  std::vector<int> bounds;
+  for (size_t c = 0; c < chains.size(); ++c) {
+    bounds.push_back(rank(chains[c].start));
+    bounds.push_back(rank(chains[c].end));
+  }
+  std::vector<std::pair<int, int>> chain_ranks(chains.size());
+  for (size_t c = 0; c < chains.size(); ++c)
+    chain_ranks[c] = {rank(chains[c].start), chain_len_of[c]};
+  std::sort(bounds.begin(), bounds.end());
+  bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+  // Parts of the tree: part k runs from bounds[k] to bounds[k + 1] (the last
+  // around to bounds[0]); without bounds the whole ring is one part.
+  std::vector<int> parts(bounds.size(), -1);
+  {
+    int rest = root;
+    for (size_t k = bounds.size(); k-- > 0;) {
+      int a = -1, b = -1;
+      split(rest, bounds[k], &a, &b);
+      if (a >= 0) nodes_[a].par = -1;
+      if (b >= 0) nodes_[b].par = -1;
+      parts[k] = b;
+      rest = a;
+    }
+    if (!parts.empty()) {
+      parts.back() = merge(parts.back(), rest);  // the part around the end
+      if (parts.back() >= 0) nodes_[parts.back()].par = -1;
+    }
+  }
+  std::vector<bool> part_used(parts.size(), false);
+  auto part_of = [&](int r) {
+    return static_cast<int>(std::lower_bound(bounds.begin(), bounds.end(), r) - bounds.begin());
+  };
+  // A chain's tree: its parts merged.
+  auto chain_tree = [&](int c) {
+    int t = -1;
+    int k = part_of(chain_ranks[c].first);
+    int covered = 0;
+    while (covered < chain_ranks[c].second) {
+      const int pt = parts[k];
+      part_used[k] = true;
+      covered += pt >= 0 ? nodes_[pt].size : 0;
+      t = merge(t, pt);
+      k = (k + 1) % static_cast<int>(parts.size());
+    }
+    if (t >= 0) nodes_[t].par = -1;
+    return t;
+  };
+  std::vector<int> dead_starts;
+  for (Loop& lp : loops) {
+    if (lp.size < 3) {
+      for (const Elem& e : lp.el)
+        if (e.chain >= 0) kill_tree(chain_tree(e.chain));
+      continue;
+    }
+    // Each element's tree with its first and last vertex.
+    struct Built {
+      int tree, first, last;
+    };
+    std::vector<Built> built;
+    for (const Elem& e : lp.el) {
+      if (e.chain < 0) {
+        if (e.drop_first) continue;
+        const int v = new_vertex(e.p);
+        built.push_back({v, v, v});
+        continue;
+      }
+      int t = chain_tree(e.chain);
+      if (e.drop_first) {
+        int a = -1, b = -1;
+        split(t, 1, &a, &b);
+        if (b >= 0) nodes_[b].par = -1;
+        kill(a);
+        t = b;
+        if (t < 0) continue;  // the chain was that one vertex
+      }
+      built.push_back({t, nodes_[t].first, nodes_[t].last});
+    }
+    // The outline starts at its first point that stays.
+    int t = -1;
+    for (const Built& b : built) t = merge(t, b.tree);
+    nodes_[t].par = -1;
+    for (size_t k = 0; k < built.size(); ++k) set_next(built[k].last, built[(k + 1) % built.size()].first);
+    const i128 a2 = area2(t);
+    if (a2 > 0) {
+      out->push_back({t, nullptr});
+    } else {
+      if (a2 < 0) out->push_back({-1, poly_of(points(t), false)});
+      kill_tree(t);
+    }
+  }
+  // What is left of the ring: the starts of its active edges that begin no
+  // chain.
+  for (size_t k = 0; k < parts.size(); ++k)
+    if (!part_used[k] && parts[k] >= 0) kill_tree(parts[k]);
+  if (parts.empty()) kill_tree(root);
+  return out->empty() ? 1 : static_cast<int>(out->size());
+}
+
 // Whether two outlines are the same: the same points in the same cyclic
 // order, in either sense (consecutive repeats and a closing point aside).
 // Outlines that merely have their points inside or on each other may still
@@ -1312,13 +2120,33 @@ bool same_outline(const gpoly* a, const gpoly* b) {
 }
 
 // Polygons with more points than this get an edge index during a list
-// subtraction.
+// subtraction, and the outer outlines cut from them are kept as rings.
 constexpr int kIndexPoints = 32;
 
 ListEntry entry_of(glist* node, int64_t key) {
   gpoly* p = node->item;
   const gbox* b = p->box ? p->box : poly_update_box(p);
   return {node, key, true, b->x1, b->y1, b->x2, b->y2, list_count(p->pnts)};
+}
+
+ListEntry entry_of_kept(const KeptRings& kept, int root, int64_t key) {
+  const Box b = kept.box(root);
+  return {nullptr,
+          key,
+          true,
+          static_cast<int32_t>(b.x1),
+          static_cast<int32_t>(b.y1),
+          static_cast<int32_t>(b.x2),
+          static_cast<int32_t>(b.y2),
+          kept.count(root),
+          root};
+}
+
+glist* node_of(gpoly* p) {
+  glist* n = nullptr;
+  poly_list_push(&n, p);
+  n->next = nullptr;
+  return n;
 }
 
 }  // namespace
@@ -1358,11 +2186,60 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
   BoxIndex index(cell);
   for (int id = 0; id < static_cast<int>(all.size()); ++id) index.add(all, id);
 
+  // The kept rings, made when a large polygon is first cut. Their indexes
+  // must reach over everything the cut can touch.
+  std::unique_ptr<KeptRings> kept;
+  auto keep = [&]() -> KeptRings& {
+    if (!kept) {
+      int64_t x1 = INT64_MAX, y1 = INT64_MAX, x2 = INT64_MIN, y2 = INT64_MIN;
+      auto grow = [&](const gbox* b) {
+        x1 = std::min<int64_t>(x1, b->x1);
+        y1 = std::min<int64_t>(y1, b->y1);
+        x2 = std::max<int64_t>(x2, b->x2);
+        y2 = std::max<int64_t>(y2, b->y2);
+      };
+      for (const ListEntry& e : all)
+        if (e.node) grow(e.node->item->box);
+      for (const glist* c = cutters; c; c = c->next)
+        if (c->item && c->item->pnts && c->item->box) grow(c->item->box);
+      const int64_t extent =
+          2 * std::max({std::abs(x1), std::abs(x2), std::abs(y1), std::abs(y2)}) + 16;
+      kept = std::make_unique<KeptRings>(cell, extent);
+    }
+    return *kept;
+  };
+  auto add_entry = [&](const ListEntry& e) {
+    all.push_back(e);
+    index.add(all, static_cast<int>(all.size()) - 1);
+  };
+  // A piece of a plain polygon's cut: an outer outline with many points is
+  // kept as a ring.
+  auto add_piece = [&](glist* n) {
+    gpoly* q = n->item;
+    const Ring r = ring_of(q);
+    if (static_cast<int>(r.size()) > kIndexPoints && area2(r) > 0 &&
+        static_cast<int>(r.size()) == list_count(q->pnts)) {
+      KeptRings& k = keep();
+      const int root = k.add_ring(r);
+      poly_list_node_free(n);
+      add_entry(entry_of_kept(k, root, --front_key));
+    } else {
+      add_entry(entry_of(n, --front_key));
+    }
+  };
+  // A kept ring back into a plain polygon.
+  auto to_plain = [&](int id) {
+    all[id].node = node_of(poly_of(kept->points(all[id].kept), false));
+    kept->drop(all[id].kept);
+    all[id].kept = -1;
+  };
+
   std::vector<int> cand;
   std::vector<int64_t> stamp(all.size(), -1);
   int64_t mark = 0;
   std::vector<glist*> fresh;
   std::vector<std::unique_ptr<EdgeIndex>> edge_index;
+  std::vector<KeptRings::Piece> kept_out;
   for (const glist* cn = cutters; cn; cn = cn->next) {
     const gpoly* c = cn->item;
     if (progress) progress();
@@ -1371,14 +2248,33 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
     if (!cb) continue;
     stamp.resize(all.size(), -1);
     index.query(all, cb->x1, cb->y1, cb->x2, cb->y2, &cand, &stamp, mark++);
+    const int c_points = static_cast<int>(ring_of(c).size());
     for (int id : cand) {
-      ListEntry& e = all[id];
-      gpoly* p = e.node->item;
       bool remove = false;
-      if (e.x1 == cb->x1 && e.y1 == cb->y1 && e.x2 == cb->x2 && e.y2 == cb->y2 && same_outline(p, c)) {
+      const bool same_box = all[id].x1 == cb->x1 && all[id].y1 == cb->y1 && all[id].x2 == cb->x2 &&
+                            all[id].y2 == cb->y2;
+      if (same_box && all[id].kept >= 0 && all[id].points == c_points) to_plain(id);
+      if (same_box && all[id].kept < 0 && same_outline(all[id].node->item, c)) {
         remove = true;
       } else {
         if (progress) progress();
+        if (all[id].kept >= 0) {
+          kept_out.clear();
+          bool unsupported = false;
+          const int result = kept->cut(all[id].kept, c, &kept_out, &unsupported);
+          if (!unsupported) {
+            for (const KeptRings::Piece& piece : kept_out) {
+              if (piece.root >= 0)
+                add_entry(entry_of_kept(*kept, piece.root, --front_key));
+              else
+                add_entry(entry_of(node_of(piece.plain), --front_key));
+            }
+            if (result > 0) all[id].alive = false;
+            continue;
+          }
+          to_plain(id);  // cut as a plain polygon
+        }
+        gpoly* p = all[id].node->item;
         if (all[id].points > kIndexPoints) {
           // A large polygon with no edge near the cutter: the outlines cannot
           // meet, so the cutter is a hole or misses (as poly_subtract finds).
@@ -1387,12 +2283,8 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
           const EdgeIndex& ei = *edge_index[id];
           if (!ei.any_near(static_cast<int64_t>(cb->x1) - 1, static_cast<int64_t>(cb->y1) - 1,
                            static_cast<int64_t>(cb->x2) + 1, static_cast<int64_t>(cb->y2) + 1)) {
-            if (ei.inside(c->pnts->x, c->pnts->y)) {
-              glist* hole = nullptr;
-              poly_list_push(&hole, poly_copy(c));
-              all.push_back(entry_of(hole, --front_key));
-              index.add(all, static_cast<int>(all.size()) - 1);
-            }
+            if (ei.inside(c->pnts->x, c->pnts->y))
+              add_entry(entry_of(node_of(poly_copy(c)), --front_key));
             continue;
           }
         }
@@ -1403,8 +2295,7 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
         for (glist* n = pieces; n; n = n->next) fresh.push_back(n);
         for (auto it = fresh.rbegin(); it != fresh.rend(); ++it) {
           (*it)->next = nullptr;
-          all.push_back(entry_of(*it, --front_key));
-          index.add(all, static_cast<int>(all.size()) - 1);
+          add_piece(*it);
         }
       }
       if (remove) {
@@ -1416,6 +2307,13 @@ void poly_list_subtract(const glist* cutters, glist** list, void (*progress)()) 
       }
     }
   }
+
+  // Kept rings back into polygons.
+  for (ListEntry& e : all)
+    if (e.alive && e.kept >= 0) {
+      e.node = node_of(poly_of(kept->points(e.kept), false));
+      e.kept = -1;
+    }
 
   // Relink the surviving nodes in list order.
   std::vector<int> order;

@@ -559,6 +559,134 @@ Ring random_star(std::mt19937& rng, int n, int cx, int cy, int r_lo, int r_hi) {
   return r;
 }
 
+// Copies a list in its own order.
+glist* copy_in_order(const glist* l) {
+  glist* out = nullptr;
+  glist** link = &out;
+  for (; l; l = l->next) {
+    poly_list_push(link, poly_copy(l->item));
+    link = &(*link)->next;
+  }
+  return out;
+}
+
+// Large outlines cut many times along their edges: the outlines the list
+// subtraction keeps between cuts end exactly as the plain double loop leaves
+// them, on pours of many shapes and scales, with cutters that overlap each
+// other, split the pour, pass its vertices or touch it on a unit grid.
+TEST_F(PolyMerge, ListSubtractOfLargeOutlinesKeepsThePlainResult) {
+  std::mt19937 rng(4242);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 60; ++round) {
+    const int scale = round % 3 == 0 ? 1 : (round % 3 == 1 ? 10 : 100);
+    // The pour: a rectangle, a 45-degree octagon or a star, with many
+    // points.
+    Ring pour;
+    const int w = 60 * scale, h = 40 * scale;
+    switch (round % 4) {
+      case 0:
+        for (int i = 0; i < 40; ++i) pour.push_back({i * w / 40, 0});
+        for (int i = 0; i < 20; ++i) pour.push_back({w, i * h / 20});
+        for (int i = 40; i > 0; --i) pour.push_back({i * w / 40, h});
+        for (int i = 20; i > 0; --i) pour.push_back({0, i * h / 20});
+        break;
+      case 1: {
+        const int c = 10 * scale;
+        pour = {{c, 0}, {w - c, 0}, {w, c}, {w, h - c}, {w - c, h}, {c, h}, {0, h - c}, {0, c}};
+        break;
+      }
+      default:
+        pour = random_star(rng, 80, w / 2, h / 2, h / 4, h / 2);
+        break;
+    }
+    glist* cutters = nullptr;
+    const int n = uni(40, 160);
+    for (int i = 0; i < n; ++i) {
+      // Mostly near the pour's outline.
+      const P& v = pour[uni(0, static_cast<int>(pour.size()) - 1)];
+      const P& v2 = pour[(&v - &pour[0] + 1) % pour.size()];
+      const double t = uni(0, 100) / 100.0;
+      int x = static_cast<int>(v.first + t * (v2.first - v.first)) + uni(-2, 2) * scale;
+      int y = static_cast<int>(v.second + t * (v2.second - v.second)) + uni(-2, 2) * scale;
+      if (uni(0, 5) == 0) {
+        x = uni(0, w);
+        y = uni(0, h);
+      }
+      gpoly* c;
+      switch (uni(0, 5)) {
+        case 0:
+          c = make_poly(rect(x, y, x + uni(1, 4 * scale), y + uni(1, 4 * scale)));
+          break;
+        case 1:
+          c = make_poly(random_star(rng, uni(3, 9), x, y, 1, 1 + 3 * scale));
+          break;
+        case 2: {
+          // A strip across the pour: splits it.
+          const int x2 = uni(0, w);
+          c = make_poly(rect(x2, -5 * scale, x2 + uni(1, 2 * scale), h + 5 * scale));
+          break;
+        }
+        default:
+          c = circ_outline_poly(x, y, uni(1, 5 * scale));
+          break;
+      }
+      poly_list_append(&cutters, c);
+    }
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(pour));
+    poly_list_push(&a, make_poly(rect(w / 3, h / 3, w / 3 + 2 * scale, h / 3 + scale)));
+    glist* b = copy_in_order(a);
+    poly_list_subtract(cutters, &a, nullptr);
+    const int64_t failures = poly_trace_failures;
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(poly_trace_failures - failures, failures) << "round " << round;
+    EXPECT_EQ(rings_of(a), rings_of(b)) << "round " << round;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+    poly_trace_failures = 0;
+  }
+}
+
+// A kept outline whose long edge passes within half a unit of one of its
+// own vertices far away: a cut near one end of that edge routes it through
+// that vertex, which splits the run of untouched edges there.
+TEST_F(PolyMerge, ListSubtractRoutesAKeptEdgeThroughAFarVertex) {
+  // The bottom edge runs from (0, 0) to (1000, 1); a notch comes down to
+  // (500, 1), half a unit above it. The top edge zigzags through many
+  // points.
+  Ring pour = {{0, 0}, {1000, 1}, {1000, 300}};
+  for (int x = 980; x > 520; x -= 20) pour.push_back({x, 300 + x / 20 % 2});
+  pour.push_back({510, 300});
+  pour.push_back({500, 1});
+  pour.push_back({490, 300});
+  for (int x = 470; x > 0; x -= 20) pour.push_back({x, 300 + x / 20 % 2});
+  pour.push_back({0, 300});
+  ASSERT_EQ(simple_problem(pour), "");
+  for (int start = 0; start < 8; ++start) {
+    Ring turned = pour;
+    std::rotate(turned.begin(), turned.begin() + start * 5 % turned.size(), turned.end());
+    glist* cutters = nullptr;
+    // A cut in the top edge makes the pour a kept outline; then cuts at
+    // both ends of the bottom edge, and another in the top edge.
+    poly_list_append(&cutters, make_poly(rect(200, 290, 220, 310)));
+    poly_list_append(&cutters, circ_outline_poly(4, 0, 3));
+    poly_list_append(&cutters, circ_outline_poly(996, 1, 3));
+    poly_list_append(&cutters, make_poly(rect(700, 290, 720, 310)));
+    poly_list_append(&cutters, circ_outline_poly(300, 0, 2));
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(turned));
+    glist* b = copy_in_order(a);
+    poly_list_subtract(cutters, &a, nullptr);
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(rings_of(a), rings_of(b)) << start;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+  }
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
 // The indexed crossing search, edge routing and side tests give exactly the
 // results of the plain loops over all pairs, on simple and on self-crossing
 // outlines of many sizes.
