@@ -4,8 +4,8 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "libs/graph/isect.h"
@@ -222,11 +222,13 @@ class CellList {
   }
   template <class F>
   void each(uint64_t key, F fn) const {
-    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint64_t, int>{key, INT_MIN});
+    auto it =
+        std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint64_t, int>{key, INT_MIN});
     for (; it != pairs_.end() && it->first == key; ++it) fn(it->second);
   }
   size_t count(uint64_t key) const {
-    auto lo = std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint64_t, int>{key, INT_MIN});
+    auto lo =
+        std::lower_bound(pairs_.begin(), pairs_.end(), std::pair<uint64_t, int>{key, INT_MIN});
     auto hi = std::lower_bound(lo, pairs_.end(), std::pair<uint64_t, int>{key + 1, INT_MIN});
     return static_cast<size_t>(hi - lo);
   }
@@ -677,7 +679,7 @@ void merge_pieces(const std::vector<RawPiece>& raw, Vid vid, std::vector<GEdge>*
 // outlines: its first point, the point its first edge leads to, the point
 // its last edge comes from (for the turns at its ends) and its vertices.
 struct Chain {
-  int start, end;     // the first vertex and the vertex after the last edge
+  int start, end;  // the first vertex and the vertex after the last edge
   Pt first_to, last_from;
 };
 
@@ -750,7 +752,9 @@ Outcome classify_and_link(const std::vector<Pt>& verts, const std::vector<GEdge>
   }
   // The point the first step of a result edge leads to, and the point its
   // last step comes from.
-  auto first_to = [&](int r) { return red[r].chain >= 0 ? chains[red[r].chain].first_to : verts[red[r].to]; };
+  auto first_to = [&](int r) {
+    return red[r].chain >= 0 ? chains[red[r].chain].first_to : verts[red[r].to];
+  };
   auto last_from = [&](int r) {
     return red[r].chain >= 0 ? chains[red[r].chain].last_from : verts[red[r].from];
   };
@@ -924,8 +928,7 @@ Outcome combine(const Ring& A, const Ring& B, bool diff, Combined* res) {
                            crossings + static_cast<int64_t>(G.size())) +
                       16;
   std::vector<Walk> walks;
-  const Outcome out =
-      classify_and_link(verts, G, {}, ccw, diff, cap, side_inside, res, &walks);
+  const Outcome out = classify_and_link(verts, G, {}, ccw, diff, cap, side_inside, res, &walks);
   if (out != Outcome::loops) return out;
 
   // Tidy the outlines: no collinear points, no outline without area.
@@ -1367,7 +1370,7 @@ class KeptRings {
     return root;
   }
 
-  const Box box(int root) const {
+  Box box(int root) const {
     const Node& n = node(root);
     return {n.x1, n.y1, n.x2, n.y2};
   }
@@ -1408,7 +1411,8 @@ class KeptRings {
     bool in = false;
     query_edges(qb, [&](int v) {
       if (root_of(v) != root) return;
-      Pt a{2 * node(v).p.x, 2 * node(v).p.y}, c{2 * node(node(v).nxt).p.x, 2 * node(node(v).nxt).p.y};
+      Pt a{2 * node(v).p.x, 2 * node(v).p.y},
+          c{2 * node(node(v).nxt).p.x, 2 * node(node(v).nxt).p.y};
       if (dir == 2) a.x = -a.x, c.x = -c.x;
       if (dir == 3) a.y = -a.y, c.y = -c.y;
       if (near_ray_crosses(m, a, c, dir == 1 || dir == 3)) in = !in;
@@ -1438,9 +1442,9 @@ class KeptRings {
     int size = 1;
     int first = -1, last = -1;  // the first and the last vertex of the subtree
     int64_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    i128 cs = 0;  // cross products of the consecutive points of the subtree
+    i128 cs = 0;             // cross products of the consecutive points of the subtree
     int nxt = -1, prv = -1;  // ring neighbours
-    int version = 0;  // changes when the edge from this vertex does
+    int version = 0;         // changes when the edge from this vertex does
     bool alive = true;
   };
 
@@ -1828,7 +1832,7 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
   merge_pieces(raw, vid, &G);
   std::vector<Chain> chains;
   struct Run {
-    int start_rank, len;  // vertices start_rank .. start_rank + len - 1 (around)
+    int start_rank, len;    // vertices start_rank .. start_rank + len - 1 (around)
     std::vector<int> cuts;  // offsets of the vertices it is cut at
   };
   std::vector<Run> runs;
@@ -1878,7 +1882,8 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
     std::vector<std::pair<int, int>> want;  // (rank, slot)
     for (size_t k = 0; k < run_pieces.size(); ++k) {
       want.push_back({run_pieces[k].start_rank, static_cast<int>(2 * k)});
-      want.push_back({(run_pieces[k].start_rank + run_pieces[k].len) % N, static_cast<int>(2 * k + 1)});
+      want.push_back(
+          {(run_pieces[k].start_rank + run_pieces[k].len) % N, static_cast<int>(2 * k + 1)});
     }
     for (const auto& [r, slot] : want) {
       const int v = at_rank(root, r);
@@ -1904,8 +1909,12 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
       const int j = vid(p);
       return j < shared && verts[j] == p ? j : own;
     };
-    GEdge g{id_of(B[i], shared + i), id_of(B[(i + 1) % nb], shared + (i + 1) % nb), {0, 0},
-            {0, 0}, false, -1};
+    GEdge g{id_of(B[i], shared + i),
+            id_of(B[(i + 1) % nb], shared + (i + 1) % nb),
+            {0, 0},
+            {0, 0},
+            false,
+            -1};
     g.cnt[1] = 1;
     g.dir[1] = 1;
     G.push_back(g);
@@ -1950,9 +1959,8 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
     }
     return in;
   };
-  const int64_t cap = 4 * (2 * static_cast<int64_t>(N) + nb + crossings +
-                           static_cast<int64_t>(G.size())) +
-                      16;
+  const int64_t cap =
+      4 * (2 * static_cast<int64_t>(N) + nb + crossings + static_cast<int64_t>(G.size())) + 16;
   Combined res;
   std::vector<Walk> walks;
   const Outcome oc = classify_and_link(verts, G, chains, ccw, true, cap, side_inside, &res, &walks);
@@ -2047,7 +2055,6 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
     if (t >= 0) nodes_[t].par = -1;
     return t;
   };
-  std::vector<int> dead_starts;
   for (Loop& lp : loops) {
     if (lp.size < 3) {
       for (const Elem& e : lp.el)
@@ -2081,7 +2088,8 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
     int t = -1;
     for (const Built& b : built) t = merge(t, b.tree);
     nodes_[t].par = -1;
-    for (size_t k = 0; k < built.size(); ++k) set_next(built[k].last, built[(k + 1) % built.size()].first);
+    for (size_t k = 0; k < built.size(); ++k)
+      set_next(built[k].last, built[(k + 1) % built.size()].first);
     const i128 a2 = area2(t);
     if (a2 > 0) {
       out->push_back({t, nullptr});

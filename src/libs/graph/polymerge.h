@@ -56,10 +56,12 @@ int poly_subtract(const gpoly* p, const gpoly* cutter, glist** list);
 // Subtracts every polygon of the cutter list, in order, from the list's area:
 // polygons without points are removed from the list; a list polygon whose
 // outline is the cutter's (the same points in the same cyclic order, in
-// either sense) is removed; else every list polygon whose box
-// overlaps the cutter's box is cut (poly_subtract), in list order, and
-// removed when it was replaced. Pieces and holes go to the front of the list
-// and are met by the following cutters. The progress callback (may be null)
+// either sense) is removed; else every list polygon whose box overlaps the
+// cutter's box is cut (poly_subtract), in list order, and removed when it was
+// replaced. Pieces and holes go to the front of the list and are met by the
+// following cutters. (Large outlines are cut in place between the cutters,
+// at a cost that follows the size of each cut rather than of the outline;
+// the list ends exactly as described.) The progress callback (may be null)
 // is called once per cutter and once per subtraction, so that the caller can
 // keep the display alive.
 void poly_list_subtract(const glist* cutters, glist** list, void (*progress)());

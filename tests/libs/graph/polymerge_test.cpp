@@ -687,6 +687,51 @@ TEST_F(PolyMerge, ListSubtractRoutesAKeptEdgeThroughAFarVertex) {
   EXPECT_EQ(poly_trace_failures, 0);
 }
 
+// Cutters a kept outline is not cut locally by: one without area (a line
+// across it) and one that is the kept outline itself, met in later cuts.
+TEST_F(PolyMerge, ListSubtractOfAKeptOutlineByALineAndByItself) {
+  Ring pour;
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * M_PI * i / 60;
+    pour.push_back({std::lround(1000 * std::cos(a)), std::lround(1000 * std::sin(a))});
+  }
+  glist* first = nullptr;
+  poly_list_append(&first, make_poly(rect(990, -20, 1010, 20)));
+  // What the pour is after the first cut.
+  glist* cut_once = nullptr;
+  poly_list_push(&cut_once, make_poly(pour));
+  plain_list_subtract(first, &cut_once);
+  ASSERT_EQ(list_count(cut_once), 1);
+  const Ring once = ring_of(cut_once->item);
+  poly_list_free(&cut_once);
+
+  for (int turn : {0, 1, 2}) {
+    glist* cutters = nullptr;
+    poly_list_append(&cutters, make_poly(rect(990, -20, 1010, 20)));
+    if (turn < 2) {
+      Ring same = once;
+      if (turn) std::reverse(same.begin(), same.end());
+      poly_list_append(&cutters, make_poly(same));
+    } else {
+      poly_list_append(&cutters, make_poly({{-2000, 5}, {0, 5}, {2000, 5}}));
+    }
+    poly_list_append(&cutters, circ_outline_poly(-1000, 0, 30));
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(pour));
+    poly_list_push(&a, make_poly(rect(0, 0, 10, 10)));
+    glist* b = copy_in_order(a);
+    poly_list_subtract(cutters, &a, nullptr);
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(rings_of(a), rings_of(b)) << turn;
+    // Cut by itself the pour goes, and the square inside it.
+    EXPECT_EQ(list_count(a), turn < 2 ? 0 : 2) << turn;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+  }
+  poly_list_free(&first);
+}
+
 // The indexed crossing search, edge routing and side tests give exactly the
 // results of the plain loops over all pairs, on simple and on self-crossing
 // outlines of many sizes.
