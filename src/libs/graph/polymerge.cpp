@@ -1617,8 +1617,9 @@ class KeptRings {
       auto it = vert_counts_[l].find(level_key(n.p, l));
       if (--it->second == 0) vert_counts_[l].erase(it);
     }
-    std::vector<int>& base = vert_base_[level_key(n.p, 0)];
-    base.erase(std::find(base.begin(), base.end(), v));
+    auto base = vert_base_.find(level_key(n.p, 0));
+    base->second.erase(std::find(base->second.begin(), base->second.end(), v));
+    if (base->second.empty()) vert_base_.erase(base);
   }
   void kill_tree(int t) {
     std::vector<int> vs;
@@ -1976,7 +1977,7 @@ int KeptRings::cut(int root, const gpoly* cutter, std::vector<Piece>* out, bool*
   // neighbours; the other vertices of a chain keep theirs and stay.
   struct Elem {
     int chain;  // or -1
-    Pt p;       // a point's position
+    Pt p;       // the point, or the chain's first point
     bool drop_first = false;
   };
   struct Loop {
