@@ -15,6 +15,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/shape.h"
+#include "engine/db/pads.h"
 #include "engine/db/text.h"
 #include "engine/db/units.h"
 #include "host/errors.h"
@@ -146,12 +147,13 @@ void sizes_hook_register() { tech_recompute_hook_set(sizes_recompute); }
 
 void node_pool_create() { cnode_pool_create(1024); }
 
-// Pools, in order. Still to come, at their places: trc_pools_init,
-// pad_pools_init, cmp_pool_create (after the node pool); the placement-aid
+// Pools, in order. Still to come, at their places: trc_pools_init (after
+// the node pool), cmp_pool_create (after pad_pools_init); the placement-aid
 // pool (before conn_pools_init); contacts_init, the clearance-marker pool
 // (before obj_list_init); att_pool_create (after it).
 const life_step pool_steps[] = {
     {"cnode_pool_create", node_pool_create},  {"trc_pools_init", trc_pools_init},
+    {"pad_pools_init", pad_pools_init},
     {"net_pool_create", net_pool_create},
     {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
     {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
@@ -174,9 +176,8 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 
 // Exit, in order. Still to come, at their places: att_pool_destroy (before
 // obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
-// placement-aid pool (before txt_pool_exit); cmp_pool_destroy,
-// pad_pools_exit (before trc_pools_exit); the shape reader keeps no
-// buffers of its own.
+// placement-aid pool (before txt_pool_exit); cmp_pool_destroy (before
+// pad_pools_exit); the shape reader keeps no buffers of its own.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"rubber_free", rubber_free},
@@ -191,6 +192,7 @@ const life_step exit_steps[] = {
     {"conn_pools_exit", conn_pools_exit},
     {"txt_pool_exit", txt_pool_exit},
     {"net_pool_destroy", net_pool_destroy},
+    {"pad_pools_exit", pad_pools_exit},
     {"trc_pools_exit", trc_pools_exit},
     {"cnode_pool_destroy", cnode_pool_destroy},
     {"tech_free", tech_free},
@@ -203,11 +205,12 @@ const life_step exit_steps[] = {
 };
 
 // Clearing the design, in order. Still to come, at their places:
-// cmp_delete_all, pad_store_clear (between trc_store_clear and
-// shape_free_all); block_free (after drc_errors_clear); the plane net of
-// every layer back to NO_NET (with the layer table, beside nets_clear).
+// cmp_delete_all (between trc_store_clear and pad_store_clear); block_free
+// (after drc_errors_clear); the plane net of every layer back to NO_NET
+// (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
     {"trc_store_clear", trc_store_clear},
+    {"pad_store_clear", pad_store_clear},
     {"shape_free_all", shape_free_all},
     {"nets_clear", nets_clear},
     {"sizes_reset", sizes_reset},

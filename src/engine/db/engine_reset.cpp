@@ -15,12 +15,16 @@
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/shape.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pads.h"
 #include "engine/db/text.h"
 #include "engine/db/units.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
+#include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
+#include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
 #include "host/reset.h"
 
@@ -37,6 +41,10 @@ void engine_reset_all() {
   txt_reset();
   shape_reset();
   obj_list_reset();
+  // The pad tree's nodes go with the node pool below.
+  pads_reset();
+  pad_sizes_reset();
+  picks_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   conn_reset();
@@ -57,5 +65,6 @@ void engine_reset_all() {
   modes_reset();
   point_input_reset();
   disp_hooks_reset();
+  engine_dialogs_reset();
   host_reset_all();
 }

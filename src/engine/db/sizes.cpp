@@ -2,13 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/db/pad_sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
-
-int32_t search_margin = 0;
 
 namespace {
 
@@ -49,7 +48,7 @@ void trc_size_recompute_all() {
 }
 
 void sizes_recompute() {
-  // The pad maxima come with the pad store; they are recomputed first.
+  pad_sizes_recompute();
   trc_size_recompute_all();
 }
 
@@ -58,7 +57,7 @@ void sizes_reset() {
     trc_size_tab[TRC_MAX_WIDTH] = 0;
     trc_size_tab[TRC_MAX_CLEARANCE] = 0;
   }
-  search_margin = 0;
+  sizes_reset_pads();  // the pad maxima and search_margin
 }
 
 int64_t trc_size_recompute_count() { return recompute_count; }

@@ -20,8 +20,9 @@
 
 struct trc_handle;
 
-// The margin every clearance search adds; it only grows, except through
-// sizes_reset and the recomputes.
+// The margin every clearance search adds (kept with the pad maxima,
+// engine/db/pad_sizes.h); it only grows, except through sizes_reset and the
+// recomputes.
 extern int32_t search_margin;
 
 // A trace code came into use: the maxima take its width and clearance where
@@ -32,8 +33,9 @@ void trc_size_first_use(int code);
 void trc_size_last_use(int code);
 // Both trace maxima from scratch over the codes whose use count is not 0.
 void trc_size_recompute_all();
-// Every maximum from scratch over the codes in use (registered as the
-// technology module's recompute hook, so every table edit runs it).
+// Every maximum, pad and trace, from scratch over the codes in use
+// (registered as the technology module's recompute hook, so every table edit
+// runs it).
 void sizes_recompute();
 // Every maximum and search_margin to 0 (design clear).
 void sizes_reset();

@@ -243,3 +243,10 @@ void layer_route_dir_set(int row, int index) {
 }
 
 void dialog_services_set(const dialog_services& s) { services = s; }
+
+void engine_dialogs_reset() {
+  cursor_grid = 60;
+  services = dialog_services();
+  own_board_unit = 0;
+  board_unit = &own_board_unit;
+}

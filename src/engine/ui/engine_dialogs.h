@@ -116,3 +116,7 @@ struct dialog_services {
   void (*layer_route_bit_set)(int layer, int bit) = nullptr;
 };
 void dialog_services_set(const dialog_services& services);
+
+// Back to the state at program start (tests): the cursor grid 60, no
+// registered services, the board unit held here again.
+void engine_dialogs_reset();

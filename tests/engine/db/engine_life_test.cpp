@@ -13,6 +13,7 @@
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/layers.h"
+#include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "host/errors.h"
 #include "engine/router/router_opts.h"
@@ -59,7 +60,9 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("mem_set_limit"), pos("switches"));
   EXPECT_LT(pos("switches"), pos("ui_connect"));
   EXPECT_LT(pos("ui_connect"), pos("engine_pools_init"));
-  EXPECT_LT(pos("cnode_pool_create"), pos("net_pool_create"));
+  EXPECT_LT(pos("cnode_pool_create"), pos("pad_pools_init"));
+  EXPECT_LT(pos("pad_pools_init"), pos("net_pool_create"));
+  EXPECT_NE(pad_pool, nullptr);
   EXPECT_LT(pos("net_pool_create"), pos("txt_pool_init"));
   EXPECT_LT(pos("txt_pool_init"), pos("conn_pools_init"));
   EXPECT_LT(pos("conn_pools_init"), pos("router_pools_init"));
@@ -86,14 +89,16 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   // Exit: clear first; the router's line and open-point pools, then the
   // connection pools, then the via-point and start-point pools.
   EXPECT_EQ(pos("design_clear"), 0);
-  EXPECT_LT(pos("design_clear"), pos("nets_clear"));
+  EXPECT_LT(pos("design_clear"), pos("pad_store_clear"));
+  EXPECT_LT(pos("pad_store_clear"), pos("nets_clear"));
   EXPECT_LT(pos("nets_clear"), pos("txt_clear_all"));
   EXPECT_LT(pos("txt_clear_all"), pos("drc_errors_clear"));
   EXPECT_LT(pos("debug_log_end"), pos("obj_list_exit"));
   EXPECT_LT(pos("obj_list_exit"), pos("line_pool_destroy"));
   EXPECT_LT(pos("conn_pools_exit"), pos("txt_pool_exit"));
   EXPECT_LT(pos("txt_pool_exit"), pos("net_pool_destroy"));
-  EXPECT_LT(pos("net_pool_destroy"), pos("cnode_pool_destroy"));
+  EXPECT_LT(pos("net_pool_destroy"), pos("pad_pools_exit"));
+  EXPECT_LT(pos("pad_pools_exit"), pos("cnode_pool_destroy"));
   EXPECT_LT(pos("cnode_pool_destroy"), pos("keypre_remove"));
   EXPECT_LT(pos("line_pool_destroy"), pos("open_pool_destroy"));
   EXPECT_LT(pos("open_pool_destroy"), pos("conn_pools_exit"));
@@ -109,6 +114,7 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_EQ(trc_size_tab, nullptr);
   EXPECT_EQ(conn_pool, nullptr);
   EXPECT_EQ(line_pool, nullptr);
+  EXPECT_EQ(pad_pool, nullptr);
   EXPECT_EQ(mem_used(), base);
   engine_step_observer_set(nullptr);
 }

@@ -177,6 +177,7 @@ std::vector<std::string> highlight_log;
 
 TEST(InfoDialogs, ComponentHighlightedWhileOpen) {
   zt::scripted_engine_backend ui;
+  highlight_log.clear();
   dialog_services s;
   s.cmp_highlight = [](cmp_rec*, bool on) { highlight_log.push_back(on ? "on" : "off"); };
   dialog_services_set(s);

@@ -1,0 +1,331 @@
+#include "engine/db/pads.h"
+
+#include <cassert>
+#include <cstring>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/strlist.h"
+#include "engine/db/tech.h"
+#include "libs/pelib/blk.h"
+#include "libs/rtl/basetypes.h"
+
+blk_pool* pad_pool = nullptr;
+blk_pool* pad_handle_pool = nullptr;
+CNODE* pad_tree = nullptr;
+int32_t pad_code_use[256] = {};
+pad_handle pad_last = {};
+
+namespace {
+
+pad_services services;
+uint64_t generation = 0;
+
+void use_take(int code) {
+  if (pad_code_use[code] == 0) pad_size_first_use(code);
+  ++pad_code_use[code];
+}
+
+void use_release(int code) {
+  if (pad_code_use[code] <= 0) return;
+  if (--pad_code_use[code] == 0) pad_size_last_use(code);
+}
+
+// Enters the record at (x, y); 1 stored, 0 taken.
+int tree_enter(pad_rec* rec, int32_t x, int32_t y) {
+  pad_tree = enter2d(pad_tree, rec, x, y);
+  if (!enter2d_ok()) return 0;
+  ++generation;
+  use_take(rec->code);
+  return 1;
+}
+
+bool has_drill(int code) { return drill_tab && drill_tab->radius[code] != 0; }
+
+pad_handle* handle_for(pad_rec* rec, int32_t x, int32_t y) {
+  pad_handle* h = pad_handle_new();
+  h->x = x;
+  h->y = y;
+  h->pad = rec;
+  return h;
+}
+
+// The stack-position range of a via's type; the whole stack for a type that
+// is not an entry of the table.
+layer_span via_span_of(const pad_rec* rec) {
+  const int type = rec->via_type & PAD_VIA_TYPE_MASK;
+  const int last = layer_count() - 1;
+  for (int i = 0; i <= type; ++i)
+    if (via_spans[i].from == LAYER_SPAN_END) return {0, static_cast<uint8_t>(last)};
+  layer_span s = via_spans[type];
+  if (s.from > s.to || s.to > last) return {0, static_cast<uint8_t>(last)};
+  return s;
+}
+
+int position_code(int position) {
+  if (position == 0) return LAYER_CODE_TOP;
+  if (position == layer_count() - 1) return LAYER_CODE_BOTTOM;
+  return position;
+}
+
+}  // namespace
+
+pad_services pad_services_set(const pad_services& s) {
+  pad_services old = services;
+  services = s;
+  return old;
+}
+
+// ---- Store ---------------------------------------------------------------------------
+
+void pad_pools_init() {
+  if (!pad_pool) pad_pool = blk_create(sizeof(pad_rec), PAD_RECS_PER_BLOCK);
+  if (!pad_handle_pool) pad_handle_pool = blk_create(sizeof(pad_handle), PAD_HANDLES_PER_BLOCK);
+}
+
+void pad_pools_exit() {
+  // The tree's nodes go back to the node pool; the records go with their pool.
+  if (pad_tree && pad_pool) free2d(pad_tree, pad_pool);
+  pad_tree = nullptr;
+  std::memset(pad_code_use, 0, sizeof pad_code_use);
+  blk_destroy(pad_pool);
+  blk_destroy(pad_handle_pool);
+  pad_pool = nullptr;
+  pad_handle_pool = nullptr;
+  ++generation;
+}
+
+void pad_store_clear() {
+  if (pad_tree && pad_pool) free2d(pad_tree, pad_pool);
+  pad_tree = nullptr;
+  std::memset(pad_code_use, 0, sizeof pad_code_use);
+  ++generation;
+}
+
+pad_handle* pad_new(int32_t x, int32_t y, cmp_rec* cmp, uint32_t net, int code, int16_t rot,
+                    int shift, int via_type, uint32_t mask, int pin) {
+  auto* rec = static_cast<pad_rec*>(blkget(pad_pool));
+  std::memset(rec, 0, sizeof *rec);
+  rec->cmp = cmp;
+  rec->net = net;
+  rec->code = static_cast<uint8_t>(code);
+  rec->rot = rot;
+  if (cmp) {
+    rec->pin = static_cast<uint16_t>(pin);
+    rec->mask = mask;
+  } else {
+    rec->pin = PAD_PIN_NONE;
+    rec->flags = static_cast<uint8_t>(shift & PAD_SHIFT_MASK);
+    rec->via_type = static_cast<uint8_t>(via_type);
+    rec->mask = via_type_to_mask(via_type) & mask;
+  }
+  if (!tree_enter(rec, x, y)) {
+    blk_free(pad_pool, rec);
+    return nullptr;
+  }
+  pad_last = pad_handle{PAD_TAG, x, y, 0, rec};
+  return &pad_last;
+}
+
+int pad_remove(pad_handle* h) {
+  if (!h || !h->pad) return 0;
+  if (find2d_data(pad_tree, h->x, h->y) != h->pad) return 0;
+  pad_tree = delete2d(pad_tree, h->x, h->y);
+  ++generation;
+  h->flags |= PAD_UNSTORED;
+  use_release(h->pad->code);
+  return 1;
+}
+
+int pad_reinsert(pad_handle* h) {
+  if (!h || !h->pad) return 0;
+  if (!tree_enter(h->pad, h->x, h->y)) return 0;
+  h->flags &= static_cast<uint8_t>(~PAD_UNSTORED);
+  return 1;
+}
+
+int pad_move(pad_handle* h, int32_t x, int32_t y) {
+  if (!pad_remove(h)) return 0;
+  const int32_t ox = h->x, oy = h->y;
+  h->x = x;
+  h->y = y;
+  if (pad_reinsert(h)) return 1;
+  h->x = ox;
+  h->y = oy;
+  pad_reinsert(h);
+  return 0;
+}
+
+pad_handle* pad_dup(const pad_handle* h, cmp_rec* cmp) {
+  if (!h || !h->pad) return nullptr;
+  pad_handle* d = pad_handle_new();
+  pad_handle_copy(d, h);
+  auto* rec = static_cast<pad_rec*>(blkget(pad_pool));
+  *rec = *h->pad;
+  rec->cmp = cmp;
+  d->pad = rec;
+  d->flags |= PAD_UNSTORED;
+  return d;
+}
+
+void pad_set_fields(pad_handle* h, int32_t x, int32_t y, int code, int16_t rot, uint32_t mask) {
+  h->x = x;
+  h->y = y;
+  h->pad->code = static_cast<uint8_t>(code);
+  h->pad->rot = rot;
+  h->pad->mask = mask;
+}
+
+void pad_set_shape(pad_handle* h, int code) {
+  pad_rec* rec = h->pad;
+  if (rec->via_type & PAD_CODE_LOCKED) return;
+  if (rec->code == code) return;
+  const bool stored = !(h->flags & PAD_UNSTORED) && find2d_data(pad_tree, h->x, h->y) == rec;
+  if (stored) use_release(rec->code);
+  rec->code = static_cast<uint8_t>(code);
+  if (stored) use_take(rec->code);
+}
+
+void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
+  const uint32_t old = h->pad->net;
+  if (old != NO_NET && old != net) {
+    if (services.net_extent_remove) services.net_extent_remove(old, h->x, h->y);
+    if (services.net_extent_add) services.net_extent_add(net, h->x, h->y);
+  }
+  pad_net_mask_set(h, net, mask);
+}
+
+void pad_net_mask_set(pad_handle* h, uint32_t net, uint32_t mask) {
+  pad_rec* rec = h->pad;
+  rec->net = net;
+  if (rec->cmp && has_drill(rec->code)) {
+    const uint32_t pin_mask =
+        services.pin_mask ? services.pin_mask(rec->cmp, rec->pin) : LAYER_MASK_ALL;
+    rec->mask = pin_mask & mask;
+  }
+}
+
+pad_handle* pad_at(int32_t x, int32_t y) {
+  auto* rec = static_cast<pad_rec*>(find2d_data(pad_tree, x, y));
+  return rec ? handle_for(rec, x, y) : nullptr;
+}
+
+int pad_exists_at(int32_t x, int32_t y) { return find2d_data(pad_tree, x, y) ? 1 : 0; }
+
+pad_handle* cmp_pin_pad(const cmp_rec* cmp, int pin) {
+  if (!cmp || !services.pin_position || pin < 0) return nullptr;
+  int32_t x = 0, y = 0;
+  if (!services.pin_position(cmp, pin, &x, &y)) return nullptr;
+  return pad_at(x, y);
+}
+
+const char* pad_pin_name(const pad_handle* h) {
+  if (!h || !h->pad || !h->pad->cmp || !services.pin_names) return nullptr;
+  int count = 0;
+  const char* list = services.pin_names(h->pad->cmp, &count);
+  if (!list || h->pad->pin >= count) return nullptr;
+  return strlist_nth(list, h->pad->pin);
+}
+
+int via_top_layer_code(const pad_handle* h) { return position_code(via_span_of(h->pad).from); }
+
+int via_bottom_layer_code(const pad_handle* h) { return position_code(via_span_of(h->pad).to); }
+
+int pin_rotate_add(int32_t* angle, uint32_t* mask, int32_t rotation) {
+  int64_t rot = rotation;
+  if (rot < 0) {
+    rot += ANGLE_FULL;
+    *mask = mask_swap_sides(*mask);
+    if (*angle == 0)
+      *angle = ANGLE_FULL / 2;
+    else if (*angle == ANGLE_FULL / 2)
+      *angle = 0;
+  }
+  const int64_t sum = rot + *angle;
+  int64_t turns = sum / ANGLE_FULL;
+  int64_t rest = sum % ANGLE_FULL;
+  if (rest < 0) {
+    rest += ANGLE_FULL;
+    --turns;
+  }
+  *angle = static_cast<int32_t>(rest);
+  return static_cast<int>(turns);
+}
+
+uint32_t mask_swap_sides(uint32_t mask) {
+  return (mask & ~3u) | ((mask & 1u) << 1) | ((mask & 2u) >> 1);
+}
+
+int obj_same(const pad_handle* a, const pad_handle* b) {
+  return (a && b && a->pad == b->pad) ? 1 : 0;
+}
+
+// ---- Handles -------------------------------------------------------------------------
+
+pad_handle* pad_handle_new() {
+  auto* h = static_cast<pad_handle*>(blkget(pad_handle_pool));
+  *h = pad_handle{PAD_TAG, 0, 0, 0, nullptr};
+  return h;
+}
+
+void pad_handle_free(pad_handle* h) {
+  if (!h) return;
+  if ((h->flags & PAD_UNSTORED) && h->pad) blk_free(pad_pool, h->pad);
+  h->tag = DEAD_TAG;
+  blk_free(pad_handle_pool, h);
+}
+
+pad_handle* pad_handle_copy(pad_handle* destination, const pad_handle* source) {
+  *destination = *source;
+  return destination;
+}
+
+// ---- Walks ---------------------------------------------------------------------------
+
+namespace {
+
+pad_walk_fn walk_fn = nullptr;
+
+int walk_visit(int32_t a, CNODE* node) {
+  pad_handle h{PAD_TAG, a, node->key, 0, static_cast<pad_rec*>(node->data)};
+  [[maybe_unused]] const uint64_t before = generation;
+  walk_fn(&h);
+  assert(generation == before && "a pad walk callback changed the pad tree");
+  return 0;
+}
+
+}  // namespace
+
+void pad_walk(pad_walk_fn fn, int break_test, int zigzag) {
+  pad_walk_fn saved = walk_fn;
+  walk_fn = fn;
+  const int old_break = walk2d_set_break(break_test);
+  const int old_zigzag = walk2d_set_zigzag(zigzag);
+  walk2d(pad_tree, walk_visit);
+  walk2d_set_break(old_break);
+  walk2d_set_zigzag(old_zigzag);
+  walk_fn = saved;
+}
+
+void pad_for_each(pad_walk_fn fn) { pad_walk(fn, 0, 1); }
+
+void pad_for_each_interruptible(pad_walk_fn fn) { pad_walk(fn, 1, 1); }
+
+uint64_t pad_tree_generation() { return generation; }
+
+void pads_reset() {
+  // The tree's nodes belong to the node pool, which the engine reset destroys
+  // after this; only the records and handles go here.
+  pad_tree = nullptr;
+  std::memset(pad_code_use, 0, sizeof pad_code_use);
+  blk_destroy(pad_pool);
+  blk_destroy(pad_handle_pool);
+  pad_pool = nullptr;
+  pad_handle_pool = nullptr;
+  pad_last = pad_handle{};
+  services = pad_services{};
+  walk_fn = nullptr;
+  ++generation;
+}
