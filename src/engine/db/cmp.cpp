@@ -1,5 +1,6 @@
 #include "engine/db/cmp.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/db/att.h"
@@ -83,6 +84,7 @@ void cmp_pool_create() {
   if (!cmp_pool) cmp_pool = blk_create(sizeof(cmp_rec), CMP_RECS_PER_BLOCK);
   // A shape replaced under its name takes its components along.
   shape_replace_hook_set(cmp_shape_replaced);
+  cmp_pad_services_register();
 }
 
 void cmp_pool_destroy() {
@@ -436,6 +438,8 @@ void cmp_shape_replaced(shape_rec* old_shape, shape_rec* new_shape) {
 }
 
 void cmp_reset() {
+  // The attribute texts are separate allocations; pads go with the pad store.
+  for (cmp_rec* c = cmp_list; c; c = c->next) att_free_list(&c->atts);
   cmp_pool_destroy();
   cmp_insert_walks = 0;
   text_height = DEFAULT_TEXT_HEIGHT;
