@@ -139,7 +139,8 @@ void cmp_pads_make(cmp_rec* c, pad_array* saved, int mode) {
       mask = smd_side(m);
     else
       mask = (m & padstack_mask) | ((m & TOP) ? TOP : (m & BOTTOM) ? BOTTOM : 0u);
-    if (pad_handle* h = pad_new(px, py, c, NO_NET, code, static_cast<int16_t>(angle), 0, 0, mask, n))
+    if (pad_handle* h =
+            pad_new(px, py, c, NO_NET, code, static_cast<int16_t>(angle), 0, 0, mask, n))
       net_extent_add(h->pad->net, px, py);
   }
 }
@@ -251,8 +252,8 @@ void place_score_show() {
   const std::string label = message_text(99);
   int p = 0;
   if (place_score_previous != 0) {
-    const int64_t d = score > place_score_previous ? score - place_score_previous
-                                                   : place_score_previous - score;
+    const int64_t d =
+        score > place_score_previous ? score - place_score_previous : place_score_previous - score;
     p = static_cast<int>(static_cast<double>(d) * 10000.0 /
                          static_cast<double>(place_score_previous));
   }

@@ -3,7 +3,11 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/db/att.h"
+#include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
+#include "engine/db/pads.h"
+#include "engine/db/shape.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "libs/graph/geom.h"
@@ -116,4 +120,68 @@ std::string dump_copper(const dump_options& options) {
   return out;
 }
 
-std::string dump_design(const dump_options& options) { return dump_copper(options); }
+namespace {
+
+std::string* pad_out = nullptr;
+
+int dump_pad(pad_handle* h) {
+  const pad_rec* p = h->pad;
+  std::string& out = *pad_out;
+  ADD(&out, "PAD (%d,%d) ", h->x, h->y);
+  if (p->cmp)
+    ADD(&out, "cmp=%s pin=%u", p->cmp->name, static_cast<unsigned>(p->pin));
+  else
+    out += "via";
+  ADD(&out, " net=%u code=%u mask=%08X rot=%d type=%u flags=0x%02x\n",
+      static_cast<unsigned>(p->net), static_cast<unsigned>(p->code), p->mask,
+      static_cast<int>(p->rot), static_cast<unsigned>(p->via_type),
+      static_cast<unsigned>(p->flags));
+  return 0;
+}
+
+void text_fields(std::string* out, const char* label, const cmp_text& t) {
+  ADD(out, " %s=(%d,%d) a=%u h=%u w=%u l=%u", label, t.x, t.y, static_cast<unsigned>(t.angle),
+      static_cast<unsigned>(t.height), static_cast<unsigned>(t.width),
+      static_cast<unsigned>(t.line));
+}
+
+}  // namespace
+
+std::string dump_pads() {
+  std::string out;
+  if (!pad_tree) return out;
+  pad_out = &out;
+  pad_walk(dump_pad, 0, 0);
+  pad_out = nullptr;
+  for (int c = 0; c < 256; ++c)
+    if (pad_code_use[c] != 0) ADD(&out, "PADUSE %d %d\n", c, pad_code_use[c]);
+  return out;
+}
+
+std::string dump_shapes() {
+  std::string out;
+  for (const shape_rec* s = shape_list; s; s = s->next) out += shape_dump(s);
+  return out;
+}
+
+std::string dump_components() {
+  std::string out;
+  for (const cmp_rec* c = cmp_list; c; c = c->next) {
+    ADD(&out, "CMP %s /%s shape=%s at=(%d,%d) rot=%d flags=0x%02x", c->name, c->alias,
+        c->shape ? c->shape->name : "-", c->x, c->y, static_cast<int>(c->rotation),
+        static_cast<unsigned>(c->flags));
+    text_fields(&out, "name", c->name_text);
+    text_fields(&out, "alias", c->alias_text);
+    ADD(&out, " force=(%d,%d) place=%u,%u,%d,%g", c->force_x, c->force_y,
+        static_cast<unsigned>(c->place_word1), static_cast<unsigned>(c->place_word2),
+        c->place_long, c->place_real);
+    for (const att_node* a = c->atts; a; a = a->next)
+      ADD(&out, " %s=%s;", att_name(a), att_value(a));
+    out += '\n';
+  }
+  return out;
+}
+
+std::string dump_design(const dump_options& options) {
+  return dump_copper(options) + dump_pads() + dump_shapes() + dump_components();
+}

@@ -174,9 +174,7 @@ int shp_fit_block(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation
 
 // ---- Outline walk ----
 
-void shp_outline_begin(const shape_rec* shape, int32_t rotation) {
-  walk = {shape, rotation, 0, 0};
-}
+void shp_outline_begin(const shape_rec* shape, int32_t rotation) { walk = {shape, rotation, 0, 0}; }
 
 int shp_outline_next_line() {
   const shape_rec* s = walk.shape;
