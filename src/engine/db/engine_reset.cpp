@@ -11,6 +11,7 @@
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/design_io.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/sizes.h"
@@ -68,6 +69,7 @@ void engine_reset_all() {
   ddf_stage_reset();
   debug_log_reset();
   design_reset();
+  design_io_reset();
   layers_reset();
   tech_free();
   tech_settings_reset();

@@ -1,0 +1,128 @@
+#include "frontend/zb_cmdline.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "frontend/zb_util.h"
+
+zb_command_line zb_parse_command_line(const std::vector<std::string>& args,
+                                      const std::string& cwd) {
+  zb_command_line cl;
+  bool flags_done = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (!flags_done && a == "--") {
+      flags_done = true;
+      continue;
+    }
+    if (!flags_done && a.size() > 1 && a[0] == '-') {
+      if (a == "--show-help-ids" || a == "-!") {
+        cl.show_help_ids = true;
+      } else if (a.rfind("--project-dir=", 0) == 0 || (a[1] == 'D' && a.size() > 2)) {
+        const std::string dir = a[1] == 'D' ? a.substr(2) : a.substr(14);
+        if (dir.empty()) {
+          cl.ignored.push_back(a);
+          continue;
+        }
+        cl.project_dir = ExpandPath(dir, cwd);
+        cl.pcbs_dir = MakePath(cl.project_dir, "PCBS");
+      } else if (a == "--screenshot" && i + 1 < args.size()) {
+        cl.screenshot = ExpandPath(args[++i], cwd);
+      } else if (a.rfind("--screenshot=", 0) == 0) {
+        cl.screenshot = ExpandPath(a.substr(13), cwd);
+      } else {
+        cl.ignored.push_back(a);
+      }
+      continue;
+    }
+    if (a.empty()) continue;
+    cl.file = ExpandPath(a, cwd);
+  }
+  return cl;
+}
+
+std::optional<zb_window_placement> zb_parse_placement(const std::string& text) {
+  int64_t v[10];
+  size_t n = 0;
+  const char* p = text.c_str();
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    char* end = nullptr;
+    errno = 0;
+    const long long x = std::strtoll(p, &end, 10);
+    if (end == p || errno == ERANGE || x < INT32_MIN || x > UINT32_MAX) return std::nullopt;
+    if (n == 10) return std::nullopt;
+    v[n++] = x;
+    p = end;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == ',') {
+      ++p;
+      continue;
+    }
+    if (*p != '\0') return std::nullopt;
+    break;
+  }
+  if (n != 10) return std::nullopt;
+  // The first two are unsigned, the rest signed 32-bit.
+  if (v[0] < 0 || v[1] < 0) return std::nullopt;
+  for (size_t i = 2; i < 10; ++i)
+    if (v[i] > INT32_MAX) return std::nullopt;
+  zb_window_placement w;
+  w.flags = uint32_t(v[0]);
+  w.show_cmd = uint32_t(v[1]);
+  w.min_x = int32_t(v[2]);
+  w.min_y = int32_t(v[3]);
+  w.max_x = int32_t(v[4]);
+  w.max_y = int32_t(v[5]);
+  w.left = int32_t(v[6]);
+  w.top = int32_t(v[7]);
+  w.right = int32_t(v[8]);
+  w.bottom = int32_t(v[9]);
+  return w;
+}
+
+std::string zb_format_placement(const zb_window_placement& p) {
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.show_cmd, p.min_x,
+                p.min_y, p.max_x, p.max_y, p.left, p.top, p.right, p.bottom);
+  return buf;
+}
+
+std::string zb_help_id_text(uint32_t data, uint32_t command) {
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "Help context ID = '%X' '%ud'", data, command);
+  return buf;
+}
+
+zb_folders zb_folders_from_env(const std::string& data_dir, const char* xdg_data_home,
+                               const char* xdg_state_home, const char* home) {
+  const std::string h = home && *home ? home : "/tmp";
+  // Relative XDG values are invalid and ignored.
+  auto base = [&](const char* xdg, const char* fallback) {
+    if (xdg && xdg[0] == '/') return std::string(xdg);
+    return MakePath(h, fallback);
+  };
+  zb_folders f;
+  f.data_dir = data_dir;
+  f.user_dir = MakePath(base(xdg_data_home, ".local/share"), "fernholt-zuroza");
+  f.state_dir = MakePath(base(xdg_state_home, ".local/state"), "fernholt-zuroza");
+  f.pcbs_dir = MakePath(f.user_dir, "pcbs");
+  f.project_dir = MakePath(f.user_dir, "prj");
+  f.library_dir = MakePath(f.user_dir, "ZBLIB");
+  f.macro_dir = MakePath(f.user_dir, "zbmacros");
+  f.help_dir = data_dir.empty() ? std::string() : MakePath(data_dir, "help");
+  return f;
+}
+
+std::optional<std::string> zb_expand_data_path(const std::string& name, const std::string& folder,
+                                               size_t max_len) {
+  std::string out = name.find('/') == std::string::npos ? MakePath(folder, name) : name;
+  if (max_len != 0 && out.size() > max_len) return std::nullopt;
+  return out;
+}
+
+std::string zb_propose_save_name(const std::string& title) {
+  const size_t cut = title.find_first_of(" #%;/\\");
+  return title.substr(0, cut) + ".DDF";
+}

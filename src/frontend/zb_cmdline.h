@@ -1,0 +1,67 @@
+// Pure parts of the application's start-up: the command line, the window
+// placement text, the help-context box text and the program's folders.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct zb_command_line {
+  bool show_help_ids = false;        // "-!" or "--show-help-ids"
+  std::string project_dir;           // "-DDIR" or "--project-dir=DIR" (absolute)
+  std::string pcbs_dir;              // project_dir + "/PCBS" when -D was given
+  std::string file;                  // the design to open (absolute), empty for none
+  std::string screenshot;            // "--screenshot FILE": picture of the window, then end
+  std::vector<std::string> ignored;  // flags that mean nothing here
+};
+
+// Parses the arguments after the program name. Flags begin with '-' only (an
+// absolute path begins with '/' and is a file); the first character after
+// the '-' decides, case-sensitively: '!' shows help ids, 'D' sets the project
+// folder (a lower-case 'd' is ignored). A parameter that is no flag names the
+// design to open; the last one wins. "--" ends the flags. Relative paths are
+// made absolute against cwd.
+zb_command_line zb_parse_command_line(const std::vector<std::string>& args, const std::string& cwd);
+
+// The window placement value "WindowPos": ten numbers "%u,%u,%d,...": flags,
+// show command, minimised x, y, maximised x, y, normal left, top, right,
+// bottom.
+struct zb_window_placement {
+  uint32_t flags = 0;
+  uint32_t show_cmd = 0;
+  int32_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+  bool maximised() const { return show_cmd == 3; }
+  bool operator==(const zb_window_placement&) const = default;
+};
+// The placement when the whole text is exactly ten comma-separated integers
+// (blanks around them allowed), else nothing.
+std::optional<zb_window_placement> zb_parse_placement(const std::string& text);
+std::string zb_format_placement(const zb_window_placement& p);
+
+// The text of the help-context box: "Help context ID = '%X' '%ud'".
+std::string zb_help_id_text(uint32_t data, uint32_t command);
+
+// The program's folders: read-only data, the user's files, the state (crash
+// and debug logs). From the XDG variables and HOME, each overridable.
+struct zb_folders {
+  std::string data_dir;   // where the data files were found (help lives under it)
+  std::string user_dir;   // $XDG_DATA_HOME/fernholt-zuroza (~/.local/share/...)
+  std::string state_dir;  // $XDG_STATE_HOME/fernholt-zuroza (~/.local/state/...)
+  std::string pcbs_dir, project_dir, library_dir, macro_dir, help_dir;
+};
+// The folders from the environment as given (tests pass their own).
+zb_folders zb_folders_from_env(const std::string& data_dir, const char* xdg_data_home,
+                               const char* xdg_state_home, const char* home);
+
+// A data-file setting: a bare name is taken in `folder`; a name with a '/'
+// stays as it is. Nothing (refused, not cut) when the result is longer than
+// max_len characters (0: no limit).
+std::optional<std::string> zb_expand_data_path(const std::string& name, const std::string& folder,
+                                               size_t max_len = 0);
+
+// The Save As proposal for a design without a path: its title cut at the
+// first of " #%;/\\", with ".DDF".
+std::string zb_propose_save_name(const std::string& title);

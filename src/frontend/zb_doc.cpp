@@ -1,0 +1,246 @@
+#include "frontend/zb_doc.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/db/design.h"
+#include "engine/db/design_io.h"
+#include "engine/db/engine_life.h"
+#include "frontend/qt_text.h"
+#include "frontend/zb_cmdline.h"
+#include "frontend/zb_util.h"
+#include "host/backend.h"
+#include "host/backlog.h"
+
+// Design-log codes of the document.
+namespace {
+constexpr int kLogOpened = 3;
+constexpr int kLogSaved = 4;
+constexpr int kLogRenamed = 23;
+
+struct wait_cursor {
+  wait_cursor() { host_view().wait_cursor_begin(); }
+  ~wait_cursor() { host_view().wait_cursor_end(); }
+};
+
+// The file-name part without its extension.
+std::string base_name(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+}  // namespace
+
+std::string zb_ipf_path(const std::string& design_path) {
+  if (design_path.empty()) return std::string();
+  const std::string ext = GetExt(design_path, 1);
+  return design_path.substr(0, design_path.size() - ext.size()) + ".IPF";
+}
+
+// ---- Qt dialogs ---------------------------------------------------------------------------
+
+int zb_doc_qt_ui::AskSaveChanges(const QString& name) {
+  const auto b = QMessageBox::question(
+      parent_, "QRV Zuroza", QString("Save changes to %1?").arg(name),
+      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+  if (b == QMessageBox::Save) return ID_YES;
+  if (b == QMessageBox::Discard) return ID_NO;
+  return ID_CANCEL;
+}
+
+bool zb_doc_qt_ui::AskSavePath(const QString& title, const std::string& folder,
+                               const std::string& name, std::string& path) {
+  const QString start = qt_from_path(MakePath(folder, name));
+  const QString chosen = QFileDialog::getSaveFileName(
+      parent_, title, start, "Fernholt Zuroza files (*.DDF *.ddf);;All files (*)");
+  if (chosen.isEmpty()) return false;
+  path = qt_to_path(chosen);
+  return true;
+}
+
+void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, "QRV Zuroza", text); }
+
+// ---- The document -------------------------------------------------------------------------
+
+CZbwinDoc::CZbwinDoc(zb_doc_ui* ui, QObject* parent) : QObject(parent), ui_(ui) {}
+
+void CZbwinDoc::SetModifiedFlag(bool modified) {
+  design_modified = modified ? 1 : 0;
+  if (modified_ == modified) return;
+  modified_ = modified;
+  emit documentChanged();
+}
+
+void CZbwinDoc::SetPathName(const std::string& path) {
+  path_name_ = path;
+  emit documentChanged();
+  if (!path.empty()) emit pathUsed(qt_from_path(path));
+}
+
+QString CZbwinDoc::GetTitle() const {
+  if (path_name_.empty()) return "Untitled";
+  const size_t slash = path_name_.rfind('/');
+  return qt_from_path(slash == std::string::npos ? path_name_ : path_name_.substr(slash + 1));
+}
+
+void CZbwinDoc::DeleteContents() {
+  if (engine_running())
+    design_new();
+  else
+    design_path.clear();
+}
+
+int CZbwinDoc::OnNewDocument() {
+  DeleteContents();
+  SetPathName(std::string());
+  SetModifiedFlag(false);
+  if (hooks_.build_layer_menu) hooks_.build_layer_menu();
+  if (hooks_.zoom_full) hooks_.zoom_full();
+  return 1;
+}
+
+int CZbwinDoc::OnOpenDocument(const std::string& path) {
+  const std::string kept_path = design_path;
+  design_path = path.find('/') == std::string::npos ? MakePath(pcbs_dir_, path) : path;
+  int result;
+  {
+    wait_cursor wc;
+    result = design_load(design_path.c_str());
+  }
+  switch (result) {
+    case DESIGN_LOAD_OK: {
+      // The path name always follows the loaded file: a later Save must not
+      // write this design over the previous file.
+      CBackAnnotationManager manager(design_path, 3);
+      if (!manager.Remove())
+        ui_->Warn(QString("The back-annotation log of %1 could not be updated.")
+                      .arg(qt_from_path(design_path)));
+      SetModifiedFlag(false);
+      SetPathName(design_path);
+      design_log_entry(kLogOpened);
+      break;
+    }
+    case DESIGN_LOAD_UNKNOWN_SECTION:
+    case DESIGN_LOAD_NO_VERSION:
+      // The part read stays, untitled and modified: Save asks for a name.
+      design_path.clear();
+      SetPathName(std::string());
+      SetModifiedFlag(true);
+      break;
+    case DESIGN_LOAD_NOT_OPENED:
+    case DESIGN_LOAD_UNAVAILABLE:
+      // Nothing was read: the current design and its name stay.
+      design_path = kept_path;
+      return 0;
+    default:
+      // A failed load leaves an empty, unnamed design, so that a later Save
+      // asks for a name instead of writing over the file that failed.
+      DeleteContents();
+      design_path.clear();
+      SetPathName(std::string());
+      SetModifiedFlag(false);
+      break;
+  }
+  if (hooks_.build_layer_menu) hooks_.build_layer_menu();
+  if (hooks_.zoom_full) hooks_.zoom_full();
+  return result == DESIGN_LOAD_OK ? 1 : 0;
+}
+
+int CZbwinDoc::OnSaveDocument(const std::string& path) {
+  const std::string kept = design_path;
+  design_path = path;
+  auto fail = [&](const QString& why) {
+    design_path = kept;
+    if (!why.isEmpty()) ui_->Warn(why);
+    return 0;
+  };
+  // The new text goes to a temporary file beside the target, which then
+  // replaces the target in one rename.
+  std::string tmp = MakePath(GetDir(path), "." + base_name(path) + ".saving-XXXXXX");
+  if (GetDir(path).empty()) tmp = "." + base_name(path) + ".saving-XXXXXX";
+  std::vector<char> templ(tmp.begin(), tmp.end());
+  templ.push_back('\0');
+  const int fd = ::mkstemp(templ.data());
+  if (fd < 0)
+    return fail(QString("%1 cannot be written: %2")
+                    .arg(qt_from_path(path), QString::fromLocal8Bit(std::strerror(errno))));
+  tmp = templ.data();
+  // The new file gets the old one's permissions, or the usual ones.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    (void)::fchmod(fd, st.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    (void)::fchmod(fd, 0666 & ~mask);
+  }
+  ::close(fd);
+  int result;
+  {
+    wait_cursor wc;
+    result = design_save(tmp.c_str());
+  }
+  if (result != DESIGN_SAVE_OK) {
+    ::unlink(tmp.c_str());
+    return fail(QString());  // the writer showed its error
+  }
+  bool synced = false;
+  if (const int sfd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC); sfd >= 0) {
+    synced = ::fsync(sfd) == 0;
+    ::close(sfd);
+  }
+  if (!synced || ::rename(tmp.c_str(), path.c_str()) != 0) {
+    const int err = errno;
+    ::unlink(tmp.c_str());
+    return fail(QString("%1 cannot be written: %2")
+                    .arg(qt_from_path(path), QString::fromLocal8Bit(std::strerror(err))));
+  }
+  CBackAnnotationManager manager(kept, 1);
+  if (!manager.Merge())
+    ui_->Warn(QString("The back-annotation log of %1 could not be read.").arg(qt_from_path(kept)));
+  if (path != kept) {
+    design_log_entry(kLogRenamed);
+    manager.Rename(path);
+  }
+  SetModifiedFlag(false);
+  design_log_entry(kLogSaved);
+  return 1;
+}
+
+int CZbwinDoc::SaveModified() {
+  if (!modified_) return 1;
+  const int answer = ui_->AskSaveChanges(GetTitle());
+  if (answer == ID_CANCEL) return 0;
+  if (answer == ID_YES) return FileSave();
+  // Changes discarded: the plot file made from them goes too.
+  if (!design_path.empty()) ::unlink(zb_ipf_path(design_path).c_str());
+  return 1;
+}
+
+int CZbwinDoc::DoSave(const std::string& given, bool replace) {
+  std::string path = given;
+  if (path.empty()) {
+    std::string folder, name;
+    if (replace && path_name_.empty()) {
+      name = zb_propose_save_name(qt_to_latin1(GetTitle()));
+      folder = pcbs_dir_;
+    } else {
+      name = base_name(path_name_);
+      folder = GetDir(path_name_);
+    }
+    if (!ui_->AskSavePath(replace ? "Save As" : "Save Copy As", folder, name, path)) return 0;
+    if (GetExt(path, 1).empty()) path += ".DDF";
+  }
+  if (!OnSaveDocument(path)) return 0;
+  if (replace) SetPathName(path);
+  return 1;
+}

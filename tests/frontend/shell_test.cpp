@@ -1,0 +1,629 @@
+// The application object, the document and the utility library: the command
+// line, window placement, paths, the crash log, one instance per user, and
+// New/Open/Save/close through the document with a design-file double.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLocalServer>
+#include <QTest>
+#include <atomic>
+#include <csignal>
+#include <deque>
+#include <fstream>
+#include <thread>
+
+#include "engine/db/design.h"
+#include "engine/db/design_io.h"
+#include "engine/db/dump.h"
+#include "engine/db/engine_life.h"
+#include "engine/db/nets.h"
+#include "engine/db/trc.h"
+#include "frontend/zb_app.h"
+#include "frontend/zb_cmdline.h"
+#include "frontend/zb_crash.h"
+#include "frontend/zb_doc.h"
+#include "frontend/zb_instance.h"
+#include "frontend/zb_util.h"
+#include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+// ---- Pure functions -----------------------------------------------------------------------
+
+TEST(ShellCommandLine, ArgumentListsGiveFlagsFoldersAndFile) {
+  struct row {
+    std::vector<std::string> args;
+    bool ids;
+    std::string project, pcbs, file;
+  };
+  const row rows[] = {
+      {{}, false, "", "", ""},
+      {{"-!"}, true, "", "", ""},
+      {{"--show-help-ids"}, true, "", "", ""},
+      {{"-D/home/u/work"}, false, "/home/u/work", "/home/u/work/PCBS", ""},
+      {{"--project-dir=/home/u/work/"}, false, "/home/u/work", "/home/u/work/PCBS", ""},
+      {{"-Dwork"}, false, "/cwd/work", "/cwd/work/PCBS", ""},
+      // Lower-case d is no flag of ours and is ignored.
+      {{"-d/home/u/work"}, false, "", "", ""},
+      // An absolute path is a file, not a flag.
+      {{"/home/u/board.DDF"}, false, "", "", "/home/u/board.DDF"},
+      // A relative file is taken in the current folder.
+      {{"board.DDF"}, false, "", "", "/cwd/board.DDF"},
+      {{"../x/board.DDF"}, false, "", "", "/x/board.DDF"},
+      // A flag after the file; the last file wins.
+      {{"a.DDF", "b.DDF", "-!"}, true, "", "", "/cwd/b.DDF"},
+      // "--" ends the flags.
+      {{"--", "-!.DDF"}, false, "", "", "/cwd/-!.DDF"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.args));
+    const zb_command_line cl = zb_parse_command_line(r.args, "/cwd");
+    EXPECT_EQ(cl.show_help_ids, r.ids);
+    EXPECT_EQ(cl.project_dir, r.project);
+    EXPECT_EQ(cl.pcbs_dir, r.pcbs);
+    EXPECT_EQ(cl.file, r.file);
+  }
+  EXPECT_EQ(zb_parse_command_line({"--screenshot", "w.png", "b.DDF"}, "/t").screenshot, "/t/w.png");
+}
+
+TEST(ShellPlacement, ParseAcceptsExactlyTenNumbersAndRoundTrips) {
+  const auto p = zb_parse_placement("2,3,-1,-1,-8,-8,10,20,810,620");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->maximised());
+  EXPECT_EQ(p->left, 10);
+  EXPECT_EQ(p->top, 20);
+  EXPECT_EQ(p->right, 810);
+  EXPECT_EQ(p->bottom, 620);
+  EXPECT_EQ(zb_parse_placement(zb_format_placement(*p)), p);
+  for (const char* bad :
+       {"", "1,2,3,4", "2,3,-1,-1,-8,-8,10,20,810,620,5", "2,3,-1,-1,-8,-8,10,20,810,620x",
+        "2,3,-1,-1,-8,-8,10,20,810,", "-2,3,-1,-1,-8,-8,10,20,810,620",
+        "2,3,-1,-1,-8,-8,10,20,810,99999999999"})
+    EXPECT_FALSE(zb_parse_placement(bad)) << bad;
+}
+
+TEST(ShellText, HelpIdsSaveNamesAndDataPaths) {
+  EXPECT_EQ(zb_help_id_text(0x1F, 1), "Help context ID = '1F' '1d'");
+  EXPECT_EQ(zb_propose_save_name("my board#2"), "my.DDF");
+  EXPECT_EQ(zb_propose_save_name("Untitled"), "Untitled.DDF");
+  EXPECT_EQ(zb_expand_data_path("QRV_msg.msg", "/usr/share/zuroza"),
+            "/usr/share/zuroza/QRV_msg.msg");
+  EXPECT_EQ(zb_expand_data_path("/opt/d/QRV_msg.msg", "/usr/share/zuroza"), "/opt/d/QRV_msg.msg");
+  EXPECT_FALSE(zb_expand_data_path("QRV_msg.msg", std::string(130, 'a'), 127));
+  const zb_folders f = zb_folders_from_env("/usr/share/zuroza", nullptr, "/s", "/home/u");
+  EXPECT_EQ(f.pcbs_dir, "/home/u/.local/share/fernholt-zuroza/pcbs");
+  EXPECT_EQ(f.state_dir, "/s/fernholt-zuroza");
+  EXPECT_EQ(f.help_dir, "/usr/share/zuroza/help");
+  // A relative XDG value is not used.
+  EXPECT_EQ(zb_folders_from_env("", nullptr, "rel", "/h").state_dir,
+            "/h/.local/state/fernholt-zuroza");
+}
+
+TEST(ShellUtil, PathFunctionsActOnTheFileNamePartOnly) {
+  struct row {
+    std::string path, dir, ext1, ext0, ipf;
+  };
+  const row rows[] = {
+      {"/home/u/.local/pcbs/board.DDF", "/home/u/.local/pcbs", ".DDF", "DDF",
+       "/home/u/.local/pcbs/board.IPF"},
+      {"/home/u/.hidden/board", "/home/u/.hidden", "", "", "/home/u/.hidden/board.IPF"},
+      {"./board.DDF", ".", ".DDF", "DDF", "./board.IPF"},
+      {"/a/.profile", "/a", "", "", "/a/.profile.IPF"},
+      {"/board.DDF", "/", ".DDF", "DDF", "/board.IPF"},
+      {"board", "", "", "", "board.IPF"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(GetDir(r.path), r.dir);
+    EXPECT_EQ(GetExt(r.path, 1), r.ext1);
+    EXPECT_EQ(GetExt(r.path, 0), r.ext0);
+    EXPECT_EQ(zb_ipf_path(r.path), r.ipf);
+  }
+  EXPECT_EQ(MakePath("/a/", "b"), "/a/b");
+  EXPECT_EQ(MakePath("/a", "/b"), "/b");
+  EXPECT_EQ(ExpandPath("x/../y/", "/base"), "/base/y");
+  setenv("HOME", "/home/t", 1);
+  EXPECT_EQ(ExpandPath("~/pcbs"), "/home/t/pcbs");
+}
+
+TEST(ShellUtil, FileDateSeesARewriteWithinTheSameSecondAndLogsAppend) {
+  zt::TempDir t;
+  const std::string f = t.write("a.txt", "one");
+  int64_t d1 = 0, d2 = 0, size = 0;
+  ASSERT_EQ(FileGetDate(f, &d1), 1);
+  usleep(20000);
+  t.write("a.txt", "three");
+  ASSERT_EQ(FileGetDate(f, &d2), 1);
+  EXPECT_NE(d1, d2);
+  ASSERT_EQ(FileGetSize(f, &size), 1);
+  EXPECT_EQ(size, 5);
+  EXPECT_EQ(FileGetDate(t.file("missing"), &d1), 0);
+  EXPECT_EQ(PathValid(t.file("missing")), 0);
+
+  // The log creates its folder and appends.
+  CTextLogFile log(t.file("state/sub/log.txt"));
+  ASSERT_TRUE(log.WriteEntry("first"));
+  ASSERT_TRUE(log.WriteEntry("second\n"));
+  const std::string text = zt::TempDir::read(t.file("state/sub/log.txt"));
+  EXPECT_NE(text.find("first\n\n---- "), std::string::npos) << text;
+  EXPECT_NE(text.find("second\n\n"), std::string::npos);
+  EXPECT_FALSE(CTextLogFile("/proc/no/such/log").WriteEntry("x"));
+}
+
+TEST(ShellUtil, SettingsSectionsTakeBothSeparatorsAndKeepDefaults) {
+  zt::TempDir t;
+  const QString ini = QString::fromStdString(t.file("z.ini"));
+  {
+    CRegistry reg(ini, "5.3");
+    EXPECT_EQ(reg.CreatedKey(), 1);
+    EXPECT_EQ(reg.GetNumberFromReg("Settings\\Auto save", "Period", 300), 300);
+    reg.SetNumberInReg("Settings\\Auto save", "Period", 120);
+    reg.SetStringInReg("Directories", "PCBs path", "/p");
+  }
+  CRegistry reg(ini, "5.3");
+  EXPECT_EQ(reg.CreatedKey(), 0);
+  EXPECT_EQ(reg.GetNumberFromReg("Settings/Auto save", "Period", 300), 120);
+  EXPECT_EQ(reg.GetStringFromReg("Directories", "PCBs path", "d"), "/p");
+  EXPECT_EQ(reg.GetStringFromReg("Directories", "Other", "d"), "d");
+}
+
+// ---- Crash log ---------------------------------------------------------------------------
+
+TEST(ShellCrash, EntryOneNamesTheSignalAndCode) {
+  char buf[256];
+  crash_entry1(buf, sizeof buf, SIGSEGV, SEGV_MAPERR, 0x10);
+  EXPECT_STREQ(buf, "An Error Occured!\nSignal nr: 11, SIGSEGV (SEGV_MAPERR)\nAddress: 0x10");
+  crash_entry1(buf, sizeof buf, 64, 12345, 0);
+  EXPECT_STREQ(buf, "An Error Occured!\nSignal nr: 64, Unknown signal\nAddress: 0x0");
+  // A small buffer is never overrun.
+  char small[8];
+  crash_entry1(small, sizeof small, SIGSEGV, 0, 0);
+  EXPECT_EQ(std::strlen(small), 7u);
+}
+
+void crash_now(const std::string& dir) {
+  crash_handler_install(dir);
+  volatile int* p = nullptr;
+  *p = 1;
+}
+
+TEST(ShellCrashDeathTest, AFaultWritesBothEntriesAndASecondAppends) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  zt::TempDir t;
+  const std::string dir = t.file("state");
+  EXPECT_EXIT(crash_now(dir), ::testing::KilledBySignal(SIGSEGV), "");
+  const std::string log = dir + "/ZbError.log";
+  std::string text = zt::TempDir::read(log);
+  EXPECT_NE(text.find("An Error Occured!\nSignal nr: 11, SIGSEGV (SEGV_MAPERR)\nAddress: 0x0"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Stack=\n"), std::string::npos);
+  EXPECT_NE(text.find("Call stack:"), std::string::npos);
+  int64_t size = 0;
+  EXPECT_TRUE(crash_log_grew(log, 0, &size));
+  EXPECT_EXIT(crash_now(dir), ::testing::KilledBySignal(SIGSEGV), "");
+  text = zt::TempDir::read(log);
+  EXPECT_NE(text.find("SIGSEGV", text.find("SIGSEGV") + 1), std::string::npos);
+  int64_t size2 = 0;
+  EXPECT_TRUE(crash_log_grew(log, size, &size2));
+  EXPECT_FALSE(crash_log_grew(log, size2, &size2));
+}
+
+// ---- One instance ------------------------------------------------------------------------
+
+QString unique_name(const char* what) {
+  return QString("zuroza-test-%1-%2").arg(what).arg(::getpid());
+}
+
+TEST(ShellInstance, ASecondStartHandsItsFileToTheFirstOnce) {
+  const QString name = unique_name("hand");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(QString()));
+  ASSERT_TRUE(first.Listening());
+  QStringList got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QString& f) { got << f; });
+  // The second instance runs its blocking hand-over in its own thread.
+  std::atomic<int> claimed{-1};
+  std::thread second([&] {
+    CInstanceGuard g(name);
+    claimed = g.Claim("/home/u/board.DDF") ? 1 : 0;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
+  second.join();
+  QTest::qWait(20);
+  EXPECT_EQ(claimed, 0);
+  EXPECT_EQ(got, QStringList{"/home/u/board.DDF"});
+}
+
+TEST(ShellInstance, AStaleSocketIsTakenOver) {
+  const QString name = unique_name("stale");
+  QLocalServer::removeServer(name);
+  // A socket file nobody listens on, as a crashed program leaves it.
+  const QString path = QDir::tempPath() + "/" + name;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, path.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+  CInstanceGuard guard(name);
+  EXPECT_TRUE(guard.Claim("/x.DDF", 500));
+  EXPECT_TRUE(guard.Listening());
+}
+
+// ---- The document ------------------------------------------------------------------------
+
+// Answers the document's questions from a script and records them.
+class fake_doc_ui : public zb_doc_ui {
+ public:
+  std::deque<int> save_answers;
+  std::deque<std::string> paths;   // "" cancels
+  std::vector<std::string> asked;  // "save:<name>" and "path:<folder>|<name>"
+  std::vector<std::string> warnings;
+  int AskSaveChanges(const QString& name) override {
+    asked.push_back("save:" + name.toStdString());
+    if (save_answers.empty()) return ID_CANCEL;
+    const int a = save_answers.front();
+    save_answers.pop_front();
+    return a;
+  }
+  bool AskSavePath(const QString&, const std::string& folder, const std::string& name,
+                   std::string& path) override {
+    asked.push_back("path:" + folder + "|" + name);
+    if (paths.empty() || paths.front().empty()) {
+      if (!paths.empty()) paths.pop_front();
+      return false;
+    }
+    path = paths.front();
+    paths.pop_front();
+    return true;
+  }
+  void Warn(const QString& text) override { warnings.push_back(text.toStdString()); }
+};
+
+// The design-file double: the file holds the copper segments as lines
+// "SEG layer x1 y1 x2 y2 net code"; a file starting "BAD" fails to load.
+struct seg {
+  int layer;
+  int32_t x1, y1, x2, y2;
+};
+std::vector<seg> model;
+int load_result_override = 0;
+bool save_fails = false;
+
+int double_load(const char* path) {
+  std::ifstream in(path);
+  if (!in) return DESIGN_LOAD_NOT_OPENED;
+  design_clear();
+  model.clear();
+  std::string word;
+  while (in >> word) {
+    if (word == "BAD") return DESIGN_LOAD_FAILED;
+    seg s;
+    in >> s.layer >> s.x1 >> s.y1 >> s.x2 >> s.y2;
+    trc_insert_seg(s.x1, s.y1, s.x2, s.y2, s.layer, NO_NET, 0, 0);
+    model.push_back(s);
+  }
+  return load_result_override;
+}
+
+int double_save(const char* path) {
+  if (save_fails) return DESIGN_SAVE_FAILED;
+  std::ofstream out(path);
+  for (const seg& s : model)
+    out << "SEG " << s.layer << ' ' << s.x1 << ' ' << s.y1 << ' ' << s.x2 << ' ' << s.y2 << '\n';
+  return out.good() ? DESIGN_SAVE_OK : DESIGN_SAVE_FAILED;
+}
+
+// Temporary files of a save left in a folder.
+int leftovers(const std::string& folder) {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    if (e.path().filename().string().find(".saving-") != std::string::npos) ++n;
+  return n;
+}
+
+void add_seg(const seg& s) {
+  ASSERT_NE(trc_insert_seg(s.x1, s.y1, s.x2, s.y2, s.layer, NO_NET, 0, 0), nullptr);
+  model.push_back(s);
+  design_changed(OBJ_TRC);
+}
+
+class ShellDocument : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.clear();
+    load_result_override = 0;
+    save_fails = false;
+    engine_start();
+    doc.SetPcbsDir(dir.file("pcbs"));
+    std::filesystem::create_directories(dir.file("pcbs"));
+    doc.OnNewDocument();
+  }
+  void TearDown() override { engine_exit(0); }
+  void use_double() { design_io_set({double_load, double_save}); }
+
+  zt::scripted_backend host;
+  zt::TempDir dir;
+  fake_doc_ui ui;
+  CZbwinDoc doc{&ui};
+};
+
+TEST_F(ShellDocument, WithoutAFilesModuleOpenAndSaveReportNotAvailable) {
+  const std::string f = dir.write("pcbs/a.DDF", "x");
+  EXPECT_EQ(doc.OnOpenDocument(f), 0);
+  EXPECT_EQ(doc.GetPathName(), "");
+  EXPECT_EQ(design_path, "");
+  EXPECT_EQ(doc.OnSaveDocument(f), 0);
+  EXPECT_EQ(zt::TempDir::read(f), "x");
+  const auto errors = host.warnings();
+  ASSERT_EQ(errors.size(), 2u);
+  EXPECT_NE(errors[0].find("not available in this build"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[1].find("Saving design files is not available"), std::string::npos);
+  // Nothing is left behind in the folder.
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
+}
+
+TEST_F(ShellDocument, OpenModifySaveReopenGivesTheSameStores) {
+  use_double();
+  const std::string f = dir.write("pcbs/board.DDF", "SEG 1 0 0 600 0\nSEG 2 0 0 0 600\n");
+  ASSERT_EQ(doc.OnOpenDocument("board.DDF"), 1);  // a bare name: the design folder
+  EXPECT_EQ(doc.GetPathName(), f);
+  EXPECT_EQ(design_path, f);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.GetTitle(), "board.DDF");
+
+  add_seg({1, 1200, 1200, 1800, 1200});
+  EXPECT_TRUE(doc.IsModified() || design_modified);  // through the hook in the app
+  doc.SetModifiedFlag(true);
+  const std::string before = dump_design();
+  ASSERT_EQ(doc.FileSave(), 1);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(design_modified, 0);
+  EXPECT_TRUE(ui.asked.empty());
+  // Written in place by rename: no temporary file is left.
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
+
+  ASSERT_EQ(doc.OnNewDocument(), 1);
+  EXPECT_NE(dump_design(), before);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  EXPECT_EQ(dump_design(), before);
+}
+
+TEST_F(ShellDocument, AFailedWriteKeepsTheOldFileTheFlagAndThePath) {
+  use_double();
+  const std::string f = dir.write("pcbs/board.DDF", "SEG 1 0 0 600 0\n");
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  add_seg({1, 0, 600, 600, 600});
+  doc.SetModifiedFlag(true);
+  save_fails = true;
+  EXPECT_EQ(doc.FileSave(), 0);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(zt::TempDir::read(f), "SEG 1 0 0 600 0\n");
+  // Save As to a new path that fails keeps the design's path.
+  ui.paths.push_back(dir.file("pcbs/other"));
+  EXPECT_EQ(doc.FileSaveAs(), 0);
+  EXPECT_EQ(design_path, f);
+  EXPECT_EQ(doc.GetPathName(), f);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("pcbs/other.DDF")));
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
+  // A folder that does not exist: reported, nothing written.
+  save_fails = false;
+  EXPECT_EQ(doc.OnSaveDocument(dir.file("nowhere/x.DDF")), 0);
+  ASSERT_EQ(ui.warnings.size(), 1u);
+  EXPECT_NE(ui.warnings[0].find("cannot be written"), std::string::npos);
+}
+
+TEST_F(ShellDocument, SaveAfterAFailedLoadAsksForANameAndNeverWritesTheFailedFile) {
+  use_double();
+  const std::string bad = dir.write("pcbs/bad.DDF", "SEG 1 0 0 600 0\nBAD\n");
+  EXPECT_EQ(doc.OnOpenDocument(bad), 0);
+  EXPECT_EQ(doc.GetPathName(), "");
+  EXPECT_EQ(design_path, "");
+  EXPECT_EQ(doc.GetTitle(), "Untitled");
+  EXPECT_EQ(dump_design().find("HOR"), std::string::npos);  // the part read is gone
+  ui.paths.push_back(dir.file("pcbs/saved"));
+  ASSERT_EQ(doc.FileSave(), 1);
+  ASSERT_EQ(ui.asked.size(), 1u);
+  EXPECT_EQ(ui.asked[0], "path:" + dir.file("pcbs") + "|Untitled.DDF");
+  EXPECT_EQ(doc.GetPathName(), dir.file("pcbs/saved.DDF"));
+  EXPECT_EQ(zt::TempDir::read(bad), "SEG 1 0 0 600 0\nBAD\n");
+
+  // A partly read file (unknown section) stays loaded, modified and untitled.
+  load_result_override = DESIGN_LOAD_UNKNOWN_SECTION;
+  const std::string part = dir.write("pcbs/part.DDF", "SEG 1 0 0 600 0\n");
+  EXPECT_EQ(doc.OnOpenDocument(part), 0);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetPathName(), "");
+  EXPECT_NE(dump_design().find("HOR"), std::string::npos);
+  ui.paths.push_back("");  // cancelled
+  EXPECT_EQ(doc.FileSave(), 0);
+  EXPECT_EQ(ui.asked.back().rfind("path:", 0), 0u);
+
+  // A file that does not open keeps the current design and its name.
+  load_result_override = DESIGN_LOAD_OK;
+  ASSERT_EQ(doc.OnOpenDocument(dir.file("pcbs/saved.DDF")), 1);
+  EXPECT_EQ(doc.OnOpenDocument(dir.file("pcbs/missing.DDF")), 0);
+  EXPECT_EQ(doc.GetPathName(), dir.file("pcbs/saved.DDF"));
+  EXPECT_EQ(design_path, dir.file("pcbs/saved.DDF"));
+}
+
+TEST_F(ShellDocument, TheSavePromptDoesWhatEachAnswerSays) {
+  use_double();
+  const std::string f = dir.write("pcbs/.hidden.d/b.DDF", "SEG 1 0 0 600 0\n");
+  const std::string ipf = dir.write("pcbs/.hidden.d/b.IPF", "plot");
+  const std::string outside = dir.write("pcbs/.IPF", "keep");
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  // Not modified: no question.
+  EXPECT_EQ(doc.SaveModified(), 1);
+  EXPECT_TRUE(ui.asked.empty());
+
+  add_seg({1, 0, 600, 600, 600});
+  doc.SetModifiedFlag(true);
+  // Cancel: stays modified, nothing written.
+  ui.save_answers = {ID_CANCEL};
+  EXPECT_EQ(doc.SaveModified(), 0);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(zt::TempDir::read(f), "SEG 1 0 0 600 0\n");
+  // Yes: saved under its name.
+  ui.save_answers = {ID_YES};
+  EXPECT_EQ(doc.SaveModified(), 1);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_NE(zt::TempDir::read(f).find("SEG 1 0 600 600 600"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(ipf));
+  // No: the file stays as saved, the design's plot file goes, nothing else.
+  add_seg({2, 0, 0, 0, 1200});
+  doc.SetModifiedFlag(true);
+  const std::string saved = zt::TempDir::read(f);
+  ui.save_answers = {ID_NO};
+  EXPECT_EQ(doc.SaveModified(), 1);
+  EXPECT_EQ(zt::TempDir::read(f), saved);
+  EXPECT_FALSE(std::filesystem::exists(ipf));
+  EXPECT_TRUE(std::filesystem::exists(outside));
+  EXPECT_EQ(ui.asked, (std::vector<std::string>{"save:b.DDF", "save:b.DDF", "save:b.DDF"}));
+}
+
+// ---- The application ---------------------------------------------------------------------
+
+class ShellApp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    model.clear();
+    load_result_override = 0;
+    save_fails = false;
+    opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                       dir.file("state").c_str(), dir.path().c_str());
+    opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+    opts.crash_handler = false;
+  }
+  zt::TempDir dir;
+  zb_app_options opts;
+  fake_doc_ui ui;
+};
+
+TEST_F(ShellApp, StartsWithAnEmptyDesignAndMarksChangesInTheTitle) {
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  EXPECT_TRUE(engine_running());
+  EXPECT_EQ(pcbs_folder, opts.folders.pcbs_dir);
+  EXPECT_TRUE(std::filesystem::is_directory(opts.folders.pcbs_dir));
+  EXPECT_EQ(app.Frame()->windowTitle(), "Fernholt Zuroza - Untitled");
+  design_changed(OBJ_TRC);
+  EXPECT_TRUE(app.Document()->IsModified());
+  EXPECT_TRUE(app.Frame()->windowTitle().endsWith(" *"));
+  app.SetDocUi(&ui);
+  app.Document()->SetModifiedFlag(false);
+  app.ExitInstance();
+  EXPECT_FALSE(engine_running());
+}
+
+TEST_F(ShellApp, ClosingAModifiedDesignAsksAndEachAnswerDoesWhatItSays) {
+  design_io_set({double_load, double_save});
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.SetDocUi(&ui);
+  add_seg({1, 0, 0, 600, 0});
+  ASSERT_TRUE(app.Document()->IsModified());
+  // Cancel: the window stays open.
+  ui.save_answers = {ID_CANCEL};
+  EXPECT_FALSE(app.Frame()->close());
+  EXPECT_TRUE(app.Frame()->isVisible());
+  // Yes with a cancelled Save As: still open.
+  ui.save_answers = {ID_YES};
+  ui.paths = {""};
+  EXPECT_FALSE(app.Frame()->close());
+  // Yes and a name: saved, then closed, and the placement is kept.
+  ui.save_answers = {ID_YES};
+  ui.paths = {dir.file("out.DDF")};
+  EXPECT_TRUE(app.Frame()->close());
+  EXPECT_NE(zt::TempDir::read(dir.file("out.DDF")).find("SEG 1 0 0 600 0"), std::string::npos);
+  zb_window_placement p;
+  EXPECT_TRUE(app.ReadWindowPlacement(&p));
+  EXPECT_EQ(ui.asked.size(), 5u);
+}
+
+TEST_F(ShellApp, DiscardingOnOpenLoadsTheNewFileAndTheCommandLineFileOpensAfterStartUp) {
+  design_io_set({double_load, double_save});
+  const std::string a = dir.write("a.DDF", "SEG 1 0 0 600 0\n");
+  opts.command_line.file = a;
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.SetDocUi(&ui);
+  EXPECT_EQ(app.Document()->GetPathName(), "");
+  QTest::qWait(10);  // the end of start-up
+  EXPECT_EQ(app.Document()->GetPathName(), a);
+  add_seg({2, 0, 0, 0, 600});
+  const std::string b = dir.write("b.DDF", "SEG 1 600 600 1200 600\n");
+  ui.save_answers = {ID_CANCEL};
+  EXPECT_EQ(app.OpenDocumentFile(b), app.Document());
+  EXPECT_EQ(app.Document()->GetPathName(), a);
+  ui.save_answers = {ID_NO};
+  EXPECT_EQ(app.OpenDocumentFile(b), app.Document());
+  EXPECT_EQ(app.Document()->GetPathName(), b);
+  EXPECT_FALSE(app.Document()->IsModified());
+  EXPECT_EQ(zt::TempDir::read(a), "SEG 1 0 0 600 0\n");
+  EXPECT_EQ(app.Frame()->windowTitle(), "Fernholt Zuroza - b.DDF");
+}
+
+TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  zt::scripted_backend host;  // records the boxes from here on
+  QStringList opened;
+  app.SetHelpOpener([&](const QString& p) {
+    opened << p;
+    return true;
+  });
+  app.WinHelp(0x1F, 1);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_EQ(host.warnings()[0], "Help is not installed");
+  std::filesystem::create_directories(dir.file("data/help"));
+  dir.write("data/help/index.html", "<html></html>");
+  app.WinHelp(0x1F, 1);
+  EXPECT_EQ(opened, QStringList{QString::fromStdString(dir.file("data/help/index.html"))});
+  EXPECT_EQ(host.warnings().size(), 1u);
+  app.ExitInstance();
+
+  opts.command_line.show_help_ids = true;
+  CZbwinApp ids(opts);
+  ASSERT_TRUE(ids.InitInstance());
+  zt::scripted_backend host2;
+  ids.WinHelp(0x1F, 1);
+  ASSERT_EQ(host2.warnings().size(), 1u);
+  EXPECT_EQ(host2.warnings()[0], "Help context ID = '1F' '1d'");
+}
+
+TEST_F(ShellApp, ACrashLogThatGrewIsOfferedOnceAtTheNextStart) {
+  std::filesystem::create_directories(opts.folders.state_dir);
+  {
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    zt::scripted_backend host;
+    app.ProcessCommandLine();
+    EXPECT_TRUE(host.questions().empty());
+  }
+  std::ofstream(opts.folders.state_dir + "/ZbError.log") << "An Error Occured!\n";
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  QStringList opened;
+  app.SetHelpOpener([&](const QString& p) {
+    opened << p;
+    return true;
+  });
+  zt::scripted_backend host;
+  host.yes();
+  app.ProcessCommandLine();
+  ASSERT_EQ(host.questions().size(), 1u);
+  EXPECT_EQ(opened.size(), 1);
+  app.ProcessCommandLine();
+  EXPECT_EQ(host.questions().size(), 1u);
+}
+
+}  // namespace
