@@ -4,6 +4,7 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/layers.h"
+#include "engine/db/pad_sizes.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "libs/pelib/blk.h"
@@ -120,4 +121,180 @@ void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t 
   }
   if (xlo <= xhi && ylo <= yhi) range_walk(xlo, xhi, ylo, yhi);
   cur = saved;
+}
+
+// ---- Directional sweeps --------------------------------------------------------------
+
+namespace {
+
+constexpr int64_t KEY_LO = -CNODE_KEY_REACH;
+constexpr int64_t KEY_HI = CNODE_KEY_REACH;
+
+// One directional sweep; lives on the stack, so sweeps nest freely.
+struct dir_sweep {
+  uint32_t mask;
+  pad_dir_fn fn;
+  void* context;
+  bool stopped = false;
+
+  bool passes(const pad_rec* rec) const {
+    if (rec->cmp) return has_drill(rec->code) || (rec->mask & mask) != 0;
+    return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & mask) != 0;
+  }
+  // Reports one pad; true when fn stopped the sweep. A record fn detached
+  // through the stack handle is freed here.
+  bool report(pad_rec* rec, int32_t x, int32_t y) {
+    pad_handle h{PAD_TAG, x, y, 0, rec};
+    const int answer = fn(&h, context);
+    if (h.flags & PAD_UNSTORED) blk_free(pad_pool, rec);
+    if (answer == 1) stopped = true;
+    return stopped;
+  }
+};
+
+// The first key at or beyond `from` in the walking direction, within `last`
+// (inclusive); null when none. Keys beyond the trees' reach do not exist.
+CNODE* next_key(CNODE* root, int64_t from, int64_t last, bool up) {
+  if (up ? (from > last || from > KEY_HI) : (from < last || from < KEY_LO)) return nullptr;
+  const auto key = static_cast<int32_t>(std::clamp(from, KEY_LO, KEY_HI));
+  CNODE* n = up ? cnode_find_ge(root, key) : cnode_find_le(root, key);
+  if (!n || (up ? n->key > last : n->key < last)) return nullptr;
+  return n;
+}
+
+// The inner tree of column x, looked up from the root; null when it is gone.
+CNODE* column(int32_t x) {
+  CNODE* c = cnode_find(pad_tree, x);
+  return c ? static_cast<CNODE*>(c->data) : nullptr;
+}
+
+// The pads of column x from y = from towards last (inclusive), upwards or
+// downwards, that pass the layer filter and accept(record, y).
+template <class Accept>
+void walk_column(dir_sweep& s, int32_t x, int64_t from, int64_t last, bool up, Accept accept) {
+  int64_t bound = from;
+  while (!s.stopped) {
+    CNODE* col = column(x);
+    if (!col) return;
+    CNODE* n = next_key(col, bound, last, up);
+    if (!n) return;
+    const int32_t y = n->key;
+    auto* rec = static_cast<pad_rec*>(n->data);
+    if (s.passes(rec) && accept(rec, y)) s.report(rec, x, y);
+    bound = up ? int64_t{y} + 1 : int64_t{y} - 1;
+  }
+}
+
+// Columns from `first` towards `last` (inclusive), each handed to visit(x).
+template <class Visit>
+void walk_columns(dir_sweep& s, int64_t first, int64_t last, bool up, Visit visit) {
+  int64_t bound = first;
+  while (!s.stopped) {
+    CNODE* c = next_key(pad_tree, bound, last, up);
+    if (!c) return;
+    const int32_t x = c->key;
+    visit(x);
+    bound = up ? int64_t{x} + 1 : int64_t{x} - 1;
+  }
+}
+
+int64_t round_sqrt2(int64_t v) {
+  const int64_t p = v * 14142;
+  return p >= 0 ? (p + 5000) / 10000 : -((-p + 5000) / 10000);
+}
+
+// Class 2: the pads with |px - x| < reach and py from y towards last, by y
+// and then by the rank of the column (nearer first, right before left).
+void sweep_vertical(dir_sweep& s, bool up, int32_t x, int32_t y, int64_t last, int64_t reach) {
+  const int64_t x_lo = int64_t{x} - reach + 1, x_hi = int64_t{x} + reach - 1;
+  if (x_lo > x_hi) return;
+  auto rank = [x](int32_t cx) {
+    return cx >= x ? 2 * (int64_t{cx} - x) : 2 * (int64_t{x} - cx) - 1;
+  };
+  int64_t last_y = y, last_rank = -1;
+  while (!s.stopped) {
+    bool found = false;
+    int32_t best_x = 0, best_y = 0;
+    int64_t best_rank = 0;
+    pad_rec* best = nullptr;
+    walk_columns(s, x_lo, x_hi, true, [&](int32_t cx) {
+      const int64_t r = rank(cx);
+      // Strictly after (last_y, last_rank) in the sweep's order.
+      const int64_t from = r > last_rank ? last_y : (up ? last_y + 1 : last_y - 1);
+      CNODE* n = next_key(column(cx), from, last, up);
+      if (!n) return;
+      const bool better =
+          !found || (up ? n->key < best_y : n->key > best_y) || (n->key == best_y && r < best_rank);
+      if (!better) return;
+      found = true;
+      best_x = cx, best_y = n->key, best_rank = r;
+      best = static_cast<pad_rec*>(n->data);
+    });
+    if (!found) return;
+    last_y = best_y, last_rank = best_rank;
+    if (s.passes(best)) s.report(best, best_x, best_y);
+  }
+}
+
+int sweep_dir(bool plus, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
+              uint32_t layer_mask, pad_dir_fn fn, void* context) {
+  if (!fn || !pad_tree) return 1;
+  dir_sweep s{layer_mask, fn, context};
+  const int64_t r = reach;
+  const int64_t col_last = plus ? int64_t{x2} + r - 1 : int64_t{x2} - r + 1;
+  switch (dir_class) {
+    case 1:
+      walk_columns(s, x, col_last, plus, [&](int32_t cx) {
+        auto all = [](const pad_rec*, int32_t) { return true; };
+        walk_column(s, cx, y2, int64_t{y2} + r - 1, true, all);
+        walk_column(s, cx, int64_t{y2} - 1, int64_t{y2} - r + 1, false, all);
+      });
+      break;
+    case 2:
+      sweep_vertical(s, plus, x, y, plus ? int64_t{y2} + r - 1 : int64_t{y2} - r + 1, r);
+      break;
+    case 4:
+    case 8: {
+      const int64_t rd = round_sqrt2(r);
+      // No pad is higher than the largest code in use, which bounds the walk.
+      const int64_t h_max = std::max<int64_t>(0, (int64_t{pad_max_y} + 1) / 2);
+      walk_columns(s, x, col_last, plus, [&](int32_t cx) {
+        const int64_t yd = dir_class == 4 ? int64_t{y2} + cx - x2 : int64_t{y2} + x2 - cx;
+        walk_column(s, cx, yd, yd + rd + h_max - 1, true, [&](const pad_rec* rec, int32_t py) {
+          return py < yd + rd + pad_half_height(rec, layer_mask);
+        });
+        walk_column(s, cx, yd - 1, yd - rd - h_max + 1, false, [&](const pad_rec* rec, int32_t py) {
+          return py > yd - rd - pad_half_height(rec, layer_mask);
+        });
+      });
+      break;
+    }
+    default:
+      break;
+  }
+  return s.stopped ? 0 : 1;
+}
+
+}  // namespace
+
+int pad_sweep_plus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
+                   uint32_t layer_mask, pad_dir_fn fn, void* context) {
+  return sweep_dir(true, x, y, x2, y2, reach, dir_class, layer_mask, fn, context);
+}
+
+int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
+                    uint32_t layer_mask, pad_dir_fn fn, void* context) {
+  return sweep_dir(false, x, y, x2, y2, reach, dir_class, layer_mask, fn, context);
+}
+
+int32_t pad_half_height(const pad_rec* pad, uint32_t layer_mask) {
+  if (!pad || !pad_shape_tab) return 0;
+  int64_t half = 0;
+  auto take = [&](int group) {
+    half = std::max(half, (int64_t{pad_shape_tab[group][pad->code].y} + 1) / 2);
+  };
+  if (layer_mask & 1u) take(PAD_GROUP_TOP);
+  if (layer_mask & 2u) take(PAD_GROUP_BOTTOM);
+  if (layer_mask & ~3u) take(PAD_GROUP_INNER);
+  return static_cast<int32_t>(half);
 }

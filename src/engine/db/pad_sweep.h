@@ -32,3 +32,51 @@ int pad_on_layer(const pad_rec* pad, int layer, int through);
 using pad_sweep_fn = int (*)(pad_handle* handle);
 void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
                pad_sweep_fn fn);
+
+// ---- Directional sweeps --------------------------------------------------------------
+//
+// Pads and vias on one side of a start point, nearest first, for the searches
+// that look from a pad, a via or a trace end towards one end of its shape.
+// The class names the direction as the copper kinds do: 1 horizontal, 2
+// vertical, 4 the diagonal with x - y constant, 8 the diagonal with x + y
+// constant; any other class finds nothing.
+//
+// Layer filter over a layer mask: a component pad whose code has a drill hole
+// always passes, one without when its mask meets the layer mask; a via when
+// its type's span meets the layer mask.
+//
+// fn(handle, context) gets a stack handle as in pad_sweep (a record fn took
+// out of the tree through that very handle is freed after the call). It
+// answers 0 to go on, 1 to stop; any other answer says that fn changed the
+// tree. The sweeps hold no tree node across a callback: every column and
+// every next pad is found again by key from the root, and a column that is
+// gone hands over to the next one. Pads inserted ahead of the sweep may be
+// visited. Both return 0 when fn stopped the sweep, else 1.
+//
+// pad_sweep_plus:
+//   class 1: columns x from x (inclusive) up to x2 + reach (exclusive),
+//     ascending; in each column the pads with y from y2 upwards while below
+//     y2 + reach, then from y2 - 1 downwards while above y2 - reach.
+//   class 2: the pads with x strictly within reach of x and y from y
+//     (inclusive) up to y2 + reach (exclusive), by ascending y; at equal y the
+//     nearer column first, the column right of x before the one left of it at
+//     the same distance (x itself counts as right).
+//   classes 4 and 8: columns as for class 1; in each column, around the point
+//     yd of the class's diagonal through (x2, y2) at that x, the pads from yd
+//     upwards while y < yd + reach' + pad_half_height(pad), then from yd - 1
+//     downwards while y > yd - reach' - pad_half_height(pad), with reach' =
+//     reach x 1.4142 rounded to nearest. A pad whose own half height brings
+//     it in range is found even when a higher pad before it is not.
+// pad_sweep_minus mirrors it: class 1, 4 and 8 columns from x downwards to
+// x2 - reach (exclusive); class 2 y from y downwards to y2 - reach
+// (exclusive), by descending y.
+using pad_dir_fn = int (*)(pad_handle* handle, void* context);
+int pad_sweep_plus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
+                   uint32_t layer_mask, pad_dir_fn fn, void* context);
+int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
+                    uint32_t layer_mask, pad_dir_fn fn, void* context);
+
+// Half the largest height (Y + 1) / 2 of the pad's code over the layer groups
+// the mask touches: bit 0 the top group, bit 1 the bottom group, any other
+// bit the inner group. 0 for a null pad, an empty mask or no tables.
+int32_t pad_half_height(const pad_rec* pad, uint32_t layer_mask);

@@ -1,0 +1,358 @@
+// Directional pad sweeps: reach limits, the order of visits, the layer
+// filter, callbacks that change the tree, and random sweeps against a
+// brute-force scan of the stored pads.
+#include "engine/db/pad_sweep.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/db/layers.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
+#include "pad_fixture.h"
+
+namespace zt {
+namespace {
+
+using pos = std::pair<int32_t, int32_t>;
+using pos_list = std::vector<pos>;
+
+int collect(pad_handle* h, void* c) {
+  static_cast<pos_list*>(c)->push_back({h->x, h->y});
+  return 0;
+}
+
+pos_list sweep(bool plus, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int cls,
+               uint32_t mask = LAYER_MASK_ALL) {
+  pos_list out;
+  const int r = plus ? pad_sweep_plus(x, y, x2, y2, reach, cls, mask, collect, &out)
+                     : pad_sweep_minus(x, y, x2, y2, reach, cls, mask, collect, &out);
+  EXPECT_EQ(r, 1);
+  return out;
+}
+
+class PadSweepTest : public PadTest {
+ protected:
+  // Vias are round, drilled and pass every layer filter of a two-layer board.
+  static void vias(const pos_list& at) {
+    for (auto [x, y] : at) ASSERT_NE(via(x, y), nullptr) << x << "," << y;
+  }
+};
+
+TEST_F(PadSweepTest, HorizontalClassStopsJustShortOfTheReach) {
+  vias({{0, 0},
+        {-1, 0},
+        {10, 49},
+        {10, 50},
+        {10, -49},
+        {10, -50},
+        {10, 3},
+        {10, -3},
+        {149, 49},
+        {150, 0},
+        {-49, 7},
+        {-50, 0}});
+  // Columns 0..149 ascending; in each, from y2 upwards, then below it downwards.
+  EXPECT_EQ(sweep(true, 0, 0, 100, 0, 50, 1),
+            (pos_list{{0, 0}, {10, 3}, {10, 49}, {10, -3}, {10, -49}, {149, 49}}));
+  // Minus: columns 0 down to -49.
+  EXPECT_EQ(sweep(false, 0, 0, 0, 0, 50, 1), (pos_list{{0, 0}, {-1, 0}, {-49, 7}}));
+  // Reach 0 or below finds nothing.
+  EXPECT_TRUE(sweep(true, 0, 0, 100, 0, 0, 1).empty());
+}
+
+TEST_F(PadSweepTest, VerticalClassOrdersByDistanceThenByColumn) {
+  vias({{19, 50},
+        {20, 50},
+        {-19, 60},
+        {-20, 60},
+        {0, 119},
+        {0, 120},
+        {0, -1},
+        {0, 70},
+        {-1, 70},
+        {1, 70},
+        {-2, 70},
+        {5, 0}});
+  // |x| < 20, y from 0 up to 119; at y = 70 the columns 0, -1, 1, -2.
+  EXPECT_EQ(
+      sweep(true, 0, 0, 0, 100, 20, 2),
+      (pos_list{{5, 0}, {19, 50}, {-19, 60}, {0, 70}, {-1, 70}, {1, 70}, {-2, 70}, {0, 119}}));
+  // Minus from y = 70 down to y2 - reach = -20 (exclusive).
+  EXPECT_EQ(sweep(false, 0, 70, 0, 0, 20, 2),
+            (pos_list{{0, 70}, {-1, 70}, {1, 70}, {-2, 70}, {-19, 60}, {19, 50}, {5, 0}, {0, -1}}));
+}
+
+TEST_F(PadSweepTest, DiagonalClassesAddEachPadsHalfHeight) {
+  // reach 10 -> 14 across the diagonal. SMD pads are 30 high (half 15),
+  // through-hole pads 60 (half 30).
+  comp_pad(5, 33, CODE_SMD);   // column 5, diagonal at y 5: below 5 + 14 + 15
+  comp_pad(5, 34, CODE_SMD);   // not
+  comp_pad(5, -23, CODE_SMD);  // above 5 - 14 - 15
+  comp_pad(5, -24, CODE_SMD);  // not
+  comp_pad(7, 36, CODE_SMD);   // 7 + 14 + 15 = 36: not ...
+  comp_pad(7, 50, CODE_TH);    // ... but the taller pad above it is (7 + 14 + 30)
+  comp_pad(10, 10, CODE_SMD);  // column 10 is beyond x2 + reach
+  EXPECT_EQ(sweep(true, 0, 0, 0, 0, 10, 4), (pos_list{{5, 33}, {5, -23}, {7, 50}}));
+
+  // x + y constant: at column 105 the diagonal through (100, 0) is at y -5.
+  for (int32_t y : {23, 24, -33, -34}) comp_pad(105, y, CODE_SMD);
+  EXPECT_EQ(sweep(true, 100, 0, 100, 0, 10, 8), (pos_list{{105, 23}, {105, -33}}));
+  // Minus, x - y constant: column -105 of the diagonal through (-100, 0).
+  for (int32_t y : {23, 24, -33, -34}) comp_pad(-105, y, CODE_SMD);
+  EXPECT_EQ(sweep(false, -100, 0, -100, 0, 10, 4), (pos_list{{-105, 23}, {-105, -33}}));
+}
+
+TEST_F(PadSweepTest, HalfHeightTakesTheGroupsTheMaskTouches) {
+  constexpr int code = 3;
+  set_code(code, PAD_GROUP_TOP, 5, 5, 20, 0, 0);
+  set_code(code, PAD_GROUP_BOTTOM, 5, 5, 41, 0, 0);
+  set_code(code, PAD_GROUP_INNER, 5, 5, 100, 0, 0);
+  const pad_rec* rec = comp_pad(0, 0, code)->pad;
+  const std::pair<uint32_t, int32_t> cases[] = {{0, 0},  {1, 10}, {2, 21},          {3, 21},
+                                                {4, 50}, {5, 50}, {0x80000000u, 50}};
+  for (auto [mask, half] : cases) EXPECT_EQ(pad_half_height(rec, mask), half) << mask;
+  EXPECT_EQ(pad_half_height(nullptr, 1), 0);
+}
+
+TEST_F(PadSweepTest, LayerFilterAndUnknownClasses) {
+  comp_pad(1, 0, CODE_SMD, 0, 1);  // top only, no hole
+  comp_pad(2, 0, CODE_SMD, 0, 2);  // bottom only
+  comp_pad(3, 0, CODE_TH, 0, 1);   // drilled: every layer
+  via(4, 0);                       // through via: layers 1 and 2
+  EXPECT_EQ(sweep(true, 0, 0, 0, 0, 10, 1, 1), (pos_list{{1, 0}, {3, 0}, {4, 0}}));
+  EXPECT_EQ(sweep(true, 0, 0, 0, 0, 10, 1, 2), (pos_list{{2, 0}, {3, 0}, {4, 0}}));
+  EXPECT_EQ(sweep(true, 0, 0, 0, 0, 10, 1, 4), (pos_list{{3, 0}}));
+  for (int cls : {0, 3, 16, 32, 64, -1}) {
+    EXPECT_TRUE(sweep(true, 0, 0, 0, 0, 10, cls).empty()) << cls;
+    EXPECT_TRUE(sweep(false, 0, 0, 0, 0, 10, cls).empty()) << cls;
+  }
+  EXPECT_EQ(pad_sweep_plus(0, 0, 0, 0, 10, 1, 1, nullptr, nullptr), 1);
+}
+
+// Callback state for the removal tests (reset by every test).
+struct remover {
+  pos_list seen;
+  pos_list drop;   // removed through the stack handle when visited
+  pos_list ahead;  // removed through a copy when the first pad is visited
+  int answer = 0;  // the answer after a removal
+  pos stop_at{-99999, -99999};
+
+  static int visit(pad_handle* h, void* c) {
+    auto* r = static_cast<remover*>(c);
+    const pos p{h->x, h->y};
+    r->seen.push_back(p);
+    if (p == r->stop_at) return 1;
+    int answer = 0;
+    if (std::find(r->drop.begin(), r->drop.end(), p) != r->drop.end()) {
+      EXPECT_EQ(pad_remove(h), 1);  // the sweep frees the record
+      answer = r->answer;
+    }
+    for (auto [x, y] : r->ahead) {
+      pad_handle* other = pad_at(x, y);
+      if (!other) continue;
+      EXPECT_EQ(pad_remove(other), 1);
+      pad_handle_free(other);
+      answer = r->answer;
+    }
+    r->ahead.clear();
+    return answer;
+  }
+};
+
+TEST_F(PadSweepTest, CallbacksThatRemovePadsKeepTheOrder) {
+  struct cls_case {
+    int cls;
+    int32_t x, y, x2, y2, reach;
+  };
+  // The same board seen along each class: a column 0 of pads at y 0..2, a
+  // column 1 at y 0 and 3, a column 2 at y 1.
+  const pos_list board{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 3}, {2, 1}};
+  for (const cls_case& c : {cls_case{1, 0, 0, 0, 0, 10}, cls_case{2, 0, 0, 0, 0, 10},
+                            cls_case{4, 0, 0, 0, 0, 10}, cls_case{8, 0, 0, 0, 0, 10}}) {
+    for (int answer : {0, 2, -1}) {
+      SCOPED_TRACE(testing::Message() << "class " << c.cls << " answer " << answer);
+      pad_store_clear();
+      vias(board);
+      const pos_list all = sweep(true, c.x, c.y, c.x2, c.y2, c.reach, c.cls);
+      ASSERT_EQ(all.size(), board.size());
+
+      // Every visited pad removed: the same order, and the tree ends empty.
+      remover r;
+      r.drop = board;
+      r.answer = answer;
+      EXPECT_EQ(
+          pad_sweep_plus(c.x, c.y, c.x2, c.y2, c.reach, c.cls, LAYER_MASK_ALL, remover::visit, &r),
+          1);
+      EXPECT_EQ(r.seen, all);
+      for (auto [x, y] : board) EXPECT_FALSE(pad_exists_at(x, y));
+
+      // The last two pads in order taken out ahead from the first callback:
+      // they are not visited; the rest keeps its order.
+      vias(board);
+      remover ahead;
+      ahead.ahead = {all[4], all[5]};
+      ahead.answer = answer;
+      pad_sweep_plus(c.x, c.y, c.x2, c.y2, c.reach, c.cls, LAYER_MASK_ALL, remover::visit, &ahead);
+      EXPECT_EQ(ahead.seen, pos_list(all.begin(), all.begin() + 4));
+
+      // Stop on the third pad: result 0, nothing after it.
+      remover stop;
+      stop.stop_at = all[2];
+      EXPECT_EQ(pad_sweep_plus(c.x, c.y, c.x2, c.y2, c.reach, c.cls, LAYER_MASK_ALL, remover::visit,
+                               &stop),
+                0);
+      EXPECT_EQ(stop.seen, pos_list(all.begin(), all.begin() + 3));
+    }
+  }
+}
+
+TEST_F(PadSweepTest, RemovingAColumnsLastPadMovesOnToTheNextColumn) {
+  vias({{0, 0}, {1, 0}, {1, 1}, {3, 0}});
+  remover r;
+  r.drop = {{0, 0}, {1, 0}, {1, 1}};
+  r.answer = 2;
+  pad_sweep_plus(0, 0, 0, 0, 10, 1, LAYER_MASK_ALL, remover::visit, &r);
+  EXPECT_EQ(r.seen, (pos_list{{0, 0}, {1, 0}, {1, 1}, {3, 0}}));
+}
+
+TEST_F(PadSweepTest, SweepsNest) {
+  vias({{0, 0}, {1, 0}, {2, 0}});
+  static pos_list inner;
+  inner.clear();
+  pos_list outer;
+  pad_sweep_plus(
+      0, 0, 0, 0, 10, 1, LAYER_MASK_ALL,
+      [](pad_handle* h, void* c) {
+        static_cast<pos_list*>(c)->push_back({h->x, h->y});
+        pad_sweep_minus(h->x, 0, h->x, 0, 2, 1, LAYER_MASK_ALL, collect, &inner);
+        return 0;
+      },
+      &outer);
+  EXPECT_EQ(outer, (pos_list{{0, 0}, {1, 0}, {2, 0}}));
+  EXPECT_EQ(inner, (pos_list{{0, 0}, {1, 0}, {0, 0}, {2, 0}, {1, 0}}));
+}
+
+// ---- Random sweeps against a brute-force scan ------------------------------------------
+
+struct stored_pad {
+  int32_t x, y;
+  const pad_rec* rec;
+};
+
+bool passes(const pad_rec* rec, uint32_t mask) {
+  if (rec->cmp) return drill_tab->radius[rec->code] != 0 || (rec->mask & mask) != 0;
+  return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & mask) != 0;
+}
+
+// What a sweep must visit, in its order, from the definitions alone.
+pos_list expected(const std::vector<stored_pad>& pads, bool plus, int32_t x, int32_t y, int32_t x2,
+                  int32_t y2, int64_t reach, int cls, uint32_t mask) {
+  // Sort key: (primary, secondary, tertiary) ascending.
+  std::vector<std::tuple<int64_t, int64_t, int64_t, pos>> hits;
+  const int64_t sgn = plus ? 1 : -1;
+  const int64_t rd = (reach * 14142 + (reach >= 0 ? 5000 : -5000)) / 10000;
+  for (const stored_pad& p : pads) {
+    if (!passes(p.rec, mask)) continue;
+    const int64_t px = p.x, py = p.y;
+    if (cls == 1 || cls == 4 || cls == 8) {
+      // Columns from x towards x2 +- reach (exclusive).
+      if (sgn * (px - x) < 0 || sgn * (px - x2) >= reach) continue;
+      int64_t centre = y2, up_lim = reach, down_lim = reach;
+      if (cls != 1) {
+        centre = cls == 4 ? int64_t{y2} + px - x2 : int64_t{y2} + x2 - px;
+        up_lim = down_lim = rd + pad_half_height(p.rec, mask);
+      }
+      const bool up = py >= centre;
+      if (up ? py - centre >= up_lim : centre - py >= down_lim) continue;
+      hits.push_back({sgn * px, up ? 0 : 1, up ? py : -py, {p.x, p.y}});
+    } else if (cls == 2) {
+      if (std::abs(px - x) >= reach) continue;
+      if (sgn * (py - y) < 0 || sgn * (py - y2) >= reach) continue;
+      const int64_t rank = px >= x ? 2 * (px - x) : 2 * (x - px) - 1;
+      hits.push_back({sgn * py, rank, 0, {p.x, p.y}});
+    }
+  }
+  std::sort(hits.begin(), hits.end());
+  pos_list out;
+  for (auto& h : hits) out.push_back(std::get<3>(h));
+  return out;
+}
+
+TEST_F(PadSweepTest, RandomSweepsAgreeWithABruteForceScan) {
+  num_layers = 4;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    pad_store_clear();
+    std::mt19937 rng(seed);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int spread = seed % 2 ? 60 : 400;
+    for (int i = 0; i < 300; ++i) {
+      const int32_t px = rnd(-spread, spread), py = rnd(-spread, spread);
+      switch (rnd(0, 3)) {
+        case 0:
+          comp_pad(px, py, CODE_TH, 0, 1u << rnd(0, 3));
+          break;
+        case 1:
+          comp_pad(px, py, CODE_SMD, 0, rnd(1, 15));
+          break;
+        default:
+          via(px, py, CODE_VIA, 0, LAYER_MASK_ALL);
+          break;
+      }
+    }
+    std::vector<stored_pad> pads;
+    for (int32_t px = -spread; px <= spread; ++px)
+      for (int32_t py = -spread; py <= spread; ++py)
+        if (pad_handle* h = pad_at(px, py)) {
+          pads.push_back({px, py, h->pad});
+          pad_handle_free(h);
+        }
+    int several = 0;  // sweeps with more than one pad, so the order was checked
+    for (int q = 0; q < 200; ++q) {
+      const bool plus = rnd(0, 1) == 1;
+      const int cls = std::array{1, 2, 4, 8}[rnd(0, 3)];
+      const int32_t x = rnd(-spread, spread), y = rnd(-spread, spread);
+      const int32_t x2 = x + rnd(-20, 60) * (plus ? 1 : -1),
+                    y2 = y + rnd(-20, 60) * (plus ? 1 : -1);
+      const int32_t reach = rnd(-2, spread / 2);
+      const uint32_t mask = rnd(0, 15);
+      SCOPED_TRACE(testing::Message()
+                   << (plus ? "plus" : "minus") << " class " << cls << " (" << x << "," << y
+                   << ")-(" << x2 << "," << y2 << ") reach " << reach << " mask " << mask);
+      const pos_list want = expected(pads, plus, x, y, x2, y2, reach, cls, mask);
+      ASSERT_EQ(sweep(plus, x, y, x2, y2, reach, cls, mask), want);
+      if (want.size() > 1) ++several;
+    }
+    EXPECT_GT(several, 40);
+    // Sweeps that remove every pad they visit see the same pads in order.
+    for (int q = 0; q < 20; ++q) {
+      const bool plus = rnd(0, 1) == 1;
+      const int cls = std::array{1, 2, 4, 8}[rnd(0, 3)];
+      const int32_t x = rnd(-spread, spread), y = rnd(-spread, spread);
+      const int32_t reach = rnd(1, spread / 3);
+      const pos_list want = expected(pads, plus, x, y, x, y, reach, cls, LAYER_MASK_ALL);
+      remover r;
+      r.drop = want;
+      r.answer = rnd(-1, 2) == 1 ? 0 : 2;
+      if (plus)
+        pad_sweep_plus(x, y, x, y, reach, cls, LAYER_MASK_ALL, remover::visit, &r);
+      else
+        pad_sweep_minus(x, y, x, y, reach, cls, LAYER_MASK_ALL, remover::visit, &r);
+      ASSERT_EQ(r.seen, want);
+      std::erase_if(pads, [&](const stored_pad& p) { return !pad_exists_at(p.x, p.y); });
+      for (const pos& p : want) EXPECT_FALSE(pad_exists_at(p.first, p.second));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zt
