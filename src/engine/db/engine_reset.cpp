@@ -4,6 +4,7 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
 #include "engine/db/cnode.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
@@ -55,6 +56,7 @@ void engine_reset_all() {
   open_pool_destroy();
   via_pt_pool_destroy();
   start_pool_destroy();
+  ddf_load_reset();
   ddf_stage_reset();
   debug_log_reset();
   design_reset();
