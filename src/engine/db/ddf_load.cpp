@@ -234,11 +234,20 @@ int read_record(load_state& st, int letter) {
   }
 }
 
-// Empties the design after a failed load: a new, unnamed design.
+// Empties the design after a failed load: a new, unnamed design, and the
+// values that only a design file sets back at their start values, so that
+// nothing of the failed file stays.
 void load_failed() {
+  drill_tolerance = 2;
+  wave_direction = 'H';
+  for (int32_t& w : wave_oversize) w = 0;
+  via_code_default = PAD_CODE_VIA;
+  via_shift = 0;
+  via_rotation = 0;
   design_new();
   design_path.clear();
   header_values_default();
+  router_opts_default();
 }
 
 }  // namespace

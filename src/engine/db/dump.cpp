@@ -8,12 +8,12 @@
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
-#include "engine/db/shape.h"
-#include "engine/db/text.h"
-#include "engine/router/router_opts.h"
 #include "engine/db/pads.h"
+#include "engine/db/shape.h"
 #include "engine/db/tech.h"
+#include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/router/router_opts.h"
 #include "libs/graph/geom.h"
 
 namespace {
@@ -191,10 +191,10 @@ std::string dump_tech() {
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
       const pad_shape& p = pad_shape_tab[g][c];
-      if (p.x1 || p.x2 || p.y || p.corner || p.clearance || p.dcode_h || p.dcode_v ||
-          p.thermal_h || p.thermal_v)
-        ADD(&out, "PADSHAPE %d/%d x1=%d x2=%d y=%d corner=%d clr=%d d=%u,%u th=%u,%u\n", g, c,
-            p.x1, p.x2, p.y, p.corner, p.clearance, static_cast<unsigned>(p.dcode_h),
+      if (p.x1 || p.x2 || p.y || p.corner || p.clearance || p.dcode_h || p.dcode_v || p.thermal_h ||
+          p.thermal_v)
+        ADD(&out, "PADSHAPE %d/%d x1=%d x2=%d y=%d corner=%d clr=%d d=%u,%u th=%u,%u\n", g, c, p.x1,
+            p.x2, p.y, p.corner, p.clearance, static_cast<unsigned>(p.dcode_h),
             static_cast<unsigned>(p.dcode_v), static_cast<unsigned>(p.thermal_h),
             static_cast<unsigned>(p.thermal_v));
     }
