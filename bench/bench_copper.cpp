@@ -13,6 +13,7 @@
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "libs/graph/geom.h"
 
 namespace {
@@ -96,7 +97,7 @@ void BM_WindowQuery(benchmark::State& state) {
   for (auto _ : state) {
     acc[0] = 0;
     acc[1] = 14695981039346656037ull;
-    trc_window_walk(0, -2000, -2000, 2000, 2000, TRC_ALL, count_fn, acc);
+    trc_sweep(-2000, -2000, 2000, 2000, 1, 0, 0, TRC_ALL, count_fn, acc);
   }
   state.counters["found"] = static_cast<double>(acc[0]);
   state.SetLabel("hash " + std::to_string(acc[1] % 1000000007));

@@ -319,8 +319,9 @@ void font_draw_text(const char* text, int32_t x, int32_t y, int32_t w, int32_t h
 void font_draw_display(const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
                        int32_t stroke_width, int colour, int rop, int align, int32_t angle) {
   display_width = stroke_width;
-  // Solid line style, solid wide lines; the other attributes are kept.
-  gfx_set_attr(0, 1, -1, -1, colour, rop);
+  // Solid line style, solid wide lines with round caps whatever the previous
+  // drawing left (attribute 2); attribute 3 is kept.
+  gfx_set_attr(0, 1, 2, -1, colour, rop);
   font_draw_text(text, x, y, w, h, align, angle);
 }
 

@@ -3,7 +3,9 @@
 // and free point sequences (possibly self-crossing). Every operation must end
 // without a crash; on simple input every produced outline must be simple and
 // closed, no operation may give up, and the resulting area must match a
-// floating-point reference away from the input edges.
+// floating-point reference away from the input edges. Then a pour with many
+// points is cut by several shapes near its outline, and the list subtraction
+// must leave exactly what a plain loop of subtractions leaves.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -181,6 +183,118 @@ void run(const Ring& a, const Ring& b, bool merge, bool check) {
   poly_free(pb);
 }
 
+// The same points in the same cyclic order, in either sense.
+bool same_outline(const Ring& a, const Ring& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  const size_t n = a.size();
+  for (size_t s = 0; s < n; ++s) {
+    bool fwd = true, back = true;
+    for (size_t i = 0; i < n; ++i) {
+      fwd = fwd && a[(s + i) % n] == b[i];
+      back = back && a[(s + n - i) % n] == b[i];
+    }
+    if (fwd || back) return true;
+  }
+  return false;
+}
+
+Ring clean_ring(const gpoly* p) {
+  Ring r;
+  for (const gpnt* q = p->pnts; q; q = q->next)
+    if (r.empty() || r.back() != P{q->x, q->y}) r.push_back({q->x, q->y});
+  while (r.size() > 1 && r.back() == r.front()) r.pop_back();
+  return r;
+}
+
+// The list subtraction as a plain double loop: each cutter against every
+// polygon of the list from its head, pieces to the front.
+void plain_list_subtract(const glist* cutters, glist** list) {
+  for (const glist* cn = cutters; cn; cn = cn->next) {
+    const gpoly* c = cn->item;
+    glist** link = list;
+    while (*link) {
+      glist* node = *link;
+      gpoly* p = node->item;
+      bool remove = false;
+      if (!p->pnts) {
+        remove = true;
+      } else if (c->pnts && p->box->x1 == c->box->x1 && p->box->y1 == c->box->y1 &&
+                 p->box->x2 == c->box->x2 && p->box->y2 == c->box->y2 &&
+                 same_outline(clean_ring(p), clean_ring(c))) {
+        remove = true;
+      } else if (c->pnts && p->box->x1 <= c->box->x2 && p->box->x2 >= c->box->x1 &&
+                 p->box->y1 <= c->box->y2 && p->box->y2 >= c->box->y1) {
+        glist* pieces = nullptr;
+        remove = poly_subtract(p, c, &pieces) > 0;
+        if (pieces) {
+          glist* last = pieces;
+          while (last->next) last = last->next;
+          last->next = *list;
+          if (link == list) link = &last->next;
+          *list = pieces;
+        }
+      }
+      if (remove) {
+        *link = node->next;
+        poly_list_node_free(node);
+      } else {
+        link = &node->next;
+      }
+    }
+  }
+}
+
+// A pour with many points (a star around a centre) cut by small shapes near
+// its outline: the list subtraction, which keeps large outlines between
+// cuts, must end exactly as the plain loop does.
+void check_large_pour(Reader& in) {
+  const int n = in.small(33, 90);
+  const int scale = 1 << in.small(0, 6);
+  const double cx = 200.0 * scale, cy = 200.0 * scale;
+  Ring pour;
+  for (int i = 0; i < n; ++i) {
+    const double ang = (i + in.small(0, 200) / 256.0) * 2 * M_PI / n;
+    const double rad = (100 + in.small(0, 60)) * scale;
+    pour.push_back({static_cast<int64_t>(std::lround(cx + rad * std::cos(ang))),
+                    static_cast<int64_t>(std::lround(cy + rad * std::sin(ang)))});
+  }
+  pour.erase(std::unique(pour.begin(), pour.end()), pour.end());
+  if (!simple(pour)) return;
+  glist* cutters = nullptr;
+  const int k = in.small(1, 24);
+  for (int i = 0; i < k; ++i) {
+    bool dummy;
+    Ring c = read_ring(in, &dummy);
+    // Moved to a point of the pour's outline.
+    const P& at = pour[in.small(0, static_cast<int>(pour.size()) - 1)];
+    for (P& q : c) {
+      q.first += at.first - 40 * scale;
+      q.second += at.second - 40 * scale;
+    }
+    poly_list_append(&cutters, make_poly(c));
+  }
+  glist* a = nullptr;
+  glist* b = nullptr;
+  poly_list_push(&a, make_poly(pour));
+  poly_list_push(&b, make_poly(pour));
+  g_a = &pour;
+  g_b = nullptr;
+  g_op = "list subtraction";
+  const int64_t f0 = poly_trace_failures;
+  poly_list_subtract(cutters, &a, nullptr);
+  const int64_t f1 = poly_trace_failures;
+  plain_list_subtract(cutters, &b);
+  const int64_t f2 = poly_trace_failures;
+  bool same = f1 - f0 == f2 - f1;
+  const glist* x = a;
+  const glist* y = b;
+  for (; same && x && y; x = x->next, y = y->next) same = ring_of(x->item) == ring_of(y->item);
+  if (!same || x || y) fail("the list subtraction differs from the plain loop");
+  poly_list_free(&a);
+  poly_list_free(&b);
+  poly_list_free(&cutters);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -209,6 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   poly_list_drop_inner(&list);
   poly_list_free(&list);
   poly_list_free(&cutters);
+  check_large_pour(in);
   graph_exit();
   return 0;
 }

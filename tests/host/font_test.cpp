@@ -648,6 +648,28 @@ TEST_F(FontTest, DisplayDrawingSetsTheDeviceAndDraws) {
   gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
 }
 
+// A wide stroke ends in round caps whatever attribute 2 the previous drawing
+// left: a slanted stroke from (50, 50) to (130, 150), 20 wide, covers the
+// point 7 units beyond its end only with a round cap.
+TEST_F(FontTest, DisplayDrawingGivesWideStrokesRoundCaps) {
+  CRasterSurface surface;
+  ASSERT_TRUE(surface.Resize(300, 200));
+  gfx_set_target(GFX_TARGET_CONTEXT, nullptr, &surface);
+  const std::vector<uint8_t> slash = {pt(0, 2, true), pt(8, 12, false), 0xFF};
+  ASSERT_EQ(font_load_display(dir_.write("f.fnt", make_font({{'/', slash}})).c_str(), 1), 1);
+  for (int before : {0, 1, 2}) {
+    surface.Clear(0);
+    gfx_set_attr(-1, -1, before, -1, -1, -1);
+    font_draw_display("/", 50, 50, 80, 100, 20, 4, 8, 0, 0);
+    EXPECT_EQ(gfx_device.attr2, 2) << before;
+    EXPECT_TRUE(surface.Fill()) << before;
+    const int ci = surface.ColorIndex();
+    EXPECT_EQ(surface.Pixel(90, 100), ci) << before;
+    EXPECT_EQ(surface.Pixel(134, 155), ci) << before;
+  }
+  gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
+}
+
 TEST_F(FontTest, PlainNameIsFoundInTheDataFolder) {
   path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
   EXPECT_EQ(font_load_display("ibm.fnt", 1), 1);

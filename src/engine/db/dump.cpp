@@ -3,6 +3,8 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "engine/db/att.h"
+#include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
@@ -126,33 +128,37 @@ std::string dump_copper(const dump_options& options) {
 
 namespace {
 
-// The pad tree in key order: x ascending, then y ascending.
-void pad_inner(std::string* out, int32_t x, const CNODE* n) {
-  if (!n) return;
-  pad_inner(out, x, n->left);
-  const auto* p = static_cast<const pad_rec*>(n->data);
+std::string* pad_out = nullptr;
+
+int dump_pad(pad_handle* h) {
+  const pad_rec* p = h->pad;
+  std::string& out = *pad_out;
+  ADD(&out, "PAD (%d,%d) ", h->x, h->y);
   if (p->cmp)
-    ADD(out, "PAD (%d,%d) pin=%u", x, n->key, static_cast<unsigned>(p->pin));
+    ADD(&out, "cmp=%s pin=%u", p->cmp->name, static_cast<unsigned>(p->pin));
   else
-    ADD(out, "VIA (%d,%d) type=%u", x, n->key, static_cast<unsigned>(p->via_type));
-  ADD(out, " net=%u code=%u rot=%d mask=0x%08x flags=0x%02x\n", static_cast<unsigned>(p->net),
-      static_cast<unsigned>(p->code), static_cast<int>(p->rot), static_cast<unsigned>(p->mask),
+    out += "via";
+  ADD(&out, " net=%u code=%u mask=%08X rot=%d type=%u flags=0x%02x\n",
+      static_cast<unsigned>(p->net), static_cast<unsigned>(p->code), p->mask,
+      static_cast<int>(p->rot), static_cast<unsigned>(p->via_type),
       static_cast<unsigned>(p->flags));
-  pad_inner(out, x, n->right);
+  return 0;
 }
 
-void pad_outer(std::string* out, const CNODE* n) {
-  if (!n) return;
-  pad_outer(out, n->left);
-  pad_inner(out, n->key, static_cast<const CNODE*>(n->data));
-  pad_outer(out, n->right);
+void text_fields(std::string* out, const char* label, const cmp_text& t) {
+  ADD(out, " %s=(%d,%d) a=%u h=%u w=%u l=%u", label, t.x, t.y, static_cast<unsigned>(t.angle),
+      static_cast<unsigned>(t.height), static_cast<unsigned>(t.width),
+      static_cast<unsigned>(t.line));
 }
 
 }  // namespace
 
 std::string dump_pads() {
   std::string out;
-  pad_outer(&out, pad_tree);
+  if (!pad_tree) return out;
+  pad_out = &out;
+  pad_walk(dump_pad, 0, 0);
+  pad_out = nullptr;
   for (int c = 0; c < 256; ++c)
     if (pad_code_use[c] != 0) ADD(&out, "PADUSE %d %d\n", c, pad_code_use[c]);
   return out;
@@ -237,20 +243,31 @@ std::string dump_texts() {
   return out;
 }
 
-namespace {
-std::string* shape_out = nullptr;
-void dump_one_shape(shape_rec* s) { *shape_out += shape_dump(s); }
-}  // namespace
-
 std::string dump_shapes() {
   std::string out;
-  shape_out = &out;
-  shp_for_each(dump_one_shape);
-  shape_out = nullptr;
+  for (const shape_rec* s = shape_list; s; s = s->next) out += shape_dump(s);
+  return out;
+}
+
+std::string dump_components() {
+  std::string out;
+  for (const cmp_rec* c = cmp_list; c; c = c->next) {
+    ADD(&out, "CMP %s /%s shape=%s at=(%d,%d) rot=%d flags=0x%02x", c->name, c->alias,
+        c->shape ? c->shape->name : "-", c->x, c->y, static_cast<int>(c->rotation),
+        static_cast<unsigned>(c->flags));
+    text_fields(&out, "name", c->name_text);
+    text_fields(&out, "alias", c->alias_text);
+    ADD(&out, " force=(%d,%d) place=%u,%u,%d,%g", c->force_x, c->force_y,
+        static_cast<unsigned>(c->place_word1), static_cast<unsigned>(c->place_word2),
+        c->place_long, c->place_real);
+    for (const att_node* a = c->atts; a; a = a->next)
+      ADD(&out, " %s=%s;", att_name(a), att_value(a));
+    out += '\n';
+  }
   return out;
 }
 
 std::string dump_design(const dump_options& options) {
-  return dump_header() + dump_tech() + dump_shapes() + dump_copper(options) + dump_pads() +
-         dump_nets() + dump_texts();
+  return dump_header() + dump_tech() + dump_copper(options) + dump_pads() + dump_shapes() +
+         dump_components() + dump_nets() + dump_texts();
 }

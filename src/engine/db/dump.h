@@ -15,11 +15,7 @@
 // in list order. Net numbers are plain numbers (NO_NET shows as 65535).
 // Then one line "USE <code> <count>" per trace code in use and a line
 // "MAXTRC width=<w> clearance=<c>" when the technology tables exist.
-//
-// Pads and vias, in the pad tree's order (x ascending, then y):
-//   PAD (<x>,<y>) pin=<pin> net=<n> code=<c> rot=<r> mask=<hex> flags=<hex>
-//   VIA (<x>,<y>) type=<t> net=<n> code=<c> rot=<r> mask=<hex> flags=<hex>
-// then "PADUSE <code> <count>" per pad code in use.
+// Then pads, shapes and components (below).
 #pragma once
 
 #include <string>
@@ -46,15 +42,22 @@ std::string dump_header();
 //   DRILL <code> dia=<d> rad=<r>
 //   BOARDVALUES tol=<t> outline=<c> mask=<hex> wave=<dir>,<top>,<bottom>
 std::string dump_tech();
-// Every shape in the shape list's order, as shape_dump gives it.
-std::string dump_shapes();
 std::string dump_copper(const dump_options& options = {});
+// Pads and vias in walk order (x ascending, then y):
+//   PAD (<x>,<y>) cmp=<name> pin=<i>|via net=<n> code=<c> mask=<hex> rot=<r> type=<t> flags=<hex>
+// then "PADUSE <code> <count>" per pad code in use.
 std::string dump_pads();
+// Every shape in memory in name order, as shape_dump writes it.
+std::string dump_shapes();
+// Components in list (name) order, one line each:
+//   CMP <name> /<alias> shape=<s> at=(<x>,<y>) rot=<r> flags=<hex> name=(..) a= h= w= l=
+//   alias=(..) ... force=(<x>,<y>) place=<w1>,<w2>,<long>,<real> KEY=value; ...
+std::string dump_components();
 // Nets in number order, then texts in list order:
 //   NET <n> name="<name>" flags=<hex> ext=(<min>)-(<max>) sum=(<x>,<y>) pins=<n>
 //   TEXT (<x>,<y>) h=<h> w=<w> line=<l> rot=<r> layer=<l> "<text>"
 std::string dump_nets();
 std::string dump_texts();
-// Every store this build has, in a fixed order: header, technology,
-// shapes, copper, pads, nets, texts.
+// Every store this build has, in a fixed order: header, technology, copper,
+// pads, shapes, components, nets, texts.
 std::string dump_design(const dump_options& options = {});

@@ -5,6 +5,8 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
+#include "engine/db/att.h"
+#include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
@@ -147,16 +149,16 @@ void sizes_hook_register() { tech_recompute_hook_set(sizes_recompute); }
 
 void node_pool_create() { cnode_pool_create(1024); }
 
-// Pools, in order. Still to come, at their places: trc_pools_init (after
-// the node pool), cmp_pool_create (after pad_pools_init); the placement-aid
-// pool (before conn_pools_init); contacts_init, the clearance-marker pool
-// (before obj_list_init); att_pool_create (after it).
+// Pools, in order. Still to come, at their places: the placement-aid pool
+// (before conn_pools_init); contacts_init, the clearance-marker pool (before
+// obj_list_init).
 const life_step pool_steps[] = {
     {"cnode_pool_create", node_pool_create},  {"trc_pools_init", trc_pools_init},
-    {"pad_pools_init", pad_pools_init},
+    {"pad_pools_init", pad_pools_init},       {"cmp_pool_create", cmp_pool_create},
     {"net_pool_create", net_pool_create},
     {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
     {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
+    {"att_pool_create", att_pool_create},
 };
 
 // The router's options start from their defaults; the technology tables are
@@ -174,10 +176,9 @@ const life_step default_steps[] = {
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
 
-// Exit, in order. Still to come, at their places: att_pool_destroy (before
-// obj_list_exit); the clearance-marker pool, contacts_exit (after it); the
-// placement-aid pool (before txt_pool_exit); cmp_pool_destroy (before
-// pad_pools_exit); the shape reader keeps no buffers of its own.
+// Exit, in order. Still to come, at their places: the clearance-marker pool,
+// contacts_exit (after obj_list_exit); the placement-aid pool (before
+// txt_pool_exit); the shape reader keeps no buffers of its own.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"rubber_free", rubber_free},
@@ -186,12 +187,14 @@ const life_step exit_steps[] = {
     {"error_file_close", error_file_close},
     {"font_unload", font_unload},
     {"debug_log_end", debug_log_end},
+    {"att_pool_destroy", att_pool_destroy},
     {"obj_list_exit", obj_list_exit},
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
     {"txt_pool_exit", txt_pool_exit},
     {"net_pool_destroy", net_pool_destroy},
+    {"cmp_pool_destroy", cmp_pool_destroy},
     {"pad_pools_exit", pad_pools_exit},
     {"trc_pools_exit", trc_pools_exit},
     {"cnode_pool_destroy", cnode_pool_destroy},
@@ -204,12 +207,12 @@ const life_step exit_steps[] = {
     {"status_sink_disconnect", status_sink_disconnect},
 };
 
-// Clearing the design, in order. Still to come, at their places:
-// cmp_delete_all (between trc_store_clear and pad_store_clear); block_free
+// Clearing the design, in order. Still to come, at their places: block_free
 // (after drc_errors_clear); the plane net of every layer back to NO_NET
 // (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
     {"trc_store_clear", trc_store_clear},
+    {"cmp_delete_all", cmp_delete_all},
     {"pad_store_clear", pad_store_clear},
     {"shape_free_all", shape_free_all},
     {"nets_clear", nets_clear},

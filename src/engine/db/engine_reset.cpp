@@ -3,8 +3,12 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
+#include "engine/db/att.h"
+#include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
 #include "engine/db/cnode.h"
 #include "engine/db/ddf_load.h"
+#include "engine/db/shp_geom.h"
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
@@ -40,7 +44,13 @@ void engine_reset_all() {
   // pools go.
   nets_reset();
   txt_reset();
+  // Components free their attribute lists into the attribute pool and their
+  // pads into the pad store, so they go before both and before the shapes.
+  cmp_reset();
+  att_reset();
+  cmp_pads_reset();
   shape_reset();
+  shp_geom_reset();
   obj_list_reset();
   // The pad tree's nodes go with the node pool below.
   pads_reset();

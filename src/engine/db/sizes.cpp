@@ -5,6 +5,7 @@
 #include "engine/db/pad_sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
@@ -155,14 +156,10 @@ finder finder_new(int32_t x, int32_t y, int32_t radius) {
   return f;
 }
 
-int32_t grow(int32_t v, int32_t by) {
-  return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + by, INT32_MIN, INT32_MAX));
-}
 
 trc_handle* near_run(finder* f, int32_t radius, int layer, int kinds) {
   radius = std::max(radius, 0);
-  trc_window_walk(layer, grow(f->x, -radius), grow(f->y, -radius), grow(f->x, radius),
-                  grow(f->y, radius), kinds, near_visit, f);
+  trc_sweep(f->x, f->y, f->x, f->y, 0, radius, layer, kinds, near_visit, f);
   seg_free(f->seg);
   return f->best;
 }
@@ -194,8 +191,7 @@ trc_handle* trc_pick(int32_t x, int32_t y, int32_t radius, int32_t min_pick, int
   finder f = finder_new(x, y, radius);
   f.min_pick = min_pick;
   radius = std::max(radius, 0);
-  trc_window_walk(layer, grow(x, -radius), grow(y, -radius), grow(x, radius), grow(y, radius),
-                  kinds, pick_visit, &f);
+  trc_sweep(x, y, x, y, 0, radius, layer, kinds, pick_visit, &f);
   seg_free(f.seg);
   if (f.best) {
     if (f.poly) trc_handle_free(f.poly);
@@ -210,9 +206,7 @@ trc_handle* trc_find_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_
   f.x2 = x2;
   f.y2 = y2;
   radius = std::max(radius, 0);
-  trc_window_walk(layer, grow(std::min(x1, x2), -radius), grow(std::min(y1, y2), -radius),
-                  grow(std::max(x1, x2), radius), grow(std::max(y1, y2), radius), kinds, line_visit,
-                  &f);
+  trc_sweep(x1, y1, x2, y2, 0, radius, layer, kinds, line_visit, &f);
   seg_free(f.seg);
   return f.best;
 }

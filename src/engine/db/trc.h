@@ -272,19 +272,9 @@ void trc_nearest_pnt(const trc_handle* handle, int32_t* x, int32_t* y);
 int32_t trc_x_at_y(int32_t x0, int32_t y0, int kind, int32_t y);
 int32_t trc_y_at_x(int32_t x0, int32_t y0, int kind, int32_t x);
 
-// ---- Window walk -----------------------------------------------------------------
-
-// Calls fn(handle) for the copper of the kinds in the mask on the layer
-// (0: layers 1..num_layers) that meets the window [x1, x2] x [y1, y2]
-// (clamped to the working area): straight kinds in the order HOR, VER, D45,
-// D135 (lines from the highest constant down, along a line from the lowest
-// end up), then vectors, arcs and polygons in list order (polygons by their
-// outline's box). The handle lives for one call; fn answers 0 to go on and 1
-// to stop the walk. fn may remove the object it is given (its record is
-// then freed after the call). Returns 1 when stopped.
+// The callback of the copper queries (engine/db/trc_query.h): fn(handle,
+// context) answers 0 to go on and 1 to stop.
 using trc_walk_fn = int (*)(trc_handle* handle, void* context);
-int trc_window_walk(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int kinds,
-                    trc_walk_fn fn, void* context);
 
 // ---- Checks and reset ------------------------------------------------------------
 

@@ -15,9 +15,11 @@
 // simple: it visits each point once and no two of its edges cross; outlines of
 // one result may touch at points.
 //
-// An operation that cannot produce a consistent result (self-crossing input,
-// or a linking step bound being reached) gives up: it adds nothing, reports
-// "no change" (p stays), and counts the failure in poly_trace_failures.
+// An operation that cannot produce a consistent result (self-crossing input:
+// two edges of one outline near the other polygon crossing each other; or
+// pieces that cannot be linked into outlines) gives up: it adds nothing,
+// reports "no change" (p stays), and counts the failure in
+// poly_trace_failures.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,11 @@
 // Number of polygon operations abandoned since start (see above). Tests check
 // that it stays 0 on simple input.
 extern int64_t poly_trace_failures;
+
+// Test hook: when set, merge and subtract find crossings, route edges and
+// classify pieces with plain loops over all pairs instead of their spatial
+// indexes. The results are the same; tests compare the two.
+extern bool poly_merge_plain_search;
 
 // The union of a and b, pushed onto the front of the list as one outline
 // (clockwise, without collinear points). Returns the number of polygons added:
@@ -47,11 +54,14 @@ int poly_merge(const gpoly* a, const gpoly* b, glist** list);
 int poly_subtract(const gpoly* p, const gpoly* cutter, glist** list);
 
 // Subtracts every polygon of the cutter list, in order, from the list's area:
-// polygons without points are removed from the list; a list polygon that
-// coincides with a cutter is removed; else every list polygon whose box
-// overlaps the cutter's box is cut (poly_subtract), in list order, and
-// removed when it was replaced. Pieces and holes go to the front of the list
-// and are met by the following cutters. The progress callback (may be null)
+// polygons without points are removed from the list; a list polygon whose
+// outline is the cutter's (the same points in the same cyclic order, in
+// either sense) is removed; else every list polygon whose box overlaps the
+// cutter's box is cut (poly_subtract), in list order, and removed when it was
+// replaced. Pieces and holes go to the front of the list and are met by the
+// following cutters. (Large outlines are cut in place between the cutters,
+// at a cost that follows the size of each cut rather than of the outline;
+// the list ends exactly as described.) The progress callback (may be null)
 // is called once per cutter and once per subtraction, so that the caller can
 // keep the display alive.
 void poly_list_subtract(const glist* cutters, glist** list, void (*progress)());

@@ -174,7 +174,7 @@ TEST_F(DdfLoad, VersionGates) {
        50,
        {"LAYERS 20 stack=(|+|+|+|+|+|+|+|+|+|) spans=0-19", "VIADEF code=7 shift=0 rot=0",
         "PADSHAPE 1/16 x1=35 x2=35 y=28 corner=14 clr=10 d=0,0 th=0,0", "USE 2 1",
-        "VIA (-700,50) type=32 net=0 code=240 rot=0 mask=0x00000003 flags=0x00",
+        "PAD (-700,50) via net=0 code=240 mask=00000003 rot=0 type=32 flags=0x00",
         "TEXT (-1000,-2000) h=120 w=120 line=100 rot=0 layer=0 \"HELLO\""},
        {"LAYERS 2 stack=(|) spans=0-1", "VIADEF code=240 shift=0 rot=0",
         "PADSHAPE 1/16 x1=35 x2=35 y=28 corner=14 clr=10 d=7,8 th=9,10",
@@ -182,13 +182,13 @@ TEST_F(DdfLoad, VersionGates) {
         "L1 ARC c=(0,0) r=300 a=0..5760 net=1 code=2 flags=0x00",
         "L2 POLY pts=(-500,-500)(500,-500)(500,500)(-500,500) fill=1 pat=3 dist=20 clr=11 th=1 "
         "net=1 code=2 flags=0x00",
-        "USE 2 4", "VIA (-700,50) type=0 net=0 code=240 rot=0 mask=0x00000003 flags=0x00",
+        "USE 2 4", "PAD (-700,50) via net=0 code=240 mask=00000003 rot=0 type=0 flags=0x00",
         "TEXT (-1000,-2000) h=120 w=90 line=100 rot=0 layer=0 \"HELLO\""}},
       {2,
        21,
        {"LAYERS 20 stack=(|+|+|+|+|+|+|+|+|+|) spans=0-19", "VIADEF code=7 shift=0 rot=0",
         "PADSHAPE 1/16 x1=35 x2=35 y=28 corner=14 clr=10 d=0,0 th=0,0", "USE 2 1",
-        "VIA (-700,50) type=32 net=0 code=240 rot=0 mask=0x00000003 flags=0x00",
+        "PAD (-700,50) via net=0 code=240 mask=00000003 rot=0 type=32 flags=0x00",
         "TEXT (-1000,-2000) h=120 w=120 line=100 rot=0 layer=0 \"HELLO\""},
        {"LAYERS 2 stack=(|) spans=0-1", "VIADEF code=240 shift=0 rot=0",
         "PADSHAPE 1/16 x1=35 x2=35 y=28 corner=14 clr=10 d=7,8 th=9,10",
@@ -196,7 +196,7 @@ TEST_F(DdfLoad, VersionGates) {
         "L1 ARC c=(0,0) r=300 a=0..5760 net=1 code=2 flags=0x00",
         "L2 POLY pts=(-500,-500)(500,-500)(500,500)(-500,500) fill=1 pat=3 dist=20 clr=11 th=1 "
         "net=1 code=2 flags=0x00",
-        "USE 2 4", "VIA (-700,50) type=0 net=0 code=240 rot=0 mask=0x00000003 flags=0x00",
+        "USE 2 4", "PAD (-700,50) via net=0 code=240 mask=00000003 rot=0 type=0 flags=0x00",
         "TEXT (-1000,-2000) h=120 w=90 line=100 rot=0 layer=0 \"HELLO\""}},
   };
   for (const row& r : rows) {
@@ -307,15 +307,15 @@ TEST_F(DdfLoad, ViaCodesTypesAndTexts) {
       load_text(head + "*V 0\n0 0 240 3 0 0 5 1\n60 0 240 3 0 0 -1 0;\n*N \"A 0 0 0 0 0 0 0 0;\n"),
       0);
   std::string pads = dump_pads();
-  EXPECT_NE(pads.find("VIA (0,0) type=32"), std::string::npos) << pads;  // one span: type 0, locked
-  EXPECT_NE(pads.find("VIA (0,60) type=0"), std::string::npos) << pads;
+  EXPECT_NE(pads.find("PAD (0,0) via net=0 code=240 mask=00000003 rot=0 type=32"), std::string::npos) << pads;  // one span: type 0, locked
+  EXPECT_NE(pads.find("PAD (0,60) via net=0 code=240 mask=00000003 rot=0 type=0"), std::string::npos) << pads;
   // Via pad codes of 4.15 files are renumbered, from 4.16 not.
   for (int minor : {15, 16}) {
     std::string f = zt::ddf_generate(4, minor);
     f += "*V 4320\n2280 0 40 3 0 0 0 0;\n";  // (600, 0) after the offset
     ASSERT_EQ(load_text(f), 0);
-    EXPECT_NE(dump_pads().find(minor == 15 ? "VIA (600,0) type=0 net=0 code=247"
-                                           : "VIA (600,0) type=0 net=0 code=40"),
+    EXPECT_NE(dump_pads().find(minor == 15 ? "PAD (600,0) via net=0 code=247"
+                                           : "PAD (600,0) via net=0 code=40"),
               std::string::npos)
         << dump_pads();
   }

@@ -9,6 +9,7 @@
 #include "engine/db/dump.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/db/trc_query.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
@@ -34,8 +35,8 @@ void expect_in_step() { EXPECT_STREQ(trc_store_check(), ""); }
 
 int count_walk(int layer, int kinds) {
   int n = 0;
-  trc_window_walk(
-      layer, -WORLD_LIMIT, -WORLD_LIMIT, WORLD_LIMIT, WORLD_LIMIT, kinds,
+  trc_sweep(
+      -WORLD_LIMIT, -WORLD_LIMIT, WORLD_LIMIT, WORLD_LIMIT, 1, 0, layer, kinds,
       [](trc_handle*, void* c) {
         ++*static_cast<int*>(c);
         return 0;
@@ -543,7 +544,7 @@ TEST(CopperStore, ClearingListsAndPolygonsOfALayer) {
   EXPECT_EQ(mem_used(), base);
 }
 
-TEST(CopperStore, WindowWalkOrderAndRemovalInTheCallback) {
+TEST(CopperStore, WindowQueryOrderAndRemovalInTheCallback) {
   zt::board_builder b;
   b.seg(0, 0, 100, 0).seg(200, 0, 300, 0).seg(0, 50, 100, 50).seg(50, -100, 50, 100);
   b.seg(0, 0, 60, 60).seg(60, 0, 0, 60).seg(0, 0, 30, 70);
@@ -555,15 +556,15 @@ TEST(CopperStore, WindowWalkOrderAndRemovalInTheCallback) {
         std::to_string(h->kind) + ":" + std::to_string(x1) + "," + std::to_string(y1));
     return 0;
   };
-  trc_window_walk(1, 0, 0, 100, 60, TRC_ALL, record, &seen);
+  trc_sweep(0, 0, 100, 60, 1, 0, 1, TRC_ALL, record, &seen);
   // Horizontal lines from the highest y down; the segment at x 200 is
   // outside.
   EXPECT_EQ(seen, (std::vector<std::string>{"1:0,50", "1:0,0", "2:50,-100", "4:0,0", "8:0,60",
                                             "16:0,0"}));
   // A callback removes every straight piece it meets; the records go back.
   const int64_t before = mem_used();
-  trc_window_walk(
-      1, -1000, -1000, 1000, 1000, TRC_STRAIGHT,
+  trc_sweep(
+      -1000, -1000, 1000, 1000, 1, 0, 1, TRC_STRAIGHT,
       [](trc_handle* h, void*) {
         trc_remove(h);
         return 0;
@@ -575,14 +576,14 @@ TEST(CopperStore, WindowWalkOrderAndRemovalInTheCallback) {
   // Stopping ends the walk on every layer.
   b.on(2).seg(0, 0, 10, 3);
   int n = 0;
-  EXPECT_EQ(trc_window_walk(
-                0, -1000, -1000, 1000, 1000, TRC_ALL,
+  EXPECT_EQ(trc_sweep(
+                -1000, -1000, 1000, 1000, 1, 0, 0, TRC_ALL,
                 [](trc_handle*, void* c) {
                   ++*static_cast<int*>(c);
                   return 1;
                 },
                 &n),
-            1);
+            0);
   EXPECT_EQ(n, 1);
 }
 

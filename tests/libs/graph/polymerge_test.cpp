@@ -23,6 +23,11 @@ class PolyMerge : public zt::GraphTest {
   void SetUp() override {
     zt::GraphTest::SetUp();
     poly_trace_failures = 0;
+    poly_merge_plain_search = false;
+  }
+  void TearDown() override {
+    poly_merge_plain_search = false;
+    zt::GraphTest::TearDown();
   }
 };
 
@@ -102,13 +107,24 @@ std::vector<Ring> result_area(Op op, const Ring& a, const Ring& b, const Outcome
 
 // Checks one operation against the reference: every sample point farther than
 // `tol` from both input outlines has the expected membership, every produced
-// outline is simple, and the failure counter did not move.
+// outline is simple, and the failure counter did not move. With
+// degenerate_input (outlines that cross themselves, fold back or have no
+// area) the operation may instead give up, and then it must have added
+// nothing and left p as it was; and a copy of an input outline may be as
+// degenerate as that input.
 void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, double tol = 1.5,
-              bool union_may_fill_holes = false) {
+              bool union_may_fill_holes = false, bool degenerate_input = false) {
   const int64_t failures = poly_trace_failures;
   const Outcome o = run(op, a, b);
+  if (degenerate_input && poly_trace_failures != failures) {
+    EXPECT_EQ(poly_trace_failures, failures + 1) << what;
+    EXPECT_EQ(o.result, 0) << what;
+    EXPECT_TRUE(o.list.empty()) << what;
+    return;
+  }
   EXPECT_EQ(poly_trace_failures, failures) << what;
   for (const Ring& r : o.list) {
+    if (degenerate_input && (r == a || r == b)) continue;
     const std::string problem = simple_problem(r);
     EXPECT_EQ(problem, "") << what;
   }
@@ -145,6 +161,28 @@ void check_op(Op op, const Ring& a, const Ring& b, const std::string& what, doub
 double signed_sum(const std::vector<Ring>& rs) {
   double s = 0;
   for (const Ring& r : rs) s += area_signed(r);
+  return s;
+}
+
+// Area of an even-odd list whose outlines do not cross one another: each
+// outline counts with the sign of its nesting depth.
+double even_odd_area(const std::vector<Ring>& rs) {
+  double s = 0;
+  for (size_t i = 0; i < rs.size(); ++i) {
+    int depth = 0;
+    for (size_t j = 0; j < rs.size(); ++j) {
+      if (j == i) continue;
+      // A point just inside outline i, near the middle of its first edge.
+      const P &a = rs[i][0], &b = rs[i][1];
+      const double mx = (a.first + b.first) / 2.0, my = (a.second + b.second) / 2.0;
+      const double len = std::hypot(b.first - a.first, b.second - a.second);
+      const double side = area_signed(rs[i]) > 0 ? 1 : -1;
+      const double px = mx - side * (b.second - a.second) / len * 1e-3;
+      const double py = my + side * (b.first - a.first) / len * 1e-3;
+      if (in_ring(px, py, rs[j])) ++depth;
+    }
+    s += (depth % 2 == 0 ? 1 : -1) * std::fabs(area_signed(rs[i]));
+  }
   return s;
 }
 
@@ -345,12 +383,21 @@ TEST_F(PolyMerge, ListSubtractCutsAPour) {
   for (double x = -20.3; x < 460; x += 3.1)
     for (double y = -20.7; y < 320; y += 2.9) {
       if (near_edge(x, y, cut_rings) < 1.5) continue;
-      bool expect = in_ring(x, y, rect(0, 0, 400, 300)) && !(x > -0.5 && x < 0.5);
-      expect = in_ring(x, y, rect(0, 0, 400, 300));
+      bool expect = in_ring(x, y, rect(0, 0, 400, 300));
       for (const Ring& c : cut_rings) expect = expect && !in_ring(x, y, c);
       if (in_rings(x, y, got) != expect) ++wrong;
     }
   EXPECT_EQ(wrong, 0);
+  // The area left: the pour less the cutters' parts inside it, the two
+  // overlapping ones counted once (sampled on a unit grid).
+  int64_t expect_area = 0;
+  for (int x = 0; x < 400; ++x)
+    for (int y = 0; y < 300; ++y) {
+      bool in = true;
+      for (const Ring& c : cut_rings) in = in && !in_ring(x + 0.5, y + 0.5, c);
+      expect_area += in;
+    }
+  EXPECT_NEAR(even_odd_area(got), static_cast<double>(expect_area), 200);
   EXPECT_EQ(poly_trace_failures, 0);
   poly_list_free(&list);
   poly_list_free(&cutters);
@@ -361,6 +408,59 @@ TEST_F(PolyMerge, ListSubtractCutsAPour) {
   poly_list_subtract(cutters, &list, nullptr);
   EXPECT_EQ(list, nullptr);
   poly_list_free(&cutters);
+}
+
+// Outlines whose points lie inside or on each other without being the same
+// outline bound different areas: the list polygon is cut, not dropped. The
+// same outline, in either sense and from any point, is dropped.
+TEST_F(PolyMerge, ListSubtractDropsOnlyTheSameOutline) {
+  const Ring p = {{912, -4829}, {-3407, 3141}, {5459, 3767}, {2753, 1769}, {6516, 1456}};
+  const Ring c = {{912, -4829}, {-3407, 3141}, {5459, 3767}, {1927, 2476}, {6516, 1456}};
+  const Outcome direct = run(Op::subtract, p, c);
+  ASSERT_GT(direct.result, 0);
+  EXPECT_NEAR(signed_sum(direct.list), 1.42e6, 0.01e6);
+
+  glist* list = nullptr;
+  glist* cutters = nullptr;
+  poly_list_push(&list, make_poly(p));
+  poly_list_push(&cutters, make_poly(c));
+  poly_list_subtract(cutters, &list, nullptr);
+  const std::vector<Ring> got = rings_of(list);
+  EXPECT_EQ(got, direct.list);
+  int wrong = 0;
+  for (int i = 0; i <= 100; ++i)
+    for (int j = 0; j <= 100; ++j) {
+      const double x = -3500 + i * 101.3, y = -4900 + j * 87.1;
+      if (near_edge(x, y, {p, c}) < 1.5) continue;
+      if (in_rings(x, y, got) != (in_ring(x, y, p) && !in_ring(x, y, c))) ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  poly_list_free(&list);
+  poly_list_free(&cutters);
+
+  Ring turned(p.rbegin(), p.rend());
+  std::rotate(turned.begin(), turned.begin() + 2, turned.end());
+  poly_list_push(&list, make_poly(p));
+  poly_list_push(&cutters, make_poly(turned));
+  poly_list_subtract(cutters, &list, nullptr);
+  EXPECT_EQ(list, nullptr);
+  poly_list_free(&cutters);
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
+// The same points in the same cyclic order, in either sense.
+bool same_outline(const Ring& a, const Ring& b) {
+  if (a.size() != b.size() || a.empty()) return false;
+  const size_t n = a.size();
+  for (size_t s = 0; s < n; ++s) {
+    bool fwd = true, back = true;
+    for (size_t i = 0; i < n; ++i) {
+      fwd = fwd && a[(s + i) % n] == b[i];
+      back = back && a[(s + n - i) % n] == b[i];
+    }
+    if (fwd || back) return true;
+  }
+  return false;
 }
 
 // The list subtraction with its spatial index gives exactly the list that
@@ -375,7 +475,7 @@ void plain_list_subtract(const glist* cutters, glist** list) {
       bool remove = false;
       if (!p->pnts) {
         remove = true;
-      } else if (poly_coincide(p, c)) {
+      } else if (same_outline(ring_of(p), ring_of(c))) {
         remove = true;
       } else if (c->pnts && p->box->x1 <= c->box->x2 && p->box->x2 >= c->box->x1 &&
                  p->box->y1 <= c->box->y2 && p->box->y2 >= c->box->y1) {
@@ -443,6 +543,240 @@ TEST_F(PolyMerge, ListSubtractIndexKeepsThePlainResult) {
   EXPECT_EQ(poly_trace_failures, 0);
 }
 
+// Star-shaped outlines around a centre (simple), on coarse and on unit
+// grids, and free point sequences (self-crossing as a rule).
+Ring random_star(std::mt19937& rng, int n, int cx, int cy, int r_lo, int r_hi) {
+  std::uniform_int_distribution<int> rad(r_lo, r_hi), jit(0, 200);
+  Ring r;
+  for (int i = 0; i < n; ++i) {
+    const double ang = (i + jit(rng) / 256.0) * 2 * M_PI / n;
+    const double d = rad(rng);
+    r.push_back({static_cast<int64_t>(std::lround(cx + d * std::cos(ang))),
+                 static_cast<int64_t>(std::lround(cy + d * std::sin(ang)))});
+  }
+  // Rounding may repeat a point or make an edge fold back on a tiny star.
+  r.erase(std::unique(r.begin(), r.end()), r.end());
+  return r;
+}
+
+// Copies a list in its own order.
+glist* copy_in_order(const glist* l) {
+  glist* out = nullptr;
+  glist** link = &out;
+  for (; l; l = l->next) {
+    poly_list_push(link, poly_copy(l->item));
+    link = &(*link)->next;
+  }
+  return out;
+}
+
+// Large outlines cut many times along their edges: the outlines the list
+// subtraction keeps between cuts end exactly as the plain double loop leaves
+// them, on pours of many shapes and scales, with cutters that overlap each
+// other, split the pour, pass its vertices or touch it on a unit grid.
+TEST_F(PolyMerge, ListSubtractOfLargeOutlinesKeepsThePlainResult) {
+  std::mt19937 rng(4242);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  for (int round = 0; round < 60; ++round) {
+    const int scale = round % 3 == 0 ? 1 : (round % 3 == 1 ? 10 : 100);
+    // The pour: a rectangle, a 45-degree octagon or a star, with many
+    // points.
+    Ring pour;
+    const int w = 60 * scale, h = 40 * scale;
+    switch (round % 4) {
+      case 0:
+        for (int i = 0; i < 40; ++i) pour.push_back({i * w / 40, 0});
+        for (int i = 0; i < 20; ++i) pour.push_back({w, i * h / 20});
+        for (int i = 40; i > 0; --i) pour.push_back({i * w / 40, h});
+        for (int i = 20; i > 0; --i) pour.push_back({0, i * h / 20});
+        break;
+      case 1: {
+        const int c = 10 * scale;
+        pour = {{c, 0}, {w - c, 0}, {w, c}, {w, h - c}, {w - c, h}, {c, h}, {0, h - c}, {0, c}};
+        break;
+      }
+      default:
+        pour = random_star(rng, 80, w / 2, h / 2, h / 4, h / 2);
+        break;
+    }
+    glist* cutters = nullptr;
+    const int n = uni(40, 160);
+    for (int i = 0; i < n; ++i) {
+      // Mostly near the pour's outline.
+      const P& v = pour[uni(0, static_cast<int>(pour.size()) - 1)];
+      const P& v2 = pour[(&v - &pour[0] + 1) % pour.size()];
+      const double t = uni(0, 100) / 100.0;
+      int x = static_cast<int>(v.first + t * (v2.first - v.first)) + uni(-2, 2) * scale;
+      int y = static_cast<int>(v.second + t * (v2.second - v.second)) + uni(-2, 2) * scale;
+      if (uni(0, 5) == 0) {
+        x = uni(0, w);
+        y = uni(0, h);
+      }
+      gpoly* c;
+      switch (uni(0, 5)) {
+        case 0:
+          c = make_poly(rect(x, y, x + uni(1, 4 * scale), y + uni(1, 4 * scale)));
+          break;
+        case 1:
+          c = make_poly(random_star(rng, uni(3, 9), x, y, 1, 1 + 3 * scale));
+          break;
+        case 2: {
+          // A strip across the pour: splits it.
+          const int x2 = uni(0, w);
+          c = make_poly(rect(x2, -5 * scale, x2 + uni(1, 2 * scale), h + 5 * scale));
+          break;
+        }
+        default:
+          c = circ_outline_poly(x, y, uni(1, 5 * scale));
+          break;
+      }
+      poly_list_append(&cutters, c);
+    }
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(pour));
+    poly_list_push(&a, make_poly(rect(w / 3, h / 3, w / 3 + 2 * scale, h / 3 + scale)));
+    glist* b = copy_in_order(a);
+    poly_list_subtract(cutters, &a, nullptr);
+    const int64_t failures = poly_trace_failures;
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(poly_trace_failures - failures, failures) << "round " << round;
+    EXPECT_EQ(rings_of(a), rings_of(b)) << "round " << round;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+    poly_trace_failures = 0;
+  }
+}
+
+// A kept outline whose long edge passes within half a unit of one of its
+// own vertices far away: a cut near one end of that edge routes it through
+// that vertex, which splits the run of untouched edges there.
+TEST_F(PolyMerge, ListSubtractRoutesAKeptEdgeThroughAFarVertex) {
+  // The bottom edge runs from (0, 0) to (1000, 1); a notch comes down to
+  // (500, 1), half a unit above it. The top edge zigzags through many
+  // points.
+  Ring pour = {{0, 0}, {1000, 1}, {1000, 300}};
+  for (int x = 980; x > 520; x -= 20) pour.push_back({x, 300 + x / 20 % 2});
+  pour.push_back({510, 300});
+  pour.push_back({500, 1});
+  pour.push_back({490, 300});
+  for (int x = 470; x > 0; x -= 20) pour.push_back({x, 300 + x / 20 % 2});
+  pour.push_back({0, 300});
+  ASSERT_EQ(simple_problem(pour), "");
+  for (int start = 0; start < 8; ++start) {
+    Ring turned = pour;
+    std::rotate(turned.begin(), turned.begin() + start * 5 % turned.size(), turned.end());
+    glist* cutters = nullptr;
+    // A cut in the top edge makes the pour a kept outline; then cuts at
+    // both ends of the bottom edge, and another in the top edge.
+    poly_list_append(&cutters, make_poly(rect(200, 290, 220, 310)));
+    poly_list_append(&cutters, circ_outline_poly(4, 0, 3));
+    poly_list_append(&cutters, circ_outline_poly(996, 1, 3));
+    poly_list_append(&cutters, make_poly(rect(700, 290, 720, 310)));
+    poly_list_append(&cutters, circ_outline_poly(300, 0, 2));
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(turned));
+    glist* b = copy_in_order(a);
+    poly_list_subtract(cutters, &a, nullptr);
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(rings_of(a), rings_of(b)) << start;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+  }
+  EXPECT_EQ(poly_trace_failures, 0);
+}
+
+// Cutters a kept outline is not cut locally by: one without area (a line
+// across it) and one that is the kept outline itself, met in later cuts.
+TEST_F(PolyMerge, ListSubtractOfAKeptOutlineByALineAndByItself) {
+  Ring pour;
+  for (int i = 0; i < 60; ++i) {
+    const double a = 2 * M_PI * i / 60;
+    pour.push_back({std::lround(1000 * std::cos(a)), std::lround(1000 * std::sin(a))});
+  }
+  glist* first = nullptr;
+  poly_list_append(&first, make_poly(rect(990, -20, 1010, 20)));
+  // What the pour is after the first cut.
+  glist* cut_once = nullptr;
+  poly_list_push(&cut_once, make_poly(pour));
+  plain_list_subtract(first, &cut_once);
+  ASSERT_EQ(list_count(cut_once), 1);
+  const Ring once = ring_of(cut_once->item);
+  poly_list_free(&cut_once);
+
+  for (int turn : {0, 1, 2}) {
+    glist* cutters = nullptr;
+    poly_list_append(&cutters, make_poly(rect(990, -20, 1010, 20)));
+    if (turn < 2) {
+      Ring same = once;
+      if (turn) std::reverse(same.begin(), same.end());
+      poly_list_append(&cutters, make_poly(same));
+    } else {
+      poly_list_append(&cutters, make_poly({{-2000, 5}, {0, 5}, {2000, 5}}));
+    }
+    poly_list_append(&cutters, circ_outline_poly(-1000, 0, 30));
+    glist* a = nullptr;
+    poly_list_push(&a, make_poly(pour));
+    poly_list_push(&a, make_poly(rect(0, 0, 10, 10)));
+    glist* b = copy_in_order(a);
+    poly_list_subtract(cutters, &a, nullptr);
+    plain_list_subtract(cutters, &b);
+    EXPECT_EQ(rings_of(a), rings_of(b)) << turn;
+    // Cut by itself the pour goes, and the square inside it.
+    EXPECT_EQ(list_count(a), turn < 2 ? 0 : 2) << turn;
+    poly_list_free(&a);
+    poly_list_free(&b);
+    poly_list_free(&cutters);
+  }
+  poly_list_free(&first);
+}
+
+// The indexed crossing search, edge routing and side tests give exactly the
+// results of the plain loops over all pairs, on simple and on self-crossing
+// outlines of many sizes.
+TEST_F(PolyMerge, IndexedSearchKeepsThePlainResult) {
+  std::mt19937 rng(1612);
+  auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto shape = [&](int kind) -> Ring {
+    switch (kind) {
+      case 0:  // large star, far apart points
+        return random_star(rng, uni(20, 400), uni(0, 3000), uni(0, 3000), uni(200, 1500),
+                           uni(1600, 3000));
+      case 1:  // small star on a unit grid: many near contacts
+        return random_star(rng, uni(5, 40), uni(0, 30), uni(0, 30), uni(1, 10), uni(11, 25));
+      case 2: {  // clearance outline
+        gseg* sg = seg_new(uni(0, 3000), uni(0, 3000), uni(0, 3000), uni(0, 3000));
+        gpoly* p = seg_outline_poly(sg, uni(3, 300));
+        Ring r = ring_of(p);
+        poly_free(p);
+        seg_free(sg);
+        return r;
+      }
+      default: {  // free points
+        Ring r;
+        for (int i = uni(3, 30); i > 0; --i) r.push_back({uni(0, 3000), uni(0, 3000)});
+        return r;
+      }
+    }
+  };
+  for (int iter = 0; iter < 400; ++iter) {
+    const Ring a = shape(uni(0, 3)), b = shape(iter % 4 == 0 ? uni(0, 3) : uni(0, 2));
+    for (Op op : {Op::merge, Op::subtract}) {
+      poly_merge_plain_search = true;
+      const int64_t f0 = poly_trace_failures;
+      const Outcome plain = run(op, a, b);
+      const int64_t plain_failed = poly_trace_failures - f0;
+      poly_merge_plain_search = false;
+      const Outcome indexed = run(op, a, b);
+      const int64_t indexed_failed = poly_trace_failures - f0 - plain_failed;
+      EXPECT_EQ(indexed.result, plain.result) << iter;
+      EXPECT_EQ(indexed.list, plain.list) << iter;
+      EXPECT_EQ(indexed_failed, plain_failed) << iter;
+    }
+  }
+}
+
 TEST_F(PolyMerge, DropInnerRemovesNestedPolygons) {
   glist* list = nullptr;
   // Three levels: the middle and the innermost lie inside the outer one.
@@ -492,10 +826,15 @@ TEST_F(PolyMerge, DegenerateInputNeverCrashes) {
   const Ring line = {{0, 0}, {50, 50}, {100, 100}};
   const Ring one = {{5, 5}};
   const Ring sq = rect(0, 0, 100, 100);
-  for (const Ring* a : {&bow, &spike, &line, &one, &sq})
-    for (const Ring* b : {&bow, &spike, &line, &one, &sq}) {
-      (void)run(Op::merge, *a, *b);
-      (void)run(Op::subtract, *a, *b);
+  const struct {
+    const char* name;
+    const Ring* ring;
+  } shapes[] = {{"bow", &bow}, {"spike", &spike}, {"line", &line}, {"one", &one}, {"sq", &sq}};
+  for (const auto& a : shapes)
+    for (const auto& b : shapes) {
+      const std::string what = std::string(a.name) + " and " + b.name;
+      check_op(Op::merge, *a.ring, *b.ring, what + " (merge)", 1.5, true, true);
+      check_op(Op::subtract, *a.ring, *b.ring, what + " (subtract)", 1.5, false, true);
     }
   // The spike is a repeated edge out and back: the square's area stays.
   check_op(Op::subtract, spike, rect(40, 40, 60, 60), "spike");

@@ -5,9 +5,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/db/att.h"
+#include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/shape.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "libs/graph/geom.h"
@@ -31,6 +35,10 @@ void engine_stores_up() {
   tech_recompute_hook_set(sizes_recompute);
   tech_alloc();
   num_layers = 2;
+  net_pool_create();
+  cmp_pool_create();
+  att_pool_create();
+  board_default_area(60, &board_min, &board_max);
 }
 
 board_builder::board_builder() { engine_stores_up(); }
@@ -67,6 +75,53 @@ board_builder& board_builder::code(int code) {
 
 board_builder& board_builder::flags(int flags) {
   flags_ = flags;
+  return *this;
+}
+
+board_builder& board_builder::shape(const shape_spec& spec) {
+  shape_work_clear();
+  for (const shape_pin_spec& p : spec.pins) {
+    shape_pin pin{};
+    pin.pad_code = static_cast<uint8_t>(p.code);
+    pin.rotation = p.rotation;
+    pin.layers = p.layers;
+    pin.x = p.x;
+    pin.y = p.y;
+    EXPECT_EQ(shape_work_pin_add(pin, p.name), 0) << "pin " << p.name;
+  }
+  for (const pt& v : spec.outline)
+    EXPECT_EQ(shape_work_point_add(v.x & ~1, v.y, (v.x & 1) != 0), 0);
+  for (const std::vector<int32_t>& a : spec.arcs) {
+    EXPECT_EQ(a.size(), 5u);
+    if (a.size() != 5) continue;
+    shape_arc arc{a[0], a[1], a[2], static_cast<int16_t>(a[3]), static_cast<int16_t>(a[4])};
+    EXPECT_EQ(shape_work_arc_add(arc), 0);
+  }
+  for (const auto& [key, value] : spec.atts) EXPECT_EQ(shape_work_att_set(key, value), 0) << key;
+  EXPECT_NE(shape_store(spec.name), nullptr) << spec.name;
+  return *this;
+}
+
+board_builder& board_builder::component(const char* name, const char* shape_name, int32_t x,
+                                        int32_t y, int32_t rotation, const char* alias) {
+  shape_rec* s = find_shape(shape_name);
+  cmp_rec* c = s ? cmp_new_from_shape(x, y, s, name, alias, rotation, 0) : nullptr;
+  if (refuse_next_)
+    EXPECT_EQ(c, nullptr) << name << " was made, expected a refusal";
+  else
+    EXPECT_NE(c, nullptr) << name << " was refused";
+  refuse_next_ = false;
+  return *this;
+}
+
+board_builder& board_builder::pin_net(const char* component, int pin, uint32_t net) {
+  const cmp_rec* c = cmp_by_name(component);
+  pad_handle* h = c ? cmp_pin_pad(c, pin) : nullptr;
+  EXPECT_NE(h, nullptr) << component << " pin " << pin;
+  if (h) {
+    pad_set_net(h, net, h->pad->mask);
+    pad_handle_free(h);
+  }
   return *this;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/db/trc.h"
@@ -24,7 +25,9 @@ namespace zt {
 
 // Brings up what the engine's stores need without the data files: the
 // geometry and node pools, the copper pools, the technology tables with
-// their defaults, and the used-sizes recompute hook; two layers. The test's
+// their defaults, the used-sizes recompute hook, the pad store, the net
+// table, the component and attribute pools; two layers and the default
+// board extent. The test's
 // reset (engine_reset_all) takes it all down again.
 void engine_stores_up();
 
@@ -34,6 +37,23 @@ std::string test_data_text(const char* relative);
 
 struct pt {
   int32_t x, y;
+};
+
+// A shape built in code: pins, outline, arcs and attributes, stored through
+// the shape work area and shape_store.
+struct shape_pin_spec {
+  const char* name;
+  int code;
+  int32_t x, y;
+  int16_t rotation = 0;
+  uint32_t layers = 0xFFFFFFFFu;
+};
+struct shape_spec {
+  const char* name;
+  std::vector<shape_pin_spec> pins;
+  std::vector<pt> outline;  // a point with x | 1 lifts the pen before it
+  std::vector<std::vector<int32_t>> arcs;  // {cx, cy, r, start, sweep}
+  std::vector<std::pair<const char*, const char*>> atts;
 };
 
 class board_builder {
@@ -70,6 +90,14 @@ class board_builder {
   // the caller owns (or a stand-in pointer the pad store never reads).
   board_builder& pad(int32_t x, int32_t y, cmp_rec* cmp, int pin, int code, int16_t rot = 0,
                      uint32_t mask = 0xFFFFFFFFu);
+  // A shape from the spec (replacing one of the same name).
+  board_builder& shape(const shape_spec& spec);
+  // A component of a stored shape through cmp_new_from_shape; a missing
+  // shape or a refused name is a test failure (unless expect_refused).
+  board_builder& component(const char* name, const char* shape, int32_t x, int32_t y,
+                           int32_t rotation = 0, const char* alias = "");
+  // The net of the component's pin n (through pad_set_net).
+  board_builder& pin_net(const char* component, int pin, uint32_t net);
 
   // The next insert is expected to be refused.
   board_builder& expect_refused();

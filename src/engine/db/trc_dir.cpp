@@ -1,0 +1,267 @@
+#include "engine/db/trc_dir.h"
+
+#include <algorithm>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "engine/router/rline.h"
+#include "libs/graph/dist.h"
+#include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
+#include "libs/rtl/basetypes.h"
+
+namespace {
+
+constexpr uint8_t dir_kinds[4] = {TRC_HOR, TRC_VER, TRC_D45, TRC_D135};
+
+// The line coordinate and the along coordinate of a point for a kind.
+void line_coords(int kind, int32_t x, int32_t y, int64_t* c, int64_t* a) {
+  switch (kind) {
+    case TRC_HOR:
+      *c = y, *a = x;
+      break;
+    case TRC_VER:
+      *c = x, *a = y;
+      break;
+    case TRC_D45:
+      *c = int64_t{x} - y, *a = int64_t{x} + y;
+      break;
+    default:
+      *c = int64_t{x} + y, *a = int64_t{x} - y;
+      break;
+  }
+}
+
+// A distance across a diagonal in rotated units, rounded up; the sign kept.
+int64_t diag_scale(int32_t v) {
+  return v >= 0 ? sqrt2_mul_up(v) : -int64_t{sqrt2_mul_up(v == INT32_MIN ? INT32_MAX : -v)};
+}
+
+int32_t key_clamp(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, -CNODE_KEY_REACH, CNODE_KEY_REACH));
+}
+
+// One direction kind on one layer. Returns true when fn stopped the sweep.
+bool sweep_kind(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t reach,
+                int32_t margin, int layer, int t, trc_walk_fn fn, void* context) {
+  const int kind = dir_kinds[t];
+  int64_t c1, a1, c2, a2;
+  line_coords(kind, x1, y1, &c1, &a1);
+  line_coords(kind, x2, y2, &c2, &a2);
+  const int64_t r = t >= 2 ? diag_scale(reach) : reach;
+  const int64_t m = t >= 2 ? diag_scale(margin) : margin;
+  const int64_t c_lo = plus ? std::min(c1, c2) : std::min(c1, c2) - r + 1;
+  const int64_t c_hi = plus ? std::max(c1, c2) + r - 1 : std::max(c1, c2);
+  const int64_t low_max = std::max(a1, a2) + m - 1;   // low end below the far end + margin
+  const int64_t high_min = std::min(a1, a2) - m + 1;  // high end above the near end - margin
+  if (c_lo > c_hi || c_hi < -CNODE_KEY_REACH || c_lo > CNODE_KEY_REACH) return false;
+  if (low_max < -CNODE_KEY_REACH) return false;
+  const int32_t lo = key_clamp(c_lo), hi = key_clamp(c_hi);
+  const int32_t b_hi = key_clamp(low_max);
+  CNODE* const* tree = &trc_trees[layer][t];
+  bool stopped = false;
+  cnode_defer_on();
+  int32_t bound = plus ? lo : hi;
+  for (;;) {
+    CNODE* line = plus ? cnode_find_ge(*tree, bound) : cnode_find_le(*tree, bound);
+    if (!line || line->key < lo || line->key > hi) break;
+    const int32_t key = line->key;
+    int32_t b = -CNODE_KEY_REACH;
+    for (;;) {
+      // Found again from the root every time: fn may have changed the tree.
+      line = cnode_find(*tree, key);
+      if (!line) break;
+      CNODE* inner = cnode_find_ge(static_cast<CNODE*>(line->data), b);
+      if (!inner || inner->key > b_hi) break;
+      const int32_t low = inner->key;
+      auto* s = static_cast<trc_seg*>(inner->data);
+      if (s->high >= high_min) {
+        trc_handle h{};
+        h.tag = TRC_TAG;
+        h.kind = static_cast<uint8_t>(kind);
+        h.layer = static_cast<uint32_t>(layer);
+        h.a = key;
+        h.b = low;
+        h.rec = s;
+        const int answer = fn(&h, context);
+        if ((h.kind & TRC_UNSTORED) && h.rec) trc_record_free(&h);
+        if (answer == 1) {
+          stopped = true;
+          break;
+        }
+      }
+      if (low >= b_hi) break;
+      b = low + 1;
+    }
+    if (stopped) break;
+    if (plus ? key >= hi : key <= lo) break;
+    bound = plus ? key + 1 : key - 1;
+  }
+  cnode_defer_flush();
+  return stopped;
+}
+
+int sweep_dir(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t reach,
+              int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context) {
+  if (!fn || !trc_seg_pool) return 1;
+  int first = layer, last = layer;
+  if (layer == 0) {
+    first = 1;
+    last = std::min<int>(num_layers, LAYER_MAX);
+  } else if (layer < 1 || layer >= TRC_LAYERS) {
+    return 1;
+  }
+  for (int t = 0; t < 4; ++t) {
+    if (!(kinds & dir_kinds[t])) continue;
+    for (int l = first; l <= last; ++l)
+      if (sweep_kind(plus, x1, y1, x2, y2, reach, margin, l, t, fn, context)) return 0;
+  }
+  if (kinds & TRC_LISTED)
+    return trc_sweep(x1, y1, x2, y2, 0, std::max(reach, margin), layer, kinds & TRC_LISTED, fn,
+                     context);
+  return 1;
+}
+
+}  // namespace
+
+int trc_sweep_plus(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t reach, int32_t margin,
+                   int layer, int kinds, trc_walk_fn fn, void* context) {
+  return sweep_dir(true, x1, y1, x2, y2, reach, margin, layer, kinds, fn, context);
+}
+
+int trc_sweep_minus(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t reach, int32_t margin,
+                    int layer, int kinds, trc_walk_fn fn, void* context) {
+  return sweep_dir(false, x1, y1, x2, y2, reach, margin, layer, kinds, fn, context);
+}
+
+// ---- Copper areas ----------------------------------------------------------------------
+
+namespace {
+
+int32_t grow(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+gbox* grown_box(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
+  return box_new(grow(int64_t{std::min(x1, x2)} - c), grow(int64_t{std::min(y1, y2)} - c),
+                 grow(int64_t{std::max(x1, x2)} + c), grow(int64_t{std::max(y1, y2)} + c));
+}
+
+const gbox* arc_box(const garc* arc) { return arc_update_box(const_cast<garc*>(arc)); }
+
+}  // namespace
+
+int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c) {
+  int64_t best = NO_DIST;
+  if (!box) return best;
+  gseg* edge = seg_new(0, 0, 0, 0);
+  gbox* near = grown_box(box->x1, box->y1, box->x2, box->y2, c);
+  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    if (!seg_box_overlap(edge, near)) return 0;
+    const int64_t d = seg_box_overlap(edge, box) ? 0 : seg_box_dist2(edge, box);
+    best = std::min(best, d);
+    return 0;
+  });
+  seg_free(edge);
+  box_free(near);
+  return best;
+}
+
+int64_t poly_list_seg_dist2(const glist* contours, const gseg* seg, int32_t c) {
+  int64_t best = NO_DIST;
+  if (!seg) return best;
+  gseg* edge = seg_new(0, 0, 0, 0);
+  gbox* near = grown_box(seg->x1, seg->y1, seg->x2, seg->y2, c);
+  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    if (seg_box_overlap(edge, near)) best = std::min(best, seg_seg_dist2(edge, seg));
+    return 0;
+  });
+  seg_free(edge);
+  box_free(near);
+  return best;
+}
+
+int64_t poly_list_arc_dist2(const glist* contours, const garc* arc, int32_t c) {
+  int64_t best = NO_DIST;
+  if (!arc) return best;
+  const gbox* b = arc_box(arc);
+  gseg* edge = seg_new(0, 0, 0, 0);
+  gbox* near = grown_box(b->x1, b->y1, b->x2, b->y2, c);
+  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    if (seg_box_overlap(edge, near)) best = std::min(best, seg_arc_dist2(edge, arc));
+    return 0;
+  });
+  seg_free(edge);
+  box_free(near);
+  return best;
+}
+
+int64_t poly_list_list_dist2(const glist* a, const glist* b, int32_t c) {
+  int64_t best = NO_DIST;
+  gseg* edge = seg_new(0, 0, 0, 0);
+  poly_list_for_each_edge(a, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    best = std::min(best, poly_list_seg_dist2(b, edge, c));
+    return 0;
+  });
+  seg_free(edge);
+  return best;
+}
+
+namespace {
+
+void seg_crossings_into(gpnt** out, const glist* contours, const gseg* seg, int flag) {
+  gseg* edge = seg_new(0, 0, 0, 0);
+  gbox* near = grown_box(seg->x1, seg->y1, seg->x2, seg->y2, 0);
+  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    int32_t x, y;
+    if (seg_box_overlap(edge, near) && seg_intersect(seg, edge, &x, &y, flag))
+      pnt_append(out, x, y);
+    return 0;
+  });
+  seg_free(edge);
+  box_free(near);
+}
+
+}  // namespace
+
+gpnt* poly_list_seg_crossings(const glist* contours, const gseg* seg, int flag) {
+  gpnt* out = nullptr;
+  if (seg) seg_crossings_into(&out, contours, seg, flag);
+  return out;
+}
+
+gpnt* poly_list_arc_crossings(const glist* contours, const garc* arc, int flag) {
+  gpnt* out = nullptr;
+  if (!arc) return out;
+  const gbox* b = arc_box(arc);
+  gseg* edge = seg_new(0, 0, 0, 0);
+  gbox* near = grown_box(b->x1, b->y1, b->x2, b->y2, 0);
+  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    if (!seg_box_overlap(edge, near)) return 0;
+    int32_t px[2], py[2];
+    const int n = seg_arc_intersect(edge, arc, &px[0], &py[0], &px[1], &py[1], flag);
+    for (int i = 0; i < n && i < 2; ++i) pnt_append(&out, px[i], py[i]);
+    return 0;
+  });
+  seg_free(edge);
+  box_free(near);
+  return out;
+}
+
+gpnt* poly_list_list_crossings(const glist* a, const glist* b, int flag) {
+  gpnt* out = nullptr;
+  gseg* edge = seg_new(0, 0, 0, 0);
+  poly_list_for_each_edge(a, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    seg_set(edge, x1, y1, x2, y2);
+    seg_crossings_into(&out, b, edge, flag);
+    return 0;
+  });
+  seg_free(edge);
+  return out;
+}

@@ -1,0 +1,344 @@
+#include "engine/db/trc_query.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "host/pump.h"
+#include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
+#include "libs/rtl/basetypes.h"
+
+// ---- Range walk ---------------------------------------------------------------------
+
+int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
+                      tree2d_range_fn fn, void* context) {
+  if (!tree || !fn || a_lo > a_hi || b_lo > b_hi) return 1;
+  // Keys beyond the reach of the floor and ceiling searches are never stored.
+  a_lo = std::max(a_lo, -CNODE_KEY_REACH);
+  a_hi = std::min(a_hi, CNODE_KEY_REACH);
+  b_lo = std::max(b_lo, -CNODE_KEY_REACH);
+  b_hi = std::min(b_hi, CNODE_KEY_REACH);
+  if (a_lo > a_hi || b_lo > b_hi) return 1;
+  cnode_defer_on();
+  int result = 1;
+  int32_t bound = a_hi;
+  for (;;) {
+    CNODE* outer = cnode_find_le(*tree, bound);
+    if (!outer || outer->key < a_lo) break;
+    const int32_t a = outer->key;
+    int32_t b = b_lo;
+    for (;;) {
+      // The line and the next piece are found from the root every time: the
+      // callback may have changed the tree, even this very line.
+      CNODE* line = cnode_find(*tree, a);
+      if (!line) break;
+      CNODE* inner = cnode_find_ge(static_cast<CNODE*>(line->data), b);
+      if (!inner || inner->key > b_hi) break;
+      const int32_t key = inner->key;
+      const int answer = fn(line, inner, context);
+      if (answer == 1) {
+        result = 0;
+        break;
+      }
+      if (answer == 2 || key >= b_hi) break;
+      b = key + 1;
+    }
+    if (result == 0 || a <= a_lo) break;
+    bound = a - 1;
+  }
+  cnode_defer_flush();
+  return result;
+}
+
+// ---- Sweeps -------------------------------------------------------------------------
+
+namespace {
+
+constexpr uint8_t tree_kinds[4] = {TRC_HOR, TRC_VER, TRC_D45, TRC_D135};
+constexpr uint8_t list_kinds[3] = {TRC_VEC, TRC_ARC, TRC_POLY};
+constexpr int32_t ROT_LIMIT = 2 * WORLD_LIMIT;
+
+enum mode_t { MODE_WINDOW, MODE_CORRIDOR, MODE_ANY };
+
+struct query {
+  trc_walk_fn fn;
+  void* context;
+  int mode;
+  int layer;
+  int kind;  // the kind of the phase in progress
+  // The window (x, y), the corridor in (d, s) and the x/y box that spans it.
+  int32_t wx1, wy1, wx2, wy2;
+  int32_t rd1, rs1, rd2, rs2;
+  int32_t bx1, by1, bx2, by2;
+  gseg* seg;   // scratch for the vector test
+  gbox* wbox;  // W
+  gbox* rbox;  // R, in (d, s)
+  bool stopped;
+};
+
+bool meet(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) { return lo1 <= hi2 && lo2 <= hi1; }
+
+int32_t clamp64(int64_t v, int32_t limit) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, -limit, limit));
+}
+
+int64_t floor_half(int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+int64_t ceil_half(int64_t v) { return -floor_half(-v); }
+
+// Builds the stack handle, calls fn and frees the record when fn took the
+// object out of the store through this handle.
+int dispatch(trc_walk_fn fn, void* context, int kind, int layer, int32_t a, int32_t b,
+             trc_rec* rec) {
+  trc_handle h{};
+  h.tag = TRC_TAG;
+  h.kind = static_cast<uint8_t>(kind);
+  h.layer = static_cast<uint32_t>(layer);
+  h.a = a;
+  h.b = b;
+  h.rec = rec;
+  const int answer = fn(&h, context);
+  if ((h.kind & TRC_UNSTORED) && h.rec) trc_record_free(&h);
+  return answer;
+}
+
+// Whether a straight piece (line key a, low end lo, high end hi) of the
+// phase's kind is reported in the query's mode.
+bool accept(const query* q, int32_t a, int32_t lo, int32_t hi) {
+  const bool corridor = q->mode == MODE_CORRIDOR || (q->mode == MODE_ANY && q->kind >= TRC_D45);
+  switch (q->kind) {
+    case TRC_HOR:
+      if (q->mode != MODE_CORRIDOR) return hi >= q->wx1;
+      return meet(lo - a, hi - a, q->rd1, q->rd2) && meet(lo + a, hi + a, q->rs1, q->rs2);
+    case TRC_VER:
+      if (q->mode != MODE_CORRIDOR) return hi >= q->wy1;
+      return meet(a - hi, a - lo, q->rd1, q->rd2) && meet(a + lo, a + hi, q->rs1, q->rs2);
+    case TRC_D45:  // a = d, along s
+      if (corridor) return hi >= q->rs1;
+      return hi >= q->wx1 + q->wy1 && meet((a + lo) >> 1, (a + hi) >> 1, q->wx1, q->wx2) &&
+             meet((lo - a) >> 1, (hi - a) >> 1, q->wy1, q->wy2);
+    default:  // TRC_D135: a = s, along d
+      if (corridor) return hi >= q->rd1;
+      return hi >= q->wx1 - q->wy2 && meet((a + lo) >> 1, (a + hi) >> 1, q->wx1, q->wx2) &&
+             meet((a - hi) >> 1, (a - lo) >> 1, q->wy1, q->wy2);
+  }
+}
+
+int tree_visit(CNODE* outer, CNODE* inner, void* context) {
+  auto* q = static_cast<query*>(context);
+  auto* s = static_cast<trc_seg*>(inner->data);
+  if (!accept(q, outer->key, inner->key, s->high)) return 0;
+  if (dispatch(q->fn, q->context, q->kind, q->layer, outer->key, inner->key, s) == 1) {
+    q->stopped = true;
+    return 1;
+  }
+  return 0;  // every other answer: the walk finds its place again by key
+}
+
+void tree_phase(query* q, int t) {
+  q->kind = tree_kinds[t];
+  const bool corridor = q->mode == MODE_CORRIDOR || (q->mode == MODE_ANY && t >= 2);
+  const bool boxed = q->mode == MODE_CORRIDOR && t < 2;  // H/V in the box spanning R
+  const int32_t x1 = boxed ? q->bx1 : q->wx1, x2 = boxed ? q->bx2 : q->wx2;
+  const int32_t y1 = boxed ? q->by1 : q->wy1, y2 = boxed ? q->by2 : q->wy2;
+  int32_t a_lo, a_hi, b_hi;
+  switch (t) {
+    case 0:
+      a_lo = y1, a_hi = y2, b_hi = x2;
+      break;
+    case 1:
+      a_lo = x1, a_hi = x2, b_hi = y2;
+      break;
+    case 2:
+      if (corridor)
+        a_lo = q->rd1, a_hi = q->rd2, b_hi = q->rs2;
+      else
+        a_lo = x1 - y2, a_hi = x2 - y1, b_hi = x2 + y2;
+      break;
+    default:
+      if (corridor)
+        a_lo = q->rs1, a_hi = q->rs2, b_hi = q->rd2;
+      else
+        a_lo = x1 + y1, a_hi = x2 + y2, b_hi = x2 - y1;
+      break;
+  }
+  const int32_t b_lo = -CNODE_KEY_REACH;
+  tree2d_range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi, tree_visit, q);
+}
+
+bool box_meets(const gbox* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  return meet(b->x1, b->x2, x1, x2) && meet(b->y1, b->y2, y1, y2);
+}
+
+int list_visit(trc_listed* r, void* context) {
+  auto* q = static_cast<query*>(context);
+  bool hit = false;
+  if (q->kind == TRC_VEC) {
+    auto* v = static_cast<trc_vec*>(r);
+    if (q->mode == MODE_WINDOW) {
+      seg_set(q->seg, v->x1, v->y1, v->x2, v->y2);
+      hit = seg_box_overlap(q->seg, q->wbox) != 0;
+    } else if (q->mode == MODE_CORRIDOR) {
+      seg_set(q->seg, v->x1 - v->y1, v->x1 + v->y1, v->x2 - v->y2, v->x2 + v->y2);
+      hit = seg_box_overlap(q->seg, q->rbox) != 0;
+    } else {
+      hit = true;
+    }
+  } else if (q->kind == TRC_ARC) {
+    hit = q->mode != MODE_WINDOW || arc_box_overlap(static_cast<trc_arc*>(r)->arc, q->wbox);
+  } else {
+    gpoly* outline = static_cast<trc_poly*>(r)->outline;
+    if (outline) {
+      const gbox* b = poly_update_box(outline);
+      hit = q->mode == MODE_CORRIDOR ? box_meets(b, q->bx1, q->by1, q->bx2, q->by2)
+                                     : box_meets(b, q->wx1, q->wy1, q->wx2, q->wy2);
+    }
+  }
+  if (hit && dispatch(q->fn, q->context, q->kind, q->layer, 0, 0, r) == 1) {
+    q->stopped = true;
+    return 1;
+  }
+  return 0;
+}
+
+void sweep_layer(query* q, int kinds) {
+  static constexpr int window_order[4] = {0, 1, 2, 3};
+  static constexpr int corridor_order[4] = {2, 3, 0, 1};
+  const int* order = q->mode == MODE_CORRIDOR ? corridor_order : window_order;
+  for (int i = 0; i < 4 && !q->stopped; ++i) {
+    if (kinds & tree_kinds[order[i]]) tree_phase(q, order[i]);
+  }
+  for (int li = 0; li < 3 && !q->stopped; ++li) {
+    if (!(kinds & list_kinds[li])) continue;
+    q->kind = list_kinds[li];
+    trc_list_walk(q->layer, li, list_visit, q);
+  }
+}
+
+// The layers a query visits: 0 every layer in use; 1..33 that one.
+bool layer_range(int layer, int* first, int* last) {
+  if (layer == 0) {
+    *first = 1;
+    *last = std::min<int>(num_layers, LAYER_MAX);
+    return *last >= 1;
+  }
+  *first = *last = layer;
+  return layer >= 1 && layer < TRC_LAYERS;
+}
+
+}  // namespace
+
+int trc_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
+              int kinds, trc_walk_fn fn, void* context) {
+  int first, last;
+  if (!fn || !trc_seg_pool || !(kinds & TRC_ALL) || !layer_range(layer, &first, &last)) return 1;
+  query q{};
+  q.fn = fn;
+  q.context = context;
+  const int64_t m = margin;
+  const int64_t xl = std::min(x1, x2), xh = std::max(x1, x2);
+  const int64_t yl = std::min(y1, y2), yh = std::max(y1, y2);
+  const int64_t dx = xh - xl, dy = yh - yl;
+  // A box is the window it spans grown by the margin (its centre line along
+  // the longer side, shortened by half the shorter side, with that half added
+  // to the margin): always a window query.
+  if (box || dx == 0 || dy == 0)
+    q.mode = MODE_WINDOW;
+  else if (dx == dy)
+    q.mode = MODE_CORRIDOR;
+  else
+    q.mode = MODE_ANY;
+  q.wx1 = clamp64(xl - m, WORLD_LIMIT);
+  q.wx2 = clamp64(xh + m, WORLD_LIMIT);
+  q.wy1 = clamp64(yl - m, WORLD_LIMIT);
+  q.wy2 = clamp64(yh + m, WORLD_LIMIT);
+  const int64_t d1 = int64_t{x1} - y1, d2 = int64_t{x2} - y2;
+  const int64_t s1 = int64_t{x1} + y1, s2 = int64_t{x2} + y2;
+  q.rd1 = clamp64(std::min(d1, d2) - 2 * m, ROT_LIMIT);
+  q.rd2 = clamp64(std::max(d1, d2) + 2 * m, ROT_LIMIT);
+  q.rs1 = clamp64(std::min(s1, s2) - 2 * m, ROT_LIMIT);
+  q.rs2 = clamp64(std::max(s1, s2) + 2 * m, ROT_LIMIT);
+  // The x/y box spanned by R, rounded outwards.
+  q.bx1 = clamp64(floor_half(int64_t{q.rs1} + q.rd1), WORLD_LIMIT);
+  q.bx2 = clamp64(ceil_half(int64_t{q.rs2} + q.rd2), WORLD_LIMIT);
+  q.by1 = clamp64(floor_half(int64_t{q.rs1} - q.rd2), WORLD_LIMIT);
+  q.by2 = clamp64(ceil_half(int64_t{q.rs2} - q.rd1), WORLD_LIMIT);
+  q.seg = seg_new(0, 0, 0, 0);
+  q.wbox = box_new(q.wx1, q.wy1, q.wx2, q.wy2);
+  q.rbox = box_new(q.rd1, q.rs1, q.rd2, q.rs2);
+  const bool empty = q.wx1 > q.wx2 || q.wy1 > q.wy2;  // a negative margin ate the window
+  for (int l = first; l <= last && !q.stopped && !empty; ++l) {
+    q.layer = l;
+    sweep_layer(&q, kinds);
+  }
+  seg_free(q.seg);
+  box_free(q.wbox);
+  box_free(q.rbox);
+  return q.stopped ? 0 : 1;
+}
+
+// ---- Walks over everything ------------------------------------------------------------
+
+namespace {
+
+struct each_state {
+  trc_walk_fn fn;
+  void* context;
+  int layer;
+  int kind;
+  bool interruptible;
+};
+
+// The walk in progress (walk2d's callback has no context); saved and put
+// back by every walk so that walks nest.
+each_state* each_now = nullptr;
+
+int each_tree_visit(int32_t a, CNODE* node) {
+  each_state* e = each_now;
+  dispatch(e->fn, e->context, e->kind, e->layer, a, node->key, static_cast<trc_rec*>(node->data));
+  return 0;
+}
+
+int each_list_visit(trc_listed* r, void* context) {
+  auto* e = static_cast<each_state*>(context);
+  if (e->interruptible && abort_poll()) return 1;  // ends this list only
+  dispatch(e->fn, e->context, e->kind, e->layer, 0, 0, r);
+  return 0;
+}
+
+void for_each(int layer, int kinds, trc_walk_fn fn, void* context, bool interruptible) {
+  int first, last;
+  if (!fn || !trc_seg_pool || !layer_range(layer, &first, &last)) return;
+  each_state e{fn, context, 0, 0, interruptible};
+  each_state* const saved = each_now;
+  for (int l = first; l <= last; ++l) {
+    e.layer = l;
+    for (int t = 0; t < 4; ++t) {
+      if (!(kinds & tree_kinds[t])) continue;
+      e.kind = tree_kinds[t];
+      each_now = &e;
+      const int zigzag = walk2d_set_zigzag(1);
+      const int brk = walk2d_set_break(interruptible ? 1 : 0);
+      walk2d(trc_trees[l][t], each_tree_visit);
+      walk2d_set_zigzag(zigzag);
+      walk2d_set_break(brk);
+    }
+    for (int li = 0; li < 3; ++li) {
+      if (!(kinds & list_kinds[li])) continue;
+      e.kind = list_kinds[li];
+      trc_list_walk(l, li, each_list_visit, &e);
+    }
+  }
+  each_now = saved;
+}
+
+}  // namespace
+
+void trc_for_each(int layer, int kinds, trc_walk_fn fn, void* context) {
+  for_each(layer, kinds, fn, context, false);
+}
+
+void trc_for_each_interruptible(int layer, int kinds, trc_walk_fn fn, void* context) {
+  for_each(layer, kinds, fn, context, true);
+}

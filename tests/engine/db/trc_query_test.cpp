@@ -1,0 +1,640 @@
+#include "engine/db/trc_query.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "engine/db/trc.h"
+#include "libs/graph/dist.h"
+#include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
+#include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
+
+namespace {
+
+// ---- A random board and a brute-force reference ----------------------------------
+
+struct object {
+  trc_handle h;  // a copy of the handle the store gave
+  int32_t x1, y1, x2, y2;
+};
+
+struct board {
+  std::vector<object> objects;  // in insertion order
+};
+
+int32_t far_coord(std::mt19937& rng) {
+  std::uniform_int_distribution<int> pick(0, 9), near(-3000, 3000), any(-27000, 27000);
+  return pick(rng) == 0 ? any(rng) : near(rng);
+}
+
+void add_random(board* b, std::mt19937& rng, int layers) {
+  std::uniform_int_distribution<int> kind(0, 6), layer(1, layers), len(1, 800), sgn(0, 1);
+  const int lay = layer(rng);
+  const int32_t x = far_coord(rng), y = far_coord(rng);
+  int32_t l = len(rng);
+  if (sgn(rng) && kind(rng) == 0) l = 20000;  // a few very long pieces
+  auto clampw = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -WORLD_LIMIT, WORLD_LIMIT));
+  };
+  trc_handle* h = nullptr;
+  int32_t x2 = x, y2 = y;
+  switch (kind(rng)) {
+    case 0:
+      x2 = clampw(int64_t{x} + l);
+      break;
+    case 1:
+      y2 = clampw(int64_t{y} + l);
+      break;
+    case 2:
+      x2 = x + std::min(l, std::min(WORLD_LIMIT - x, WORLD_LIMIT - y));
+      y2 = y + (x2 - x);
+      break;
+    case 3:
+      x2 = x + std::min(l, std::min(WORLD_LIMIT - x, WORLD_LIMIT + y));
+      y2 = y - (x2 - x);
+      break;
+    case 4:
+      x2 = clampw(int64_t{x} + l), y2 = clampw(int64_t{y} + len(rng) / 3 + 1);
+      h = trc_store_vec(x, y, x2, y2, lay, 1, 0, 0);
+      break;
+    case 5: {
+      garc* a = arc_new(x, y, len(rng) / 4 + 1, len(rng) * 20, len(rng) * 10);
+      h = trc_store_arc(a, lay, 1, 0, 0);
+      arc_free(a);
+      break;
+    }
+    default: {
+      gpoly* p = poly_new(nullptr);
+      const int32_t w = len(rng) / 2 + 1, v = len(rng) / 2 + 1;
+      pnt_append(&p->pnts, x, y);
+      pnt_append(&p->pnts, clampw(int64_t{x} + w), y);
+      pnt_append(&p->pnts, x, clampw(int64_t{y} + v));
+      h = trc_store_poly(p, nullptr, lay, 1, 0, 0, 0, 0, 0, 1);
+      break;
+    }
+  }
+  if (!h && (x2 != x || y2 != y) && (x2 == x || y2 == y || x2 - x == y2 - y || x2 - x == y - y2))
+    h = trc_insert_seg(x, y, x2, y2, lay, 1, 0, 0);
+  if (!h) return;  // a taken place or a zero length
+  object o{};
+  o.h = *h;
+  o.x1 = x, o.y1 = y, o.x2 = x2, o.y2 = y2;
+  if (h->kind == TRC_ARC || h->kind == TRC_POLY) trc_extent(h, &o.x1, &o.y1, &o.x2, &o.y2);
+  b->objects.push_back(o);
+}
+
+board random_board(uint32_t seed, int count, int layers) {
+  std::mt19937 rng(seed);
+  num_layers = layers;
+  board b;
+  for (int i = 0; i < count; ++i) add_random(&b, rng, layers);
+  return b;
+}
+
+struct query_args {
+  int32_t x1, y1, x2, y2;
+  int box;
+  int32_t margin;
+  int layer, kinds;
+};
+
+bool meet(int64_t lo1, int64_t hi1, int64_t lo2, int64_t hi2) { return lo1 <= hi2 && lo2 <= hi1; }
+int64_t clampv(int64_t v, int64_t l) { return std::clamp<int64_t>(v, -l, l); }
+int64_t fl2(int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
+
+// The documented predicate of each mode, written out per object from its
+// end points.
+struct reference {
+  enum { WINDOW, CORRIDOR, ANY } mode;
+  int64_t wx1, wy1, wx2, wy2, rd1, rd2, rs1, rs2, bx1, bx2, by1, by2;
+
+  explicit reference(const query_args& q) {
+    const int64_t m = q.margin;
+    const int64_t dx = std::abs(int64_t{q.x2} - q.x1), dy = std::abs(int64_t{q.y2} - q.y1);
+    mode = (q.box || dx == 0 || dy == 0) ? WINDOW : dx == dy ? CORRIDOR : ANY;
+    wx1 = clampv(std::min(q.x1, q.x2) - m, 27000), wx2 = clampv(std::max(q.x1, q.x2) + m, 27000);
+    wy1 = clampv(std::min(q.y1, q.y2) - m, 27000), wy2 = clampv(std::max(q.y1, q.y2) + m, 27000);
+    const int64_t d1 = int64_t{q.x1} - q.y1, d2 = int64_t{q.x2} - q.y2;
+    const int64_t s1 = int64_t{q.x1} + q.y1, s2 = int64_t{q.x2} + q.y2;
+    rd1 = clampv(std::min(d1, d2) - 2 * m, 54000), rd2 = clampv(std::max(d1, d2) + 2 * m, 54000);
+    rs1 = clampv(std::min(s1, s2) - 2 * m, 54000), rs2 = clampv(std::max(s1, s2) + 2 * m, 54000);
+    bx1 = clampv(fl2(rs1 + rd1), 27000), bx2 = clampv(-fl2(-(rs2 + rd2)), 27000);
+    by1 = clampv(fl2(rs1 - rd2), 27000), by2 = clampv(-fl2(-(rs2 - rd1)), 27000);
+  }
+
+  bool in_window(const object& o) const {
+    return meet(std::min(o.x1, o.x2), std::max(o.x1, o.x2), wx1, wx2) &&
+           meet(std::min(o.y1, o.y2), std::max(o.y1, o.y2), wy1, wy2);
+  }
+  bool in_corridor(const object& o) const {
+    const int64_t da = int64_t{o.x1} - o.y1, db = int64_t{o.x2} - o.y2;
+    const int64_t sa = int64_t{o.x1} + o.y1, sb = int64_t{o.x2} + o.y2;
+    return meet(std::min(da, db), std::max(da, db), rd1, rd2) &&
+           meet(std::min(sa, sb), std::max(sa, sb), rs1, rs2);
+  }
+
+  bool hit(const object& o) const {
+    const int kind = o.h.kind;
+    const bool corridor =
+        mode == CORRIDOR || (mode == ANY && (kind == TRC_D45 || kind == TRC_D135));
+    switch (kind) {
+      case TRC_HOR:
+      case TRC_VER:
+        // In a corridor: searched in the x/y box that R spans, then tested
+        // by their d and s spans.
+        if (mode != CORRIDOR) return in_window(o);
+        return in_corridor(o) && meet(std::min(o.x1, o.x2), std::max(o.x1, o.x2), bx1, bx2) &&
+               meet(std::min(o.y1, o.y2), std::max(o.y1, o.y2), by1, by2);
+      case TRC_D45:
+      case TRC_D135:
+        if (corridor) return in_corridor(o);
+        // The line's constant within the range W spans, the along span
+        // meeting W's, the box meeting W.
+        return in_window(o) && in_corridor_of_window(o);
+      case TRC_VEC: {
+        if (mode == ANY) return true;
+        gseg* s = mode == WINDOW ? seg_new(o.x1, o.y1, o.x2, o.y2)
+                                 : seg_new(o.x1 - o.y1, o.x1 + o.y1, o.x2 - o.y2, o.x2 + o.y2);
+        gbox* b = mode == WINDOW ? box_new(int32_t(wx1), int32_t(wy1), int32_t(wx2), int32_t(wy2))
+                                 : box_new(int32_t(rd1), int32_t(rs1), int32_t(rd2), int32_t(rs2));
+        const bool r = seg_box_overlap(s, b) != 0;
+        seg_free(s);
+        box_free(b);
+        return r;
+      }
+      case TRC_ARC: {
+        if (mode != WINDOW) return true;
+        gbox* b = box_new(int32_t(wx1), int32_t(wy1), int32_t(wx2), int32_t(wy2));
+        const bool r = arc_box_overlap(static_cast<trc_arc*>(o.h.rec)->arc, b) != 0;
+        box_free(b);
+        return r;
+      }
+      default:
+        if (mode == CORRIDOR) return meet(o.x1, o.x2, bx1, bx2) && meet(o.y1, o.y2, by1, by2);
+        return in_window(o);
+    }
+  }
+  bool in_corridor_of_window(const object& o) const {
+    const int64_t d = int64_t{o.x1} - o.y1, s = int64_t{o.x1} + o.y1;
+    const int64_t db = int64_t{o.x2} - o.y2, sb = int64_t{o.x2} + o.y2;
+    return meet(std::min(d, db), std::max(d, db), wx1 - wy2, wx2 - wy1) &&
+           meet(std::min(s, sb), std::max(s, sb), wx1 + wy1, wx2 + wy2);
+  }
+
+  // The expected reports in order.
+  std::vector<const trc_rec*> run(const board& b, const query_args& q) const {
+    std::vector<const trc_rec*> out;
+    int first = q.layer, last = q.layer;
+    if (q.layer == 0) first = 1, last = num_layers;
+    const int tree_order[2][4] = {{TRC_HOR, TRC_VER, TRC_D45, TRC_D135},
+                                  {TRC_D45, TRC_D135, TRC_HOR, TRC_VER}};
+    for (int l = first; l <= last; ++l) {
+      for (int kind : tree_order[mode == CORRIDOR ? 1 : 0]) {
+        if (!(q.kinds & kind)) continue;
+        std::vector<const object*> hits;
+        for (const object& o : b.objects)
+          if (o.h.kind == kind && int(o.h.layer) == l && hit(o)) hits.push_back(&o);
+        std::sort(hits.begin(), hits.end(), [](const object* x, const object* y) {
+          return x->h.a != y->h.a ? x->h.a > y->h.a : x->h.b < y->h.b;
+        });
+        for (const object* o : hits) out.push_back(o->h.rec);
+      }
+      for (int kind : {TRC_VEC, TRC_ARC, TRC_POLY}) {
+        if (!(q.kinds & kind)) continue;
+        for (const object& o : b.objects)
+          if (o.h.kind == kind && int(o.h.layer) == l && hit(o)) out.push_back(o.h.rec);
+      }
+    }
+    return out;
+  }
+};
+
+query_args random_query(std::mt19937& rng) {
+  std::uniform_int_distribution<int> shape(0, 6), len(0, 3000), margin(0, 150), layer(0, 4),
+      kinds(1, 127), wide(0, 9);
+  query_args q{};
+  q.x1 = far_coord(rng), q.y1 = far_coord(rng);
+  const int32_t l = wide(rng) == 0 ? 40000 : len(rng);  // sometimes far outside the board
+  switch (shape(rng)) {
+    case 0:
+      q.x2 = q.x1, q.y2 = q.y1;
+      break;
+    case 1:
+      q.x2 = q.x1 + l, q.y2 = q.y1;
+      break;
+    case 2:
+      q.x2 = q.x1, q.y2 = q.y1 - l;
+      break;
+    case 3:
+      q.x2 = q.x1 + l, q.y2 = q.y1 + l;
+      break;
+    case 4:
+      q.x2 = q.x1 - l, q.y2 = q.y1 + l;
+      break;
+    case 5:
+      q.x2 = q.x1 + l, q.y2 = q.y1 + l / 3 + 1;
+      break;
+    default:
+      q.x2 = q.x1 + l, q.y2 = q.y1 + len(rng), q.box = 1;
+      break;
+  }
+  q.margin = margin(rng);
+  q.layer = layer(rng);
+  q.kinds = wide(rng) < 3 ? (1 << (wide(rng) % 7)) : kinds(rng);
+  return q;
+}
+
+std::vector<const trc_rec*> run_query(const query_args& q) {
+  std::vector<const trc_rec*> seen;
+  trc_sweep(
+      q.x1, q.y1, q.x2, q.y2, q.box, q.margin, q.layer, q.kinds,
+      [](trc_handle* h, void* c) {
+        EXPECT_EQ(h->tag, TRC_TAG);
+        static_cast<std::vector<const trc_rec*>*>(c)->push_back(h->rec);
+        return 0;
+      },
+      &seen);
+  return seen;
+}
+
+std::string describe(const query_args& q) {
+  return "query (" + std::to_string(q.x1) + "," + std::to_string(q.y1) + ")-(" +
+         std::to_string(q.x2) + "," + std::to_string(q.y2) + ") box " + std::to_string(q.box) +
+         " margin " + std::to_string(q.margin) + " layer " + std::to_string(q.layer) + " kinds " +
+         std::to_string(q.kinds);
+}
+
+// Objects that truly lie within the margin of the query (its window in box
+// mode) must always be among the reports, whatever the mode's shortcuts.
+void expect_exact_hits_reported(const board& b, const query_args& q,
+                                const std::vector<const trc_rec*>& seen) {
+  const std::set<const trc_rec*> got(seen.begin(), seen.end());
+  const reference r(q);
+  gseg* qs = seg_new(q.x1, q.y1, q.x2, q.y2);
+  gbox* w = box_new(int32_t(r.wx1), int32_t(r.wy1), int32_t(r.wx2), int32_t(r.wy2));
+  for (const object& o : b.objects) {
+    if (o.h.kind > TRC_VEC || !(q.kinds & o.h.kind)) continue;
+    if (q.layer ? int(o.h.layer) != q.layer : int(o.h.layer) > num_layers) continue;
+    gseg* s = seg_new(o.x1, o.y1, o.x2, o.y2);
+    // Only queries inside the working area have an exact meaning.
+    const bool inside =
+        std::max({std::abs(q.x1), std::abs(q.x2), std::abs(q.y1), std::abs(q.y2)}) + q.margin <=
+        WORLD_LIMIT;
+    const bool near = r.mode == reference::WINDOW
+                          ? seg_box_overlap(s, w) != 0
+                          : inside && seg_seg_dist2(s, qs) <= int64_t{q.margin} * q.margin;
+    if (near) {
+      EXPECT_TRUE(got.count(o.h.rec)) << describe(q) << " misses kind " << int(o.h.kind) << " ("
+                                      << o.x1 << "," << o.y1 << ")-(" << o.x2 << "," << o.y2 << ")";
+    }
+    seg_free(s);
+  }
+  seg_free(qs);
+  box_free(w);
+}
+
+TEST(CopperQuery, SweepsAgreeWithBruteForceOnRandomBoards) {
+  for (uint32_t seed : {1u, 2u, 3u}) {
+    zt::board_builder builder;
+    const board b = random_board(seed, 1500, 4);
+    std::mt19937 rng(seed * 77);
+    for (int i = 0; i < 400; ++i) {
+      const query_args q = random_query(rng);
+      const std::vector<const trc_rec*> seen = run_query(q);
+      const std::vector<const trc_rec*> want = reference(q).run(b, q);
+      if (seen != want) {
+        for (const object& o : b.objects)
+          if (std::count(want.begin(), want.end(), o.h.rec) !=
+              std::count(seen.begin(), seen.end(), o.h.rec))
+            ADD_FAILURE() << "kind " << int(o.h.kind) << " (" << o.x1 << "," << o.y1 << ")-("
+                          << o.x2 << "," << o.y2 << ") a " << o.h.a << " b " << o.h.b;
+      }
+      ASSERT_EQ(seen, want) << describe(q) << " seed " << seed;
+      expect_exact_hits_reported(b, q, seen);
+    }
+    trc_store_clear();
+  }
+}
+
+// ---- Changing the store from the callback -------------------------------------------
+
+struct change_run {
+  std::mt19937 rng{5};
+  std::vector<object>* objects;
+  std::set<const trc_rec*> removed;  // by the callback, before or after their turn
+  std::vector<const trc_rec*> seen;
+  std::set<const trc_rec*> inserted;
+  int mode;  // 0 remove the visited one, 1 remove others, 2 insert, 3 nested removal
+  int budget = 40;
+};
+
+// Removes a random object that is still stored, through a copy of its
+// handle; the record is freed at once (or at the end of its list's sweep).
+void remove_random_other(change_run* r, const trc_rec* except) {
+  std::uniform_int_distribution<size_t> pick(0, r->objects->size() - 1);
+  for (int tries = 0; tries < 4; ++tries) {
+    object& o = (*r->objects)[pick(r->rng)];
+    if (o.h.rec == except || r->removed.count(o.h.rec)) continue;
+    trc_handle copy = o.h;
+    ASSERT_EQ(trc_remove(&copy), 1);
+    r->removed.insert(o.h.rec);
+    ASSERT_EQ(trc_record_free(&copy), 1);
+    return;
+  }
+}
+
+int change_fn(trc_handle* h, void* c) {
+  auto* r = static_cast<change_run*>(c);
+  EXPECT_EQ(r->removed.count(h->rec), 0u) << "a removed object was reported";
+  r->seen.push_back(h->rec);
+  switch (r->mode) {
+    case 0: {
+      r->removed.insert(h->rec);
+      EXPECT_EQ(trc_remove(h), 1);
+      return std::uniform_int_distribution<int>(0, 1)(r->rng) ? -1 : 0;
+    }
+    case 1:
+      remove_random_other(r, h->rec);
+      return 2;
+    case 2:
+      if (r->budget-- > 0) {
+        board extra;
+        const size_t before = 0;
+        add_random(&extra, r->rng, num_layers);
+        for (size_t i = before; i < extra.objects.size(); ++i)
+          r->inserted.insert(extra.objects[i].h.rec);
+      }
+      return 0;
+    default: {
+      // A nested query around the reported object that removes some others.
+      int32_t x1, y1, x2, y2;
+      trc_extent(h, &x1, &y1, &x2, &y2);
+      const trc_rec* self = h->rec;
+      struct inner_ctx {
+        change_run* r;
+        const trc_rec* self;
+      } ic{r, self};
+      if (r->budget-- > 0)
+        trc_sweep(
+            x1, y1, x2, y2, 1, 50, 0, TRC_ALL,
+            [](trc_handle* ih, void* c2) {
+              auto* ic2 = static_cast<inner_ctx*>(c2);
+              if (ih->rec == ic2->self || ic2->r->removed.count(ih->rec)) return 0;
+              if (std::uniform_int_distribution<int>(0, 2)(ic2->r->rng) == 0) {
+                ic2->r->removed.insert(ih->rec);
+                trc_remove(ih);  // freed by the inner query
+              }
+              return 0;
+            },
+            &ic);
+      return 0;
+    }
+  }
+}
+
+TEST(CopperQuery, CallbacksThatChangeTheStoreNeitherSkipNorRepeat) {
+  for (int mode = 0; mode < 4; ++mode) {
+    for (uint32_t seed : {11u, 12u}) {
+      zt::board_builder builder;
+      board b = random_board(seed, 1200, 3);
+      std::mt19937 rng(seed + 100u * mode);
+      for (int i = 0; i < 25; ++i) {
+        const query_args q = random_query(rng);
+        const std::vector<const trc_rec*> want = reference(q).run(b, q);
+        change_run r;
+        r.objects = &b.objects;
+        r.mode = mode;
+        trc_sweep(q.x1, q.y1, q.x2, q.y2, q.box, q.margin, q.layer, q.kinds, change_fn, &r);
+        ASSERT_STREQ(trc_store_check(), "") << describe(q);
+        // Nothing twice; every object that was in the answer and was not
+        // removed before its turn was reported.
+        std::multiset<const trc_rec*> once(r.seen.begin(), r.seen.end());
+        for (const trc_rec* s : r.seen) ASSERT_EQ(once.count(s), 1u) << describe(q);
+        const std::set<const trc_rec*> seen(r.seen.begin(), r.seen.end());
+        for (const trc_rec* w : want)
+          ASSERT_TRUE(seen.count(w) || r.removed.count(w)) << describe(q) << " mode " << mode;
+        if (mode == 0) {
+          ASSERT_EQ(r.seen, want) << describe(q);
+        }
+        // The objects the store still holds, for the next query.
+        std::vector<object> kept;
+        for (const object& o : b.objects)
+          if (!r.removed.count(o.h.rec)) kept.push_back(o);
+        if (mode == 2) {
+          // Inserted objects are not tracked as board objects: start over.
+          trc_store_clear();
+          b = random_board(seed + i + 1, 1200, 3);
+        } else {
+          b.objects = kept;
+        }
+      }
+      trc_store_clear();
+    }
+  }
+}
+
+TEST(CopperQuery, ACallbackKeepsRemovedObjectsThroughCopies) {
+  zt::board_builder builder;
+  board b = random_board(21, 600, 2);
+  const std::vector<const trc_rec*> all =
+      reference(query_args{-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL})
+          .run(b, {-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL});
+  std::vector<trc_handle> kept;
+  trc_sweep(
+      -27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL,
+      [](trc_handle* h, void* c) {
+        auto* k = static_cast<std::vector<trc_handle>*>(c);
+        trc_handle copy;
+        trc_handle_copy(&copy, h);
+        EXPECT_EQ(trc_remove(&copy), 1);
+        k->push_back(copy);
+        return 0;
+      },
+      &kept);
+  ASSERT_EQ(kept.size(), all.size());
+  EXPECT_EQ(run_query({-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL}).size(), 0u);
+  for (trc_handle& h : kept) ASSERT_EQ(trc_reinsert(&h), 1);
+  EXPECT_STREQ(trc_store_check(), "");
+  std::vector<const trc_rec*> again = run_query({-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL});
+  std::sort(again.begin(), again.end());
+  std::vector<const trc_rec*> want = all;
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(again, want);
+}
+
+// ---- Small cases --------------------------------------------------------------------
+
+std::vector<std::string> labels(const query_args& q) {
+  std::vector<std::string> out;
+  trc_sweep(
+      q.x1, q.y1, q.x2, q.y2, q.box, q.margin, q.layer, q.kinds,
+      [](trc_handle* h, void* c) {
+        int32_t x1, y1, x2, y2;
+        trc_extent(h, &x1, &y1, &x2, &y2);
+        static_cast<std::vector<std::string>*>(c)->push_back(
+            std::to_string(h->kind) + "@" + std::to_string(h->layer) + ":" + std::to_string(x1) +
+            "," + std::to_string(y1));
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+TEST(CopperQuery, ModesAndEdges) {
+  zt::board_builder b;
+  b.layers(2).on(1).seg(0, 0, 100, 0).seg(-500, 10, -1, 10).seg(-500, 20, 0, 20);
+  b.seg(50, -50, 50, 50).vec(0, -30, 100, -20).arc(300, 300, 10, 0, 5760);
+  b.on(2).seg(0, 0, 100, 0);
+  b.on(33).seg(0, 0, 100, 0);
+  struct row {
+    const char* what;
+    query_args q;
+    std::vector<std::string> want;
+  } rows[] = {
+      {"a point on a horizontal segment, margin 0", {30, 0, 30, 0, 0, 0, 1, TRC_HOR}, {"1@1:0,0"}},
+      {"ends at x_lo - 1 is out, at x_lo in", {0, 5, 10, 25, 1, 0, 1, TRC_HOR}, {"1@1:-500,20"}},
+      {"layer 0 is 1..num_layers, never 33",
+       {0, 0, 0, 0, 0, 0, 0, TRC_HOR},
+       {"1@1:0,0", "1@2:0,0"}},
+      {"a 45-degree query meets a horizontal piece",
+       {-10, -10, 10, 10, 0, 0, 1, TRC_HOR},
+       {"1@1:0,0"}},
+      {"any-angle mode reports every arc and vector",
+       {0, 0, 7, 3, 0, 0, 1, TRC_ARC | TRC_VEC},
+       {"16@1:0,-30", "32@1:300,300"}},
+      {"a window far outside the board is clamped",
+       {40000, 40000, 90000, 90000, 1, 0, 1, TRC_ALL},
+       {}},
+      {"layer 33 on its own", {0, 0, 0, 0, 0, 0, 33, TRC_ALL}, {"1@33:0,0"}},
+      {"an empty mask", {0, 0, 0, 0, 0, 1000, 0, 0}, {}},
+  };
+  for (const row& r : rows) EXPECT_EQ(labels(r.q), r.want) << r.what;
+
+  // Stop on the first object ends the query on every layer.
+  int n = 0;
+  EXPECT_EQ(trc_sweep(
+                0, 0, 0, 0, 0, 1000, 0, TRC_ALL,
+                [](trc_handle*, void* c) {
+                  ++*static_cast<int*>(c);
+                  return 1;
+                },
+                &n),
+            0);
+  EXPECT_EQ(n, 1);
+}
+
+TEST(CopperQuery, ListRemovalAndAppendDuringTheSweep) {
+  zt::board_builder b;
+  b.vec(0, 0, 10, 3).vec(0, 10, 10, 13).vec(0, 20, 10, 23);
+  struct ctx {
+    int calls = 0;
+    std::vector<int32_t> ys;
+  } c;
+  trc_sweep(
+      -100, -100, 100, 100, 1, 0, 1, TRC_VEC,
+      [](trc_handle* h, void* p) {
+        auto* cc = static_cast<ctx*>(p);
+        ++cc->calls;
+        cc->ys.push_back(static_cast<trc_vec*>(h->rec)->y1);
+        // Removed: stays linked (marked) until the sweep ends.
+        EXPECT_EQ(trc_remove(h), 1);
+        EXPECT_NE(trc_lists[1][TRC_LIST_VEC].head, nullptr);
+        // Appended: not visited by this sweep.
+        trc_store_vec(0, 50 + cc->calls, 10, 60, 1, 1, 0, 0);
+        return 0;
+      },
+      &c);
+  EXPECT_EQ(c.ys, (std::vector<int32_t>{0, 10, 20}));
+  EXPECT_STREQ(trc_store_check(), "");
+  EXPECT_EQ(labels({-100, -100, 100, 100, 1, 0, 1, TRC_VEC}),
+            (std::vector<std::string>{"16@1:0,51", "16@1:0,52", "16@1:0,53"}));
+}
+
+// ---- Range walk and walks over everything ----------------------------------------------
+
+TEST(CopperQuery, RangeWalkAnswers) {
+  zt::board_builder b;
+  b.seg(0, 0, 10, 0).seg(20, 0, 30, 0).seg(0, 5, 10, 5).seg(20, 5, 30, 5).seg(0, 9, 10, 9);
+  struct ctx {
+    std::vector<std::string> seen;
+    int answer_at_first;
+  };
+  auto run = [](int answer) {
+    ctx c{{}, answer};
+    const int r = tree2d_range_walk(
+        &trc_trees[1][0], 0, 5, -100, 100,
+        [](CNODE* outer, CNODE* inner, void* p) {
+          auto* cc = static_cast<ctx*>(p);
+          cc->seen.push_back(std::to_string(outer->key) + ":" + std::to_string(inner->key));
+          return cc->seen.size() == 1 ? cc->answer_at_first : 0;
+        },
+        &c);
+    return std::to_string(r) + " " + [&] {
+      std::string s;
+      for (auto& x : c.seen) s += x + " ";
+      return s;
+    }();
+  };
+  EXPECT_EQ(run(0), "1 5:0 5:20 0:0 0:20 ");
+  EXPECT_EQ(run(1), "0 5:0 ");
+  EXPECT_EQ(run(2), "1 5:0 0:0 0:20 ");
+  EXPECT_EQ(run(-1), "1 5:0 5:20 0:0 0:20 ");
+}
+
+TEST(CopperQuery, ForEachVisitsEverythingOnceAndAllowsRemoval) {
+  zt::board_builder builder;
+  board b = random_board(31, 800, 3);
+  for (int kinds : {int(TRC_ALL), int(TRC_VEC), int(TRC_STRAIGHT), int(TRC_POLY | TRC_HOR)}) {
+    for (int layer : {0, 1, 3}) {
+      std::multiset<const trc_rec*> seen;
+      trc_for_each(
+          layer, kinds,
+          [](trc_handle* h, void* c) {
+            static_cast<std::multiset<const trc_rec*>*>(c)->insert(h->rec);
+            return 1;  // ignored
+          },
+          &seen);
+      std::multiset<const trc_rec*> want;
+      for (const object& o : b.objects)
+        if ((kinds & o.h.kind) && (layer == 0 || int(o.h.layer) == layer)) want.insert(o.h.rec);
+      EXPECT_EQ(seen, want) << "kinds " << kinds << " layer " << layer;
+    }
+  }
+  // Zigzag order along the constant coordinate.
+  trc_store_clear();
+  zt::board_builder small;
+  small.seg(0, 0, 5, 0).seg(10, 0, 15, 0).seg(0, 1, 5, 1).seg(10, 1, 15, 1);
+  std::vector<std::string> order;
+  trc_for_each(
+      1, TRC_HOR,
+      [](trc_handle* h, void* c) {
+        static_cast<std::vector<std::string>*>(c)->push_back(std::to_string(h->a) + ":" +
+                                                             std::to_string(h->b));
+        return 0;
+      },
+      &order);
+  EXPECT_EQ(order, (std::vector<std::string>{"0:0", "0:10", "1:10", "1:0"}));
+  // Removing every visited object empties the store.
+  trc_store_clear();
+  random_board(32, 500, 2);
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void*) {
+        trc_remove(h);
+        return 0;
+      },
+      nullptr);
+  EXPECT_STREQ(trc_store_check(), "");
+  EXPECT_TRUE(run_query({-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL}).empty());
+}
+
+}  // namespace
