@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/ddf_records.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
@@ -307,8 +308,12 @@ TEST_F(DdfLoad, ViaCodesTypesAndTexts) {
       load_text(head + "*V 0\n0 0 240 3 0 0 5 1\n60 0 240 3 0 0 -1 0;\n*N \"A 0 0 0 0 0 0 0 0;\n"),
       0);
   std::string pads = dump_pads();
-  EXPECT_NE(pads.find("PAD (0,0) via net=0 code=240 mask=00000003 rot=0 type=32"), std::string::npos) << pads;  // one span: type 0, locked
-  EXPECT_NE(pads.find("PAD (0,60) via net=0 code=240 mask=00000003 rot=0 type=0"), std::string::npos) << pads;
+  EXPECT_NE(pads.find("PAD (0,0) via net=0 code=240 mask=00000003 rot=0 type=32"),
+            std::string::npos)
+      << pads;  // one span: type 0, locked
+  EXPECT_NE(pads.find("PAD (0,60) via net=0 code=240 mask=00000003 rot=0 type=0"),
+            std::string::npos)
+      << pads;
   // Via pad codes of 4.15 files are renumbered, from 4.16 not.
   for (int minor : {15, 16}) {
     std::string f = zt::ddf_generate(4, minor);
@@ -379,4 +384,68 @@ TEST_F(DdfLoad, TruncatedAndCorruptedFilesNeverCrashAndFailCleanly) {
     bad[i] = replacements[i % sizeof replacements];
     check(bad);
   }
+}
+
+TEST_F(DdfLoad, ComponentRecords) {
+  const std::string full = zt::test_data_text("designs/full480.ddf");
+  const std::string shapes = full.substr(0, full.find("*C R1"));
+  const std::string pins = "0 1\n1 1\n";
+  // The alias needs its '/'; an unknown shape is refused.
+  EXPECT_EQ(load_text(shapes +
+                      "*C R1 10K R0805\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+                      "-60000,-60000,0,0,0,-1.0,0\n" +
+                      pins + ";\n"),
+            -2);
+  EXPECT_EQ(cmp_list, nullptr);
+  EXPECT_EQ(load_text(shapes +
+                      "*C R1 /10K NOSUCH\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+                      "-60000,-60000,0,0,0,-1.0,0\n" +
+                      pins + ";\n"),
+            -2);
+  // Lower-case keys are stored in upper case; the longest alias keeps
+  // every character.
+  ASSERT_EQ(load_text(shapes +
+                      "*C R1 /ABCDEFGHIJKLMNOPQRS R0805\n"
+                      "0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+                      "-60000,-60000,0,0,0,-1.0,0\n" +
+                      pins +
+                      "cost=12;\n"
+                      "*N \"A 0 0 0 0 0 0 0 0;\n*N \"B 0 0 0 0 0 0 0 0;\n"),
+            0);
+  ASSERT_NE(cmp_list, nullptr);
+  EXPECT_STREQ(cmp_list->alias, "ABCDEFGHIJKLMNOPQRS");
+  EXPECT_NE(dump_components().find("COST=12;"), std::string::npos) << dump_components();
+  // An attribute list must not run into the next record.
+  EXPECT_EQ(load_text(shapes +
+                      "*C R1 /X R0805\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+                      "-60000,-60000,0,0,0,-1.0,0\n" +
+                      pins + "A=1\n*N \"A 0 0 0 0 0 0 0 0;\n"),
+            -2);
+}
+
+TEST_F(DdfLoad, OlderComponentFormsAndANoPointForceEndThatSurvivesTheOffset) {
+  // 4.01: no text sizes (the shape's), two floats for the placement words,
+  // no real value. The board is off centre: the component moves with it,
+  // the unset force end stays unset.
+  std::string f = zt::ddf_generate(4, 80);
+  // The shape body in the 4.01 form: both text layouts on one line.
+  const std::string shape =
+      "*S R0805\n0 -100 60 0 50 0 100 60 0 50\n-120,-50,\n120,50;\n"
+      "16,0,1,-60,0,1,\n16,0,1,60,0,2;\n;\n";
+  f = f.substr(0, f.find("*L "));
+  f += shape;
+  f += "*C R1 /10K R0805\n3720,2280,0,0,-100,0,0,100,0\n-60000,-60000,0.5,-0.5,0\n0 1\n1 1\n*N \"A "
+       "0 0 0 0 0 0 0 0;\n*N \"B 0 0 0 0 0 0 0 0;\n";
+  ASSERT_EQ(
+      load_text(std::string("*P T 4 1\n7559,4724,0,0,60,0,2 (|)\n0,0\n") + f.substr(f.find("*TT"))),
+      0)
+      << ddf_last_error.line;
+  ASSERT_NE(cmp_list, nullptr);
+  EXPECT_EQ(cmp_list->x, 0);
+  EXPECT_EQ(cmp_list->force_x, NO_POINT);
+  EXPECT_EQ(cmp_list->force_y, NO_POINT);
+  EXPECT_EQ(cmp_list->place_word2, 5050);
+  EXPECT_EQ(cmp_list->place_word1, 4950);
+  EXPECT_EQ(cmp_list->place_real, -1.0);
+  EXPECT_EQ(cmp_list->name_text.height, 60);
 }
