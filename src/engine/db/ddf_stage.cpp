@@ -37,9 +37,8 @@ void ddf_stage_show(int letter) {
   int i = static_cast<int>(at - STAGE_LETTERS);
   debug_log_wrap();
   std::string stage = message_text(667 + i);
-  std::string text = (letter >= 'A' && letter <= 'Z')
-                         ? message_fmt(666, stage)
-                         : str_format_string(".. %-25s .. ", stage);
+  std::string text = (letter >= 'A' && letter <= 'Z') ? message_fmt(666, stage)
+                                                      : str_format_string(".. %-25s .. ", stage);
   stat_print_at(0, text.c_str());
   screen_update();
   debug_log("\n%s", text);

@@ -6,10 +6,16 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
+#include "engine/db/ddf_load.h"
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
 #include "engine/db/tech.h"
+#include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/router/router_opts.h"
 #include "libs/graph/geom.h"
 
 namespace {
@@ -158,6 +164,85 @@ std::string dump_pads() {
   return out;
 }
 
+std::string dump_header() {
+  std::string out;
+  out += "DESIGN name=" + design_name + "\n";
+  ADD(&out, "BOARD (%d,%d)-(%d,%d) ref=(%d,%d)\n", board_min.x, board_min.y, board_max.x,
+      board_max.y, board_ref.x, board_ref.y);
+  ADD(&out, "GRID %d swap=%d res=%d/%d\n", grid_size, swap_level, res_ratio_num, res_ratio_den);
+  ADD(&out, "LAYERS %d stack=", num_layers);
+  out += layer_stack_text;
+  out += " spans=";
+  for (int i = 0; i < VIA_TYPES && via_spans[i].from != LAYER_SPAN_END; ++i)
+    ADD(&out, "%s%u-%u", i ? "," : "", static_cast<unsigned>(via_spans[i].from),
+        static_cast<unsigned>(via_spans[i].to));
+  out += '\n';
+  ADD(&out, "VIADEF code=%d shift=%d rot=%d\n", via_code_default, via_shift, via_rotation);
+  ADD(&out, "ROUTER opts=0x%02x backup=%u step=%d\n", static_cast<unsigned>(router_opts_get()),
+      static_cast<unsigned>(router_backup_time_get()), route_step_get());
+  out += "LAYERDIR";
+  for (uint8_t d : layer_dir) ADD(&out, " %u", static_cast<unsigned>(d));
+  out += "\nPLANES";
+  for (uint32_t n : plane_net) ADD(&out, " %u", static_cast<unsigned>(n));
+  out += '\n';
+  return out;
+}
+
+std::string dump_tech() {
+  std::string out;
+  if (!trc_size_tab || !pad_shape_tab || !drill_tab) return out;
+  for (int c = 0; c < TRC_CODES; ++c)
+    if (trc_size_tab[2 * c] || trc_size_tab[2 * c + 1])
+      ADD(&out, "TRC %d width=%d clearance=%d\n", c, trc_size_tab[2 * c], trc_size_tab[2 * c + 1]);
+  for (int g = 0; g < PAD_GROUPS; ++g)
+    for (int c = 0; c < PAD_CODES; ++c) {
+      const pad_shape& p = pad_shape_tab[g][c];
+      if (p.x1 || p.x2 || p.y || p.corner || p.clearance || p.dcode_h || p.dcode_v || p.thermal_h ||
+          p.thermal_v)
+        ADD(&out, "PADSHAPE %d/%d x1=%d x2=%d y=%d corner=%d clr=%d d=%u,%u th=%u,%u\n", g, c, p.x1,
+            p.x2, p.y, p.corner, p.clearance, static_cast<unsigned>(p.dcode_h),
+            static_cast<unsigned>(p.dcode_v), static_cast<unsigned>(p.thermal_h),
+            static_cast<unsigned>(p.thermal_v));
+    }
+  for (int c = 0; c < PAD_CODES; ++c)
+    if (drill_tab->diameter[c] || drill_tab->radius[c])
+      ADD(&out, "DRILL %d dia=%d rad=%d\n", c, drill_tab->diameter[c], drill_tab->radius[c]);
+  ADD(&out, "BOARDVALUES tol=%d outline=%d mask=0x%08x wave=%c,%d,%d\n", drill_tolerance,
+      trc_size_tab[TRC_BOARD_CLEARANCE], static_cast<unsigned>(padstack_mask),
+      wave_direction ? wave_direction : '-', wave_oversize[PAD_GROUP_TOP],
+      wave_oversize[PAD_GROUP_BOTTOM]);
+  return out;
+}
+
+namespace {
+
+std::string* net_out = nullptr;
+void dump_one_net(net_rec* r, uint32_t number) {
+  ADD(net_out, "NET %u name=\"%s\" flags=0x%02x ext=(%d,%d)-(%d,%d) sum=(%d,%d) pins=%u\n",
+      static_cast<unsigned>(number), r->name, static_cast<unsigned>(r->flags), r->min_x, r->min_y,
+      r->max_x, r->max_y, r->sum_x, r->sum_y, static_cast<unsigned>(r->pins));
+}
+
+}  // namespace
+
+std::string dump_nets() {
+  std::string out;
+  net_out = &out;
+  if (net_index) net_for_each(dump_one_net);
+  net_out = nullptr;
+  return out;
+}
+
+std::string dump_texts() {
+  std::string out;
+  for (const txt_rec* t = txt_list; t; t = t->next)
+    ADD(&out, "TEXT (%d,%d) h=%u w=%u line=%u rot=%d layer=%u \"%s\"\n", t->x, t->y,
+        static_cast<unsigned>(t->height), static_cast<unsigned>(t->width),
+        static_cast<unsigned>(t->line), static_cast<int>(t->rot), static_cast<unsigned>(t->layer),
+        t->text);
+  return out;
+}
+
 std::string dump_shapes() {
   std::string out;
   for (const shape_rec* s = shape_list; s; s = s->next) out += shape_dump(s);
@@ -183,5 +268,6 @@ std::string dump_components() {
 }
 
 std::string dump_design(const dump_options& options) {
-  return dump_copper(options) + dump_pads() + dump_shapes() + dump_components();
+  return dump_header() + dump_tech() + dump_copper(options) + dump_pads() + dump_shapes() +
+         dump_components() + dump_nets() + dump_texts();
 }

@@ -26,6 +26,22 @@ struct dump_options {
   bool marked = false;
 };
 
+// Header values, one line per group:
+//   DESIGN name=<name>
+//   BOARD (<min>)-(<max>) ref=(<x>,<y>)
+//   GRID <grid> swap=<level> res=<num>/<den>
+//   LAYERS <count> stack=<expression> spans=<from>-<to>,...
+//   VIADEF code=<c> shift=<s> rot=<r>
+//   ROUTER opts=<hex> backup=<s> step=<step>
+//   LAYERDIR <32 values>
+//   PLANES <32 net numbers>
+std::string dump_header();
+// Technology rows that are not all zero, then the board values:
+//   TRC <code> width=<w> clearance=<c>
+//   PADSHAPE <group>/<code> x1= x2= y= corner= clr= d=<h>,<v> th=<h>,<v>
+//   DRILL <code> dia=<d> rad=<r>
+//   BOARDVALUES tol=<t> outline=<c> mask=<hex> wave=<dir>,<top>,<bottom>
+std::string dump_tech();
 std::string dump_copper(const dump_options& options = {});
 // Pads and vias in walk order (x ascending, then y):
 //   PAD (<x>,<y>) cmp=<name> pin=<i>|via net=<n> code=<c> mask=<hex> rot=<r> type=<t> flags=<hex>
@@ -37,5 +53,11 @@ std::string dump_shapes();
 //   CMP <name> /<alias> shape=<s> at=(<x>,<y>) rot=<r> flags=<hex> name=(..) a= h= w= l=
 //   alias=(..) ... force=(<x>,<y>) place=<w1>,<w2>,<long>,<real> KEY=value; ...
 std::string dump_components();
-// Every store this build has, in a fixed order.
+// Nets in number order, then texts in list order:
+//   NET <n> name="<name>" flags=<hex> ext=(<min>)-(<max>) sum=(<x>,<y>) pins=<n>
+//   TEXT (<x>,<y>) h=<h> w=<w> line=<l> rot=<r> layer=<l> "<text>"
+std::string dump_nets();
+std::string dump_texts();
+// Every store this build has, in a fixed order: header, technology, copper,
+// pads, shapes, components, nets, texts.
 std::string dump_design(const dump_options& options = {});

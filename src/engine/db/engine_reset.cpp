@@ -7,6 +7,7 @@
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
 #include "engine/db/cnode.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/shp_geom.h"
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
@@ -66,6 +67,7 @@ void engine_reset_all() {
   open_pool_destroy();
   via_pt_pool_destroy();
   start_pool_destroy();
+  ddf_load_reset();
   ddf_stage_reset();
   debug_log_reset();
   design_reset();

@@ -340,11 +340,14 @@ TEST_F(Components, ChangeShapeThatDoesNotFitRestoresThePads) {
   const uint32_t a = net_new("A", 0);
   b.component("U1", "SMD2", 0, 0).component("U2", "SMD2", 100, 300);
   b.pin_net("U1", 0, a);
-  const std::string before = dump_design();
+  // The stores the change touches (the net extents are rebuilt by the pads'
+  // re-insertion and are not compared here).
+  auto stores = [] { return dump_copper() + dump_pads() + dump_shapes() + dump_components(); };
+  const std::string before = stores();
   // DIP3 moved by (-200, 0) would put its pin 3 on U2's pin 1 at (0, 300).
   cmp_rec* u1 = cmp_by_name("U1");
   EXPECT_EQ(cmp_change_shape(u1, find_shape("DIP3"), -200, 0), -1);
-  EXPECT_EQ(dump_design(), before);
+  EXPECT_EQ(stores(), before);
 }
 
 TEST_F(Components, ChangeShapeKeepsNetsLogsAndTakesTheShapesAttributes) {

@@ -1,0 +1,66 @@
+// The record readers of the design file: technology ('T'), copper ('L'),
+// nets ('N'), vias ('V'), texts ('X') and components ('C'). Each is called
+// after the record's letter with the file's version (major, minor) and the
+// loader's re-centring offsets (dx, dy), added to every x and y read.
+//
+// Results: 0, -1 when the file ends inside the record, -2 for a bad field
+// or a value out of range. Every index is checked against its table before
+// it is used: layers 1..num_layers, trace codes 0..31, pad codes 0..255, via
+// types within the via spans, coordinates within the working area (after the
+// offsets). Flags from the file keep their persistent bits only.
+#pragma once
+
+#include <cstdint>
+
+struct scan_rec;
+
+// ---- Technology ('T') ---------------------------------------------------------
+
+int ddf_read_tech(scan_rec* scan, int major, int minor);
+// One pad-shape row of a layer group (0 inner, 1 top, 2 bottom).
+int tech_read_pad_record(scan_rec* scan, int group, int major, int minor);
+
+// ---- Copper ('L') ----------------------------------------------------------------
+
+// The trace flags that a file keeps: "Variable" and the autorouter's mark.
+constexpr uint8_t TRC_FILE_FLAGS = 0x90;
+
+int ddf_read_traces(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
+int ddf_read_traces4(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
+int ddf_read_traces_old(scan_rec* scan, int32_t dx, int32_t dy);
+// The flag byte of files 4.00 to 4.03 in today's bits.
+uint8_t trc_flags_old(uint8_t b);
+
+// ---- Nets, vias, texts ('N', 'V', 'X') ----------------------------------------
+
+int ddf_read_net(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
+int ddf_read_vias(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
+int ddf_read_text(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
+// The via shift code of a via of a file before version 4 on grid 30.
+int ddf_old_via_shift(int32_t x, int32_t y);
+
+// ---- Components ('C') -------------------------------------------------------------
+
+int ddf_read_component(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
+
+// ---- What the readers count during one load ------------------------------------
+
+struct ddf_read_counts {
+  // The highest net number a record referred to (NO_NET aside), and the
+  // line and letter of the first record that referred to it; the loader
+  // refuses a file whose nets do not cover it.
+  int64_t max_net = -1;
+  int max_net_line = 0;
+  int max_net_letter = 0;
+  // Vias dropped because their position was taken (not an error).
+  int vias_dropped = 0;
+  // Texts without characters (skipped).
+  int texts_empty = 0;
+};
+extern ddf_read_counts ddf_counts;
+// Checks a net number from a record (NO_NET, or a number a net can have:
+// 0, else -2) and remembers the highest one.
+int ddf_net_ref(uint32_t net);
+// The letter and line of the record being read, for ddf_counts.
+extern int ddf_record_letter;
+extern int ddf_record_line;

@@ -1,0 +1,27 @@
+// Fuzzes the design file loader: the input is a whole design file. Every
+// load ends with 0 or an error; after an error the design is empty and
+// unnamed.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/db/ddf_load.h"
+#include "engine/db/design.h"
+#include "engine/db/engine_life.h"
+#include "engine/db/pads.h"
+#include "engine/db/text.h"
+#include "fuzz_memfile.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static bool started = [] {
+    engine_start();
+    return true;
+  }();
+  (void)started;
+  if (!fuzz::memfile_put(data, size)) return 0;
+  design_path = fuzz::memfile_path();
+  const int r = ddf_load();
+  if (r != 0 && r != -1 && r != -2 && r != -4) std::abort();
+  if (r != 0 && (!design_path.empty() || txt_list || pad_tree)) std::abort();
+  return 0;
+}
