@@ -9,8 +9,6 @@
 
 namespace {
 
-// Message number of the frame around every reported error.
-constexpr int MSG_ERROR_FRAME = 34;
 // Size of the framed text.
 constexpr size_t FRAME_SIZE = 256;
 
@@ -34,21 +32,23 @@ void trim_right_blanks(std::string& s) {
 
 }  // namespace
 
-int show_error_text(const char* text, int ask, int refresh, int box) {
+int show_error_text(const char* text, error_report how) {
   // The text may live in the shared buffer that the frame's fetch reuses.
   const std::string body = text ? text : "";
-  std::string frame = message_text(MSG_ERROR_FRAME);
+  // The frame loses its trailing blanks before it is filled, so it is
+  // fetched as its stored format.
+  std::string frame = message_text_number(MSG_ERROR_FRAME.number);
   trim_right_blanks(frame);
   char framed[FRAME_SIZE];
   str_format_n(framed, sizeof framed, frame.c_str(), body.c_str());
 
-  if (!ask) {
-    if (box) {
-      msgbox_warning(framed);
-    } else {
-      beep();
-      stat_print_at(0, framed);
-    }
+  if (how == error_report::box) {
+    msgbox_warning(framed);
+    return 0;
+  }
+  if (how == error_report::status) {
+    beep();
+    stat_print_at(0, framed);
     return 0;
   }
   int answer = 'Y';
@@ -59,17 +59,13 @@ int show_error_text(const char* text, int ask, int refresh, int box) {
   return answer == 'Y' || answer == 'y' ? 1 : 0;
 }
 
-int show_error_num(int n, int ask, int refresh, int box) {
+int show_error_number(int n, error_report how) {
   // A number without a text in the error file is shown as the number.
-  const char* text = error_has_text(n) ? error_text(n) : nullptr;
+  const char* text = error_number_has_text(n) ? error_text_number(n) : nullptr;
   std::string body = text ? std::string(text) : std::to_string(n);
   trim_right_blanks(body);
-  return show_error_text(body.c_str(), ask, refresh, box);
+  return show_error_text(body.c_str(), how);
 }
-
-int show_error(int n, int ask, int refresh) { return show_error_num(n, ask, refresh, 1); }
-
-int show_error_status(int n, int ask, int refresh) { return show_error_num(n, ask, refresh, 0); }
 
 void status_alert(const char* text) {
   stat_cprintf(0, stat_cols() - 62, 0, "^r %-40s ^r", text ? text : "");

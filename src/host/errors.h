@@ -1,27 +1,58 @@
 // The program's ways of reporting an error, and its beeps.
 //
-// An error is reported framed by the text of message 34 (a format with one
-// "%s"): in a warning message box, on the status line with a beep, or as a
-// Yes/No question.
+// An error is reported framed by the text of MSG_ERROR_FRAME (a format with
+// one "%s"): in a warning message box, on the status line with a beep, or as
+// a Yes/No question.
 #pragma once
+
+#include <string>
 
 #include "libs/pelib/msgcat.h"
 
-// The common reporter. The text is framed by message 34 (trailing blanks and
-// tabs of the frame removed) into at most 255 characters, then:
-//   ask 0, box 1: shown in a warning message box; result 0;
-//   ask 0, box 0: a beep, and written at column 0 of the status line; 0;
-//   ask 1: a Yes/No question with Yes preset: 1 for Yes, 0 for No; when the
-//          question cannot be asked the text goes to a warning box; 0.
-// refresh is accepted and not used.
-int show_error_text(const char* text, int ask, int refresh, int box);
+// Where a reporter shows its text.
+enum class error_report {
+  box,       // a warning message box; result 0
+  status,    // a beep, and the text at column 0 of the status line; result 0
+  question,  // a Yes/No question with Yes preset: 1 for Yes, 0 for No; when
+             // the question cannot be asked the text goes to a warning box; 0
+};
+
+// The common reporter: the text framed by MSG_ERROR_FRAME (trailing blanks
+// and tabs of the frame removed) into at most 255 characters, shown as `how`
+// says. The text is an argument, never a format.
+int show_error_text(const char* text, error_report how);
 // show_error_text of error text n (trailing blanks removed), or of n in
-// decimal when the error file is not open or has no text n.
-int show_error_num(int n, int ask, int refresh, int box);
-// show_error_num(n, ask, refresh, 1): message box (or question).
-int show_error(int n, int ask, int refresh);
-// show_error_num(n, ask, refresh, 0): status line with a beep (or question).
-int show_error_status(int n, int ask, int refresh);
+// decimal when the error file is not open or has no text n. The
+// implementation of show_error; code names its errors by id.
+int show_error_number(int n, error_report how);
+
+// Error id shown as `how` says: its text, filled with the arguments its
+// kinds declare (a wrong kind or count does not compile), trailing blanks
+// removed; n in decimal when the error file has no text for it.
+template <class... K, class... A>
+  requires text_id_accepts<error_id<K...>, A...>
+int show_error(error_id<K...> id, error_report how, const A&... args) {
+  if constexpr (sizeof...(A) == 0) {
+    return show_error_number(id.number, how);
+  } else {
+    if (!error_has_text(id)) return show_error_number(id.number, how);
+    std::string text = error_fmt(id, args...);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    return show_error_text(text.c_str(), how);
+  }
+}
+// The same in a warning message box.
+template <class... K, class... A>
+  requires text_id_accepts<error_id<K...>, A...>
+int show_error(error_id<K...> id, const A&... args) {
+  return show_error(id, error_report::box, args...);
+}
+// The same on the status line with a beep.
+template <class... K, class... A>
+  requires text_id_accepts<error_id<K...>, A...>
+int show_error_status(error_id<K...> id, const A&... args) {
+  return show_error(id, error_report::status, args...);
+}
 
 // "^r %-40s ^r" with the text, at column (status width - 62) of status row
 // 0, then the screen is updated.

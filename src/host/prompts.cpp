@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <variant>
 
 #include "libs/pelib/msgcat.h"
 #include "host/backend.h"
@@ -23,8 +24,20 @@ int list_choice = PROMPT_LIST_NONE;
 int star_key(int) { return '*'; }
 int swallow_key(int) { return 0; }
 
-bool is_text_kind(int kind) {
-  return kind == 3 || kind == 6 || kind == 7 || (kind >= 8 && kind <= 11);
+// The visitor of a prompt_value made of one lambda per alternative.
+template <class... F>
+struct overloaded : F... {
+  using F::operator()...;
+};
+
+bool is_text(const prompt_value& value) { return std::holds_alternative<prompt_text>(value); }
+
+// Whether the value names something to edit.
+bool has_target(const prompt_value& value) {
+  return std::visit(overloaded{[](const prompt_coord& c) { return c.value != nullptr; },
+                               [](const prompt_text& t) { return t.buffer != nullptr; },
+                               [](const auto* p) { return p != nullptr; }},
+                    value);
 }
 
 std::string coord_text(int32_t v, int flag) {
@@ -43,28 +56,29 @@ double parse_double(const char* s) {
   return r.ec == std::errc() ? v : 0.0;
 }
 
-std::string default_text(const void* value, int kind, int max_len) {
-  switch (kind) {
-    case 0:
-    case 2: return str_format_string("%d", *static_cast<const int32_t*>(value));
-    case 1: return str_format_string("%u", *static_cast<const uint32_t*>(value));
-    case 3:
-    case 8:
-    case 9:
-    case 10:
-    case 11: return std::string(static_cast<const char*>(value), strnlen(static_cast<const char*>(value), PROMPT_TEXT_MAX));
-    case 6:
-      return std::string(static_cast<const char*>(value),
-                         strnlen(static_cast<const char*>(value), static_cast<size_t>(max_len)));
-    case 7: return std::string();
-    case 4: return coord_text(*static_cast<const int32_t*>(value), 0);
-    case 5:
-    case 14: return coord_text(*static_cast<const int32_t*>(value), 1);
-    case 12: return str_format_string("%d", *static_cast<const int16_t*>(value));
-    case 13: return flt_to_string(*static_cast<const double*>(value), 'F', 3);
-    case 15: return str_format_string("%u", *static_cast<const uint16_t*>(value));
-    default: return std::string();
-  }
+std::string default_text(const prompt_value& value, int max_len) {
+  return std::visit(
+      overloaded{
+          [](const int32_t* v) { return str_format_string("%d", *v); },
+          [](const uint32_t* v) { return str_format_string("%u", *v); },
+          [](const int16_t* v) { return str_format_string("%d", *v); },
+          [](const uint16_t* v) { return str_format_string("%u", *v); },
+          [](const double* v) { return flt_to_string(*v, 'F', 3); },
+          [](const prompt_coord& c) {
+            return coord_text(*c.value, c.shown == coord_shown::as_unsigned ? 0 : 1);
+          },
+          [max_len](const prompt_text& t) {
+            switch (t.start) {
+              case text_start::whole:
+                return std::string(t.buffer, strnlen(t.buffer, PROMPT_TEXT_MAX));
+              case text_start::limited:
+                return std::string(t.buffer, strnlen(t.buffer, static_cast<size_t>(max_len)));
+              case text_start::empty: break;
+            }
+            return std::string();
+          },
+      },
+      value);
 }
 
 int32_t coord_value(const char* text) {
@@ -73,27 +87,22 @@ int32_t coord_value(const char* text) {
   return str_to_i32(text);
 }
 
-void read_back(const std::string& text, void* value, int kind, int max_len) {
+void read_back(const std::string& text, const prompt_value& value, int max_len) {
   const char* t = text.c_str();
-  switch (kind) {
-    case 0:
-    case 2: *static_cast<int32_t*>(value) = str_to_i32(t); break;
-    case 1: *static_cast<uint32_t*>(value) = str_to_u32(t); break;
-    case 4:
-    case 5:
-    case 14: *static_cast<int32_t*>(value) = coord_value(t); break;
-    case 12: *static_cast<int16_t*>(value) = static_cast<int16_t>(str_to_i32(t)); break;
-    case 13: *static_cast<double*>(value) = parse_double(t); break;
-    case 15: *static_cast<uint16_t*>(value) = static_cast<uint16_t>(str_to_u32(t)); break;
-    default:
-      if (is_text_kind(kind)) {
-        size_t n = std::min(text.size(), static_cast<size_t>(max_len));
-        char* dst = static_cast<char*>(value);
-        std::memcpy(dst, text.data(), n);
-        dst[n] = '\0';
-      }
-      break;
-  }
+  std::visit(overloaded{
+                 [t](int32_t* v) { *v = str_to_i32(t); },
+                 [t](uint32_t* v) { *v = str_to_u32(t); },
+                 [t](int16_t* v) { *v = static_cast<int16_t>(str_to_i32(t)); },
+                 [t](uint16_t* v) { *v = static_cast<uint16_t>(str_to_u32(t)); },
+                 [t](double* v) { *v = parse_double(t); },
+                 [t](const prompt_coord& c) { *c.value = coord_value(t); },
+                 [&text, max_len](const prompt_text& b) {
+                   size_t n = std::min(text.size(), static_cast<size_t>(max_len));
+                   std::memcpy(b.buffer, text.data(), n);
+                   b.buffer[n] = '\0';
+                 },
+             },
+             value);
 }
 
 // Items without a name (unnamed nets) are left out.
@@ -145,7 +154,9 @@ int ask_yes_no(const char* text, int* answer) {
   return 0;
 }
 
-int ask_yes_no_msg(int msg, int* answer) { return ask_yes_no(message_text(msg), answer); }
+int ask_yes_no_msg(message_id<> msg, int* answer) {
+  return ask_yes_no(message_text(msg), answer);
+}
 
 // ---- Edit-bar prompt -----------------------------------------------------------------
 
@@ -170,9 +181,9 @@ void prompt_list_fill() {
   }
 }
 
-int edit_bar_prompt(const char* text, void* value, int kind, int max_len, bool keep_pointer) {
-  if (!value) return 1;
-  if (is_text_kind(kind)) {
+int edit_bar_prompt(const char* text, prompt_value value, int max_len, bool keep_pointer) {
+  if (!has_target(value)) return 1;
+  if (is_text(value)) {
     // The text is read back into the caller's buffer of max_len + 1 bytes.
     if (max_len < 1 || max_len > PROMPT_TEXT_MAX) return 1;
   } else if (max_len < 1 || max_len > PROMPT_TEXT_MAX) {
@@ -194,8 +205,10 @@ int edit_bar_prompt(const char* text, void* value, int kind, int max_len, bool k
     keypre_bind(264, swallow_key);
   }
 
-  if (kind == 14 && services.unit_letter_design) services.unit_letter_design();
-  std::string shown = default_text(value, kind, max_len);
+  const prompt_coord* coord = std::get_if<prompt_coord>(&value);
+  if (coord && coord->shown == coord_shown::in_design_units && services.unit_letter_design)
+    services.unit_letter_design();
+  std::string shown = default_text(value, max_len);
   prompt_list_fill();
   ui.edit_bar_text_set(shown.c_str());
   ui.edit_bar_focus();
@@ -214,7 +227,7 @@ int edit_bar_prompt(const char* text, void* value, int kind, int max_len, bool k
   if (result != 1) {
     std::string answer = ui.edit_bar_text_get();
     if (answer.size() > static_cast<size_t>(PROMPT_TEXT_MAX)) answer.resize(PROMPT_TEXT_MAX);
-    read_back(answer, value, kind, max_len);
+    read_back(answer, value, max_len);
   }
   if (text || result == 1) {
     ui.edit_bar_label_set("");
@@ -270,7 +283,8 @@ std::string file_title_build(const char* message) {
   return t;
 }
 
-int file_dialog(int title_msg, std::string& path, const char* folder, const char* extensions) {
+int file_dialog(message_id<> title_msg, std::string& path, const char* folder,
+                const char* extensions) {
   file_dialog_request req;
   req.save = false;
   req.title = file_title_build(message_text(title_msg));
@@ -282,26 +296,29 @@ int file_dialog(int title_msg, std::string& path, const char* folder, const char
   return 0;
 }
 
-int file_dialog(int title_msg, char* path, size_t size, const char* folder, const char* extensions) {
+int file_dialog(message_id<> title_msg, char* path, size_t size, const char* folder,
+                const char* extensions) {
   std::string chosen;
   int r = file_dialog(title_msg, chosen, folder, extensions);
   return path_to_buffer(r, chosen, path, size);
 }
 
-int file_choose(std::string& path, const char* folder, const char* extensions, int, int title_msg) {
+int file_choose(std::string& path, const char* folder, const char* extensions, int,
+                message_id<> title_msg) {
   return file_dialog(title_msg, path, folder, extensions);
 }
 
 int file_choose(char* path, size_t size, const char* folder, const char* extensions, int,
-                int title_msg) {
+                message_id<> title_msg) {
   return file_dialog(title_msg, path, size, folder, extensions);
 }
 
-int file_ask(int, int title_msg, std::string& path, const char* folder, const char* extensions) {
+int file_ask(int, message_id<> title_msg, std::string& path, const char* folder,
+             const char* extensions) {
   return file_dialog(title_msg, path, folder, extensions);
 }
 
-int file_ask(int, int title_msg, char* path, size_t size, const char* folder,
+int file_ask(int, message_id<> title_msg, char* path, size_t size, const char* folder,
              const char* extensions) {
   return file_dialog(title_msg, path, size, folder, extensions);
 }
@@ -348,7 +365,7 @@ std::vector<std::string> choice_lines(int mode, bool* filled) {
   return lines;
 }
 
-int choice_dialog(int title_msg, int* index, int mode) {
+int choice_dialog(message_id<> title_msg, int* index, int mode) {
   if (!index) return -1;
   bool filled = false;
   std::vector<std::string> lines = choice_lines(mode, &filled);

@@ -7,7 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
+
+#include "libs/pelib/msgcat.h"
 
 // Caption of every message box.
 extern const char* const MSGBOX_CAPTION;
@@ -21,7 +24,8 @@ int msgbox_error(const char* text, void* owner = nullptr);
 
 // ---- Questions: the answer becomes 'Y' (89) or 'N' (78); result 0 ----------------
 int ask_yes_no(const char* text, int* answer);
-int ask_yes_no_msg(int msg, int* answer);
+// The question is message `msg`.
+int ask_yes_no_msg(message_id<> msg, int* answer);
 
 // ---- The edit-bar prompt -----------------------------------------------------------
 
@@ -34,21 +38,30 @@ enum : int {
   PROMPT_LIST_UNUSED_SHAPES = 4,  // shapes no component uses, but "BOARD"
 };
 
-// Value kinds of edit_bar_prompt and what `value` points at.
-enum : int {
-  PROMPT_INT = 0,         // int32_t
-  PROMPT_UINT = 1,        // uint32_t
-  PROMPT_INT2 = 2,        // int32_t
-  PROMPT_TEXT = 3,        // char[]: kinds 3, 8, 9, 10, 11 show the text
-  PROMPT_COORD = 4,       // int32_t design units, shown unsigned
-  PROMPT_COORD_SIGNED = 5,
-  PROMPT_TEXT_LIMITED = 6,  // char[]: shows at most the maximum length
-  PROMPT_TEXT_EMPTY = 7,    // char[]: starts with an empty field
-  PROMPT_INT16 = 12,        // int16_t
-  PROMPT_DOUBLE = 13,       // double, shown with 3 decimals
-  PROMPT_COORD_UNITS = 14,  // int32_t, shown as kind 5 in design units
-  PROMPT_UINT16 = 15,       // uint16_t
+// What the edit-bar prompt edits: a pointer to a number, shown and read
+// back in decimal (a double with 3 decimals), a coordinate, or a text.
+enum class coord_shown {
+  as_unsigned,      // the coordinate text of the value read as unsigned
+  as_signed,        // the signed coordinate text
+  in_design_units,  // signed, with 'S' (design units) made the sticky unit letter
 };
+// A coordinate in design units, shown and typed as a coordinate text.
+struct prompt_coord {
+  int32_t* value;
+  coord_shown shown = coord_shown::as_unsigned;
+};
+enum class text_start {
+  whole,    // the field starts with the buffer's text (at most PROMPT_TEXT_MAX)
+  limited,  // with at most max_len characters of it
+  empty,    // empty
+};
+// A text read back into a buffer of max_len + 1 bytes.
+struct prompt_text {
+  char* buffer;
+  text_start start = text_start::whole;
+};
+using prompt_value =
+    std::variant<int32_t*, uint32_t*, int16_t*, uint16_t*, double*, prompt_coord, prompt_text>;
 
 // Longest text the prompt reads back (text kinds need max_len below this).
 constexpr int PROMPT_TEXT_MAX = 511;
@@ -59,14 +72,15 @@ void prompt_list_set(int list);
 void prompt_list_fill();
 
 // Asks for a value in the main frame's edit bar. `text` is the prompt (null
-// for none); `value` points at the value of `kind` (table above); text kinds
-// read back at most max_len characters, so the caller's buffer must hold
-// max_len + 1 bytes, and max_len must lie in 1..511 (otherwise nothing is
-// asked and the result is 1). Unless keep_pointer is set, point input's
-// pointer tracking is suspended and 258 and 264 are swallowed meanwhile.
-// Results: 1 cancelled (Esc, or the window going away; the value is
-// untouched), 2 accepted with Enter, 513 accepted with the left button.
-int edit_bar_prompt(const char* text, void* value, int kind, int max_len, bool keep_pointer);
+// for none); `value` says what is edited (above; a null pointer asks nothing
+// and gives 1). A text reads back at most max_len characters, so the
+// caller's buffer must hold max_len + 1 bytes, and max_len must lie in
+// 1..511 (otherwise nothing is asked and the result is 1); for numbers it
+// limits the field (511 when outside 1..511). Unless keep_pointer is set,
+// point input's pointer tracking is suspended and 258 and 264 are swallowed
+// meanwhile. Results: 1 cancelled (Esc, or the window going away; the value
+// is untouched), 2 accepted with Enter, 513 accepted with the left button.
+int edit_bar_prompt(const char* text, prompt_value value, int max_len, bool keep_pointer);
 
 // ---- File dialog ---------------------------------------------------------------------
 
@@ -81,22 +95,24 @@ std::string file_filter_build(const char* extensions);
 // is replaced by " file ?".
 std::string file_title_build(const char* message);
 
-// A file-open dialog titled by message title_msg, in `folder`, offering the
-// extensions. Returns 0 with the chosen full path in `path`, or 1 when
-// cancelled (path untouched).
-int file_dialog(int title_msg, std::string& path, const char* folder, const char* extensions);
+// A file-open dialog titled by message title_msg (file_title_build), in
+// `folder`, offering the extensions. Returns 0 with the chosen full path in
+// `path`, or 1 when cancelled (path untouched).
+int file_dialog(message_id<> title_msg, std::string& path, const char* folder,
+                const char* extensions);
 // The same into a buffer of `size` bytes. A chosen path that does not fit is
 // refused (never cut): an error box names it, path stays untouched and the
 // result is 1.
-int file_dialog(int title_msg, char* path, size_t size, const char* folder, const char* extensions);
+int file_dialog(message_id<> title_msg, char* path, size_t size, const char* folder,
+                const char* extensions);
 // The same in the argument orders of the document and the engine.
 int file_choose(std::string& path, const char* folder, const char* extensions, int ignored,
-                int title_msg);
+                message_id<> title_msg);
 int file_choose(char* path, size_t size, const char* folder, const char* extensions, int ignored,
-                int title_msg);
-int file_ask(int ignored, int title_msg, std::string& path, const char* folder,
+                message_id<> title_msg);
+int file_ask(int ignored, message_id<> title_msg, std::string& path, const char* folder,
              const char* extensions);
-int file_ask(int ignored, int title_msg, char* path, size_t size, const char* folder,
+int file_ask(int ignored, message_id<> title_msg, char* path, size_t size, const char* folder,
              const char* extensions);
 
 // ---- Choice dialog ---------------------------------------------------------------------
@@ -115,7 +131,7 @@ std::vector<std::string> choice_lines(int mode, bool* filled);
 // Runs the dialog titled by message title_msg. Returns 0 when confirmed
 // (index = the chosen list position, -1 when nothing was selected or the
 // list is empty), -1 when cancelled (index untouched).
-int choice_dialog(int title_msg, int* index, int mode);
+int choice_dialog(message_id<> title_msg, int* index, int mode);
 
 // ---- Engine services the prompts use, registered by the engine ---------------------
 // Null entries give safe defaults: empty lists, no trace or via codes, plain

@@ -97,15 +97,15 @@ void line_set(int i, const char* text) {
 }
 
 void write_scope_label() {
-  int msg = 0;
+  const message_id<>* label = nullptr;
   switch (*progress.route_mode & 15u) {
-    case 1: msg = 246; break;
-    case 2: msg = 449; break;
-    case 4: msg = 450; break;
-    case 8: msg = 451; break;
+    case 1: label = &MSG_SCOPE_ALL_NETS; break;
+    case 2: label = &MSG_SCOPE_SELECTED_NETS; break;
+    case 4: label = &MSG_SCOPE_WINDOW; break;
+    case 8: label = &MSG_SCOPE_COMPONENT; break;
     default: break;
   }
-  if (msg) stat_print_at(0, message_text(msg));
+  if (label) stat_print_at(0, message_text(*label));
 }
 
 int text_len() { return static_cast<int>(status_text.size()); }
@@ -217,9 +217,9 @@ void stat_progress_begin() {
   stat_clear_row(0);
   write_scope_label();
   value_col[0] = text_len() + 2;
-  stat_print_at(19, message_text(244));
+  stat_print_at(19, message_text(MSG_PROGRESS_OPEN));
   value_col[1] = text_len() + 2;
-  stat_print_at(37, message_text(245));
+  stat_print_at(37, message_text(MSG_PROGRESS_VIAS));
   value_col[2] = text_len() + 2;
   if (elapsed.start) elapsed.start(50);
 }
@@ -241,18 +241,18 @@ void stat_progress_show() {
     const int64_t p = total == 0 ? 10000 : (total - left) * 10000 / total;
     stat_printf(0, value_col[0], "%3d.%02d%%", p / 100, p % 100);
   }
-  stat_print_at(19, message_text(244));
+  stat_print_at(19, message_text(MSG_PROGRESS_OPEN));
   stat_printf(0, value_col[1], "%5d", scope == 2 ? *progress.left_selected : *progress.left);
-  stat_print_at(37, message_text(245));
+  stat_print_at(37, message_text(MSG_PROGRESS_VIAS));
   stat_printf(0, value_col[2], "%4d", *progress.third);
-  stat_print_at(50, message_text(247));
+  stat_print_at(50, message_text(MSG_PROGRESS_TIME));
   if (elapsed.show) elapsed.show();
 }
 
 void stat_progress_time() {
   stat_clear_row(0);
   int s = elapsed.stop ? elapsed.stop() : 0;
-  stat_print_at(0, message_text(259));
+  stat_print_at(0, message_text(MSG_ROUTING_TIME));
   stat_append(" %2d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60);
 }
 

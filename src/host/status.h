@@ -118,15 +118,15 @@ struct stat_elapsed_hooks {
 };
 void stat_elapsed_hooks_set(const stat_elapsed_hooks& hooks);
 
-// Lays out the progress line: scope label, the labels of messages 244 and 245
-// at columns 19 and 37, and the elapsed time from column 50.
+// Lays out the progress line: scope label, the labels MSG_PROGRESS_OPEN and
+// MSG_PROGRESS_VIAS at columns 19 and 37, and the elapsed time from column 50.
 void stat_progress_begin();
 // Subtracts connections from the two left counters, adds count to the third
 // counter, then redraws.
 void stat_progress_step(int connections, int count);
 // Redraws the progress line (the percentage done for scope 1, computed in 64 bits).
 void stat_progress_show();
-// Replaces the line by message 259 and the elapsed routing time h:mm:ss.
+// Replaces the line by MSG_ROUTING_TIME and the elapsed routing time h:mm:ss.
 void stat_progress_time();
 
 // ---- Other services ---------------------------------------------------------------

@@ -680,7 +680,7 @@ TEST_F(QtFrontend, EditBarPromptTakesTypedTextAndEnter) {
     QTest::keyClicks(edit, "42");
     QTest::keyClick(edit, Qt::Key_Return);
   });
-  EXPECT_EQ(edit_bar_prompt("Width \xB5m", &value, PROMPT_INT, 10, true), 2);
+  EXPECT_EQ(edit_bar_prompt("Width \xB5m", &value, 10, true), 2);
   EXPECT_EQ(value, 42);
   EXPECT_TRUE(shown_during);
   EXPECT_EQ(label_during, QString::fromUtf8("Width \u00B5m"));
@@ -695,7 +695,7 @@ TEST_F(QtFrontend, EditBarPromptEscCancels) {
     QTest::keyClicks(edit, "99");
     QTest::keyClick(edit, Qt::Key_Escape);
   });
-  EXPECT_EQ(edit_bar_prompt("Value", &value, PROMPT_INT, 10, true), 1);
+  EXPECT_EQ(edit_bar_prompt("Value", &value, 10, true), 1);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(input_cancelled(), 0);
 }
@@ -716,7 +716,7 @@ TEST_F(QtFrontend, ChoosingFromTheDropDownListAcceptsTheItem) {
     EXPECT_EQ(combo->count(), 2);
     emit combo->activated(1);
   });
-  EXPECT_EQ(edit_bar_prompt("Net", name, PROMPT_TEXT, 20, true), 2);
+  EXPECT_EQ(edit_bar_prompt("Net", prompt_text{name}, 20, true), 2);
   EXPECT_STREQ(name, "VCC\xE9");
   prompt_services_set(prompt_services());
 }
@@ -805,13 +805,13 @@ TEST_F(QtFrontend, FileDialogGivesTheChosenPath) {
     static_cast<QDialog*>(dlg)->accept();
   });
   std::string path;
-  EXPECT_EQ(file_dialog(0, path, dir.path().string().c_str(), "DDF"), 0);
+  EXPECT_EQ(file_dialog(MSG_OPEN_DESIGN_FILE, path, dir.path().string().c_str(), "DDF"), 0);
   EXPECT_EQ(path, chosen);
   EXPECT_EQ(filters, (QStringList{"*.DDF (*.DDF *.ddf)", "All files (*)"}));
   EXPECT_FALSE(title.isEmpty());
 
   answer_modal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); });
-  EXPECT_EQ(file_dialog(0, path, dir.path().string().c_str(), "DDF"), 1);
+  EXPECT_EQ(file_dialog(MSG_OPEN_DESIGN_FILE, path, dir.path().string().c_str(), "DDF"), 1);
   EXPECT_EQ(path, chosen);
 }
 

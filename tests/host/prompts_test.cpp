@@ -49,7 +49,7 @@ TEST(Questions, YesAndNo) {
   answer = 'Y';
   EXPECT_EQ(ask_yes_no("Really?", &answer), 0);
   EXPECT_EQ(answer, 'N');
-  EXPECT_EQ(ask_yes_no_msg(256, &answer), 0);  // the message file is not open
+  EXPECT_EQ(ask_yes_no_msg(MSG_STOP_ROUTING, &answer), 0);  // the message file is not open
   EXPECT_EQ(answer, 'N');
   ASSERT_EQ(ui.questions().size(), 3u);
   EXPECT_EQ(ui.questions()[0], "Delete it?");
@@ -71,7 +71,7 @@ class Prompt : public ::testing::Test {
 TEST_F(Prompt, UnchangedValueAcceptedWithEnter) {
   ui.key(KEY_ENTER);
   int32_t v = -5;
-  EXPECT_EQ(edit_bar_prompt("Value", &v, PROMPT_INT, 10, false), 2);
+  EXPECT_EQ(edit_bar_prompt("Value", &v, 10, false), 2);
   EXPECT_EQ(v, -5);
   EXPECT_EQ(ui.prompts(), std::vector<std::string>{"Value"});
   // After the prompt: label and list cleared, bar hidden and disabled.
@@ -82,44 +82,44 @@ TEST_F(Prompt, UnchangedValueAcceptedWithEnter) {
 }
 
 TEST_F(Prompt, KindsShowAndReadBack) {
-  // Kind 13: three decimals shown, a decimal number read back.
+  // A double: three decimals shown, a decimal number read back.
   double d = 1.5;
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "1.500"); }).answer("2.25");
-  EXPECT_EQ(edit_bar_prompt("d", &d, PROMPT_DOUBLE, 20, false), 2);
+  EXPECT_EQ(edit_bar_prompt("d", &d, 20, false), 2);
   EXPECT_DOUBLE_EQ(d, 2.25);
 
-  // Kinds 12 and 15: into 16-bit values (the low 16 bits of the number typed).
+  // 16-bit values get the low 16 bits of the number typed.
   int16_t s16 = 7;
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "7"); }).answer("70000");
-  edit_bar_prompt("s", &s16, PROMPT_INT16, 10, false);
+  edit_bar_prompt("s", &s16, 10, false);
   EXPECT_EQ(s16, 4464);
   uint16_t u16 = 65535;
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "65535"); }).answer("65537");
-  edit_bar_prompt("u", &u16, PROMPT_UINT16, 10, false);
+  edit_bar_prompt("u", &u16, 10, false);
   EXPECT_EQ(u16, 1);
 
-  // Kind 1: unsigned 32 bits.
+  // Unsigned 32 bits.
   uint32_t u32 = 0;
   ui.answer("4000000000");
-  edit_bar_prompt("u32", &u32, PROMPT_UINT, 12, false);
+  edit_bar_prompt("u32", &u32, 12, false);
   EXPECT_EQ(u32, 4000000000u);
 
-  // Text kinds read back at most the maximum length.
+  // A text reads back at most the maximum length.
   char text[6] = "ab";
   ui.run([&] {
       EXPECT_EQ(ui.edit_bar_text(), "ab");
       EXPECT_EQ(ui.edit_bar_limit(), 5);
     }).answer("abcdefgh");
-  edit_bar_prompt("t", text, PROMPT_TEXT, 5, false);
+  edit_bar_prompt("t", prompt_text{text}, 5, false);
   EXPECT_STREQ(text, "abcde");
-  // Kind 6 shows at most the maximum length; kind 7 starts empty.
+  // A limited start shows at most the maximum length; an empty start shows nothing.
   char longer[16] = "0123456789";
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "0123"); }).key(KEY_ENTER);
-  edit_bar_prompt("t6", longer, PROMPT_TEXT_LIMITED, 4, false);
+  edit_bar_prompt("t6", prompt_text{longer, text_start::limited}, 4, false);
   EXPECT_STREQ(longer, "0123");
   char empty_start[8] = "old";
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), ""); }).answer("new");
-  edit_bar_prompt("t7", empty_start, PROMPT_TEXT_EMPTY, 7, false);
+  edit_bar_prompt("t7", prompt_text{empty_start, text_start::empty}, 7, false);
   EXPECT_STREQ(empty_start, "new");
 }
 
@@ -134,16 +134,28 @@ TEST_F(Prompt, CoordinateKindsUseTheRegisteredConversions) {
   prompt_services_set(s);
   int32_t c = 120;
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "I 10"); }).answer("I25");
-  EXPECT_EQ(edit_bar_prompt("x", &c, PROMPT_COORD_SIGNED, 20, false), 2);
+  EXPECT_EQ(edit_bar_prompt("x", prompt_coord{&c, coord_shown::as_signed}, 20, false), 2);
   EXPECT_EQ(c, 300);
   // Not a coordinate text: read as a plain integer.
   ui.answer("77");
-  edit_bar_prompt("x", &c, PROMPT_COORD, 20, false);
+  edit_bar_prompt("x", prompt_coord{&c}, 20, false);
   EXPECT_EQ(c, 77);
+  // Design units make 'S' the sticky unit letter before the value is shown.
+  static int design_letters;
+  design_letters = 0;
+  s.unit_letter_design = [] { ++design_letters; };
+  prompt_services_set(s);
+  ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "I 6"); }).key(KEY_ENTER);
+  edit_bar_prompt("x", prompt_coord{&c, coord_shown::in_design_units}, 20, false);
+  EXPECT_EQ(design_letters, 1);
+  ui.key(KEY_ENTER);
+  edit_bar_prompt("x", prompt_coord{&c, coord_shown::as_signed}, 20, false);
+  EXPECT_EQ(design_letters, 1);
   // Without the conversions: plain decimal.
+  c = 77;
   prompt_services_set({});
   ui.run([&] { EXPECT_EQ(ui.edit_bar_text(), "77"); }).key(KEY_ENTER);
-  edit_bar_prompt("x", &c, PROMPT_COORD_UNITS, 20, false);
+  edit_bar_prompt("x", prompt_coord{&c, coord_shown::in_design_units}, 20, false);
   EXPECT_EQ(c, 77);
 }
 
@@ -157,7 +169,7 @@ TEST_F(Prompt, EscapeLeavesTheValueAndClearsTheBar) {
   prompt_services_set(s);
   ui.run([&] { EXPECT_EQ(ui.edit_bar_list().size(), 2u); }).type("99").key(KEY_ESC);
   int32_t v = 4;
-  EXPECT_EQ(edit_bar_prompt(nullptr, &v, PROMPT_INT, 10, false), 1);
+  EXPECT_EQ(edit_bar_prompt(nullptr, &v, 10, false), 1);
   EXPECT_EQ(v, 4);
   EXPECT_EQ(input_cancelled(), 0);
   EXPECT_EQ(ui.edit_bar_label(), "");
@@ -168,7 +180,7 @@ TEST_F(Prompt, EscapeLeavesTheValueAndClearsTheBar) {
 TEST_F(Prompt, WindowCommandCancelsThePrompt) {
   ui.command("File/Save");
   int32_t v = 4;
-  EXPECT_EQ(edit_bar_prompt("v", &v, PROMPT_INT, 10, false), 1);
+  EXPECT_EQ(edit_bar_prompt("v", &v, 10, false), 1);
   EXPECT_EQ(v, 4);
   EXPECT_EQ(input_cancelled(), 1);
   input_cancel_set(0);
@@ -177,7 +189,7 @@ TEST_F(Prompt, WindowCommandCancelsThePrompt) {
 TEST_F(Prompt, StopFlagEndsThePrompt) {
   ui.run([] { input_stop = 1; });
   int32_t v = 4;
-  EXPECT_EQ(edit_bar_prompt("v", &v, PROMPT_INT, 10, false), 1);
+  EXPECT_EQ(edit_bar_prompt("v", &v, 10, false), 1);
   EXPECT_EQ(v, 4);
   input_stop = 0;
 }
@@ -188,7 +200,7 @@ TEST_F(Prompt, LeftButtonAcceptsAndOtherKeysAreIgnored) {
   keypre_bind(KEY_LBUTTON, pass_key);  // as the start-up key table has it
   ui.key(KEY_PGUP).type("12").key(KEY_LBUTTON);
   int32_t v = 0;
-  EXPECT_EQ(edit_bar_prompt("v", &v, PROMPT_INT, 10, false), 513);
+  EXPECT_EQ(edit_bar_prompt("v", &v, 10, false), 513);
   EXPECT_EQ(v, 12);
 }
 
@@ -203,7 +215,7 @@ TEST_F(Prompt, PickedItemAnswersAtOnce) {
   prompt_services_set(s);
   ui.pick_item(1);
   char net[21] = "";
-  EXPECT_EQ(edit_bar_prompt("net", net, PROMPT_TEXT, 20, false), 2);
+  EXPECT_EQ(edit_bar_prompt("net", prompt_text{net}, 20, false), 2);
   EXPECT_STREQ(net, "VCC");
 }
 
@@ -227,7 +239,7 @@ TEST_F(Prompt, KeyBindingsDuringAndAfter) {
       EXPECT_EQ(keypre_dispatch(KEY_PAD_STAR), '*');
     }).key(KEY_ENTER);
   int32_t v = 0;
-  edit_bar_prompt("v", &v, PROMPT_INT, 10, false);
+  edit_bar_prompt("v", &v, 10, false);
   // Keypad '*' stays a star; 258 and 264 are unbound again.
   EXPECT_EQ(keypre_dispatch(KEY_PAD_STAR), '*');
   EXPECT_EQ(keypre_bind(258, nullptr), nullptr);
@@ -236,7 +248,7 @@ TEST_F(Prompt, KeyBindingsDuringAndAfter) {
   // keep_pointer: 258 and 264 are left alone.
   keypre_bind(264, fake_star_handler);
   ui.key(KEY_ENTER);
-  edit_bar_prompt("v", &v, PROMPT_INT, 10, true);
+  edit_bar_prompt("v", &v, 10, true);
   EXPECT_EQ(keypre_bind(264, nullptr), fake_star_handler);
 }
 
@@ -249,8 +261,8 @@ TEST_F(Prompt, PointerTrackingSuspendedAndCursorShownAgain) {
   prompt_services_set(s);
   ui.key(KEY_ENTER).key(KEY_ENTER);
   int32_t v = 0;
-  edit_bar_prompt("v", &v, PROMPT_INT, 10, false);
-  edit_bar_prompt("v", &v, PROMPT_INT, 10, true);
+  edit_bar_prompt("v", &v, 10, false);
+  edit_bar_prompt("v", &v, 10, true);
   EXPECT_EQ(suspends, 1);
   EXPECT_EQ(shows, 2);
 }
@@ -258,9 +270,9 @@ TEST_F(Prompt, PointerTrackingSuspendedAndCursorShownAgain) {
 TEST_F(Prompt, TextBufferLimitIsChecked) {
   char text[8] = "x";
   // Nothing is asked for an impossible maximum length.
-  EXPECT_EQ(edit_bar_prompt("t", text, PROMPT_TEXT, 0, false), 1);
-  EXPECT_EQ(edit_bar_prompt("t", text, PROMPT_TEXT, 512, false), 1);
-  EXPECT_EQ(edit_bar_prompt("t", nullptr, PROMPT_INT, 10, false), 1);
+  EXPECT_EQ(edit_bar_prompt("t", prompt_text{text}, 0, false), 1);
+  EXPECT_EQ(edit_bar_prompt("t", prompt_text{text}, 512, false), 1);
+  EXPECT_EQ(edit_bar_prompt("t", static_cast<int32_t*>(nullptr), 10, false), 1);
   EXPECT_TRUE(ui.prompts().empty());
   EXPECT_STREQ(text, "x");
 }
@@ -282,7 +294,7 @@ TEST_F(Prompt, ShapeListsLeaveOutTheBoardAndUsedShapes) {
   // The choice is reset by every prompt.
   ui.key(KEY_ENTER);
   int32_t v = 0;
-  edit_bar_prompt("v", &v, PROMPT_INT, 10, true);
+  edit_bar_prompt("v", &v, 10, true);
   prompt_list_fill();
   EXPECT_TRUE(ui.edit_bar_list().empty());
 }
@@ -311,18 +323,18 @@ TEST(FileDialog, ChosenCancelledAndTooLong) {
   ui.file("/tmp/board.ddf").file_cancel().file(longp).file(longp);
 
   char path[128] = "old";
-  EXPECT_EQ(file_dialog(185, path, sizeof path, "/tmp", "DDF"), 0);
+  EXPECT_EQ(file_dialog(MSG_OPEN_DESIGN_FILE, path, sizeof path, "/tmp", "DDF"), 0);
   EXPECT_STREQ(path, "/tmp/board.ddf");
-  EXPECT_EQ(file_choose(path, sizeof path, "/tmp", "DDF", 0, 185), 1);
+  EXPECT_EQ(file_choose(path, sizeof path, "/tmp", "DDF", 0, MSG_OPEN_DESIGN_FILE), 1);
   EXPECT_STREQ(path, "/tmp/board.ddf");
   // A path longer than the buffer is refused, never cut.
-  EXPECT_EQ(file_ask(0, 185, path, sizeof path, "/tmp", "DDF"), 1);
+  EXPECT_EQ(file_ask(0, MSG_OPEN_DESIGN_FILE, path, sizeof path, "/tmp", "DDF"), 1);
   EXPECT_STREQ(path, "/tmp/board.ddf");
   ASSERT_EQ(ui.errors().size(), 1u);
   EXPECT_NE(ui.errors()[0].find(longp), std::string::npos);
   // A string takes it whole.
   std::string sp;
-  EXPECT_EQ(file_choose(sp, "/tmp", "DDF", 0, 185), 0);
+  EXPECT_EQ(file_choose(sp, "/tmp", "DDF", 0, MSG_OPEN_DESIGN_FILE), 0);
   EXPECT_EQ(sp, longp);
   EXPECT_EQ(ui.dialogs().size(), 4u);
 }
@@ -365,9 +377,9 @@ TEST_F(Choice, TraceCodesListPositionsNotCodes) {
   zt::scripted_backend ui;
   ui.choose(1).choice_cancel();
   int index = 0;
-  EXPECT_EQ(choice_dialog(300, &index, CHOICE_TRACE_CODES), 0);
+  EXPECT_EQ(choice_dialog(MSG_TRACE_CODE, &index, CHOICE_TRACE_CODES), 0);
   EXPECT_EQ(index, 1);
-  EXPECT_EQ(choice_dialog(300, &index, CHOICE_TRACE_CODES_1), -1);
+  EXPECT_EQ(choice_dialog(MSG_TRACE_CODE, &index, CHOICE_TRACE_CODES_1), -1);
   EXPECT_EQ(index, 1);
 }
 
@@ -379,7 +391,7 @@ TEST_F(Choice, NoTraceCodesGivesTheDisabledLine) {
   zt::scripted_backend ui;
   ui.choose(0);
   int index = 3;
-  EXPECT_EQ(choice_dialog(300, &index, CHOICE_TRACE_CODES), 0);
+  EXPECT_EQ(choice_dialog(MSG_TRACE_CODE, &index, CHOICE_TRACE_CODES), 0);
   EXPECT_EQ(index, -1);
 }
 
@@ -394,7 +406,7 @@ TEST_F(Choice, ViaCodesAndCorners) {
   zt::scripted_backend ui;
   ui.choose(4);
   int index = 0;
-  EXPECT_EQ(choice_dialog(301, &index, CHOICE_CORNERS), 0);
+  EXPECT_EQ(choice_dialog(MSG_VIA_CODE, &index, CHOICE_CORNERS), 0);
   EXPECT_EQ(index, 4);
 }
 

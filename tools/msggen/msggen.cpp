@@ -1,14 +1,25 @@
-// Builds the engine's message file "QRV_msg.msg" and error file "QRV_err.msg"
-// from the catalogue resources/messages/messages.tsv.
+// Builds the engine's message file "QRV_msg.msg" and error file "QRV_err.msg",
+// and the header of named ids "msg_ids.h", from the catalogue
+// resources/messages/messages.tsv.
 //
-//   zuroza_msggen <catalogue.tsv> <output folder>
+//   zuroza_msggen <catalogue.tsv> <output folder>    the two message files
+//   zuroza_msggen --ids <catalogue.tsv> <header>     the header of ids
 //
 // Each text n is written at byte offset (n + 1) x 60 and ended by a NUL; the
 // slot at offset 0 holds no text. A text of 60 bytes or more runs on into the
-// following slots. The tool refuses the catalogue (exit status 1, nothing
-// written) when
-//   - a line is malformed (not four tab-separated columns, a bad file name,
-//     number or argument list, an empty text, a number given twice);
+// following slots.
+//
+// The header holds one constant per text, its type carrying the file and the
+// argument kinds (libs/pelib/msg_id.h):
+//   inline constexpr message_id<arg_text> MSG_ROUTING_NET{30};  // "Routing net %s"
+// It is rewritten only when its content changes, so that editing a catalogue
+// line that the header does not show rebuilds nothing.
+//
+// The tool refuses the catalogue (exit status 1, nothing written) when
+//   - a line is malformed (not five tab-separated columns, a bad file name,
+//     number, name or argument list, an empty text, a number given twice);
+//   - a name is given twice (over both files), or does not start with MSG_ in
+//     the message file and ERR_ in the error file;
 //   - a text runs into the slot of another number of the same file;
 //   - the directives of a text do not take exactly its declared arguments
 //     (checked on the text as the program sees it: escapes resolved, and in
@@ -33,6 +44,7 @@ constexpr size_t MAX_TEXT = 1023;
 
 struct entry {
   int number = 0;
+  std::string name;  // the id's name
   std::string args;  // argument letters, in order
   std::string text;  // as stored
   int line = 0;
@@ -154,6 +166,15 @@ bool parse_args(const std::string& col, std::string& args) {
   return !args.empty() && col.size() % 2 == 1;
 }
 
+// MSG_ or ERR_ (by file), then at least one of A-Z, 0-9 and '_'.
+bool valid_name(const std::string& name, const std::string& prefix) {
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (char c : name) {
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  }
+  return true;
+}
+
 bool parse_number(const std::string& col, int& n) {
   if (col.empty() || col.size() > 5) return false;
   n = 0;
@@ -165,6 +186,7 @@ bool parse_number(const std::string& col, int& n) {
 }
 
 void read_catalogue(std::istream& in, catalogue& cat) {
+  std::map<std::string, int> names;  // name -> line
   std::string line;
   int no = 0;
   while (std::getline(in, line)) {
@@ -172,8 +194,8 @@ void read_catalogue(std::istream& in, catalogue& cat) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == '#') continue;
     const std::vector<std::string> cols = split_tabs(line);
-    if (cols.size() != 4) {
-      fail(no, "expected 4 tab-separated columns (file, number, arguments, text)");
+    if (cols.size() != 5) {
+      fail(no, "expected 5 tab-separated columns (file, number, name, arguments, text)");
       continue;
     }
     std::map<int, entry>* file = nullptr;
@@ -191,11 +213,21 @@ void read_catalogue(std::istream& in, catalogue& cat) {
       fail(no, "bad number \"" + cols[1] + "\"");
       continue;
     }
-    if (!parse_args(cols[2], e.args)) {
-      fail(no, "bad argument list \"" + cols[2] + "\" (\"-\" or letters of duxocsf separated by ',')");
+    const std::string prefix = file == &cat.msg ? "MSG_" : "ERR_";
+    e.name = cols[2];
+    if (!valid_name(e.name, prefix)) {
+      fail(no, "bad name \"" + e.name + "\" (" + prefix + " then A-Z, 0-9 and '_')");
       continue;
     }
-    e.text = cols[3];
+    if (names.count(e.name)) {
+      fail(no, "name " + e.name + " is already given on line " + std::to_string(names[e.name]));
+      continue;
+    }
+    if (!parse_args(cols[3], e.args)) {
+      fail(no, "bad argument list \"" + cols[3] + "\" (\"-\" or letters of duxocsf separated by ',')");
+      continue;
+    }
+    e.text = cols[4];
     if (e.text.empty()) {
       fail(no, "empty text");
       continue;
@@ -209,6 +241,7 @@ void read_catalogue(std::istream& in, catalogue& cat) {
                    std::to_string(file->at(e.number).line));
       continue;
     }
+    names[e.name] = no;
     (*file)[e.number] = e;
   }
 }
@@ -268,6 +301,60 @@ std::string build_image(const std::map<int, entry>& texts) {
   return image;
 }
 
+// The id type's kind of an argument letter.
+const char* kind_type(char letter) {
+  switch (letter) {
+    case 'd': return "arg_int";
+    case 'u': return "arg_uint";
+    case 'x': return "arg_hex";
+    case 'o': return "arg_oct";
+    case 'c': return "arg_char";
+    case 's': return "arg_text";
+    default: return "arg_real";
+  }
+}
+
+// A text as a comment: in quotes (so a '\\' never ends the line), bytes
+// outside printable ASCII as '?'.
+std::string comment_text(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    out += u >= 0x20 && u < 0x7f ? c : '?';
+  }
+  return out + "\"";
+}
+
+void write_ids(std::ostream& out, const char* template_name, const std::map<int, entry>& texts) {
+  for (const auto& [n, e] : texts) {
+    std::string type = template_name;
+    type += '<';
+    for (size_t i = 0; i < e.args.size(); ++i) {
+      if (i) type += ", ";
+      type += kind_type(e.args[i]);
+    }
+    type += '>';
+    out << "inline constexpr " << type << ' ' << e.name << '{' << n << "};  // "
+        << comment_text(e.text) << '\n';
+  }
+}
+
+std::string build_header(const catalogue& cat) {
+  std::ostringstream out;
+  out << "// Generated by zuroza_msggen from resources/messages/messages.tsv: do not edit.\n"
+         "// The named ids of the numbered texts; their types carry the argument kinds\n"
+         "// (libs/pelib/msg_id.h).\n"
+         "#pragma once\n"
+         "\n"
+         "#include \"libs/pelib/msg_id.h\"\n"
+         "\n"
+         "// ---- The message file \"QRV_msg.msg\" ----\n";
+  write_ids(out, "message_id", cat.msg);
+  out << "\n// ---- The error file \"QRV_err.msg\" ----\n";
+  write_ids(out, "error_id", cat.err);
+  return out.str();
+}
+
 bool write_file(const std::string& path, const std::string& bytes) {
   const std::string temp = path + ".tmp";
   {
@@ -280,13 +367,28 @@ bool write_file(const std::string& path, const std::string& bytes) {
   return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
+// Whether the file at path holds exactly these bytes.
+bool same_content(const std::string& path, const std::string& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream old;
+  old << in.rdbuf();
+  return old.str() == bytes;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <catalogue.tsv> <output folder>\n", argc > 0 ? argv[0] : "zuroza_msggen");
+  const bool ids = argc == 4 && std::string(argv[1]) == "--ids";
+  if (argc != 3 && !ids) {
+    const char* self = argc > 0 ? argv[0] : "zuroza_msggen";
+    std::fprintf(stderr,
+                 "usage: %s <catalogue.tsv> <output folder>\n"
+                 "       %s --ids <catalogue.tsv> <header>\n",
+                 self, self);
     return 2;
   }
+  if (ids) ++argv;
   g_source = argv[1];
   std::ifstream in(g_source, std::ios::binary);
   if (!in) {
@@ -301,6 +403,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: %d error(s); the message files were not written\n", g_source.c_str(),
                  g_errors);
     return 1;
+  }
+  if (ids) {
+    const std::string header = argv[2];
+    const std::string bytes = build_header(cat);
+    if (!same_content(header, bytes) && !write_file(header, bytes)) {
+      std::fprintf(stderr, "%s: error: cannot write %s\n", g_source.c_str(), header.c_str());
+      return 1;
+    }
+    return 0;
   }
   const std::string dir = argv[2];
   const std::string msg_path = dir + "/QRV_msg.msg";

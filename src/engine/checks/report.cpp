@@ -50,7 +50,7 @@ int report_file_close(FILE* stream, const char* path) {
     written = !std::ferror(stream);
     if (std::fclose(stream) != 0) written = false;
   }
-  if (!written || disk_space_low(path ? path : "")) show_error(62, 0, 1);
+  if (!written || disk_space_low(path ? path : "")) show_error(ERR_FILE_ERROR);
   return written ? 0 : -1;
 }
 
@@ -58,7 +58,7 @@ int elapsed_start(int column) {
   if (elapsed_timer) tmr_delete(elapsed_timer);
   elapsed_timer = tmr_create(0);
   elapsed_last_shown = -1;
-  std::string label = message_text(247);
+  std::string label = message_text(MSG_PROGRESS_TIME);
   if (column < 0) column = stat_cols() - static_cast<int>(label.size()) - 8;
   if (column < 0) column = 0;
   stat_print_at(column, label.c_str());

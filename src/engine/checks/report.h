@@ -15,11 +15,11 @@ FILE* report_file_open(const char* path, const char* mode, const char* title);
 int report_file_end(FILE* stream, const char* path, const char* closing);
 // Clears the status line and closes the file. On a write error the old file
 // is kept; a write error, or less than 256 KB free on the disk of the path,
-// shows error 62 in a message box. Returns 0 when the file was written, -1
+// shows ERR_FILE_ERROR in a message box. Returns 0 when the file was written, -1
 // when it was not.
 int report_file_close(FILE* stream, const char* path);
 
-// Starts the elapsed time at 0 and writes the label (message 247) at the given
+// Starts the elapsed time at 0 and writes the label (MSG_PROGRESS_TIME) at the given
 // column of status row 0 (-1: right-aligned, ending 8 columns before the
 // row's end). Returns the column of the time value (one after the label).
 int elapsed_start(int column);

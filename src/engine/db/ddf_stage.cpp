@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "engine/db/debuglog.h"
@@ -13,7 +14,14 @@
 
 namespace {
 
+// The section letters and their stage texts.
 const char STAGE_LETTERS[] = "PTSCLVNX@0";
+const message_id<> STAGE_TEXTS[] = {
+    MSG_STAGE_HEADER, MSG_STAGE_TECHNOLOGY, MSG_STAGE_SHAPES, MSG_STAGE_COMPONENTS,
+    MSG_STAGE_TRACES, MSG_STAGE_VIAS,       MSG_STAGE_NETS,   MSG_STAGE_TEXTS,
+    MSG_CENTRING_DESIGN, MSG_DESIGN_LOADED,
+};
+static_assert(std::size(STAGE_TEXTS) == sizeof STAGE_LETTERS - 1);
 int last_stage = 0;
 
 // The file-name part of a path, cut at its first '.'.
@@ -34,10 +42,10 @@ void ddf_stage_show(int letter) {
     stat_clear();
     return;
   }
-  int i = static_cast<int>(at - STAGE_LETTERS);
+  const size_t i = static_cast<size_t>(at - STAGE_LETTERS);
   debug_log_wrap();
-  std::string stage = message_text(667 + i);
-  std::string text = (letter >= 'A' && letter <= 'Z') ? message_fmt(666, stage)
+  std::string stage = message_text(STAGE_TEXTS[i]);
+  std::string text = (letter >= 'A' && letter <= 'Z') ? message_fmt(MSG_READING_STAGE, stage)
                                                       : str_format_string(".. %-25s .. ", stage);
   stat_print_at(0, text.c_str());
   screen_update();
@@ -47,7 +55,7 @@ void ddf_stage_show(int letter) {
 void ddf_stage_clear() { stat_clear(); }
 
 void ddf_error_report(int result) {
-  if (result != 0) show_error(62, 0, 1);
+  if (result != 0) show_error(ERR_FILE_ERROR);
 }
 
 int design_default_path() {

@@ -8,7 +8,7 @@
 void ddf_stage_show(int letter);
 // Clears the status line.
 void ddf_stage_clear();
-// Shows error 62 in a message box when the result is not 0.
+// Shows ERR_FILE_ERROR in a message box when the result is not 0.
 void ddf_error_report(int result);
 
 // Gives an unnamed design (or one named "temp") a path in the PCBs folder:

@@ -54,9 +54,9 @@ char* msg_strip_controls(char* s) {
   return s;
 }
 
-char* message_text(int n) { return msg_strip_controls(msg_get(g_messages, n)); }
+char* message_text_number(int n) { return msg_strip_controls(msg_get(g_messages, n)); }
 
-char* error_text(int n) {
+char* error_text_number(int n) {
   if (!g_errors) return nullptr;
   return msg_get(g_errors, n);
 }
@@ -73,7 +73,7 @@ void msg_args_detach(fmt_arg* args, std::string* keep, size_t n) {
   }
 }
 
-bool error_has_text(int n) { return msg_has_text(g_errors, n); }
+bool error_number_has_text(int n) { return msg_has_text(g_errors, n); }
 
 void msgcat_reset() {
   message_file_close();

@@ -62,7 +62,7 @@ TEST_F(Reports, WriteErrorKeepsTheOldFileAndShowsError62) {
   EXPECT_EQ(report_file_close(f, path.c_str()), -1);
   EXPECT_EQ(zt::TempDir::read(path), "previous report\n");
   ASSERT_EQ(host.warnings().size(), 1u);
-  EXPECT_NE(host.warnings()[0].find(error_fmt(62)), std::string::npos);
+  EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_FILE_ERROR)), std::string::npos);
 }
 
 TEST_F(Reports, LowDiskShowsError62AfterWriting) {
@@ -85,7 +85,7 @@ TEST_F(Reports, UncreatableFileGivesNull) {
 
 TEST_F(Reports, ElapsedTimeFieldOnTheInjectedClock) {
   int col = elapsed_start(10);
-  std::string label = message_text(247);
+  std::string label = message_text(MSG_PROGRESS_TIME);
   EXPECT_EQ(col, 10 + static_cast<int>(label.size()) + 1);
   fake_clock::advance(3725 * 100 + 50);
   elapsed_show();

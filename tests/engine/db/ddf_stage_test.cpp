@@ -25,7 +25,7 @@ struct Stage : ::testing::Test {
 TEST_F(Stage, SameLetterTwiceWritesOnceAndUnknownLetterClears) {
   ddf_stage_show('T');
   std::string shown = stat_text();
-  EXPECT_EQ(shown, message_fmt(666, message_text(668)));
+  EXPECT_EQ(shown, message_fmt(MSG_READING_STAGE, message_text(MSG_STAGE_TECHNOLOGY)));
   size_t writes = host.status_texts().size();
   ddf_stage_show('T');
   EXPECT_EQ(host.status_texts().size(), writes);
@@ -36,12 +36,29 @@ TEST_F(Stage, SameLetterTwiceWritesOnceAndUnknownLetterClears) {
   EXPECT_EQ(std::string(stat_text()).rfind(".. ", 0), 0u);
 }
 
+TEST_F(Stage, EachSectionLetterShowsItsStage) {
+  const struct {
+    char letter;
+    const char* text;
+  } cases[] = {
+      {'P', "Reading header"},     {'T', "Reading technology"}, {'S', "Reading shapes"},
+      {'C', "Reading components"}, {'L', "Reading traces"},     {'V', "Reading vias"},
+      {'N', "Reading nets"},       {'X', "Reading texts"},      {'@', ".. Centring the design"},
+      {'0', ".. Design loaded"},
+  };
+  ddf_stage_show(0);  // whatever an earlier test showed last
+  for (const auto& c : cases) {
+    ddf_stage_show(c.letter);
+    EXPECT_EQ(std::string(stat_text()).rfind(c.text, 0), 0u) << c.letter << ": " << stat_text();
+  }
+}
+
 TEST_F(Stage, ErrorReportOnlyForFailures) {
   ddf_error_report(0);
   EXPECT_TRUE(host.warnings().empty());
   ddf_error_report(-2);
   ASSERT_EQ(host.warnings().size(), 1u);
-  EXPECT_NE(host.warnings()[0].find(error_fmt(62)), std::string::npos);
+  EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_FILE_ERROR)), std::string::npos);
 }
 
 TEST(DesignDefaultPath, NamesAnUnnamedDesignInThePcbsFolder) {

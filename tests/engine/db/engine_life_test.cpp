@@ -305,7 +305,7 @@ TEST(EngineLife, MessagesAreOpenBeforeTheFont) {
   engine_step_observer_set(nullptr);
   EXPECT_LT(pos("message_file_open"), pos("error_file_open"));
   EXPECT_LT(pos("error_file_open"), pos("font_load_display"));
-  EXPECT_STRNE(message_text(247), "MSG : 247");
+  EXPECT_STRNE(message_text(MSG_PROGRESS_TIME), "MSG : 247");
   engine_exit(0);
 }
 

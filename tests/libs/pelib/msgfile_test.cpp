@@ -5,8 +5,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,9 +141,17 @@ TEST(MsgFile, EscapeTable) {
 
 std::string generator_path() { return std::string(ZUROZA_BUILD_DATA_DIR) + "/../../bin/zuroza_msggen"; }
 
-int run_generator(const std::string& tsv, const std::string& out_dir) {
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// Runs the generator with the arguments; its exit status, -1 when it did not run.
+int run_generator(std::vector<std::string> args) {
   const std::string exe = generator_path();
-  std::vector<std::string> args = {exe, tsv, out_dir};
+  args.insert(args.begin(), exe);
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -161,7 +172,13 @@ class MsgGen : public ::testing::Test {
   void SetUp() override {
     if (!fs::exists(generator_path())) GTEST_SKIP() << "generator not built: " << generator_path();
   }
-  int generate(const std::string& tsv) { return run_generator(tmp.write("c.tsv", tsv), tmp.path().string()); }
+  int generate(const std::string& tsv) {
+    return run_generator({tmp.write("c.tsv", tsv), tmp.path().string()});
+  }
+  // The header of ids of the catalogue, written to ids.h.
+  int generate_ids(const std::string& tsv) {
+    return run_generator({"--ids", tmp.write("c.tsv", tsv), (tmp.path() / "ids.h").string()});
+  }
   bool written() const {
     return fs::exists(tmp.path() / "QRV_msg.msg") || fs::exists(tmp.path() / "QRV_err.msg");
   }
@@ -171,10 +188,10 @@ class MsgGen : public ::testing::Test {
 TEST_F(MsgGen, WritesSlotsThatTheReaderLoads) {
   const std::string long_text(100, 'y');
   ASSERT_EQ(generate("# comment\n"
-                     "msg\t0\t-\tzero\n"
-                     "msg\t2\ts,d\tNet %s has %5d pins\n"
-                     "msg\t5\t-\t" + long_text + "\n"
-                     "err\t1\t-\tfirst error\r\n"),
+                     "msg\t0\tMSG_ZERO\t-\tzero\n"
+                     "msg\t2\tMSG_NET_PINS\ts,d\tNet %s has %5d pins\n"
+                     "msg\t5\tMSG_LONG\t-\t" + long_text + "\n"
+                     "err\t1\tERR_FIRST\t-\tfirst error\r\n"),
             0);
   msg_rec* msg = msg_open((tmp.path() / "QRV_msg.msg").c_str(), 0, 60);
   ASSERT_NE(msg, nullptr);
@@ -192,35 +209,85 @@ TEST_F(MsgGen, WritesSlotsThatTheReaderLoads) {
 
 TEST_F(MsgGen, RefusesATextRunningIntoAUsedSlot) {
   const std::string text70(70, 'x');
-  EXPECT_EQ(generate("msg\t3\t-\t" + text70 + "\nmsg\t4\t-\tnext\n"), 1);
+  EXPECT_EQ(generate("msg\t3\tMSG_A\t-\t" + text70 + "\nmsg\t4\tMSG_B\t-\tnext\n"), 1);
   EXPECT_FALSE(written());
-  EXPECT_EQ(generate("msg\t3\t-\t" + text70 + "\nerr\t4\t-\tother file\n"), 0);
+  EXPECT_EQ(generate("msg\t3\tMSG_A\t-\t" + text70 + "\nerr\t4\tERR_B\t-\tother file\n"), 0);
 }
 
 TEST_F(MsgGen, RefusesDirectivesThatDoNotMatchTheArguments) {
   const char* bad[] = {
-      "msg\t1\t-\tNet %s\n",          // a directive without an argument
-      "msg\t1\ts\tNet\n",             // an argument without a directive
-      "msg\t1\td\tNet %s\n",          // the wrong kind
-      "msg\t1\ts,d\tPin %d of %s\n",  // the wrong order
-      "msg\t1\t-\t100%\n",            // a lone '%'
-      "msg\t1\t-\tFill %P*\n",        // changes the fill character for good
-      "msg\t1\td\tValue %i\n",        // not a directive of the formatter
-      "err\t1\t-\tbad \\q escape\n",
-      "msg\t1\t-\tone\nmsg\t1\t-\ttwo\n",
-      "msg\t1\t-\n",
-      "txt\t1\t-\tx\n",
-      "msg\tx1\t-\tx\n",
-      "msg\t1\tds\tx %d %s\n",
+      "msg\t1\tMSG_A\t-\tNet %s\n",          // a directive without an argument
+      "msg\t1\tMSG_A\ts\tNet\n",             // an argument without a directive
+      "msg\t1\tMSG_A\td\tNet %s\n",          // the wrong kind
+      "msg\t1\tMSG_A\ts,d\tPin %d of %s\n",  // the wrong order
+      "msg\t1\tMSG_A\t-\t100%\n",            // a lone '%'
+      "msg\t1\tMSG_A\t-\tFill %P*\n",        // changes the fill character for good
+      "msg\t1\tMSG_A\td\tValue %i\n",        // not a directive of the formatter
+      "err\t1\tERR_A\t-\tbad \\q escape\n",
+      "msg\t1\tMSG_A\t-\tone\nmsg\t1\tMSG_B\t-\ttwo\n",
+      "msg\t1\tMSG_A\t-\n",
+      "txt\t1\tMSG_A\t-\tx\n",
+      "msg\tx1\tMSG_A\t-\tx\n",
+      "msg\t1\tMSG_A\tds\tx %d %s\n",
+      "msg\t1\t-\tx\n",  // the old four columns, without a name
   };
   for (const char* tsv : bad) {
     EXPECT_EQ(generate(tsv), 1) << tsv;
     EXPECT_FALSE(written()) << tsv;
   }
   // Accepted forms: flags, '%%', control pairs hiding a '%' pair in messages.
-  EXPECT_EQ(generate("msg\t1\td,s,f\t%-5d|%|10.3s %08.2lf 50%%\n"
-                     "msg\t2\t-\t^r100^%^r\n"),
+  EXPECT_EQ(generate("msg\t1\tMSG_A\td,s,f\t%-5d|%|10.3s %08.2lf 50%%\n"
+                     "msg\t2\tMSG_B\t-\t^r100^%^r\n"),
             0);
+}
+
+TEST_F(MsgGen, RefusesBadOrRepeatedNames) {
+  const char* bad[] = {
+      "msg\t1\tERR_A\t-\tx\n",                          // the other file's prefix
+      "err\t1\tMSG_A\t-\tx\n",
+      "msg\t1\tMSG_\t-\tx\n",                           // nothing after the prefix
+      "msg\t1\tMSG_Lower\t-\tx\n",                      // not upper case
+      "msg\t1\tMSG_A-B\t-\tx\n",
+      "msg\t1\tMSG_A\t-\tx\nmsg\t2\tMSG_A\t-\ty\n",  // a name twice
+  };
+  for (const char* tsv : bad) {
+    EXPECT_EQ(generate(tsv), 1) << tsv;
+    EXPECT_FALSE(written()) << tsv;
+    EXPECT_EQ(generate_ids(tsv), 1) << tsv;
+    EXPECT_FALSE(fs::exists(tmp.path() / "ids.h")) << tsv;
+  }
+}
+
+TEST_F(MsgGen, HeaderOfIdsCarriesTheArgumentKinds) {
+  const std::string tsv =
+      "msg\t2\tMSG_NET_PINS\ts,d\tNet %s has %5d pins\n"
+      "msg\t0\tMSG_ZERO\t-\tzero\n"
+      "msg\t3\tMSG_ALL_KINDS\tu,x,o,c,f\t%u %x %o %c %f\n"
+      "err\t7\tERR_ODD\t-\tback\\\\slash \xE9\n";
+  ASSERT_EQ(generate_ids(tsv), 0);
+  const std::string header = read_file(tmp.path() / "ids.h");
+  const char* lines[] = {
+      "#include \"libs/pelib/msg_id.h\"\n",
+      // One line per text, in number order.
+      "inline constexpr message_id<> MSG_ZERO{0};  // \"zero\"\n"
+      "inline constexpr message_id<arg_text, arg_int> MSG_NET_PINS{2};  // \"Net %s has %5d pins\"\n"
+      "inline constexpr message_id<arg_uint, arg_hex, arg_oct, arg_char, arg_real> "
+      "MSG_ALL_KINDS{3};  // \"%u %x %o %c %f\"\n",
+      // The text in quotes, so a backslash never continues the comment; bytes
+      // outside printable ASCII as '?'.
+      "inline constexpr error_id<> ERR_ODD{7};  // \"back\\\\slash ?\"\n",
+  };
+  for (const char* line : lines) EXPECT_NE(header.find(line), std::string::npos) << line;
+
+  // Rewritten only when the content changes, so its users are not rebuilt.
+  const fs::path ids = tmp.path() / "ids.h";
+  const auto old_time = fs::file_time_type::clock::now() - std::chrono::hours(1);
+  fs::last_write_time(ids, old_time);
+  ASSERT_EQ(generate_ids(tsv), 0);
+  EXPECT_EQ(fs::last_write_time(ids), old_time);
+  ASSERT_EQ(generate_ids(tsv + "msg\t4\tMSG_NEW\t-\tnew\n"), 0);
+  EXPECT_NE(fs::last_write_time(ids), old_time);
+  EXPECT_NE(read_file(ids).find("MSG_NEW{4}"), std::string::npos);
 }
 
 }  // namespace
