@@ -46,12 +46,12 @@ arc_point draw_arc_point(int32_t angle) {
   const int32_t a = reduce_angle(angle);
   switch (a) {
     case 0: return {100, 0};
-    case ANGLE_FULL / 4: return {0, 100};
-    case ANGLE_FULL / 2: return {-100, 0};
-    case ANGLE_FULL / 4 * 3: return {0, -100};
+    case ANGLE_90: return {0, 100};
+    case ANGLE_180: return {-100, 0};
+    case ANGLE_270: return {0, -100};
     default: break;
   }
-  const double rad = static_cast<double>(a) * std::numbers::pi / (ANGLE_FULL / 2);
+  const double rad = static_cast<double>(a) * std::numbers::pi / ANGLE_180;
   return {static_cast<int32_t>(std::cos(rad) * 100.0 + 0.5),
           static_cast<int32_t>(std::sin(rad) * 100.0 + 0.5)};
 }
@@ -126,8 +126,8 @@ void CDrawContext::Arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t
   if (!Prepare(width)) return;
   // QPainter measures its angles with y growing downward in logical
   // coordinates; here y grows upward, so both angles change sign.
-  const double a = -static_cast<double>(from) / 64.0;
-  const double len = -static_cast<double>(span) / 64.0;
+  const double a = -static_cast<double>(from) / ANGLE_DEGREE;
+  const double len = -static_cast<double>(span) / ANGLE_DEGREE;
   const QRectF box = circle_box(cx, cy, r);
   QPainterPath path;
   path.arcMoveTo(box, a);

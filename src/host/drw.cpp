@@ -5,6 +5,7 @@
 #include "libs/graph/hatch.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/trig.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -103,15 +104,15 @@ void drw_circle(int32_t cx, int32_t cy, int32_t r, int color, int mode, int fill
     gfx_circle(cx, cy, 0, 0, r);
     return;
   }
-  drw_arc(cx, cy, r, 0, 23040, 1, color, mode, fill, rop);
+  drw_arc(cx, cy, r, 0, ANGLE_FULL, 1, color, mode, fill, rop);
 }
 
 void drw_ring(int32_t cx, int32_t cy, int32_t r1, int32_t r2, int color, int mode, int style,
               int rop) {
   int64_t mid = (int64_t(r1) + r2) >> 1;
   int64_t width = int64_t(r2) - r1;
-  drw_arc(cx, cy, static_cast<int32_t>(mid), 0, 23040, static_cast<int32_t>(width), color, mode,
-          style, rop);
+  drw_arc(cx, cy, static_cast<int32_t>(mid), 0, ANGLE_FULL, static_cast<int32_t>(width), color,
+          mode, style, rop);
 }
 
 void drw_round_box(int32_t cx, int32_t cy, int32_t r, int color, int mode, int fill, int rop,

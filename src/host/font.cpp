@@ -335,8 +335,8 @@ void font_text_bbox(const char* text, int32_t x, int32_t y, int32_t w, int32_t h
 void font_text_extent(const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
                       int32_t stroke_width, int32_t angle, int align, int32_t* x1, int32_t* y1,
                       int32_t* x2, int32_t* y2) {
-  int64_t turned = static_cast<int64_t>(angle) + 11520;
-  if (angle >= 0 && turned > ANGLE_FULL) turned = static_cast<int64_t>(angle) - 11520;
+  int64_t turned = static_cast<int64_t>(angle) + ANGLE_180;
+  if (angle >= 0 && turned > ANGLE_FULL) turned = static_cast<int64_t>(angle) - ANGLE_180;
   extremes e = collect([&] {
     font_draw_display(text, x, y, w, h, stroke_width, 15, 0, align, angle);
     font_draw_display(text, x, y, w, h, stroke_width, 15, 0, align, clamp32(turned));
@@ -382,7 +382,7 @@ void font_text_frame(const char* text, int32_t x, int32_t y, int32_t w, int32_t 
   int32_t cy[4] = {clamp32(bottom), clamp32(top), clamp32(top), clamp32(bottom)};
   int corners = 4;
   if (angle != 0) {
-    corners = angle % 5760 == 0 ? 2 : 4;
+    corners = angle % ANGLE_90 == 0 ? 2 : 4;
     for (int i = 0; i < corners; ++i) rotate_point(&cx[i], &cy[i], angle);
   }
   int32_t lx = cx[0], hx = cx[0], ly = cy[0], hy = cy[0];

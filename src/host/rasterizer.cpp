@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/raster.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -107,18 +108,18 @@ class disc_rows {
 // ---- Angles -------------------------------------------------------------------
 
 int32_t raster_sin(int32_t angle) {
-  int32_t a = angle % 23040;
-  if (a < 0) a += 23040;
-  int32_t b = a > 11520 ? a - 11520 : a;
-  if (b > 5760) b = 11520 - b;
-  int32_t i = b / 64, f = b % 64;
+  int32_t a = angle % ANGLE_FULL;
+  if (a < 0) a += ANGLE_FULL;
+  int32_t b = a > ANGLE_180 ? a - ANGLE_180 : a;
+  if (b > ANGLE_90) b = ANGLE_180 - b;
+  int32_t i = b / ANGLE_DEGREE, f = b % ANGLE_DEGREE;
   int32_t v = sin_tab[i];
   if (f != 0) v += ((sin_tab[i + 1] - sin_tab[i]) * f + 32) >> 6;
-  return a >= 11520 ? -v : v;
+  return a >= ANGLE_180 ? -v : v;
 }
 
 int32_t raster_cos(int32_t angle) {
-  return raster_sin(static_cast<int32_t>((int64_t(angle) + 5760) % 23040));
+  return raster_sin(static_cast<int32_t>((int64_t(angle) + ANGLE_90) % ANGLE_FULL));
 }
 
 void raster_circle_point(int64_t* x, int64_t* y, int64_t cx, int64_t cy, int64_t r, int32_t angle) {
@@ -559,11 +560,11 @@ void CRasterSurface::DrawArc(int32_t cx, int32_t cy, int32_t radius, int32_t sta
     s += sw;
     sw = -sw;
   }
-  if (s < 0) s = (s % 23040 + 23040) % 23040;
+  if (s < 0) s = (s % ANGLE_FULL + ANGLE_FULL) % ANGLE_FULL;
   // More than a full turn only draws the same chords again.
-  if (sw > 23040) sw = 23040;
+  if (sw > ANGLE_FULL) sw = ANGLE_FULL;
   if (sw == 0 || r == 0) return;
-  s %= 23040;
+  s %= ANGLE_FULL;
   const int64_t end = s + sw;
   int64_t ax, ay;
   raster_circle_point(&ax, &ay, pcx, pcy, r, static_cast<int32_t>(s));

@@ -9,10 +9,10 @@
 void calls() {
   const std::string net = "GND";
 #if CASE == 0
-  (void)message_fmt(MSG_ROUTING_NET, net);                   // "Routing net %s"
-  (void)message_fmt(MSG_GATE_SWAP_PIN, "U3", net, 'B');      // "%s pin %s gate %c"
-  (void)error_fmt(ERR_STACK_MISSING_PAREN, 4);               // "Layer stack, at %d: ..."
-  (void)message_text(MSG_ROUTE_START_POINT);                 // no arguments
+  (void)message_fmt(MSG_ROUTING_NET, net);               // "Routing net %s"
+  (void)message_fmt(MSG_GATE_SWAP_PIN, "U3", net, 'B');  // "%s pin %s gate %c"
+  (void)error_fmt(ERR_STACK_MISSING_PAREN, 4);           // "Layer stack, at %d: ..."
+  (void)message_text(MSG_ROUTE_START_POINT);             // no arguments
   show_error(ERR_STACK_MISSING_PAREN, error_report::status, 4);
   show_error(ERR_FILE_ERROR);
 #elif CASE == 1

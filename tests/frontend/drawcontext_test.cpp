@@ -15,6 +15,7 @@
 #include "host/colors.h"
 #include "host/gfx.h"
 #include "host/drw.h"
+#include "libs/rtl/basetypes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -76,10 +77,20 @@ TEST(DrawArcPoint, Table) {
     int32_t angle;
     int32_t dx, dy;
   } cases[] = {
-      {0, 100, 0},        {5760, 0, 100},      {11520, -100, 0},   {17280, 0, -100},
-      {-5760, 0, -100},   {23040, 100, 0},     {-46080, 100, 0},   {2880, 71, 71},
-      {8640, -70, 71},    {14400, -70, -70},   {20160, 71, -70},   {23040 + 2880, 71, 71},
-      {1, 100, 0},        {1920, 87, 50},
+      {0, 100, 0},
+      {ANGLE_90, 0, 100},
+      {ANGLE_180, -100, 0},
+      {ANGLE_270, 0, -100},
+      {-ANGLE_90, 0, -100},
+      {ANGLE_FULL, 100, 0},
+      {-2 * ANGLE_FULL, 100, 0},
+      {ANGLE_45, 71, 71},
+      {ANGLE_135, -70, 71},
+      {ANGLE_180 + ANGLE_45, -70, -70},
+      {ANGLE_315, 71, -70},
+      {ANGLE_FULL + ANGLE_45, 71, 71},
+      {1, 100, 0},
+      {1920, 87, 50},
   };
   for (const auto& c : cases) {
     const arc_point p = draw_arc_point(c.angle);
@@ -245,15 +256,15 @@ TEST(DrawContextArc, TurnsCounterClockwiseWithYUp) {
     int32_t start, sweep;
     bool ur, ul, ll, lr;
   } cases[] = {
-      {0, 5760, true, false, false, false},        // 0 to 90 degrees
-      {5760, -5760, true, false, false, false},    // the same arc, negative sweep
-      {5760, 5760, false, true, false, false},     // 90 to 180
-      {17280, 5760, false, false, false, true},    // 270 to 360
-      {11520, 11520, false, false, true, true},    // the lower half
-      {0, 23040, true, true, true, true},          // a whole turn
-      {-5760, 11520, true, false, false, true},    // -90 to 90: the right half
-      {2880, 0, false, false, false, false},       // no sweep: nothing
-      {2880, 46080, true, true, true, true},       // more than a turn: the circle
+      {0, ANGLE_90, true, false, false, false},            // 0 to 90 degrees
+      {ANGLE_90, -ANGLE_90, true, false, false, false},    // the same arc, negative sweep
+      {ANGLE_90, ANGLE_90, false, true, false, false},     // 90 to 180
+      {ANGLE_270, ANGLE_90, false, false, false, true},    // 270 to 360
+      {ANGLE_180, ANGLE_180, false, false, true, true},    // the lower half
+      {0, ANGLE_FULL, true, true, true, true},             // a whole turn
+      {-ANGLE_90, ANGLE_180, true, false, false, true},    // -90 to 90: the right half
+      {ANGLE_45, 0, false, false, false, false},           // no sweep: nothing
+      {ANGLE_45, 2 * ANGLE_FULL, true, true, true, true},  // more than a turn: the circle
   };
   for (const auto& c : cases) {
     const quadrants q = arc_quadrants(c.start, c.sweep);
@@ -273,7 +284,7 @@ TEST(DrawContextArc, AShortArcStaysShort) {
   CDrawContext dc(&p);
   dc.SetColor(kWhite);
   dc.SetAttributes(1, 2, 0);
-  dc.Arc(0, 0, 15, 2880, 16, 1);
+  dc.Arc(0, 0, 15, ANGLE_45, 16, 1);
   p.end();
   int count = 0;
   for (int y = 0; y < 41; ++y)
@@ -289,7 +300,7 @@ TEST(DrawContextArc, ThroughTheDrawingDevice) {
   qt_map_design_rect(p, QRectF(0, 0, 41, 41), -20, -20, 21, 21);
   CDrawContext dc(&p);
   gfx_set_target(GFX_TARGET_CONTEXT, &dc, nullptr);
-  drw_arc(0, 0, 15, 0, 5760, 1, 15, 0, 1, 8);
+  drw_arc(0, 0, 15, 0, ANGLE_90, 1, 15, 0, 1, 8);
   gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
   gfx_reset();
   p.end();
@@ -371,7 +382,7 @@ TEST(DrawContextPrint, DrawingIntoAPdfGivesItsPages) {
     qt_map_design_rect(p, page, -4000, -2500, 4000, 2500);
     drw_box(-3780, -2362, 3780, 2362, 14, 0, 0, 8);
     drw_circle(0, 0, 300 + 100 * i, 4, 0, 1, 8);
-    drw_arc(0, 0, 1000, 0, 5760, 40, 3, 0, 1, 8);
+    drw_arc(0, 0, 1000, 0, ANGLE_90, 40, 3, 0, 1, 8);
     // Raster operations do not exist on a printer: XOR and erase draw as copy.
     drw_line(-2000, 0, 2000, 0, 50, 2, 0, 1, 1);
     drw_line(0, -2000, 0, 2000, 50, 2, 0, 1, 2);

@@ -9,6 +9,7 @@
 #include "host/draw_context.h"
 #include "host/gfx.h"
 #include "libs/graph/geom.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(DrwTest, OutlineWithClipOffsetAndRotation) {
   EXPECT_EQ(dev.calls, (calls_t{"line 0 0 100 0 2", "line 100 0 100 50 2", "line 100 50 0 0 2"}));
   dev.calls.clear();
   drw_set_offset(10, 20);
-  drw_set_rotation(10, 20, 5760);
+  drw_set_rotation(10, 20, ANGLE_90);
   drw_poly_list_outline(list, 2, 1, 0, 0, 0);
   EXPECT_EQ(dev.calls,
             (calls_t{"line 10 20 10 120 2", "line 10 120 -40 120 2", "line -40 120 10 20 2"}));

@@ -247,17 +247,17 @@ TEST_F(FontTest, ExtentIsTheUnionWithTheHalfTurn) {
   EXPECT_EQ(std::vector<int32_t>({x1, y1, x2, y2}), std::vector<int32_t>({-158, -98, 158, 98}));
 
   // 17280 turns to 5760 (less a full turn): the union of the two vertical texts.
-  font_text_extent("AA", 0, 0, 80, 100, 0, 17280, 0, &x1, &y1, &x2, &y2);
+  font_text_extent("AA", 0, 0, 80, 100, 0, ANGLE_270, 0, &x1, &y1, &x2, &y2);
   EXPECT_EQ(std::vector<int32_t>({x1, y1, x2, y2}), std::vector<int32_t>({-100, -160, 100, 160}));
 
   // A mirrored text is measured with its mirror image and the plain text
   // turned by angle + 11520: at -5760 that is 5760.
   int32_t m1, n1, m2, n2;
-  font_text_extent("AA", 0, 0, 80, 100, 0, -5760, 0, &m1, &n1, &m2, &n2);
+  font_text_extent("AA", 0, 0, 80, 100, 0, -ANGLE_90, 0, &m1, &n1, &m2, &n2);
   int32_t b1, c1, b2, c2;
-  font_text_bbox("AA", 0, 0, 80, 100, 0, 0, -5760, &b1, &c1, &b2, &c2);
+  font_text_bbox("AA", 0, 0, 80, 100, 0, 0, -ANGLE_90, &b1, &c1, &b2, &c2);
   int32_t t1, u1, t2, u2;
-  font_text_bbox("AA", 0, 0, 80, 100, 0, 0, 5760, &t1, &u1, &t2, &u2);
+  font_text_bbox("AA", 0, 0, 80, 100, 0, 0, ANGLE_90, &t1, &u1, &t2, &u2);
   EXPECT_EQ(std::vector<int32_t>({m1, n1, m2, n2}),
             std::vector<int32_t>(
                 {std::min(b1, t1), std::min(c1, u1), std::max(b2, t2), std::max(c2, u2)}));

@@ -7,6 +7,7 @@
 #include "host/colors.h"
 #include "host/draw_context.h"
 #include "libs/pforce/clock.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ TEST(RasterSurface, BadSizeLeavesAnEmptySurfaceThatDrawsNothing) {
     s.DrawLine(0, 0, 10, 10, 5, true);
     s.DrawCircle(3, 3, 10, true);
     s.DrawRect(0, 0, 5, 5, true);
-    s.DrawArc(3, 3, 5, 0, 23040, 3);
+    s.DrawArc(3, 3, 5, 0, ANGLE_FULL, 3);
     s.SetPixel(1, 1);
     s.Clear(5);
     s.FitScale();

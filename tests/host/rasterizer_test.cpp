@@ -13,6 +13,7 @@
 
 #include "host/colors.h"
 #include "host/raster.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -60,13 +61,20 @@ std::vector<uint8_t> bytes(const CRasterSurface& s) {
 TEST(RasterSin, TableValues) {
   struct {
     int32_t angle, value;
-  } cases[] = {
-      {0, 0},     {32, 88},        {5760, 10000}, {11520, 0},        {17280, -10000},
-      {23040, 0}, {-5760, -10000}, {2880, 7071},  {11520 + 32, -88}, {46080 + 5760, 10000}};
+  } cases[] = {{0, 0},
+               {32, 88},
+               {ANGLE_90, 10000},
+               {ANGLE_180, 0},
+               {ANGLE_270, -10000},
+               {ANGLE_FULL, 0},
+               {-ANGLE_90, -10000},
+               {ANGLE_45, 7071},
+               {ANGLE_180 + 32, -88},
+               {2 * ANGLE_FULL + ANGLE_90, 10000}};
   for (auto c : cases) EXPECT_EQ(raster_sin(c.angle), c.value) << c.angle;
   EXPECT_EQ(raster_cos(0), 10000);
-  EXPECT_EQ(raster_cos(5760), 0);
-  EXPECT_EQ(raster_cos(11520), -10000);
+  EXPECT_EQ(raster_cos(ANGLE_90), 0);
+  EXPECT_EQ(raster_cos(ANGLE_180), -10000);
 }
 
 TEST(RasterCirclePoint, RoundsHalvesUpAndTurnsCounterClockwiseOnScreen) {
@@ -74,10 +82,10 @@ TEST(RasterCirclePoint, RoundsHalvesUpAndTurnsCounterClockwiseOnScreen) {
   raster_circle_point(&x, &y, 10, 10, 5, 0);
   EXPECT_EQ(x, 15);
   EXPECT_EQ(y, 10);
-  raster_circle_point(&x, &y, 10, 10, 5, 5760);  // up on the screen
+  raster_circle_point(&x, &y, 10, 10, 5, ANGLE_90);  // up on the screen
   EXPECT_EQ(x, 10);
   EXPECT_EQ(y, 5);
-  raster_circle_point(&x, &y, 0, 0, 1, 2880);  // 0.7071 each way
+  raster_circle_point(&x, &y, 0, 0, 1, ANGLE_45);  // 0.7071 each way
   EXPECT_EQ(x, 1);
   EXPECT_EQ(y, -1);
 }
@@ -361,7 +369,7 @@ TEST(Rect, OutlineAtScale250UsesTheMappedCorners) {
 
 TEST(Arc, GoldenQuarter) {
   surface_fixture f(24, 24);
-  f.s.DrawArc(4, 18, 14, 0, 5760, 1);
+  f.s.DrawArc(4, 18, 14, 0, ANGLE_90, 1);
   EXPECT_EQ(mask(f.s, 0, 0, 23, 23),
             picture({
                 "........................", "........................", "........................",
@@ -377,8 +385,8 @@ TEST(Arc, GoldenQuarter) {
 
 TEST(Arc, NegativeSweepEqualsTheReversedArc) {
   surface_fixture a(64, 64), b(64, 64);
-  a.s.DrawArc(32, 32, 20, 0, -5760, 3);
-  b.s.DrawArc(32, 32, 20, 17280, 5760, 3);
+  a.s.DrawArc(32, 32, 20, 0, -ANGLE_90, 3);
+  b.s.DrawArc(32, 32, 20, ANGLE_270, ANGLE_90, 3);
   EXPECT_EQ(bytes(a.s), bytes(b.s));
   EXPECT_GT(count_set(a.s), 0);
 }
@@ -386,7 +394,7 @@ TEST(Arc, NegativeSweepEqualsTheReversedArc) {
 TEST(Arc, ZeroSweepOrRadiusDrawsNothing) {
   surface_fixture f;
   f.s.DrawArc(32, 32, 20, 100, 0, 3);
-  f.s.DrawArc(32, 32, 0, 0, 5760, 3);
+  f.s.DrawArc(32, 32, 0, 0, ANGLE_90, 3);
   EXPECT_EQ(count_set(f.s), 0);
 }
 
@@ -547,7 +555,7 @@ TEST(FarOutside, RandomPrimitivesStayInTheBuffer) {
     int32_t cy = side == 2 ? -off : (side == 3 ? 23 + off : static_cast<int32_t>(rng() % 23));
     s.DrawCircle(cx, cy, r, true);
     s.DrawLine(cx - r, cy, cx + r, cy + r / 2, r / 4 + 1, true);
-    s.DrawArc(cx, cy, r, 0, 23040, 3);
+    s.DrawArc(cx, cy, r, 0, ANGLE_FULL, 3);
   }
   EXPECT_EQ(count_set(s), 0);
 }

@@ -1,5 +1,7 @@
 #include "engine/db/design.h"
 
+#include "libs/rtl/basetypes.h"
+
 int design_modified = 0;
 int conn_dirty = 1;
 int32_t grid_size = 60;
@@ -32,22 +34,22 @@ void board_default_area(int32_t g, design_point* min, design_point* max) {
 
 int32_t orient_code_angle(int code) {
   switch (code) {
-    case 1: return 17280;
-    case 2: return 11520;
-    case 3: return 5760;
-    case 4: return -23040;
-    case 5: return -5760;
-    case 6: return -11520;
-    case 7: return -17280;
+    case 1: return ANGLE_270;
+    case 2: return ANGLE_180;
+    case 3: return ANGLE_90;
+    case 4: return -ANGLE_FULL;
+    case 5: return -ANGLE_90;
+    case 6: return -ANGLE_180;
+    case 7: return -ANGLE_270;
     default: return 0;
   }
 }
 
 int32_t orient_code_text_angle(int code) {
   switch (code) {
-    case 1: return 17280;
-    case 2: return 11520;
-    case 3: return 5760;
+    case 1: return ANGLE_270;
+    case 2: return ANGLE_180;
+    case 3: return ANGLE_90;
     default: return 0;
   }
 }

@@ -8,6 +8,7 @@
 #include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
 #include "host/prompts.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/fmt.h"
 #include "libs/rtl/str.h"
 
@@ -21,7 +22,7 @@ int* board_unit = &own_board_unit;
 
 // Degrees as entered to 1/64 degree, rounded, kept inside 32 bits.
 int degrees_to_64(double deg) {
-  double v = std::nearbyint(deg * 64.0);
+  double v = std::nearbyint(deg * ANGLE_DEGREE);
   if (!(v >= -2147483647.0)) return v != v ? 0 : -2147483647;  // NaN gives 0
   if (v > 2147483647.0) return 2147483647;
   return static_cast<int>(v);
@@ -112,7 +113,7 @@ int shape_text_dialog(const char* text, int* height, int* width, int* thickness,
   f.width = width ? *width : 0;
   f.thickness = thickness ? *thickness : 0;
   f.angle64 = rotation ? *rotation : 0;
-  f.angle_deg = f.angle64 / 64.0;
+  f.angle_deg = f.angle64 / static_cast<double>(ANGLE_DEGREE);
   if (engine_dialogs().dlg_change_text(f) != ID_OK) return 0;
   if (height) *height = f.height;
   if (width) *width = f.width;
@@ -131,7 +132,7 @@ int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
   f.thickness = thickness ? *thickness : 0;
   f.layer = layer ? *layer : 0;
   f.angle64 = rotation ? *rotation : 0;
-  f.angle_deg = f.angle64 / 64.0;
+  f.angle_deg = f.angle64 / static_cast<double>(ANGLE_DEGREE);
   if (engine_dialogs().dlg_create_text(f) != ID_OK) return 0;
   if (text && size > 0) str_copy(text, f.text.c_str(), size);
   if (height) *height = clamp16(f.height);

@@ -30,6 +30,7 @@
 #include "host/status.h"
 #include "host/crsh.h"
 #include "host/drw.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -69,8 +70,8 @@ void redraw(int, int, int, int) {
     drw_circle(x, -by + 600, 40, 0, 0, 1, ROP_COPY);
   }
   drw_line(-1400, -by + 600, 1400, -by + 600, 50, 10, 0, 1, ROP_COPY);  // a wide trace
-  drw_arc(bx - 1200, by - 1200, 700, 0, 5760, 30, 3, 0, 1, ROP_COPY);     // quarter arc
-  drw_arc(bx - 1200, by - 1200, 500, 11520, 8640, 12, 5, 0, 1, ROP_COPY);
+  drw_arc(bx - 1200, by - 1200, 700, 0, ANGLE_90, 30, 3, 0, 1, ROP_COPY);  // quarter arc
+  drw_arc(bx - 1200, by - 1200, 500, ANGLE_180, ANGLE_135, 12, 5, 0, 1, ROP_COPY);
   for (const segment& s : vs.segments) draw_segment(s);
   if (shown) crsh_draw_all();
 }

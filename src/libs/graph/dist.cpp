@@ -168,9 +168,9 @@ int64_t edge_gap2(const gseg* a, const gpnt* p, const gpnt* q) {
 void arc_nearer_end(const garc* arc, int32_t a, int32_t* x, int32_t* y) {
   // Angular separations folded to 0..11520 (around the circle either way).
   auto sep = [](int32_t d) {
-    d %= 23040;
-    if (d < 0) d += 23040;
-    return d > 11520 ? 23040 - d : d;
+    d %= ANGLE_FULL;
+    if (d < 0) d += ANGLE_FULL;
+    return d > ANGLE_180 ? ANGLE_FULL - d : d;
   };
   int32_t ds = sep(arc->start - a), de = sep(arc->end - a);
   pnt_on_circle(arc->cx, arc->cy, arc->r, ds > de ? arc->end : arc->start, x, y);

@@ -170,10 +170,10 @@ void arc_set(garc* a, int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t 
   a->r = r;
   // Keep the stored angles within the data model: a start within one turn
   // and a sweep of at most one turn.
-  start %= 23040;
-  if (sweep > 23040) sweep = 23040;
-  if (sweep < -23040) sweep = -23040;
-  int32_t end = (start + sweep) % 23040;
+  start %= ANGLE_FULL;
+  if (sweep > ANGLE_FULL) sweep = ANGLE_FULL;
+  if (sweep < -ANGLE_FULL) sweep = -ANGLE_FULL;
+  int32_t end = (start + sweep) % ANGLE_FULL;
   int32_t s = start, e = end;
   if (sweep < 0) {
     s = end;
@@ -183,9 +183,9 @@ void arc_set(garc* a, int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t 
     // A start at or above 0 is lowered by a turn; a negative one would pass
     // -23040, so the end is raised instead (the same arc).
     if (s >= 0)
-      s -= 23040;
+      s -= ANGLE_FULL;
     else
-      e += 23040;
+      e += ANGLE_FULL;
   }
   a->start = static_cast<int16_t>(s);
   a->end = static_cast<int16_t>(e);
@@ -213,9 +213,9 @@ gbox* arc_update_box(garc* a) {
   int64_t y1 = ys < ye ? ys : ye, y2 = ys < ye ? ye : ys;
   auto passes = [a](int32_t d) { return a->start <= d && d <= a->end; };
   if (passes(0)) x2 = static_cast<int64_t>(a->cx) + a->r;
-  if (passes(5760) || passes(-17280)) y2 = static_cast<int64_t>(a->cy) + a->r;
-  if (passes(11520) || passes(-11520)) x1 = static_cast<int64_t>(a->cx) - a->r;
-  if (passes(17280) || passes(-5760)) y1 = static_cast<int64_t>(a->cy) - a->r;
+  if (passes(ANGLE_90) || passes(-ANGLE_270)) y2 = static_cast<int64_t>(a->cy) + a->r;
+  if (passes(ANGLE_180) || passes(-ANGLE_180)) x1 = static_cast<int64_t>(a->cx) - a->r;
+  if (passes(ANGLE_270) || passes(-ANGLE_90)) y1 = static_cast<int64_t>(a->cy) - a->r;
   auto c32 = [](int64_t v) {
     return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
   };

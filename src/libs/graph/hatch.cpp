@@ -112,7 +112,7 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   int64_t step = spacing < 1 ? 1 : spacing;
   int64_t inset = static_cast<int64_t>(width) >> 1;
   if (directions & 1) scan(list, 0, step, inset, fn, context);
-  if (directions & 2) scan(list, 5760, step, inset, fn, context);
-  if (directions & 4) scan(list, 20160, step, inset, fn, context);
-  if (directions & 8) scan(list, 2880, step, inset, fn, context);
+  if (directions & 2) scan(list, ANGLE_90, step, inset, fn, context);
+  if (directions & 4) scan(list, ANGLE_315, step, inset, fn, context);
+  if (directions & 8) scan(list, ANGLE_45, step, inset, fn, context);
 }

@@ -2,6 +2,7 @@
 
 #include "libs/graph/dist.h"
 #include "libs/graph/trig.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -378,7 +379,8 @@ int arc_pnt_angle_in_span(int32_t x, int32_t y, const garc* arc, int32_t* distan
   int32_t a = iatan2(static_cast<int64_t>(y) - arc->cy, static_cast<int64_t>(x) - arc->cx);
   if (distance) *distance = pnt_dist(arc->cx, arc->cy, x, y);
   if (angle) *angle = a;
-  return (arc->start <= a && a <= arc->end) || (arc->start <= a - 23040 && a - 23040 <= arc->end)
+  return (arc->start <= a && a <= arc->end) ||
+                 (arc->start <= a - ANGLE_FULL && a - ANGLE_FULL <= arc->end)
              ? 1
              : 0;
 }
@@ -592,7 +594,7 @@ int arc_poly_intersect(const garc* arc, const gpoly* poly, gpnt** list, int any_
   // lowered by a turn.
   auto from_start = [arc](const gpnt* p) {
     int32_t a = iatan2(static_cast<int64_t>(p->y) - arc->cy, static_cast<int64_t>(p->x) - arc->cx);
-    if (a > arc->end) a -= 23040;
+    if (a > arc->end) a -= ANGLE_FULL;
     return a - arc->start;
   };
   int total = 0;

@@ -3,6 +3,7 @@
 #include "libs/graph/dist.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/trig.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 
 namespace {
@@ -61,11 +62,11 @@ void append_cap(gpnt** list, int32_t cx, int32_t cy, int32_t r, int32_t start, i
 }  // namespace
 
 int32_t arc_step_angle(int32_t radius) {
-  if (radius == 0) return 5760;
+  if (radius == 0) return ANGLE_90;
   const int64_t k = (isqrt100(72000 / radius) + 50) / 100;
-  int64_t step = 64 * k;
-  if (step < 768) step = 768;
-  if (step > 5760) step = 5760;
+  int64_t step = ANGLE_DEGREE * k;
+  if (step < 12 * ANGLE_DEGREE) step = 12 * ANGLE_DEGREE;
+  if (step > ANGLE_90) step = ANGLE_90;
   return static_cast<int32_t>(step);
 }
 
@@ -98,7 +99,7 @@ int arc_polylines(const garc* arc, int32_t w, int32_t segments, int32_t** outer,
   if (s <= 0) s = span;
   // A step beyond a quarter turn would put the half step at or past 90
   // degrees, where its cosine (the divisor below) is 0 or negative.
-  if (s > 5760) s = 5760;
+  if (s > ANGLE_90) s = ANGLE_90;
   const int32_t h = (s + 1) / 2;
   const int32_t c = icos(h);
 
@@ -166,7 +167,7 @@ int arc_to_polyline(const garc* arc, int32_t w, int32_t segments, int32_t** oute
 
 gpoly* circ_outline_poly(int32_t cx, int32_t cy, int32_t radius) {
   gpnt* list = nullptr;
-  append_cap(&list, cx, cy, radius, 0, 23040, radius < 121 ? 8 : 16, true);
+  append_cap(&list, cx, cy, radius, 0, ANGLE_FULL, radius < 121 ? 8 : 16, true);
   gpoly* poly = poly_new(list);
   pnt_free_list(&list);
   return poly;
@@ -181,7 +182,7 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
 
   gpnt* list = nullptr;
   // Round cap at the start point, from the inner side round the back.
-  append_cap(&list, xs, ys, w, arc->start - 11520, 11520, 4, false);
+  append_cap(&list, xs, ys, w, arc->start - ANGLE_180, ANGLE_180, 4, false);
   int32_t* outer = nullptr;
   int32_t* inner = nullptr;
   int32_t count = 0;
@@ -189,7 +190,7 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
     for (int32_t i = 0; i < count; ++i) pnt_append(&list, outer[2 * i], outer[2 * i + 1]);
   }
   // Round cap at the end point, from the outer side round the front.
-  append_cap(&list, xe, ye, w, arc->end, 11520, 4, false);
+  append_cap(&list, xe, ye, w, arc->end, ANGLE_180, 4, false);
   for (int32_t i = 0; i < count; ++i) pnt_append(&list, inner[2 * i], inner[2 * i + 1]);
   mem_free(outer);
   mem_free(inner);
@@ -199,10 +200,10 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
 }
 
 gpoly* seg_outline_poly(const gseg* seg, int32_t w) {
-  const int32_t a = iatan2(seg->dy, seg->dx) - 5760;
+  const int32_t a = iatan2(seg->dy, seg->dx) - ANGLE_90;
   gpnt* list = nullptr;
-  append_cap(&list, seg->x2, seg->y2, w, a, 11520, 4, false);
-  append_cap(&list, seg->x1, seg->y1, w, a + 11520, 11520, 4, false);
+  append_cap(&list, seg->x2, seg->y2, w, a, ANGLE_180, 4, false);
+  append_cap(&list, seg->x1, seg->y1, w, a + ANGLE_180, ANGLE_180, 4, false);
   gpoly* poly = poly_new(list);
   pnt_free_list(&list);
   return poly;
@@ -210,10 +211,10 @@ gpoly* seg_outline_poly(const gseg* seg, int32_t w) {
 
 gpoly* box_outline_poly(const gbox* box, int32_t r) {
   gpnt* list = nullptr;
-  append_cap(&list, box->x2, box->y2, r, 0, 5760, 2, true);
-  append_cap(&list, box->x1, box->y2, r, 5760, 5760, 2, true);
-  append_cap(&list, box->x1, box->y1, r, 11520, 5760, 2, true);
-  append_cap(&list, box->x2, box->y1, r, 17280, 5760, 2, true);
+  append_cap(&list, box->x2, box->y2, r, 0, ANGLE_90, 2, true);
+  append_cap(&list, box->x1, box->y2, r, ANGLE_90, ANGLE_90, 2, true);
+  append_cap(&list, box->x1, box->y1, r, ANGLE_180, ANGLE_90, 2, true);
+  append_cap(&list, box->x2, box->y1, r, ANGLE_270, ANGLE_90, 2, true);
   gpoly* poly = poly_new(list);
   pnt_free_list(&list);
   return poly;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "libs/rtl/basetypes.h"
+
 namespace {
 
 constexpr int64_t I32_MAX = 2147483647;
@@ -63,22 +65,25 @@ int64_t isqrt100(int64_t n) {
 }
 
 int32_t isin(int32_t angle) {
-  int32_t a = angle % 23040;
-  if (a < 0) a += 23040;
-  int32_t v = a <= 5760 ? a : a <= 11520 ? 11520 - a : a <= 17280 ? a - 11520 : 23040 - a;
-  int32_t k = v / 64, f = v % 64;
+  int32_t a = angle % ANGLE_FULL;
+  if (a < 0) a += ANGLE_FULL;
+  int32_t v = a <= ANGLE_90    ? a
+              : a <= ANGLE_180 ? ANGLE_180 - a
+              : a <= ANGLE_270 ? a - ANGLE_180
+                               : ANGLE_FULL - a;
+  int32_t k = v / ANGLE_DEGREE, f = v % ANGLE_DEGREE;
   int32_t value = trig_sin_tab[k];
   if (f) value += ((trig_sin_tab[k + 1] - trig_sin_tab[k]) * f + 32) >> 6;
-  return a < 11520 ? value : -value;
+  return a < ANGLE_180 ? value : -value;
 }
 
 int32_t icos(int32_t angle) {
   // Reduce first so that adding a quarter turn cannot overflow.
-  return isin(angle % 23040 + 5760);
+  return isin(angle % ANGLE_FULL + ANGLE_90);
 }
 
 int32_t tan_to_angle(int64_t t) {
-  if (t >= TRIG_TAN_CAP) return 5760;
+  if (t >= TRIG_TAN_CAP) return ANGLE_90;
   if (t < 0) t = 0;
   int lo = 0, hi = 90;
   while (hi - lo > 1) {
@@ -89,13 +94,14 @@ int32_t tan_to_angle(int64_t t) {
       hi = mid;
   }
   int64_t span = trig_tan_tab[hi] - trig_tan_tab[lo];
-  return static_cast<int32_t>(((t - trig_tan_tab[lo]) * 64 + span / 2) / span + lo * 64);
+  return static_cast<int32_t>(((t - trig_tan_tab[lo]) * ANGLE_DEGREE + span / 2) / span +
+                              lo * ANGLE_DEGREE);
 }
 
 int32_t iatan2(int64_t dy, int64_t dx) {
   int32_t b;
   if (dx == 0) {
-    b = 5760;
+    b = ANGLE_90;
   } else if (dy == 0) {
     b = 0;
   } else {
@@ -104,8 +110,8 @@ int32_t iatan2(int64_t dy, int64_t dx) {
     unsigned __int128 t = (ady * 10000 + adx / 2) / adx;
     b = tan_to_angle(t >= TRIG_TAN_CAP ? TRIG_TAN_CAP : static_cast<int64_t>(t));
   }
-  if (dx >= 0) return dy >= 0 ? b : 23040 - b;
-  return dy < 0 ? 11520 + b : 11520 - b;
+  if (dx >= 0) return dy >= 0 ? b : ANGLE_FULL - b;
+  return dy < 0 ? ANGLE_180 + b : ANGLE_180 - b;
 }
 
 int32_t pnt_dist(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -142,8 +148,8 @@ int32_t pnt_dist_angle(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* 
 
 void pnt_on_circle(int32_t cx, int32_t cy, int32_t r, int32_t angle, int32_t* x, int32_t* y) {
   int64_t px, py;
-  if (angle % 5760 == 0) {
-    switch ((angle / 5760) % 4) {
+  if (angle % ANGLE_90 == 0) {
+    switch ((angle / ANGLE_90) % 4) {
       case 0:
         px = static_cast<int64_t>(cx) + r;
         py = cy;
@@ -174,13 +180,13 @@ void pnt_on_circle(int32_t cx, int32_t cy, int32_t r, int32_t angle, int32_t* x,
 void rotate_point(int32_t* x, int32_t* y, int32_t angle) {
   int64_t m = std::llabs(static_cast<int64_t>(angle));
   int64_t px = *x, py = *y, nx, ny;
-  if (m % 2880 != 0) {
-    int32_t ma = static_cast<int32_t>(m % 23040);
+  if (m % ANGLE_45 != 0) {
+    int32_t ma = static_cast<int32_t>(m % ANGLE_FULL);
     int64_t c = icos(ma), s = isin(ma);
     nx = div_near(c * px - s * py, 10000);
     ny = div_near(c * py + s * px, 10000);
   } else {
-    switch ((m / 2880) % 8) {
+    switch ((m / ANGLE_45) % 8) {
       case 1:
         nx = h1(px - py);
         ny = h1(px + py);
@@ -232,13 +238,13 @@ void rotate_point_inverse(int32_t* x, int32_t* y, int32_t angle) {
   int64_t px = *x, py = *y, nx, ny;
   if (angle < 0) px = -px;
   int64_t m = std::llabs(static_cast<int64_t>(angle));
-  if (m % 2880 != 0) {
-    int32_t ma = static_cast<int32_t>(m % 23040);
+  if (m % ANGLE_45 != 0) {
+    int32_t ma = static_cast<int32_t>(m % ANGLE_FULL);
     int64_t c = icos(ma), s = isin(ma);
     nx = div_near(c * px + s * py, 10000);
     ny = div_near(c * py - s * px, 10000);
   } else {
-    switch ((m / 2880) % 8) {
+    switch ((m / ANGLE_45) % 8) {
       case 1:
         nx = h1(px + py);
         ny = h1(py - px);
@@ -280,10 +286,10 @@ void rotate_point_inverse(int32_t* x, int32_t* y, int32_t angle) {
 int32_t angle_rotate(int32_t* orientation, int32_t rotation) {
   int64_t o = *orientation, r = rotation;
   if (r < 0) {
-    o = (11520 - o) % 23040;
-    r += 23040;
+    o = (ANGLE_180 - o) % ANGLE_FULL;
+    r += ANGLE_FULL;
   }
-  o = (o + r) % 23040;
+  o = (o + r) % ANGLE_FULL;
   *orientation = static_cast<int32_t>(o);
   return *orientation;
 }

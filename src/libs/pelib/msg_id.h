@@ -39,14 +39,14 @@ inline constexpr bool msg_arg_fits = false;
 
 namespace msg_id_detail {
 template <class T>
-inline constexpr bool integer_number =
-    (std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>) ||
-    (std::is_enum_v<T> && std::is_convertible_v<T, int>);
+inline constexpr bool integer_number = (std::is_integral_v<T> && !std::is_same_v<T, bool> &&
+                                        !std::is_same_v<T, char>) ||
+                                       (std::is_enum_v<T> && std::is_convertible_v<T, int>);
 template <class T>
 inline constexpr bool character = std::is_integral_v<T> && !std::is_same_v<T, bool>;
 template <class T>
-inline constexpr bool text = !std::is_same_v<T, std::nullptr_t> &&
-                             std::is_convertible_v<const T&, std::string_view>;
+inline constexpr bool text =
+    !std::is_same_v<T, std::nullptr_t> && std::is_convertible_v<const T&, std::string_view>;
 }  // namespace msg_id_detail
 
 template <class T>

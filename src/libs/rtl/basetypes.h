@@ -10,9 +10,16 @@ constexpr int32_t WORLD_LIMIT = 27000;
 // An unset coordinate.
 constexpr int32_t NO_POINT = -60000;
 
-// Angles in 1/64 degree.
-constexpr int32_t ANGLE_FULL = 23040;
+// Angles in 1/64 degree: a full turn is 23040. Positive angles turn
+// counter-clockwise.
+constexpr int32_t ANGLE_DEGREE = 64;
+constexpr int32_t ANGLE_45 = 2880;
 constexpr int32_t ANGLE_90 = 5760;
+constexpr int32_t ANGLE_135 = 8640;
+constexpr int32_t ANGLE_180 = 11520;
+constexpr int32_t ANGLE_270 = 17280;
+constexpr int32_t ANGLE_315 = 20160;
+constexpr int32_t ANGLE_FULL = 23040;
 
 // Net numbers.
 constexpr uint16_t NO_NET = 65535;

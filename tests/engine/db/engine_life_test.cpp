@@ -251,9 +251,10 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
 }
 
 TEST(EngineLife, OrientationCodes) {
-  const int32_t angles[] = {0, 17280, 11520, 5760, -23040, -5760, -11520, -17280, 0};
+  const int32_t angles[] = {0,         ANGLE_270,  ANGLE_180,  ANGLE_90, -ANGLE_FULL,
+                            -ANGLE_90, -ANGLE_180, -ANGLE_270, 0};
   for (int code = 0; code <= 8; ++code) EXPECT_EQ(orient_code_angle(code), angles[code]) << code;
-  const int32_t text_angles[] = {0, 17280, 11520, 5760, 0, 0};
+  const int32_t text_angles[] = {0, ANGLE_270, ANGLE_180, ANGLE_90, 0, 0};
   for (int code = 0; code <= 5; ++code)
     EXPECT_EQ(orient_code_text_angle(code), text_angles[code]) << code;
   EXPECT_EQ(orient_code_angle(-1), 0);

@@ -12,6 +12,7 @@
 
 #include "engine/db/design.h"
 #include "host/backend.h"
+#include "libs/rtl/basetypes.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/temp_dir.h"
 
@@ -216,14 +217,14 @@ TEST(EditDialogs, CancelledDialogsLeaveEveryOutput) {
       .cancel(engine_dialog::change_pad);
   char text[16] = "REF";
   int16_t h = 60, w = 50, t = 8;
-  int layer = 3, rot = 5760;
+  int layer = 3, rot = ANGLE_90;
   EXPECT_EQ(board_text_dialog(text, sizeof text, &h, &w, &t, &layer, &rot, 1), 0);
   EXPECT_STREQ(text, "REF");
   EXPECT_EQ(h, 60);
   EXPECT_EQ(w, 50);
   EXPECT_EQ(t, 8);
   EXPECT_EQ(layer, 3);
-  EXPECT_EQ(rot, 5760);
+  EXPECT_EQ(rot, ANGLE_90);
   int sh = 1, sw = 2, st = 3, sr = 4;
   EXPECT_EQ(shape_text_dialog("T", &sh, &sw, &st, &sr), 0);
   EXPECT_EQ(sh + sw + st + sr, 10);
@@ -256,10 +257,10 @@ TEST(EditDialogs, ConfirmedDialogsWriteTheirOutputs) {
       })
       .coord(100, -200)
       .area(2);
-  int h = 1, w = 2, t = 3, r = 2880;
+  int h = 1, w = 2, t = 3, r = ANGLE_45;
   EXPECT_EQ(shape_text_dialog("T", &h, &w, &t, &r), 1);
   EXPECT_EQ(h, 70);
-  EXPECT_EQ(r, 5760);
+  EXPECT_EQ(r, ANGLE_90);
 
   char text[8] = "A";
   int16_t bh = 1, bw = 2, bt = 3;

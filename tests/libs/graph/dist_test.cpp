@@ -76,7 +76,7 @@ TEST_F(Dist, DocumentedValues) {
   EXPECT_EQ(box_box_dist2(&b10, &across), 0);
   gseg a = S(0, 0, 10, 0), b = S(5, 3, 20, 3);
   EXPECT_EQ(seg_seg_dist2(&a, &b), 9);
-  garc* arc = arc_new(0, 0, 100, 0, 5760);
+  garc* arc = arc_new(0, 0, 100, 0, ANGLE_90);
   EXPECT_EQ(pnt_arc_dist2(0, 0, arc), 10000);
   EXPECT_EQ(box_overlap_depth2(&b10, &wide), 4);
   gpoly* empty = poly_new(nullptr);
@@ -267,7 +267,7 @@ TEST_F(Dist, FarSegmentsMatchExactReference) {
 // ---- Arcs ----
 
 TEST_F(Dist, ArcNearestPointTakesTheNearerEnd) {
-  garc* a = arc_new(0, 0, 100, 0, 5760);
+  garc* a = arc_new(0, 0, 100, 0, ANGLE_90);
   int32_t x = 0, y = -1000;  // straight below: the start (0 degrees) is nearer
   arc_nearest_pnt(&x, &y, a);
   EXPECT_EQ(x, 100);
@@ -293,7 +293,7 @@ TEST_F(Dist, ArcNearestPointTakesTheNearerEnd) {
   EXPECT_EQ(x, ex);
   EXPECT_EQ(y, ey);
   // Every end choice is the Euclidean nearer end.
-  for (int ang = 0; ang < 23040; ang += 97) {
+  for (int ang = 0; ang < ANGLE_FULL; ang += 97) {
     int32_t px, py;
     pnt_on_circle(0, 0, 400, ang, &px, &py);
     if (arc_pnt_in_span(px, py, a)) continue;
@@ -304,7 +304,7 @@ TEST_F(Dist, ArcNearestPointTakesTheNearerEnd) {
 }
 
 TEST_F(Dist, SegmentToArc) {
-  garc* a = arc_new(0, 0, 100, 0, 11520);  // upper half
+  garc* a = arc_new(0, 0, 100, 0, ANGLE_180);  // upper half
   int32_t x1, y1, x2, y2;
   gseg above = S(-50, 150, 50, 150);
   EXPECT_EQ(seg_arc_dist2(&above, a), 2500);
@@ -332,19 +332,19 @@ TEST_F(Dist, SegmentToArc) {
 }
 
 TEST_F(Dist, ArcToArc) {
-  garc* a = arc_new(0, 0, 100, 0, 11520);
-  garc* b = arc_new(0, 0, 60, 0, 5760);  // concentric
+  garc* a = arc_new(0, 0, 100, 0, ANGLE_180);
+  garc* b = arc_new(0, 0, 60, 0, ANGLE_90);  // concentric
   EXPECT_EQ(arc_arc_dist2(a, b), 1600);
-  arc_set(b, 500, 0, 100, 5760, 11520);  // facing each other, far apart
+  arc_set(b, 500, 0, 100, ANGLE_90, ANGLE_180);  // facing each other, far apart
   EXPECT_EQ(arc_arc_dist2(a, b), 300 * 300);
   int32_t x1, y1, x2, y2;
   EXPECT_EQ(arc_arc_nearest(a, b, &x1, &y1, &x2, &y2), 1);
   EXPECT_EQ(x1, 400);  // b's point first
   EXPECT_EQ(y1, 0);
   EXPECT_EQ(x2, 100);
-  arc_set(b, 100, 0, 100, 0, 23040);  // crossing twice? only the upper half of a
+  arc_set(b, 100, 0, 100, 0, ANGLE_FULL);  // crossing twice? only the upper half of a
   EXPECT_EQ(arc_arc_dist2(a, b), 0);
-  arc_set(a, 0, 0, 100, 0, 23040);
+  arc_set(a, 0, 0, 100, 0, ANGLE_FULL);
   EXPECT_EQ(arc_arc_nearest(a, b, &x1, &y1, &x2, &y2), 2);
   EXPECT_EQ(x1, 50);
   EXPECT_EQ(x2, 50);
@@ -357,7 +357,8 @@ TEST_F(Dist, ArcToArc) {
 // sampled pair by more than the rounding, and not far below it.
 TEST_F(Dist, ArcDistancesAgainstSampling) {
   std::mt19937 rng(99);
-  std::uniform_int_distribution<int> c(-5000, 5000), rr(50, 3000), ang(0, 23039), sw(-23040, 23040);
+  std::uniform_int_distribution<int> c(-5000, 5000), rr(50, 3000), ang(0, ANGLE_FULL - 1),
+      sw(-ANGLE_FULL, ANGLE_FULL);
   const int N = 360;
   auto arc_samples = [&](const garc* a) {
     std::vector<std::pair<double, double>> v;
@@ -440,7 +441,7 @@ TEST_F(Dist, SegmentToBoxOutline) {
 }
 
 TEST_F(Dist, ArcToBoxOutline) {
-  garc* a = arc_new(0, 0, 100, 0, 5760);  // first quadrant
+  garc* a = arc_new(0, 0, 100, 0, ANGLE_90);  // first quadrant
   gbox around = B(-20, -30, 140, 110);
   EXPECT_EQ(arc_box_dist2(a, &around), 100);  // gap of the arc's box
   gbox across = B(50, -50, 60, 200);          // crossed by the arc between its corners
@@ -469,11 +470,11 @@ TEST_F(Dist, PolygonDistances) {
   EXPECT_EQ(seg_poly_dist2(&in, sq), 0);
   EXPECT_EQ(seg_poly_dist2(&out, sq), 100);
   EXPECT_EQ(seg_poly_dist2(&cross, sq), 0);
-  garc* a = arc_new(200, 50, 50, 5760, 11520);  // left half, nearest at (150, 50)
+  garc* a = arc_new(200, 50, 50, ANGLE_90, ANGLE_180);  // left half, nearest at (150, 50)
   EXPECT_EQ(arc_poly_dist2(a, sq), 2500);
-  arc_set(a, 50, 50, 20, 0, 23040);  // inside
+  arc_set(a, 50, 50, 20, 0, ANGLE_FULL);  // inside
   EXPECT_EQ(arc_poly_dist2(a, sq), 0);
-  arc_set(a, 50, 50, 500, 0, 5760);  // around, no end inside
+  arc_set(a, 50, 50, 500, 0, ANGLE_90);  // around, no end inside
   EXPECT_NEAR(std::sqrt(double(arc_poly_dist2(a, sq))), 500 - std::hypot(50.0, 50.0), 1.0);
   gbox box = B(130, 20, 150, 40);
   EXPECT_EQ(box_poly_dist2(&box, sq), 900);

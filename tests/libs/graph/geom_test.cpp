@@ -122,14 +122,14 @@ TEST_F(Geom, ArcSetNormalisesStartAndSweep) {
   } cases[] = {
       {20000, 5000, -3040, 1960},
       {100, -200, -100, 100},
-      {0, 23040, -23040, 0},
-      {0, -23040, -23040, 0},
-      {5760, 5760, 5760, 11520},
-      {-20000, -5000, -1960, 3040},  // would have dropped below -23040
-      {-100, -23040, -100, 22940},   // full circle from a negative start
-      {0, 30000, -23040, 0},         // more than a turn: the full circle
-      {46080 + 100, 200, 100, 300},  // start beyond a turn
-      {300, 0, -22740, 300},         // no sweep: the full circle, as stored before
+      {0, ANGLE_FULL, -ANGLE_FULL, 0},
+      {0, -ANGLE_FULL, -ANGLE_FULL, 0},
+      {ANGLE_90, ANGLE_90, ANGLE_90, ANGLE_180},
+      {-20000, -5000, -1960, 3040},           // would have dropped below -23040
+      {-100, -ANGLE_FULL, -100, 22940},       // full circle from a negative start
+      {0, 30000, -ANGLE_FULL, 0},             // more than a turn: the full circle
+      {2 * ANGLE_FULL + 100, 200, 100, 300},  // start beyond a turn
+      {300, 0, -22740, 300},                  // no sweep: the full circle, as stored before
   };
   for (const auto& c : cases) {
     garc* a = arc_new(0, 0, 100, c.start, c.sweep);
@@ -137,8 +137,8 @@ TEST_F(Geom, ArcSetNormalisesStartAndSweep) {
     EXPECT_EQ(a->start, c.s) << c.start << " " << c.sweep;
     EXPECT_EQ(a->end, c.e) << c.start << " " << c.sweep;
     EXPECT_GT(a->end, a->start);
-    EXPECT_GE(a->start, -23040);
-    EXPECT_LE(a->end - a->start, 23040);
+    EXPECT_GE(a->start, -ANGLE_FULL);
+    EXPECT_LE(a->end - a->start, ANGLE_FULL);
     arc_free(a);
   }
 }
@@ -147,11 +147,11 @@ TEST_F(Geom, ArcBoxReachesTheExtremesItPasses) {
   struct Case {
     int start, sweep, x1, y1, x2, y2;
   } cases[] = {
-      {0, 5760, 1000, 2000, 1100, 2100},                        // quarter circle, ends on extremes
+      {0, ANGLE_90, 1000, 2000, 1100, 2100},                    // quarter circle, ends on extremes
       {10000, 3000, 900, 2000 - 26, 1000 - 78, 2000 + 26 + 0},  // across 180 degrees
-      {-2880, 5760, 1071, 1929, 1100, 2071},                    // across 0 degrees
-      {0, 23040, 900, 1900, 1100, 2100},                        // full circle
-      {5760, -11520, 1000, 1900, 1100, 2100},                   // clockwise right half
+      {-ANGLE_45, ANGLE_90, 1071, 1929, 1100, 2071},            // across 0 degrees
+      {0, ANGLE_FULL, 900, 1900, 1100, 2100},                   // full circle
+      {ANGLE_90, -ANGLE_180, 1000, 1900, 1100, 2100},           // clockwise right half
   };
   for (const auto& c : cases) {
     garc* a = arc_new(1000, 2000, 100, c.start, c.sweep);
@@ -185,7 +185,7 @@ TEST_F(Geom, ArcCopyAndEndPoints) {
   EXPECT_EQ(b->end, 1960);
   EXPECT_EQ(b->box->x2, 100);  // passes 0 degrees
   int32_t xs, ys, xe, ye;
-  arc_set(a, 0, 0, 100, 0, 5760);
+  arc_set(a, 0, 0, 100, 0, ANGLE_90);
   arc_end_pnts(a, &xs, &ys, &xe, &ye);
   EXPECT_EQ(xs, 100);
   EXPECT_EQ(ys, 0);
@@ -290,7 +290,7 @@ TEST_F(Geom, EmptyPolygonCoversTheWorkingArea) {
   EXPECT_EQ(p->box->x2, WORLD_LIMIT);
   EXPECT_EQ(p->box->y2, WORLD_LIMIT);
   EXPECT_EQ(poly_copy(nullptr), nullptr);
-  EXPECT_EQ(poly_transform(nullptr, 0, 0, 1, 1, 5760), nullptr);
+  EXPECT_EQ(poly_transform(nullptr, 0, 0, 1, 1, ANGLE_90), nullptr);
   poly_free(p);
 }
 
@@ -301,7 +301,7 @@ TEST_F(Geom, PolygonCopyAndTransform) {
   EXPECT_NE(q->pnts, p->pnts);
   EXPECT_EQ(points_of(q->pnts), points_of(p->pnts));
   // Move by (100, 0), then a quarter turn about (100, 0).
-  EXPECT_EQ(poly_transform(q, 100, 0, 100, 0, 5760), q);
+  EXPECT_EQ(poly_transform(q, 100, 0, 100, 0, ANGLE_90), q);
   EXPECT_EQ(points_of(q->pnts), (Pts{{100, 0}, {100, 10}, {95, 10}}));
   EXPECT_EQ(q->box->x1, 95);
   EXPECT_EQ(q->box->x2, 100);

@@ -9,6 +9,7 @@
 #include "libs/graph/dist.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 #include "support/graph/graph_fixture.h"
 
@@ -530,7 +531,7 @@ TEST_F(Isect, ArcSpansFilterCrossings) {
   EXPECT_EQ(arc_pnt_angle_in_span(x, y, a, &dist, &angle), 1);
   EXPECT_EQ(angle, iatan2(y, x));
   EXPECT_EQ(dist, 200);
-  pnt_on_circle(0, 0, 200, 5760, &x, &y);
+  pnt_on_circle(0, 0, 200, ANGLE_90, &x, &y);
   EXPECT_EQ(arc_pnt_in_span(x, y, a), 0);
   EXPECT_EQ(arc_pnt_in_span(150, -1, a), 1);  // direction 23040 - small
   int32_t x1, y1, x2, y2;
@@ -540,18 +541,18 @@ TEST_F(Isect, ArcSpansFilterCrossings) {
   EXPECT_EQ(n, 0);
   gseg v2 = S(90, -500, 90, 500);  // (90, +-44): 26 degrees in, -26 degrees in
   EXPECT_EQ(seg_arc_intersect(&v2, a, &x1, &y1, &x2, &y2, 1), 2);
-  garc* up = arc_new(0, 0, 100, 0, 11520);  // upper half
+  garc* up = arc_new(0, 0, 100, 0, ANGLE_180);  // upper half
   EXPECT_EQ(seg_arc_intersect(&v2, up, &x1, &y1, &x2, &y2, 1), 1);
   EXPECT_EQ(x1, 90);
   EXPECT_EQ(y1, 44);
   // Arc against arc: the circles cross at (50, +-87); the upper half keeps one.
-  garc* b = arc_new(100, 0, 100, 0, 23040);
+  garc* b = arc_new(100, 0, 100, 0, ANGLE_FULL);
   EXPECT_EQ(arc_arc_intersect(up, b, &x1, &y1, &x2, &y2), 1);
   EXPECT_EQ(x1, 50);
   EXPECT_EQ(y1, 87);
-  garc* c = arc_new(100, 0, 100, 5760, 11520);  // left half of the second circle
+  garc* c = arc_new(100, 0, 100, ANGLE_90, ANGLE_180);  // left half of the second circle
   EXPECT_EQ(arc_arc_intersect(up, c, &x1, &y1, &x2, &y2), 1);
-  garc* d = arc_new(100, 0, 100, -5760, 11520);  // right half: misses both
+  garc* d = arc_new(100, 0, 100, -ANGLE_90, ANGLE_180);  // right half: misses both
   EXPECT_EQ(arc_arc_intersect(up, d, &x1, &y1, &x2, &y2), 0);
   arc_free(a);
   arc_free(up);
@@ -561,7 +562,7 @@ TEST_F(Isect, ArcSpansFilterCrossings) {
 }
 
 TEST_F(Isect, ArcBoxOverlap) {
-  garc* a = arc_new(0, 0, 100, 0, 5760);  // quarter in the first quadrant
+  garc* a = arc_new(0, 0, 100, 0, ANGLE_90);  // quarter in the first quadrant
   gbox inside = B(-10, -10, 200, 200), miss = B(200, 200, 300, 300);
   gbox cross = B(50, 50, 300, 300);   // the arc passes (71, 71)
   gbox corner = B(80, 80, 300, 300);  // boxes overlap, the arc passes below-left
@@ -601,7 +602,7 @@ TEST_F(Isect, EdgesOfPolygonLists) {
 
 TEST_F(Isect, ArcPolygonCrossingsInOrderAlongTheArc) {
   // An arc from -45 to 225 degrees around a square that cuts it four times.
-  garc* a = arc_new(0, 0, 100, -2880, 15360);
+  garc* a = arc_new(0, 0, 100, -ANGLE_45, 15360);
   gpoly* sq = make_poly({{-80, -80}, {80, -80}, {80, 80}, {-80, 80}});
   gpnt* list = nullptr;
   int n = arc_poly_intersect(a, sq, &list, 0);
@@ -610,7 +611,7 @@ TEST_F(Isect, ArcPolygonCrossingsInOrderAlongTheArc) {
   int prev = -1;
   for (gpnt* p = list; p; p = p->next) {
     int32_t ang = iatan2(p->y, p->x);
-    if (ang > a->end) ang -= 23040;
+    if (ang > a->end) ang -= ANGLE_FULL;
     EXPECT_GE(ang - a->start, prev);
     prev = ang - a->start;
     EXPECT_NEAR(std::hypot(double(p->x), double(p->y)), 100, 1.5);

@@ -11,6 +11,7 @@
 
 #include "libs/graph/isect.h"
 #include "libs/pelib/blk.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 #include "support/graph/graph_fixture.h"
 
@@ -33,13 +34,13 @@ Pts array_pts(const int32_t* a, int32_t n) {
 }
 
 TEST_F(Outline, StepAngleFollowsTheRadius) {
-  const std::pair<int, int> table[] = {{0, 5760},  {8, 5760},    {9, 5696},
-                                       {100, 1728}, {459, 768},  {1200, 768}};
+  const std::pair<int, int> table[] = {{0, ANGLE_90}, {8, ANGLE_90}, {9, 5696},
+                                       {100, 1728},   {459, 768},    {1200, 768}};
   for (auto [r, step] : table) EXPECT_EQ(arc_step_angle(r), step) << "radius " << r;
 }
 
 TEST_F(Outline, QuarterCircleWorkedExample) {
-  garc* arc = arc_new(0, 0, 1000, 0, 5760);
+  garc* arc = arc_new(0, 0, 1000, 0, ANGLE_90);
   int32_t *outer = nullptr, *inner = nullptr, count = 0;
   ASSERT_EQ(arc_to_polyline(arc, 0, 2, &outer, &inner, &count), 1);
   ASSERT_EQ(count, 4);
@@ -60,7 +61,7 @@ TEST_F(Outline, QuarterCircleWorkedExample) {
 }
 
 TEST_F(Outline, ZeroSpanGivesNoArrays) {
-  garc* arc = arc_new(0, 0, 500, 0, 2880);
+  garc* arc = arc_new(0, 0, 500, 0, ANGLE_45);
   arc->end = arc->start;
   int32_t* outer = reinterpret_cast<int32_t*>(1);
   int32_t count = 7;
@@ -78,14 +79,14 @@ TEST_F(Outline, ZeroSpanGivesNoArrays) {
 TEST_F(Outline, CountMatchesThePointsForAnyStep) {
   struct Case {
     int span, segments;
-  } cases[] = {{5760, 3}, {5761, 2}, {3, 1}, {1, 1}, {23040, 7}, {23040, 1}, {23040, 2},
-               {11520, 1}, {7, 3}, {17280, 0}};
+  } cases[] = {{ANGLE_90, 3},   {5761, 2},       {3, 1},         {1, 1}, {ANGLE_FULL, 7},
+               {ANGLE_FULL, 1}, {ANGLE_FULL, 2}, {ANGLE_180, 1}, {7, 3}, {ANGLE_270, 0}};
   for (const Case& c : cases) {
     garc* arc = arc_new(100, -50, 700, 1000, c.span);
     const int span = arc->end - arc->start;
     int s = c.segments ? span / c.segments : arc_step_angle(700);
     if (s <= 0) s = span;
-    s = std::min(s, 5760);
+    s = std::min(s, ANGLE_90);
     const int h = (s + 1) / 2;
     int expect = 2;
     for (int a = h; a < span; a += s) ++expect;
@@ -217,11 +218,11 @@ TEST_F(Outline, OutlinesCoverTheTrueShape) {
     {
       const int cx = uni(-2000, 2000), cy = uni(-2000, 2000), r = uni(20, 2500);
       const int w = uni(1, std::min(r, 200));
-      garc* a = arc_new(cx, cy, r, uni(-23040, 23040), uni(200, 22800));
+      garc* a = arc_new(cx, cy, r, uni(-ANGLE_FULL, ANGLE_FULL), uni(200, 22800));
       int32_t xs, ys, xe, ye;
       arc_end_pnts(a, &xs, &ys, &xe, &ye);
       gpoly* p = arc_outline_poly(a, w);
-      const double a0 = a->start * M_PI / 11520, a1 = a->end * M_PI / 11520;
+      const double a0 = a->start * M_PI / ANGLE_180, a1 = a->end * M_PI / ANGLE_180;
       auto depth = [&](int x, int y) {
         double ang = std::atan2(y - cy, x - cx);
         while (ang < a0) ang += 2 * M_PI;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <random>
 
+#include "libs/rtl/basetypes.h"
+
 namespace {
 
 // The tables are checked in as literals; they must be the rounded formula.
@@ -66,17 +68,17 @@ TEST(Isqrt100, KnownValuesAndScales) {
 }
 
 TEST(Isin, KnownValuesAndSymmetry) {
-  EXPECT_EQ(isin(5760), 10000);
-  EXPECT_EQ(isin(11520), 0);
-  EXPECT_EQ(isin(-5760), -10000);
+  EXPECT_EQ(isin(ANGLE_90), 10000);
+  EXPECT_EQ(isin(ANGLE_180), 0);
+  EXPECT_EQ(isin(-ANGLE_90), -10000);
   EXPECT_EQ(isin(32), 88);
   EXPECT_EQ(isin(0), 0);
   EXPECT_EQ(icos(0), 10000);
-  EXPECT_EQ(icos(11520), -10000);
-  EXPECT_EQ(icos(5760), 0);
-  EXPECT_EQ(icos(2147483647), icos(2147483647 % 23040));
-  for (int a = -23040; a <= 23040; a += 7) {
-    EXPECT_EQ(isin(a + 23040), isin(a)) << a;
+  EXPECT_EQ(icos(ANGLE_180), -10000);
+  EXPECT_EQ(icos(ANGLE_90), 0);
+  EXPECT_EQ(icos(2147483647), icos(2147483647 % ANGLE_FULL));
+  for (int a = -ANGLE_FULL; a <= ANGLE_FULL; a += 7) {
+    EXPECT_EQ(isin(a + ANGLE_FULL), isin(a)) << a;
     EXPECT_EQ(isin(-a), -isin(a)) << a;
     // Linear interpolation between whole degrees stays within 2.
     EXPECT_NEAR(isin(a), 10000 * std::sin(a / 64.0 * M_PI / 180.0), 2.0) << a;
@@ -84,23 +86,23 @@ TEST(Isin, KnownValuesAndSymmetry) {
 }
 
 TEST(Iatan2, KnownValuesAndInverseOfTables) {
-  EXPECT_EQ(iatan2(0, 0), 5760);
-  EXPECT_EQ(iatan2(1, 1), 2880);
-  EXPECT_EQ(iatan2(-1, 0), 17280);
-  EXPECT_EQ(iatan2(0, -5), 11520);
-  EXPECT_EQ(iatan2(-1, 30000), 23040);  // just below +x: 23040, not 0
+  EXPECT_EQ(iatan2(0, 0), ANGLE_90);
+  EXPECT_EQ(iatan2(1, 1), ANGLE_45);
+  EXPECT_EQ(iatan2(-1, 0), ANGLE_270);
+  EXPECT_EQ(iatan2(0, -5), ANGLE_180);
+  EXPECT_EQ(iatan2(-1, 30000), ANGLE_FULL);  // just below +x: 23040, not 0
   EXPECT_EQ(iatan2(0, 5), 0);
   EXPECT_EQ(tan_to_angle(0), 0);
-  EXPECT_EQ(tan_to_angle(10000), 2880);
-  EXPECT_EQ(tan_to_angle(TRIG_TAN_CAP), 5760);
+  EXPECT_EQ(tan_to_angle(10000), ANGLE_45);
+  EXPECT_EQ(tan_to_angle(TRIG_TAN_CAP), ANGLE_90);
   // Long vectors (the router's scan lines) do not overflow.
-  EXPECT_EQ(iatan2(4294967294LL, 4294967294LL), 2880);
-  EXPECT_EQ(iatan2(-4294967294LL, 1), 17280);
+  EXPECT_EQ(iatan2(4294967294LL, 4294967294LL), ANGLE_45);
+  EXPECT_EQ(iatan2(-4294967294LL, 1), ANGLE_270);
   // Round trip through the tables: within half a degree everywhere.
-  for (int a = 0; a < 23040; a += 11) {
+  for (int a = 0; a < ANGLE_FULL; a += 11) {
     int32_t got = iatan2(isin(a) * 100LL, icos(a) * 100LL);
     int diff = std::abs(got - a);
-    if (diff > 11520) diff = 23040 - diff;
+    if (diff > ANGLE_180) diff = ANGLE_FULL - diff;
     EXPECT_LE(diff, 32) << a;
   }
 }
@@ -139,9 +141,9 @@ TEST(PntOnCircle, QuarterTurnsAreExact) {
   struct Case {
     int32_t a, x, y;
   } cases[] = {
-      {0, 100, 0},      {5760, 0, 100},    {11520, -100, 0}, {17280, 0, -100},
-      {-5760, 0, -100}, {-11520, -100, 0}, {-17280, 0, 100}, {23040, 100, 0},
-      {-23040, 100, 0}, {2880, 71, 71},    {-2880, 71, -71},
+      {0, 100, 0},           {ANGLE_90, 0, 100},    {ANGLE_180, -100, 0}, {ANGLE_270, 0, -100},
+      {-ANGLE_90, 0, -100},  {-ANGLE_180, -100, 0}, {-ANGLE_270, 0, 100}, {ANGLE_FULL, 100, 0},
+      {-ANGLE_FULL, 100, 0}, {ANGLE_45, 71, 71},    {-ANGLE_45, 71, -71},
   };
   for (const auto& c : cases) {
     int32_t x, y;
@@ -150,7 +152,7 @@ TEST(PntOnCircle, QuarterTurnsAreExact) {
     EXPECT_EQ(y, c.y) << c.a;
   }
   int32_t x, y;
-  pnt_on_circle(1000, -2000, 500, 17280, &x, &y);
+  pnt_on_circle(1000, -2000, 500, ANGLE_270, &x, &y);
   EXPECT_EQ(x, 1000);
   EXPECT_EQ(y, -2500);
 }
@@ -159,14 +161,18 @@ TEST(RotatePoint, KnownCases) {
   struct Case {
     int32_t x, y, a, rx, ry;
   } cases[] = {
-      {100, 0, 5760, 0, 100},         {100, 0, -5760, 0, 100},  // rotate to (0, 100), then mirror x
-      {100, 0, -11520, 100, 0},                                 // (-100, 0) mirrored
-      {100, 0, 2880, 71, 71},         {100, 0, 11520, -100, 0},  {30, 40, 0, 30, 40},
-      {30, 40, 23040, 30, 40},                                    // a full turn leaves the point
-      {30, 40, 46080, 30, 40},        {30, 40, -23040, -30, 40},  // the other side at 0 degrees: a
-                                                                  // mirror, no turn
-      {100, 0, 64, 100, 2},                                       // one degree: the table path
-      {40000, 0, 2880, 28284, 28284},                             // four-digit factor beyond 30000
+      {100, 0, ANGLE_90, 0, 100},
+      {100, 0, -ANGLE_90, 0, 100},   // rotate to (0, 100), then mirror x
+      {100, 0, -ANGLE_180, 100, 0},  // (-100, 0) mirrored
+      {100, 0, ANGLE_45, 71, 71},
+      {100, 0, ANGLE_180, -100, 0},
+      {30, 40, 0, 30, 40},
+      {30, 40, ANGLE_FULL, 30, 40},  // a full turn leaves the point
+      {30, 40, 2 * ANGLE_FULL, 30, 40},
+      {30, 40, -ANGLE_FULL, -30, 40},      // the other side at 0 degrees: a
+                                           // mirror, no turn
+      {100, 0, 64, 100, 2},                // one degree: the table path
+      {40000, 0, ANGLE_45, 28284, 28284},  // four-digit factor beyond 30000
   };
   for (const auto& c : cases) {
     int32_t x = c.x, y = c.y;
@@ -175,7 +181,7 @@ TEST(RotatePoint, KnownCases) {
     EXPECT_EQ(y, c.ry) << c.x << "," << c.y << " by " << c.a;
   }
   int32_t x = 110, y = 50;
-  rotate_point_about(100, 50, &x, &y, 5760);
+  rotate_point_about(100, 50, &x, &y, ANGLE_90);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 60);
 }
@@ -184,7 +190,7 @@ TEST(RotatePoint, KnownCases) {
 // angles come back within a unit.
 TEST(RotatePoint, InverseRoundTrip) {
   for (int k = -8; k <= 8; ++k) {
-    int32_t a = k * 2880;
+    int32_t a = k * ANGLE_45;
     for (int32_t px = -27000; px <= 27000; px += 2700)
       for (int32_t py = -27000; py <= 27000; py += 3000) {
         int32_t x = px, y = py;
@@ -219,20 +225,20 @@ TEST(RotatePoint, QuarterTurnsExactOverTheWholeRange) {
   for (int i = 0; i < 5000; ++i) {
     int32_t px = c(rng), py = c(rng);
     int32_t x = px, y = py;
-    rotate_point(&x, &y, 5760);
+    rotate_point(&x, &y, ANGLE_90);
     EXPECT_EQ(x, -py);
     EXPECT_EQ(y, px);
-    for (int j = 0; j < 3; ++j) rotate_point(&x, &y, 5760);
+    for (int j = 0; j < 3; ++j) rotate_point(&x, &y, ANGLE_90);
     EXPECT_EQ(x, px);
     EXPECT_EQ(y, py);
-    rotate_point(&x, &y, -5760);  // (-y, x) mirrored: (y, x)
+    rotate_point(&x, &y, -ANGLE_90);  // (-y, x) mirrored: (y, x)
     EXPECT_EQ(x, py);
     EXPECT_EQ(y, px);
-    rotate_point(&x, &y, -5760);
+    rotate_point(&x, &y, -ANGLE_90);
     EXPECT_EQ(x, px);
     EXPECT_EQ(y, py);
-    rotate_point(&x, &y, -17280);
-    rotate_point_inverse(&x, &y, -17280);
+    rotate_point(&x, &y, -ANGLE_270);
+    rotate_point_inverse(&x, &y, -ANGLE_270);
     EXPECT_EQ(x, px);
     EXPECT_EQ(y, py);
   }
@@ -240,34 +246,34 @@ TEST(RotatePoint, QuarterTurnsExactOverTheWholeRange) {
 
 TEST(AngleRotate, ComposesDirectionsLikeRotatePoint) {
   int32_t o = 0;
-  EXPECT_EQ(angle_rotate(&o, -5760), 5760);
-  EXPECT_EQ(o, 5760);
-  o = 5760;
-  EXPECT_EQ(angle_rotate(&o, 5760), 11520);
+  EXPECT_EQ(angle_rotate(&o, -ANGLE_90), ANGLE_90);
+  EXPECT_EQ(o, ANGLE_90);
+  o = ANGLE_90;
+  EXPECT_EQ(angle_rotate(&o, ANGLE_90), ANGLE_180);
   // A direction vector turned by rotate_point points along the composed
   // orientation, for every whole 45-degree direction and quarter turn.
   for (int oi = 0; oi < 8; ++oi)
     for (int r = -4; r <= 4; ++r) {
-      int32_t orient = oi * 2880, rot = r * 5760;
+      int32_t orient = oi * ANGLE_45, rot = r * ANGLE_90;
       int32_t x, y;
       pnt_on_circle(0, 0, 10000, orient, &x, &y);
       rotate_point(&x, &y, rot);
       int32_t composed = orient;
       angle_rotate(&composed, rot);
-      int32_t want = ((composed % 23040) + 23040) % 23040;
-      EXPECT_EQ(iatan2(y, x) % 23040, want) << orient << " by " << rot;
+      int32_t want = ((composed % ANGLE_FULL) + ANGLE_FULL) % ANGLE_FULL;
+      EXPECT_EQ(iatan2(y, x) % ANGLE_FULL, want) << orient << " by " << rot;
     }
 }
 
 TEST(RotateRect, QuarterTurnSortsTheCorners) {
   int32_t x1 = 0, x2 = 100, y1 = 10, y2 = 50;
-  rotate_rect(&x1, &x2, &y1, &y2, 5760);
+  rotate_rect(&x1, &x2, &y1, &y2, ANGLE_90);
   EXPECT_EQ(x1, -50);
   EXPECT_EQ(x2, -10);
   EXPECT_EQ(y1, 0);
   EXPECT_EQ(y2, 100);
   x1 = 0, x2 = 100, y1 = 10, y2 = 50;
-  rotate_rect(&x1, &x2, &y1, &y2, -23040);
+  rotate_rect(&x1, &x2, &y1, &y2, -ANGLE_FULL);
   EXPECT_EQ(x1, -100);
   EXPECT_EQ(x2, 0);
   EXPECT_EQ(y1, 10);

@@ -2,14 +2,13 @@
 // call that fills a text with the wrong kinds or count does not compile. The
 // checks are static_asserts on the calls themselves; tests/compile_fail holds
 // the same mistake as a file that the build must refuse.
-#include "libs/pelib/msgcat.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "libs/pelib/msgcat.h"
 #include "support/pelib/message_files.h"
 
 namespace {
@@ -36,20 +35,28 @@ static_assert(msg_arg_fits<arg_real, double> && msg_arg_fits<arg_real, float> &&
 
 // Whether the calls compile with arguments of these types.
 template <class Id, class... A>
-constexpr bool message_fmt_compiles = requires(Id id, const A&... a) { message_fmt(id, a...); };
+constexpr bool message_fmt_compiles = requires(Id id, const A&... a) {
+  message_fmt(id, a...);
+};
 template <class Id, class... A>
-constexpr bool error_fmt_compiles = requires(Id id, const A&... a) { error_fmt(id, a...); };
+constexpr bool error_fmt_compiles = requires(Id id, const A&... a) {
+  error_fmt(id, a...);
+};
 template <class Id>
-constexpr bool message_text_compiles = requires(Id id) { message_text(id); };
+constexpr bool message_text_compiles = requires(Id id) {
+  message_text(id);
+};
 template <class Id>
-constexpr bool error_text_compiles = requires(Id id) { error_text(id); };
+constexpr bool error_text_compiles = requires(Id id) {
+  error_text(id);
+};
 
 using routing_net = decltype(MSG_ROUTING_NET);  // "Routing net %s"
 static_assert(message_fmt_compiles<routing_net, const char*>);
 static_assert(message_fmt_compiles<routing_net, std::string>);
 static_assert(message_fmt_compiles<routing_net, char[4]>);
-static_assert(!message_fmt_compiles<routing_net, int>);                // wrong kind
-static_assert(!message_fmt_compiles<routing_net>);                     // too few
+static_assert(!message_fmt_compiles<routing_net, int>);               // wrong kind
+static_assert(!message_fmt_compiles<routing_net>);                    // too few
 static_assert(!message_fmt_compiles<routing_net, const char*, int>);  // too many
 // "Gate swap: %s pin %s gate %c"
 static_assert(message_fmt_compiles<decltype(MSG_GATE_SWAP_PIN), const char*, std::string, char>);
