@@ -1,10 +1,10 @@
 // Integer trigonometry and rotation.
 //
 // Angles are integers in 1/64 degree (ANGLE_FULL = 23040 is a full turn,
-// 5760 a quarter, 2880 is 45 degrees). Sines come from a table of whole
-// degrees scaled by 10000, interpolated over the 64 sub-steps of a degree;
-// square roots from an integer Newton iteration scaled by 100. No floating
-// point is used anywhere.
+// ANGLE_90 = 5760 a quarter, ANGLE_45 = 2880 is 45 degrees; the constants are
+// in libs/rtl/basetypes.h). Sines come from a table of whole degrees scaled by
+// 10000, interpolated over the 64 sub-steps of a degree; square roots from an
+// integer Newton iteration scaled by 100. No floating point is used anywhere.
 //
 // Rotation is counter-clockwise for positive angles. A negative angle means
 // the same rotation followed by a mirror of x (the other side of the board),
