@@ -41,6 +41,7 @@
 #include "host/crsh.h"
 #include "host/drw.h"
 #include "libs/pforce/clock.h"
+#include "libs/rtl/basetypes.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -597,7 +598,7 @@ TEST_F(QtFrontend, TheViewShowsTheEnginesSurface) {
   drw_box(10, 10, 200, 150, 14, 0, 0, 8);
   drw_circle(100, 100, 40, 4, 0, 1, 8);
   drw_line(0, 0, 300, 200, 9, 2, 0, 1, 1);
-  drw_arc(250, 80, 50, 0, 11520, 5, 3, 0, 1, 8);
+  drw_arc(250, 80, 50, 0, ANGLE_180, 5, 3, 0, 1, 8);
   gfx_flush();
   view()->UpdateCursor(2);
   // The image is the surface's own buffer, not a copy.

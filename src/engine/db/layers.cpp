@@ -44,22 +44,19 @@ layer_pairs_table layer_pairs_parsed = empty_pairs();
 
 namespace {
 
-// Message numbers of the layer names and the layer-count questions.
-constexpr int MSG_LAYER_NONE = 48;
-constexpr int MSG_LAYER_ALL = 120;
-constexpr int MSG_LAYERS_ADDED = 358;
-constexpr int MSG_LAYERS_REMOVED = 359;
-constexpr int MSG_LAYER_TOP = 360;
-constexpr int MSG_LAYER_BOTTOM = 361;
-constexpr int MSG_LAYER_INNER = 362;  // one int: the inner code
+// The errors of the layer-stack parser; each is formatted with the position.
+// The parse result keeps the number of its error (layer_pairs_table).
+constexpr error_id<arg_int> STACK_ERRORS[] = {
+    ERR_STACK_EXTRA_PAREN,    ERR_STACK_MISSING_PAREN,  ERR_STACK_UNEXPECTED_CHAR,
+    ERR_STACK_TOO_MANY_SPANS, ERR_STACK_TOO_FEW_LAYERS, ERR_STACK_TOO_MANY_LAYERS,
+};
 
-// Errors of the layer-stack parser.
-constexpr int ERR_STACK_GROUP = 85;
-constexpr int ERR_STACK_OPEN = 86;
-constexpr int ERR_STACK_CHAR = 87;
-constexpr int ERR_STACK_SPANS = 90;
-constexpr int ERR_STACK_FEW = 109;
-constexpr int ERR_STACK_MANY = 110;
+// The parser error of number n; null for another number.
+const error_id<arg_int>* stack_error(int n) {
+  for (const error_id<arg_int>& id : STACK_ERRORS)
+    if (id.number == n) return &id;
+  return nullptr;
+}
 
 
 constexpr int ANSWER_YES = 'Y';
@@ -141,9 +138,9 @@ std::string layer_code_name(int code) {
     case LAYER_CODE_BOTTOM:
       return message_text(MSG_LAYER_BOTTOM);
     case LAYER_CODE_NONE:
-      return message_text(MSG_LAYER_NONE);
+      return message_text(MSG_NO_LAYER);
     case LAYER_CODE_ALL:
-      return message_text(MSG_LAYER_ALL);
+      return message_text(MSG_ALL_LAYERS);
     default:
       break;
   }
@@ -250,8 +247,8 @@ struct stack_parser {
   int error = 0;
   size_t error_index = 0;
 
-  bool fail(int err, size_t index) {
-    error = err;
+  bool fail(error_id<arg_int> err, size_t index) {
+    error = err.number;
     error_index = index;
     return false;
   }
@@ -269,11 +266,11 @@ struct stack_parser {
       index = at;
       ++at;
     }
-    if (depth < 0) return fail(ERR_STACK_GROUP, index);
+    if (depth < 0) return fail(ERR_STACK_EXTRA_PAREN, index);
     const bool same_as_last = g.from == g.last_from && g.to == g.last_to;
-    if (!top_level && same_as_last) return fail(ERR_STACK_GROUP, index);
+    if (!top_level && same_as_last) return fail(ERR_STACK_EXTRA_PAREN, index);
     layer_pairs_table& t = layer_pairs_parsed;
-    if (t.count == VIA_TYPES) return fail(ERR_STACK_SPANS, index);
+    if (t.count == VIA_TYPES) return fail(ERR_STACK_TOO_MANY_SPANS, index);
     if (!(top_level && same_as_last)) {
       t.pair[t.count] = {static_cast<uint8_t>(g.from), static_cast<uint8_t>(g.to)};
       ++t.count;
@@ -309,19 +306,19 @@ struct stack_parser {
         ++at;
         frames.push_back(group_frame{});
       } else if (c == '|') {
-        if (next_layer >= num_layers) return fail(ERR_STACK_MANY, at);
+        if (next_layer >= num_layers) return fail(ERR_STACK_TOO_MANY_LAYERS, at);
         if (g.from == UNSET) g.from = next_layer;
         g.to = next_layer + 1;
         next_layer += 2;
         ++at;
       } else {
-        return fail(ERR_STACK_CHAR, at);
+        return fail(ERR_STACK_UNEXPECTED_CHAR, at);
       }
     }
     while (at < len && is_blank(text[at])) ++at;
-    if (depth > 0) return fail(ERR_STACK_OPEN, at);
-    if (at < len) return fail(ERR_STACK_CHAR, at);
-    if (next_layer < num_layers) return fail(ERR_STACK_FEW, at);
+    if (depth > 0) return fail(ERR_STACK_MISSING_PAREN, at);
+    if (at < len) return fail(ERR_STACK_UNEXPECTED_CHAR, at);
+    if (next_layer < num_layers) return fail(ERR_STACK_TOO_FEW_LAYERS, at);
     return true;
   }
 };
@@ -334,7 +331,7 @@ int layer_pairs_parse(const char* text, int* error, int* position) {
   int err = 0;
   int pos = 0;
   if (!layer_count_valid(num_layers)) {
-    err = ERR_STACK_MANY;
+    err = ERR_STACK_TOO_MANY_LAYERS.number;
     pos = 2;
   } else if (!text) {
     t.pair[0] = {0, static_cast<uint8_t>(num_layers - 1)};
@@ -447,7 +444,8 @@ int layer_stack_check(const char* expression, int pairs) {
   layer_pairs_parsed = saved_pairs;
   num_layers = saved_count;
   layer_count_prev = saved_prev;
-  if (!ok) show_error_text(error_fmt(error, position).c_str(), 0, 0, 1);
+  const error_id<arg_int>* id = ok ? nullptr : stack_error(error);
+  if (id) show_error_text(error_fmt(*id, position).c_str(), error_report::box);
   return ok;
 }
 
@@ -461,7 +459,7 @@ int layer_set_inner_pairs(int pairs) {
   if (new_count == old_count) return 0;
   design_changed_call(OBJ_LAY | OBJ_PAD | OBJ_TRC);
   int answer = 0;
-  ask_yes_no_msg(new_count > old_count ? MSG_LAYERS_ADDED : MSG_LAYERS_REMOVED, &answer);
+  ask_yes_no_msg(new_count > old_count ? MSG_ADD_NEW_LAYERS : MSG_REMOVE_LAYERS, &answer);
   if (answer == ANSWER_YES) {
     layer_stack_default();
     count_apply_call(old_count, new_count);

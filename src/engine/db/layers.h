@@ -72,8 +72,9 @@ inline uint32_t layer_bit(int layer) {
 }
 
 // ---- Names -----------------------------------------------------------------------
-// Texts from the message file: top 360, bottom 361, inner 362 (a format with
-// the inner code), code 0 message 48, code -3 message 120.
+// Texts from the message file: top MSG_LAYER_TOP, bottom MSG_LAYER_BOTTOM,
+// inner MSG_LAYER_INNER (a format with the inner code), code 0 MSG_NO_LAYER,
+// code -3 MSG_ALL_LAYERS.
 
 // The name of a layer code; an empty text for a code outside -3..30. Each
 // call returns its own string, so two names can go into one line.
@@ -141,12 +142,15 @@ struct layer_pairs_table {
 extern layer_pairs_table layer_pairs_parsed;
 
 // Parses an expression for num_layers into layer_pairs_parsed. 1 valid; 0
-// wrong, with the error number and the offending character's index + 2:
-//   85 an extra ')' or a redundant group, 86 a missing ')', 87 an unexpected
-//   character, 90 more than 32 spans, 109 fewer layers than num_layers,
-//   110 more layers than num_layers.
+// wrong, with the number of the error text (each takes the position) and the
+// offending character's index + 2:
+//   ERR_STACK_EXTRA_PAREN an extra ')' or a redundant group,
+//   ERR_STACK_MISSING_PAREN a missing ')', ERR_STACK_UNEXPECTED_CHAR an
+//   unexpected character, ERR_STACK_TOO_MANY_SPANS more than 32 spans,
+//   ERR_STACK_TOO_FEW_LAYERS fewer layers than num_layers,
+//   ERR_STACK_TOO_MANY_LAYERS more layers than num_layers.
 // A null text is the single pair {0, num_layers - 1}. With num_layers not a
-// valid count every text is wrong (110 at its start).
+// valid count every text is wrong (ERR_STACK_TOO_MANY_LAYERS at its start).
 int layer_pairs_parse(const char* text, int* error, int* position);
 
 // Composes the expression for num_layers into buffer (at most size - 1
@@ -172,7 +176,7 @@ int layer_stack_default_text(int pairs, char* buffer, size_t size);
 int layer_stack_check(const char* expression, int pairs);
 
 // Sets num_layers to 2 x pairs + 2 after asking the user: the design is
-// marked changed, message 358 (layers added) or 359 (removed) is asked; Yes
+// marked changed, MSG_ADD_NEW_LAYERS or MSG_REMOVE_LAYERS is asked; Yes
 // composes and parses the new stack and applies the count to the design
 // (the count-apply hook); No puts the count back and rebuilds the stack
 // text (the design stays marked changed). Returns 1 when the count changed,

@@ -117,7 +117,7 @@ uint32_t net_insert(net_rec* record) {
     }
   }
   if (error) {
-    show_error_text(error, 0, 0, 1);
+    show_error_text(error, error_report::box);
     blk_free(net_pool, record);
     return NO_NET;
   }
@@ -130,7 +130,7 @@ uint32_t net_insert(net_rec* record) {
 uint32_t net_new(const char* name, uint8_t flags) {
   if (!name) name = "";
   if (!name_fits(name)) {
-    show_error_text(kNameTooLong, 0, 0, 1);
+    show_error_text(kNameTooLong, error_report::box);
     return NO_NET;
   }
   net_rec* r = index_highest("");
@@ -143,7 +143,7 @@ uint32_t net_new(const char* name, uint8_t flags) {
     return r->number;
   }
   if (net_count > NET_NUMBER_MAX) {
-    show_error_text(kTooManyNets, 0, 0, 1);
+    show_error_text(kTooManyNets, error_report::box);
     return NO_NET;
   }
   r = net_rec_alloc();
@@ -157,7 +157,7 @@ int net_name_set(uint32_t number, const char* name) {
   if (!r) return 0;
   if (!name) name = "";
   if (!name_fits(name)) {
-    show_error_text(kNameTooLong, 0, 0, 1);
+    show_error_text(kNameTooLong, error_report::box);
     return 0;
   }
   index_remove(r->name, number);

@@ -38,8 +38,6 @@ tech_file_names tech_files;
 
 namespace {
 
-constexpr int MSG_PAD_RECT = 301;  // code, X1, X2, Y, drill (texts)
-constexpr int ERR_VIA_SHIFT = 111;
 constexpr int32_t TRACE_VARIABLE = 128;
 constexpr int VIA_SHIFT_MAX = 4;
 constexpr int32_t VIA_SHIFT_GRID = 60;
@@ -369,7 +367,7 @@ std::string plain_pad_text(int group, int code) {
   if (group < 0 || group >= PAD_GROUPS) group = widest_group(code);
   const pad_shape& s = pad_shape_tab[group][code];
   const int shown = code >= PAD_CODE_VIA ? code - PAD_CODE_VIA : code;
-  return message_fmt(MSG_PAD_RECT, shown, std::to_string(s.x1), std::to_string(s.x2),
+  return message_fmt(MSG_PAD_CODE_SIZES, shown, std::to_string(s.x1), std::to_string(s.x2),
                      std::to_string(s.y), std::to_string(drill_tab->diameter[code]));
 }
 
@@ -648,7 +646,7 @@ void via_rotation_set(int rotation) { via_rotation = rotation; }
 int guide_line_get() { return guide_line_on; }
 void guide_line_set(int on) { guide_line_on = on; }
 
-void via_shift_refuse() { show_error(ERR_VIA_SHIFT, 0, 0); }
+void via_shift_refuse() { show_error(ERR_VIA_SHIFT_GRID); }
 
 void tech_file_readers_set(const tech_file_readers& r) { readers = r; }
 

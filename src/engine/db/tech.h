@@ -125,7 +125,7 @@ int pad_code_name(int code, char* buffer, size_t size);
 int via_code_name(int slot, char* buffer, size_t size);
 // The pad-size text of a code in a layer group (-1: the group with the widest
 // shape); the display module registers it. Null: a plain text in design
-// units (message 301).
+// units (MSG_PAD_CODE_SIZES).
 using pad_text_fn = std::string (*)(int group, int code);
 pad_text_fn pad_text_hook_set(pad_text_fn fn);
 

@@ -206,16 +206,16 @@ TEST_F(Layers, ParserErrorsAndPairs) {
       {4, "(|)+(|)", 0, 0, {{0, 1}, {2, 3}, {0, 3}}},
       {4, "(|+|)", 0, 0, {{0, 3}}},
       {20, twenty.c_str(), 0, 0, {{0, 19}}},
-      {4, "(|)", 109, 5, {}},
-      {2, "", 109, 2, {}},
-      {2, "(|+|)", 110, 5, {}},
-      {2, "(|))", 85, 5, {}},
-      {2, ")", 85, 2, {}},
-      {2, "()", 85, 3, {}},
-      {2, "((|)", 85, 6, {}},
-      {2, "((|))", 85, 6, {}},
-      {2, "(|", 86, 4, {}},
-      {2, "(|x)", 87, 4, {}},
+      {4, "(|)", ERR_STACK_TOO_FEW_LAYERS.number, 5, {}},
+      {2, "", ERR_STACK_TOO_FEW_LAYERS.number, 2, {}},
+      {2, "(|+|)", ERR_STACK_TOO_MANY_LAYERS.number, 5, {}},
+      {2, "(|))", ERR_STACK_EXTRA_PAREN.number, 5, {}},
+      {2, ")", ERR_STACK_EXTRA_PAREN.number, 2, {}},
+      {2, "()", ERR_STACK_EXTRA_PAREN.number, 3, {}},
+      {2, "((|)", ERR_STACK_EXTRA_PAREN.number, 6, {}},
+      {2, "((|))", ERR_STACK_EXTRA_PAREN.number, 6, {}},
+      {2, "(|", ERR_STACK_MISSING_PAREN.number, 4, {}},
+      {2, "(|x)", ERR_STACK_UNEXPECTED_CHAR.number, 4, {}},
   };
   for (const parse_case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -243,17 +243,17 @@ TEST_F(Layers, ParserRefusesBadCountsAndDeepNesting) {
   for (int bad : {0, 1, 3, 34, 1000, -2}) {
     num_layers = bad;
     EXPECT_EQ(layer_pairs_parse("(|)", &error, &position), 0) << bad;
-    EXPECT_EQ(error, 110);
+    EXPECT_EQ(error, ERR_STACK_TOO_MANY_LAYERS.number);
     EXPECT_EQ(layer_pairs_parsed.count, 0);
   }
   // Far deeper than any call stack: refused without recursion.
   num_layers = 2;
   const std::string deep = std::string(200000, '(') + "|" + std::string(200000, ')');
   EXPECT_EQ(layer_pairs_parse(deep.c_str(), &error, &position), 0);
-  EXPECT_EQ(error, 85);
+  EXPECT_EQ(error, ERR_STACK_EXTRA_PAREN.number);
   const std::string open = std::string(200000, '(') + "|";
   EXPECT_EQ(layer_pairs_parse(open.c_str(), &error, &position), 0);
-  EXPECT_EQ(error, 85);
+  EXPECT_EQ(error, ERR_STACK_EXTRA_PAREN.number);
   EXPECT_LE(layer_pairs_parsed.count, VIA_TYPES);
 }
 

@@ -67,8 +67,8 @@ TEST_F(TextTest, NearestTextWithLayerFilter) {
   EXPECT_EQ(txt_nearest(26000, 26000, TXT_ANY_LAYER), far_right);
   EXPECT_EQ(txt_nearest(-26000, -26000, TXT_ANY_LAYER), far_left);
   EXPECT_EQ(txt_nearest(26000, 26000, 1), far_left);
-  txt_rec* mirrored0 = add(100, 0, 0, -5760);
-  txt_rec* plain0 = add(200, 0, 0, 5760);
+  txt_rec* mirrored0 = add(100, 0, 0, -ANGLE_90);
+  txt_rec* plain0 = add(200, 0, 0, ANGLE_90);
   EXPECT_EQ(txt_layer_value(mirrored0), TXT_LAYER_0_MIRRORED);
   EXPECT_EQ(txt_nearest(0, 0, 0), plain0);
   EXPECT_EQ(txt_nearest(300, 0, TXT_LAYER_0_MIRRORED), mirrored0);
@@ -118,9 +118,9 @@ TEST(TextAngle, FollowsTheLayer) {
     int layer;
     int32_t rot, want;
   } cases[] = {
-      {2, 0, -ANGLE_FULL}, {1, 5760, 5760},    {-3, 5760, -5760}, {-3, 0, -ANGLE_FULL},
-      {0, 5760, 5760},     {0, -5760, -5760},  {3, 0, 0},         {2, 5760, -5760},
-      {4, -5760, 5760},    {2, -11520, 11520}, {32, 100, -100},
+      {2, 0, -ANGLE_FULL}, {1, ANGLE_90, ANGLE_90},    {-3, ANGLE_90, -ANGLE_90}, {-3, 0, -ANGLE_FULL},
+      {0, ANGLE_90, ANGLE_90},     {0, -ANGLE_90, -ANGLE_90},  {3, 0, 0},         {2, ANGLE_90, -ANGLE_90},
+      {4, -ANGLE_90, ANGLE_90},    {2, -ANGLE_180, ANGLE_180}, {32, 100, -100},
   };
   for (const auto& c : cases)
     EXPECT_EQ(txt_layer_angle(c.layer, c.rot), c.want) << c.layer << " " << c.rot;

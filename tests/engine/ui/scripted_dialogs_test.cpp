@@ -8,6 +8,7 @@
 #include "engine/ui/dialog_backend.h"
 #include "host/evq.h"
 #include "host/pump.h"
+#include "libs/rtl/basetypes.h"
 #include "support/engine/scripted_engine_backend.h"
 
 namespace {
@@ -41,7 +42,7 @@ TEST(ScriptedDialogs, EditingDialogsWriteOutputsOnlyOnOk) {
   ct.title = "Change text";
   ct.height = 60;
   ct.width = 40;
-  ct.angle64 = 5760;
+  ct.angle64 = ANGLE_90;
   EXPECT_EQ(engine_dialogs().dlg_change_text(ct), ID_OK);
   EXPECT_DOUBLE_EQ(shown_angle, 90.0);  // the dialog shows degrees
   EXPECT_EQ(ct.height, 80);
