@@ -421,7 +421,7 @@ TEST_F(QtFrontend, KeypadStarThenEnterInOneBatchAnswerThePrompt) {
     QTest::keyClick(edit, Qt::Key_Asterisk, Qt::KeypadModifier);
     QTest::keyClick(edit, Qt::Key_Return);
   });
-  EXPECT_EQ(edit_bar_prompt("Value", text, PROMPT_TEXT, 20, true), 2);
+  EXPECT_EQ(edit_bar_prompt("Value", prompt_text{text}, 20, true), 2);
   EXPECT_STREQ(text, "12*");
 }
 
@@ -436,7 +436,7 @@ TEST_F(QtFrontend, KeypadStarTypesAStarAtAPrompt) {
       QTest::keyClick(edit, Qt::Key_Return);
     }, 20);
   });
-  EXPECT_EQ(edit_bar_prompt("Value", text, PROMPT_TEXT, 20, true), 2);
+  EXPECT_EQ(edit_bar_prompt("Value", prompt_text{text}, 20, true), 2);
   EXPECT_STREQ(text, "12*3");
 }
 
@@ -499,7 +499,7 @@ TEST_F(QtFrontend, TheViewLooksAtKeysFirst) {
     QTest::keyClick(edit, Qt::Key_3);
     QTest::keyClick(edit, Qt::Key_Return);
   });
-  EXPECT_EQ(edit_bar_prompt("Layer", text, PROMPT_TEXT, 15, true), 2);
+  EXPECT_EQ(edit_bar_prompt("Layer", prompt_text{text}, 15, true), 2);
   EXPECT_STREQ(text, "3");
   EXPECT_EQ(taken.size(), 4u);
 

@@ -222,7 +222,7 @@ TEST_F(Prompt, PickedItemAnswersAtOnce) {
 TEST_F(Prompt, KeypadStarTypesAStar) {
   ui.type("12").key(KEY_PAD_STAR).key('3').key(KEY_ENTER);
   char text[16] = "";
-  EXPECT_EQ(edit_bar_prompt("t", text, PROMPT_TEXT, 15, false), 2);
+  EXPECT_EQ(edit_bar_prompt("t", prompt_text{text}, 15, false), 2);
   EXPECT_STREQ(text, "12*3");
 }
 

@@ -20,6 +20,8 @@
 //     number, name or argument list, an empty text, a number given twice);
 //   - a name is given twice (over both files), or does not start with MSG_ in
 //     the message file and ERR_ in the error file;
+//   - message number 0 or the name MSG_NONE is used: both stand for "no
+//     message" (libs/pelib/msg_id.h);
 //   - a text runs into the slot of another number of the same file;
 //   - the directives of a text do not take exactly its declared arguments
 //     (checked on the text as the program sees it: escapes resolved, and in
@@ -217,6 +219,10 @@ void read_catalogue(std::istream& in, catalogue& cat) {
     e.name = cols[2];
     if (!valid_name(e.name, prefix)) {
       fail(no, "bad name \"" + e.name + "\" (" + prefix + " then A-Z, 0-9 and '_')");
+      continue;
+    }
+    if (file == &cat.msg && (e.number == 0 || e.name == "MSG_NONE")) {
+      fail(no, "message number 0 and the name MSG_NONE stand for \"no message\"");
       continue;
     }
     if (names.count(e.name)) {

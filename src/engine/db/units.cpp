@@ -23,9 +23,6 @@ int disp_unit = UNIT_DESIGN;
 
 namespace {
 
-constexpr int MSG_PAD_ROUND = 300;
-constexpr int MSG_PAD_RECT = 301;
-
 int sticky_letter = 0;
 int letter_given = 0;
 int text_valid = 0;
@@ -380,9 +377,9 @@ char* pad_shape_text(int group, char* buffer, size_t size, int code) {
   int32_t radius = 0;
   std::string text;
   if (pad_entry_round(p, &radius)) {
-    text = message_fmt(MSG_PAD_ROUND, shown, coord_string(clamp32(2LL * radius), 0), "", drill);
+    text = message_fmt(MSG_PAD_CODE_ROUND, shown, coord_string(clamp32(2LL * radius), 0), "", drill);
   } else {
-    text = message_fmt(MSG_PAD_RECT, shown, coord_string(p.x1, 0), coord_string(p.x2, 0),
+    text = message_fmt(MSG_PAD_CODE_SIZES, shown, coord_string(p.x1, 0), coord_string(p.x2, 0),
                        coord_string(p.y, 0), drill);
   }
   str_copy(buffer, text.c_str(), size);

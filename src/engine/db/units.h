@@ -65,8 +65,8 @@ int32_t unit_value_from_text(const char* text);
 const char* unit_value_to_text(int letter, int32_t value);
 
 // The list text of a pad code in a layer group (-1: the group with the
-// largest X1 + X2, ties to top, then bottom), with message 300 (round) or
-// 301. Via codes show as code - 240. At most size - 1 characters.
+// largest X1 + X2, ties to top, then bottom), with MSG_PAD_CODE_ROUND or
+// MSG_PAD_CODE_SIZES. Via codes show as code - 240. At most size - 1 characters.
 char* pad_shape_text(int group, char* buffer, size_t size, int code);
 
 // Width and clearance of trace code 0..31; -1 for any other code or before

@@ -28,12 +28,6 @@
 
 namespace {
 
-constexpr int MSG_ORIGIN = 364;
-constexpr int MSG_LAYER_LETTER = 365;
-constexpr int MSG_LAYER_NUMBER = 366;
-constexpr int MSG_ARC_END = 341;
-constexpr int MSG_ARC_CENTRE = 530;
-constexpr int ERR_OUTSIDE_VIEW = 125;
 constexpr int XOR = 1;
 
 int32_t last_x = 0;
@@ -75,7 +69,7 @@ bool outside_view(int32_t x, int32_t y) {
   return x < win_x0 || x > win_x1 || y < win_y0 || y > win_y1;
 }
 
-void show_prompt(int prompt) {
+void show_prompt(message_id<> prompt) {
   stat_clear_line0();
   const char* text = message_text(prompt);
   stat_print_at(0, text ? text : "");
@@ -88,12 +82,12 @@ void layer_key(int key) {
   key_unget(key);
   if (key == 'T' || key == 'B') {
     char answer[2] = {static_cast<char>(key), 0};
-    if (get_text(MSG_LAYER_LETTER, answer, PROMPT_TEXT, 1, 0) == 1) return;
+    if (get_text(MSG_LAYER_TOP_OR_BOTTOM, prompt_text{answer}, 1, 0) == 1) return;
     const int c = std::toupper(static_cast<unsigned char>(answer[0]));
     code = c == 'T' ? LAYER_CODE_TOP : c == 'B' ? LAYER_CODE_BOTTOM : 0;
   } else {
     uint32_t n = 0;
-    if (get_text(MSG_LAYER_NUMBER, &n, PROMPT_UINT, 10, 0) == 1) return;
+    if (get_text(MSG_INNER_LAYER_NUMBER, &n, 10, 0) == 1) return;
     if (n >= 1 && static_cast<int64_t>(n) <= num_layers - 2) code = static_cast<int>(n);
   }
   if (code == 0) return;
@@ -177,8 +171,8 @@ void bind_toggle(int key1, int key2, keypre_handler fn) {
 
 // ---- Point input -----------------------------------------------------------------------------
 
-int point_input_loop(int prompt, int32_t* x, int32_t* y, int bend) {
-  if (prompt != 0) show_prompt(prompt);
+int point_input_loop(message_id<> prompt, int32_t* x, int32_t* y, int bend) {
+  if (prompt != MSG_NONE) show_prompt(prompt);
   input_ptr_resume();
   if (bend) crsh_line_mode_set(routing_angle);
   key_bind(KEY_PAD_STAR, nullptr);
@@ -233,7 +227,7 @@ int point_input_loop(int prompt, int32_t* x, int32_t* y, int bend) {
       }
     }
   }
-  if (prompt != 0) stat_clear();
+  if (prompt != MSG_NONE) stat_clear();
   if (result != POINT_CANCEL) {
     *x = rx;
     *y = ry;
@@ -242,7 +236,7 @@ int point_input_loop(int prompt, int32_t* x, int32_t* y, int bend) {
   return result;
 }
 
-int point_input(int prompt, int32_t* x, int32_t* y, int bend) {
+int point_input(message_id<> prompt, int32_t* x, int32_t* y, int bend) {
   for (;;) {
     int32_t px = *x;
     int32_t py = *y;
@@ -259,7 +253,7 @@ int point_input(int prompt, int32_t* x, int32_t* y, int bend) {
       px = snap_coord(px, g);
       py = snap_coord(py, g);
       if (outside_view(px, py)) {
-        show_error(ERR_OUTSIDE_VIEW, 0, 0);
+        show_error(ERR_OUTSIDE_VIEW);
         continue;
       }
       last_point_set(px, py);
@@ -270,16 +264,20 @@ int point_input(int prompt, int32_t* x, int32_t* y, int bend) {
   }
 }
 
-int get_point(int prompt, int32_t* x, int32_t* y) {
+int get_point(message_id<> prompt, int32_t* x, int32_t* y) {
   input_cancel_set(0);
   return point_input(prompt, x, y, 0);
 }
 
-int get_next_point(int prompt, int32_t* x, int32_t* y) { return point_input(prompt, x, y, 0); }
+int get_next_point(message_id<> prompt, int32_t* x, int32_t* y) {
+  return point_input(prompt, x, y, 0);
+}
 
-int get_bend_point(int prompt, int32_t* x, int32_t* y) { return point_input(prompt, x, y, 1); }
+int get_bend_point(message_id<> prompt, int32_t* x, int32_t* y) {
+  return point_input(prompt, x, y, 1);
+}
 
-int get_bend_point_mode(int prompt, int32_t* x, int32_t* y, int angle, int bend) {
+int get_bend_point_mode(message_id<> prompt, int32_t* x, int32_t* y, int angle, int bend) {
   const int saved = routing_angle;
   routing_angle = angle;
   crsh_line_mode_set(angle);
@@ -334,9 +332,9 @@ void view_win_set(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 // ---- Text input ----------------------------------------------------------------------------
 
-int get_text(int prompt, void* value, int kind, int max_len, int keep_pointer) {
-  const char* text = prompt != 0 ? message_text(prompt) : nullptr;
-  return edit_bar_prompt(text, value, kind, max_len, keep_pointer != 0);
+int get_text(message_id<> prompt, prompt_value value, int max_len, int keep_pointer) {
+  const char* text = prompt != MSG_NONE ? message_text(prompt) : nullptr;
+  return edit_bar_prompt(text, value, max_len, keep_pointer != 0);
 }
 
 void prompt_clear() { stat_fill(0, 0, stat_right_col(), ' '); }
@@ -427,7 +425,7 @@ int rubber_input(int32_t x, int32_t y, int colour, int snap_arcs, int any, void*
       // Line mode takes the bend of the two-leg line; the arc centre is the
       // cursor end of the straight line.
       const int r =
-          rub.mode ? point_input(MSG_ARC_CENTRE, &px, &py, 0) : get_bend_point(0, &px, &py);
+          rub.mode ? point_input(MSG_ARC_CENTRE_POINT, &px, &py, 0) : get_bend_point(MSG_NONE, &px, &py);
       crsh_remove_all();
       if (r == POINT_CANCEL) {
         result = POINT_CANCEL;
@@ -454,7 +452,7 @@ int rubber_input(int32_t x, int32_t y, int colour, int snap_arcs, int any, void*
     crsh_show();
     int32_t ex = rub.cur_x;
     int32_t ey = rub.cur_y;
-    const int r = point_input(MSG_ARC_END, &ex, &ey, 0);
+    const int r = point_input(MSG_ARC_END_POINT, &ex, &ey, 0);
     crsh_remove_all();
     if (r == POINT_CANCEL || (ex == rub.cx && ey == rub.cy)) continue;
     build_arc(ex, ey);
@@ -507,7 +505,7 @@ int origin_set() {
   if (!numeric) crsh_set_cursor_hook(no_cursor_hook);
   int32_t x = board_ref.x;
   int32_t y = board_ref.y;
-  const int r = get_point(MSG_ORIGIN, &x, &y);
+  const int r = get_point(MSG_PICK_NEW_ORIGIN, &x, &y);
   if (r != POINT_CANCEL) {
     crsh_hide();
     origin_mark_hide();

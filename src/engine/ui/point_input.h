@@ -4,12 +4,15 @@
 // Point input results: 1 cancelled (Esc, the right button, a window command),
 // 2 coordinates typed in the coordinate dialog (keypad '*'), 3 the cursor
 // position accepted (Enter or the left button). x and y are design units; a
-// prompt is a message number, 0 for none. On a cancel x, y and the last point
-// keep their values.
+// prompt is a message without arguments, MSG_NONE for none. On a cancel x, y
+// and the last point keep their values.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+
+#include "host/prompts.h"
+#include "libs/pelib/msgcat.h"
 
 struct gseg;
 struct garc;
@@ -17,22 +20,22 @@ struct garc;
 enum : int { POINT_CANCEL = 1, POINT_TYPED = 2, POINT_CURSOR = 3 };
 
 // Clears the input-cancelled flag, then point_input without the rubber band.
-int get_point(int prompt, int32_t* x, int32_t* y);
+int get_point(message_id<> prompt, int32_t* x, int32_t* y);
 // The same without clearing the flag: a window command that cancelled one
 // point of a loop ends the whole loop.
-int get_next_point(int prompt, int32_t* x, int32_t* y);
+int get_next_point(message_id<> prompt, int32_t* x, int32_t* y);
 // The accepted point is the bend point of the two-leg rubber line; Space
 // cycles the routing angle.
-int get_bend_point(int prompt, int32_t* x, int32_t* y);
+int get_bend_point(message_id<> prompt, int32_t* x, int32_t* y);
 // Runs one point input with the routing angle set to `angle`, then restores it.
-int get_bend_point_mode(int prompt, int32_t* x, int32_t* y, int angle, int bend);
+int get_bend_point_mode(message_id<> prompt, int32_t* x, int32_t* y, int angle, int bend);
 // Repeats point_input_loop until its result is accepted: with the snap switch
 // on, a cursor point off the grid is rounded to the nearest grid point
-// (halves away from zero); outside the view window error 125 is shown and the
-// point asked again.
-int point_input(int prompt, int32_t* x, int32_t* y, int bend);
+// (halves away from zero); outside the view window ERR_OUTSIDE_VIEW is shown
+// and the point asked again.
+int point_input(message_id<> prompt, int32_t* x, int32_t* y, int bend);
 // One round of keys until Enter, the left button, Esc or keypad '*'.
-int point_input_loop(int prompt, int32_t* x, int32_t* y, int bend);
+int point_input_loop(message_id<> prompt, int32_t* x, int32_t* y, int bend);
 // The coordinate dialog from (0, 0): 2 confirmed (x, y set), 1 cancelled
 // (x, y untouched).
 int get_point_typed(int32_t* x, int32_t* y);
@@ -59,9 +62,10 @@ int point_snap_get();
 void view_win_set(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 // ---- Text input -----------------------------------------------------------------------
-// The edit-bar prompt with the prompt message's text (none for 0): 1
-// cancelled, 2 accepted with Enter, 513 accepted with the left button.
-int get_text(int prompt, void* value, int kind, int max_len, int keep_pointer);
+// The edit-bar prompt (host/prompts.h) with the prompt message's text (none
+// for MSG_NONE): 1 cancelled, 2 accepted with Enter, 513 accepted with the
+// left button.
+int get_text(message_id<> prompt, prompt_value value, int max_len, int keep_pointer);
 // Blanks status line 0 up to the right-hand 80-column field.
 void prompt_clear();
 
@@ -88,7 +92,8 @@ int rubber_color_set(int colour);
 void rubber_arc_snap(garc* arc);
 
 // ---- Set origin ------------------------------------------------------------------------
-// Asks for a point (prompt 364) and makes it the board reference point:
+// Asks for a point (prompt MSG_PICK_NEW_ORIGIN) and makes it the board
+// reference point:
 // 1 set, 0 cancelled.
 int origin_set();
 

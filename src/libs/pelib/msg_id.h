@@ -73,6 +73,8 @@ template <msg_file F, class... K>
 struct text_id {
   int number;
 
+  friend constexpr bool operator==(const text_id&, const text_id&) = default;
+
   // Whether arguments of types A... fill the text: as many as its kinds, each
   // fitting its kind.
   template <class... A>
@@ -89,6 +91,11 @@ template <class... K>
 using message_id = text_id<msg_file::message, K...>;
 template <class... K>
 using error_id = text_id<msg_file::error, K...>;
+
+// No message: for the calls whose text may be left out (a point input or a
+// text prompt without a prompt text). The catalogue keeps message number 0
+// free for it.
+inline constexpr message_id<> MSG_NONE{0};
 
 // Whether id type Id is filled by arguments of types A... (the constraint of
 // every call that formats a text).

@@ -242,17 +242,17 @@ TEST_F(Units, PadShapeText) {
   drill_tab->diameter[7] = 36;
   char b[128];
   EXPECT_EQ(std::string(pad_shape_text(PAD_GROUP_TOP, b, sizeof b, 7)),
-            message_fmt(300, 7, "S 60", "", "S 36"));
+            message_fmt(MSG_PAD_CODE_ROUND, 7, "S 60", "", "S 36"));
   // Group -1 takes the widest group: the bottom here.
   EXPECT_EQ(std::string(pad_shape_text(-1, b, sizeof b, 7)),
-            message_fmt(301, 7, "S 40", "S 40", "S 80", "S 36"));
+            message_fmt(MSG_PAD_CODE_SIZES, 7, "S 40", "S 40", "S 80", "S 36"));
   // Equal widths go to the top group; via codes show less 240.
   pad_shape_tab[PAD_GROUP_BOTTOM][7] = pad_shape{30, 30, 60, 30, 0, 0, 0, 0, 0};
   for (int g = 0; g < PAD_GROUPS; ++g)
     pad_shape_tab[g][245] = pad_shape{10, 10, 20, 10, 0, 0, 0, 0, 0};
   drill_tab->diameter[245] = 8;
   EXPECT_EQ(std::string(pad_shape_text(-1, b, sizeof b, 245)),
-            message_fmt(300, 5, "S 20", "", "S 8"));
+            message_fmt(MSG_PAD_CODE_ROUND, 5, "S 20", "", "S 8"));
   tech_free();
 }
 

@@ -16,6 +16,7 @@
 #include "host/pump.h"
 #include "libs/graph/geom.h"
 #include "libs/pelib/msgcat.h"
+#include "libs/rtl/basetypes.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/pelib/message_files.h"
 
@@ -42,13 +43,12 @@ class Input : public ::testing::Test {
   zt::scripted_engine_backend ui;
 };
 
-constexpr int PROMPT_START = 15;
 
 TEST_F(Input, TwoSnappedPointsWithRubberBand) {
   point_snap_set(1);
   ui.click(130, 190).move(250, 200).move(370, 310).key(KEY_ENTER);
   int32_t x = 0, y = 0;
-  ASSERT_EQ(get_point(PROMPT_START, &x, &y), POINT_CURSOR);
+  ASSERT_EQ(get_point(MSG_ROUTE_START_POINT, &x, &y), POINT_CURSOR);
   EXPECT_EQ(x, 120);  // 130 to the nearest grid point
   EXPECT_EQ(y, 180);
   int32_t lx = 0, ly = 0;
@@ -62,7 +62,7 @@ TEST_F(Input, TwoSnappedPointsWithRubberBand) {
   rubber_line_start(x, y, 0);
   EXPECT_EQ(crsh_count(), 1);
   int32_t bx = x, by = y;
-  ASSERT_EQ(get_bend_point(0, &bx, &by), POINT_CURSOR);
+  ASSERT_EQ(get_bend_point(MSG_NONE, &bx, &by), POINT_CURSOR);
   // The bend of the last drawn line, snapped to the grid.
   int32_t ex = 0, ey = 0;
   crsh_line_bend(&ex, &ey);
@@ -77,14 +77,14 @@ TEST_F(Input, SnappedPointOutsideTheViewIsAskedAgain) {
   view_win_set(0, 0, 100, 100);
   ui.click(95, 95).click(40, 35);
   int32_t x = 7, y = 7;
-  ASSERT_EQ(get_point(0, &x, &y), POINT_CURSOR);
-  EXPECT_EQ(ui.warnings().size(), 1u);  // error 125 for (120, 120)
+  ASSERT_EQ(get_point(MSG_NONE, &x, &y), POINT_CURSOR);
+  EXPECT_EQ(ui.warnings().size(), 1u);  // ERR_OUTSIDE_VIEW for (120, 120)
   EXPECT_EQ(x, 60);
   EXPECT_EQ(y, 60);
   // Halves go away from zero.
   view_win_set(-1000, -1000, 1000, 1000);
   ui.click(-30, 30);
-  ASSERT_EQ(get_point(0, &x, &y), POINT_CURSOR);
+  ASSERT_EQ(get_point(MSG_NONE, &x, &y), POINT_CURSOR);
   EXPECT_EQ(x, -60);
   EXPECT_EQ(y, 60);
 }
@@ -93,7 +93,7 @@ TEST_F(Input, TypedCoordinateIsRelativeToTheReference) {
   board_ref = {10, 20};
   ui.key(KEY_PAD_STAR).coord(100, 200);
   int32_t x = 0, y = 0;
-  ASSERT_EQ(get_point(0, &x, &y), POINT_TYPED);
+  ASSERT_EQ(get_point(MSG_NONE, &x, &y), POINT_TYPED);
   EXPECT_EQ(x, 110);
   EXPECT_EQ(y, 220);
   EXPECT_EQ(point_source_get(), 0);
@@ -103,7 +103,7 @@ TEST_F(Input, TypedCoordinateIsRelativeToTheReference) {
   // In the shape editor the typed values are taken as they stand.
   shape_edit_active = 1;
   ui.key(KEY_PAD_STAR).coord(100, 200);
-  ASSERT_EQ(get_point(0, &x, &y), POINT_TYPED);
+  ASSERT_EQ(get_point(MSG_NONE, &x, &y), POINT_TYPED);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 200);
 
@@ -111,7 +111,7 @@ TEST_F(Input, TypedCoordinateIsRelativeToTheReference) {
   ui.key(KEY_PAD_STAR).cancel(zt::engine_dialog::specify_coord);
   x = 5;
   y = 6;
-  EXPECT_EQ(get_point(0, &x, &y), POINT_CANCEL);
+  EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CANCEL);
   EXPECT_EQ(x, 5);
   EXPECT_EQ(y, 6);
   int32_t lx = 0, ly = 0;
@@ -123,12 +123,12 @@ TEST_F(Input, TypedCoordinateIsRelativeToTheReference) {
 TEST_F(Input, TextInput) {
   ui.answer("U12");
   char text[21] = "";
-  EXPECT_EQ(get_text(PROMPT_START, text, PROMPT_TEXT, 20, 0), 2);
+  EXPECT_EQ(get_text(MSG_ROUTE_START_POINT, prompt_text{text}, 20, 0), 2);
   EXPECT_STREQ(text, "U12");
   ASSERT_EQ(ui.prompts().size(), 1u);
-  EXPECT_EQ(ui.prompts()[0], message_text(PROMPT_START));
+  EXPECT_EQ(ui.prompts()[0], message_text(MSG_ROUTE_START_POINT));
   ui.key(KEY_ESC);
-  EXPECT_EQ(get_text(0, text, PROMPT_TEXT, 20, 0), 1);
+  EXPECT_EQ(get_text(MSG_NONE, prompt_text{text}, 20, 0), 1);
   EXPECT_STREQ(text, "U12");
 }
 
@@ -140,7 +140,7 @@ TEST_F(Input, EscAndRightButtonCancel) {
     else
       ui.move(300, 300).key(KEY_ESC);
     int32_t x = 9, y = 8;
-    EXPECT_EQ(get_point(0, &x, &y), POINT_CANCEL) << right;
+    EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CANCEL) << right;
     EXPECT_EQ(x, 9);
     EXPECT_EQ(y, 8);
     int32_t lx = 0, ly = 0;
@@ -153,14 +153,14 @@ TEST_F(Input, EscAndRightButtonCancel) {
 TEST_F(Input, MenuCommandDuringAPointWaitCancels) {
   ui.command("Traces/New");
   int32_t x = 0, y = 0;
-  EXPECT_EQ(get_point(0, &x, &y), POINT_CANCEL);
+  EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CANCEL);
   EXPECT_EQ(input_cancelled(), 1);
   // The next point of the same loop sees the flag; get_point clears it.
   ui.press();
-  EXPECT_EQ(get_next_point(0, &x, &y), POINT_CURSOR);
+  EXPECT_EQ(get_next_point(MSG_NONE, &x, &y), POINT_CURSOR);
   EXPECT_EQ(input_cancelled(), 1);
   ui.press();
-  EXPECT_EQ(get_point(0, &x, &y), POINT_CURSOR);
+  EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CURSOR);
   EXPECT_EQ(input_cancelled(), 0);
 }
 
@@ -172,18 +172,18 @@ TEST_F(Input, LayerKeysToggleLayers) {
   ui.key('t').answer("B").key('1').answer("1").key('3').answer("3").key('0').answer("0");
   ui.key(KEY_ENTER);
   int32_t x = 0, y = 0;
-  EXPECT_EQ(get_point(0, &x, &y), POINT_CURSOR);
+  EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CURSOR);
   EXPECT_EQ(layer_visible_get(LAYER_BOTTOM), 0);
   EXPECT_EQ(layer_visible_get(4), 0);
   EXPECT_EQ(layer_visible_get(3), 1);
   EXPECT_EQ(layer_visible_get(LAYER_TOP), 1);
   ASSERT_EQ(ui.prompts().size(), 4u);
-  EXPECT_EQ(ui.prompts()[0], message_text(365));
-  EXPECT_EQ(ui.prompts()[1], message_text(366));
+  EXPECT_EQ(ui.prompts()[0], message_text(MSG_LAYER_TOP_OR_BOTTOM));
+  EXPECT_EQ(ui.prompts()[1], message_text(MSG_INNER_LAYER_NUMBER));
   // Without the switch the keys reach nothing.
   layer_keys_enable(0);
   ui.key('T').key(KEY_ENTER);
-  EXPECT_EQ(get_point(0, &x, &y), POINT_CURSOR);
+  EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CURSOR);
   EXPECT_EQ(ui.prompts().size(), 4u);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Input, SpaceCyclesTheRoutingAngle) {
         .run([&] { seen += std::to_string(routing_angle_get()); })
         .key(KEY_ESC);
     int32_t x = 0, y = 0;
-    EXPECT_EQ(get_bend_point(0, &x, &y), POINT_CANCEL);
+    EXPECT_EQ(get_bend_point(MSG_NONE, &x, &y), POINT_CANCEL);
     EXPECT_EQ(seen, any ? "120" : "101") << any;
     crsh_remove_all();
   }
@@ -218,7 +218,7 @@ TEST_F(Input, CtrlQResetsTheReferenceAndIsSwallowed) {
   board_ref = {300, 400};
   ui.key(key_ctrl('Q')).click(60, 60);
   int32_t x = 0, y = 0;
-  EXPECT_EQ(get_point(0, &x, &y), POINT_CURSOR);
+  EXPECT_EQ(get_point(MSG_NONE, &x, &y), POINT_CURSOR);
   EXPECT_EQ(board_ref.x, 0);
   EXPECT_EQ(board_ref.y, 0);
 }
@@ -281,7 +281,7 @@ TEST_F(Input, RubberArcInput) {
   EXPECT_EQ(a->cx, 0);
   EXPECT_EQ(a->cy, 0);
   EXPECT_EQ(a->r, 120);
-  EXPECT_EQ(a->end - a->start, 5760);
+  EXPECT_EQ(a->end - a->start, ANGLE_90);
   int32_t lx = 0, ly = 0;
   rubber_last_point(&lx, &ly);
   EXPECT_EQ(lx, 0);
@@ -290,21 +290,21 @@ TEST_F(Input, RubberArcInput) {
 }
 
 TEST_F(Input, ArcSnapping) {
-  garc* on = arc_new(0, 0, 120, 0, 5760);
+  garc* on = arc_new(0, 0, 120, 0, ANGLE_90);
   rubber_arc_snap(on);
   EXPECT_EQ(on->cx, 0);
   EXPECT_EQ(on->cy, 0);
   EXPECT_EQ(on->start, 0);
-  EXPECT_EQ(on->end, 5760);
+  EXPECT_EQ(on->end, ANGLE_90);
   // Centre (5, 5), radius 120: ends (125, 5) and (5, 125) go to (120, 0) and
   // (0, 120); the nearer crossing of the radius-120 circles is (0, 0).
-  garc* off = arc_new(5, 5, 120, 0, 5760);
+  garc* off = arc_new(5, 5, 120, 0, ANGLE_90);
   rubber_arc_snap(off);
   EXPECT_EQ(off->cx, 0);
   EXPECT_EQ(off->cy, 0);
   EXPECT_EQ(off->r, 120);
   EXPECT_EQ(off->start, 0);
-  EXPECT_EQ(off->end, 5760);
+  EXPECT_EQ(off->end, ANGLE_90);
   arc_free(on);
   arc_free(off);
 }

@@ -188,21 +188,24 @@ class MsgGen : public ::testing::Test {
 TEST_F(MsgGen, WritesSlotsThatTheReaderLoads) {
   const std::string long_text(100, 'y');
   ASSERT_EQ(generate("# comment\n"
-                     "msg\t0\tMSG_ZERO\t-\tzero\n"
-                     "msg\t2\tMSG_NET_PINS\ts,d\tNet %s has %5d pins\n"
+                     "msg\t1\tMSG_ONE\t-\tone\n"
+                     "msg\t3\tMSG_NET_PINS\ts,d\tNet %s has %5d pins\n"
                      "msg\t5\tMSG_LONG\t-\t" + long_text + "\n"
+                     "err\t0\tERR_ZERO\t-\tzero\n"
                      "err\t1\tERR_FIRST\t-\tfirst error\r\n"),
             0);
   msg_rec* msg = msg_open((tmp.path() / "QRV_msg.msg").c_str(), 0, 60);
   ASSERT_NE(msg, nullptr);
-  EXPECT_STREQ(msg_get(msg, 0), "zero");
-  EXPECT_STREQ(msg_get(msg, 1), "MSG : 1");
-  EXPECT_STREQ(msg_get(msg, 2), "Net %s has %5d pins");
+  EXPECT_STREQ(msg_get(msg, 0), "MSG : 0");
+  EXPECT_STREQ(msg_get(msg, 1), "one");
+  EXPECT_STREQ(msg_get(msg, 2), "MSG : 2");
+  EXPECT_STREQ(msg_get(msg, 3), "Net %s has %5d pins");
   EXPECT_EQ(std::string(msg_get(msg, 5)), long_text);  // runs on into slot 6
   EXPECT_STREQ(msg_get(msg, 7), "MSG : 7");
   msg_close(msg);
   msg = msg_open((tmp.path() / "QRV_err.msg").c_str(), 0, 60);
   ASSERT_NE(msg, nullptr);
+  EXPECT_STREQ(msg_get(msg, 0), "zero");
   EXPECT_STREQ(msg_get(msg, 1), "first error");
   msg_close(msg);
 }
@@ -249,6 +252,8 @@ TEST_F(MsgGen, RefusesBadOrRepeatedNames) {
       "msg\t1\tMSG_Lower\t-\tx\n",                      // not upper case
       "msg\t1\tMSG_A-B\t-\tx\n",
       "msg\t1\tMSG_A\t-\tx\nmsg\t2\tMSG_A\t-\ty\n",  // a name twice
+      "msg\t0\tMSG_ZERO\t-\tx\n",                        // "no message"
+      "msg\t1\tMSG_NONE\t-\tx\n",
   };
   for (const char* tsv : bad) {
     EXPECT_EQ(generate(tsv), 1) << tsv;
@@ -261,7 +266,7 @@ TEST_F(MsgGen, RefusesBadOrRepeatedNames) {
 TEST_F(MsgGen, HeaderOfIdsCarriesTheArgumentKinds) {
   const std::string tsv =
       "msg\t2\tMSG_NET_PINS\ts,d\tNet %s has %5d pins\n"
-      "msg\t0\tMSG_ZERO\t-\tzero\n"
+      "msg\t1\tMSG_ONE\t-\tone\n"
       "msg\t3\tMSG_ALL_KINDS\tu,x,o,c,f\t%u %x %o %c %f\n"
       "err\t7\tERR_ODD\t-\tback\\\\slash \xE9\n";
   ASSERT_EQ(generate_ids(tsv), 0);
@@ -269,7 +274,7 @@ TEST_F(MsgGen, HeaderOfIdsCarriesTheArgumentKinds) {
   const char* lines[] = {
       "#include \"libs/pelib/msg_id.h\"\n",
       // One line per text, in number order.
-      "inline constexpr message_id<> MSG_ZERO{0};  // \"zero\"\n"
+      "inline constexpr message_id<> MSG_ONE{1};  // \"one\"\n"
       "inline constexpr message_id<arg_text, arg_int> MSG_NET_PINS{2};  // \"Net %s has %5d pins\"\n"
       "inline constexpr message_id<arg_uint, arg_hex, arg_oct, arg_char, arg_real> "
       "MSG_ALL_KINDS{3};  // \"%u %x %o %c %f\"\n",
