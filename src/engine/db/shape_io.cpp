@@ -20,11 +20,6 @@ constexpr int64_t TEXT_SIZE_MAX = 27000;
 constexpr int64_t ANGLE_MIN = -32768;  // 16-bit values, signed or unsigned
 constexpr int64_t ANGLE_MAX = 65535;
 
-constexpr int ERR_POINTS = 129;
-constexpr int ERR_PINS = 130;
-constexpr int ERR_ARCS = 131;
-constexpr int ERR_ATTS = 132;
-
 // A whole decimal number with an optional sign; false for anything else or
 // more than 12 digits (no wrap).
 bool parse_int(const char* t, int64_t* out) {
@@ -132,8 +127,9 @@ struct reader {
 
   // The limit of a list is reached: the message once, the rest of the list
   // skipped up to its semicolon (or the end of the file).
-  void over_limit(int error, bool at_end) {
-    show_error_text(error_fmt(error, name && name[0] ? name : "UNKNOWN").c_str(), 0, 0, 1);
+  void over_limit(error_id<arg_text> error, bool at_end) {
+    show_error_text(error_fmt(error, name && name[0] ? name : "UNKNOWN").c_str(),
+                    error_report::box);
     if (at_end) return;
     char tok[SCAN_TOKEN_SIZE];
     while (scan_token(s, tok, ";", SCAN_TOKEN_SIZE) == 0 && scan_terminator(s) != ';') {
@@ -189,7 +185,7 @@ struct reader {
       const int r = first(first_entry, -COORD, COORD, &v);
       if (r <= 0) return r;
       if (shape_work_point_count >= SHAPE_MAX_POINTS) {
-        over_limit(ERR_POINTS, false);
+        over_limit(ERR_SHAPE_TOO_MANY_POINTS, false);
         return 0;
       }
       int32_t y;
@@ -235,7 +231,7 @@ struct reader {
       const bool last = !more();
       if (pin.pad_code != 255) {
         if (shape_work_pad_count >= SHAPE_MAX_PINS) {
-          over_limit(ERR_PINS, last);
+          over_limit(ERR_SHAPE_TOO_MANY_PINS, last);
           return 0;
         }
         if (shape_work_pin_append(pin, name) != 0) return SHAPE_READ_BAD;
@@ -250,7 +246,7 @@ struct reader {
       const int r = first(first_entry, -COORD, COORD, &v);
       if (r <= 0) return r;
       if (shape_work_arc_count >= SHAPE_MAX_ARCS) {
-        over_limit(ERR_ARCS, false);
+        over_limit(ERR_SHAPE_TOO_MANY_ARCS, false);
         return 0;
       }
       shape_arc arc{};
@@ -291,7 +287,7 @@ struct reader {
       str_copy(att.value, tok);
       str_trim_right(att.value);
       if (shape_work_att_count >= SHAPE_MAX_ATTS) {
-        over_limit(ERR_ATTS, term == ';');
+        over_limit(ERR_SHAPE_TOO_MANY_ATTRIBUTES, term == ';');
         return 0;
       }
       shape_work_atts[shape_work_att_count++] = att;
@@ -301,9 +297,9 @@ struct reader {
 };
 
 void report_bad_record(const scan_rec* s, const char* name) {
-  const std::string text = error_fmt(SHAPE_ERR_BAD_RECORD, s->file_name, s->line, "shape",
+  const std::string text = error_fmt(ERR_BAD_RECORD, s->file_name, s->line, "shape",
                                      name && name[0] ? name : "UNKNOWN");
-  show_error_text(text.c_str(), 0, 0, 1);
+  show_error_text(text.c_str(), error_report::box);
 }
 
 // ---- Writing ----

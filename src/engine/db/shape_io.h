@@ -20,13 +20,11 @@ struct shape_rec;
 constexpr int SHAPE_READ_EOF = -1;
 constexpr int SHAPE_READ_BAD = -2;
 
-// The error text of a bad shape record: file name, line, record kind, name.
-constexpr int SHAPE_ERR_BAD_RECORD = 140;
-
 // Reads one body into the work area (allocated when needed). name is copied
 // into the work area and used in the limit messages ("UNKNOWN" when null or
 // empty). dx, dy: the offset added to outline points and arc centres. Lists
-// over their limit show error 129 to 132 once and skip the rest of the list.
+// over their limit show ERR_SHAPE_TOO_MANY_POINTS, _PINS, _ARCS or
+// _ATTRIBUTES once and skip the rest of the list.
 // Returns 0, SHAPE_READ_EOF or SHAPE_READ_BAD; the work area then holds what
 // was read so far.
 int shape_read(scan_rec* scan, const char* name, int major, int minor, int dx, int dy);

@@ -9,6 +9,7 @@
 #include "engine/db/design.h"
 #include "engine/db/shape_io.h"
 #include "libs/pelib/scan.h"
+#include "libs/rtl/basetypes.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
@@ -129,7 +130,7 @@ TEST_F(Shapes, HeadersOfEachVersion) {
   const shape_rec* b = find_shape("B");
   EXPECT_EQ(b->name_text.line, 150);
   EXPECT_EQ(b->alias_text.line, 80);
-  EXPECT_EQ(b->alias_text.angle, 5760);
+  EXPECT_EQ(b->alias_text.angle, ANGLE_90);
   const shape_rec* c = find_shape("C");
   EXPECT_EQ(c->vertex_count, 3);
   EXPECT_EQ(shape_vertices(c)[1].x & SHAPE_PEN_UP, 1) << "bit 0 of x is kept as read";
@@ -372,13 +373,13 @@ TEST_F(Shapes, WriterRefusesARecordThatWouldNotReadBack) {
 
 TEST_F(Shapes, WorkAreaBuiltInCodeRoundTrips) {
   shape_work_clear();
-  shape_work_name_text = {10, 20, 60, 40, 120, -5760};
-  shape_work_alias_text = {-10, -20, 50, 30, 90, 11520};
+  shape_work_name_text = {10, 20, 60, 40, 120, -ANGLE_90};
+  shape_work_alias_text = {-10, -20, 50, 30, 90, ANGLE_180};
   ASSERT_EQ(shape_work_point_add(-200, -100, true), 0);
   ASSERT_EQ(shape_work_point_add(200, -100, false), 0);
-  ASSERT_EQ(shape_work_pin_add(shape_pin{3, -5760, 0xFFFFFFFFu, -100, 0}, "1"), 0);
+  ASSERT_EQ(shape_work_pin_add(shape_pin{3, -ANGLE_90, 0xFFFFFFFFu, -100, 0}, "1"), 0);
   ASSERT_EQ(shape_work_pin_add(shape_pin{3, 0, 2, 100, 0}, "K"), 0);
-  ASSERT_EQ(shape_work_arc_add(shape_arc{0, 0, 20, -11520, 11520}), 0);
+  ASSERT_EQ(shape_work_arc_add(shape_arc{0, 0, 20, -ANGLE_180, ANGLE_180}), 0);
   ASSERT_EQ(shape_work_att_set("VALUE", "10k;"), -1);
   ASSERT_EQ(shape_work_att_set("VALUE", "10k"), 0);
   const shape_rec* s = shape_store("CODE");
