@@ -70,7 +70,7 @@ extents extents_of(int group, int code) {
   return e;
 }
 
-bool quarter_turns(int32_t rot) { return rot % 5760 == 0; }
+bool quarter_turns(int32_t rot) { return rot % ANGLE_90 == 0; }
 
 }  // namespace
 

@@ -17,11 +17,8 @@ namespace {
 pick_point_fn point_source = nullptr;
 pick_copper_net_fn copper_source = nullptr;
 
-constexpr int ERR_NO_PAD = 33;
-constexpr int ERR_NO_NET = 70;
-
 // 1 when cancelled.
-int ask_point(int prompt, int32_t* x, int32_t* y) {
+int ask_point(message_id<> prompt, int32_t* x, int32_t* y) {
   const int r = point_source ? point_source(prompt, x, y) : get_point(prompt, x, y);
   return r == POINT_CANCEL ? 1 : 0;
 }
@@ -74,7 +71,7 @@ pad_handle* pick_pad_at(int32_t x, int32_t y, int layer) {
   return pad_find_near(x, y, search_margin, layer);
 }
 
-int net_pick(int prompt, uint32_t* net) {
+int net_pick(message_id<> prompt, uint32_t* net) {
   int32_t x = 0, y = 0;
   if (ask_point(prompt, &x, &y)) return 1;
   const int layer = route_layer_1;
@@ -90,16 +87,16 @@ int net_pick(int prompt, uint32_t* net) {
     return 0;
   }
   *net = NO_NET;
-  show_error_status(ERR_NO_NET, 0, 0);
+  show_error_status(ERR_NO_TRACE_PAD_OR_VIA);
   return -1;
 }
 
-int pad_pick(int prompt, pad_handle** pad) {
+int pad_pick(message_id<> prompt, pad_handle** pad) {
   int32_t x = 0, y = 0;
   if (ask_point(prompt, &x, &y)) return 1;
   *pad = pick_pad_at(x, y, 0);
   if (*pad) return 0;
-  show_error_status(ERR_NO_PAD, 0, 0);
+  show_error_status(ERR_NO_PAD_HERE);
   return -1;
 }
 

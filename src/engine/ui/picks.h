@@ -4,11 +4,13 @@
 
 #include <cstdint>
 
+#include "libs/pelib/msgcat.h"
+
 struct pad_handle;
 
-// Asks for a point with the prompt (message number): 1 cancelled, 2 typed,
-// 3 accepted at the cursor. Null (the default): get_point.
-using pick_point_fn = int (*)(int prompt, int32_t* x, int32_t* y);
+// Asks for a point with the prompt: 1 cancelled, 2 typed, 3 accepted at the
+// cursor. Null (the default): get_point.
+using pick_point_fn = int (*)(message_id<> prompt, int32_t* x, int32_t* y);
 pick_point_fn pick_point_source_set(pick_point_fn fn);
 
 // The net of the copper under the point on the layer: 1 with *net set when a
@@ -24,13 +26,13 @@ pad_handle* pick_pad_at(int32_t x, int32_t y, int layer);
 
 // Asks for a point; 1 cancelled. The net of the copper under it on the
 // current layer (route_layer_1), else of the pad or via under it there: 0
-// with *net set. Nothing there: *net = NO_NET, error 70 in the status line,
-// -1.
-int net_pick(int prompt, uint32_t* net);
+// with *net set. Nothing there: *net = NO_NET, ERR_NO_TRACE_PAD_OR_VIA in the
+// status line, -1.
+int net_pick(message_id<> prompt, uint32_t* net);
 // Asks for a point; 1 cancelled. The pad or via under it on any layer: 0 with
-// *pad a new handle the caller frees. None: *pad null, error 33 in the status
-// line, -1.
-int pad_pick(int prompt, pad_handle** pad);
+// *pad a new handle the caller frees. None: *pad null, ERR_NO_PAD_HERE in the
+// status line, -1.
+int pad_pick(message_id<> prompt, pad_handle** pad);
 
 // Back to the start state (tests): both sources cleared (get_point, no
 // copper).

@@ -10,6 +10,7 @@
 #include "engine/db/pad_sizes.h"
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
+#include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 
 namespace {
@@ -20,7 +21,7 @@ TEST(DumpPads, PadsAndViasInTreeOrderWithTheirUseCounts) {
   static cmp_rec component{};
   std::strcpy(component.name, "U1");
   cmp_rec* cmp = &component;
-  b.net(7).via(300, -20, 240).net(3).pad(100, 50, cmp, 2, 1, 5760).pad(100, -50, cmp, 1, 1);
+  b.net(7).via(300, -20, 240).net(3).pad(100, 50, cmp, 2, 1, ANGLE_90).pad(100, -50, cmp, 1, 1);
   b.expect_refused().via(100, 50, 240);  // the place is taken
   // A through via on two layers spans layers 1 and 2 only.
   EXPECT_EQ(dump_pads(),

@@ -12,6 +12,7 @@
 #include "engine/db/pad_sweep.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/isect.h"
+#include "libs/rtl/basetypes.h"
 #include "pad_fixture.h"
 
 namespace {
@@ -106,11 +107,11 @@ TEST_F(PadGeom, ViaShiftOffsetByCodeAndRadius) {
 
 TEST_F(PadGeom, ShapeRectAndAxes) {
   int32_t x1, y1, x2, y2;
-  pad_shape_rect(100, 200, 5760, CODE_SMD, PAD_GROUP_TOP, &x1, &y1, &x2, &y2);
+  pad_shape_rect(100, 200, ANGLE_90, CODE_SMD, PAD_GROUP_TOP, &x1, &y1, &x2, &y2);
   EXPECT_EQ((box4{x1, y1, x2, y2}), (box4{115, 180, 85, 240}));
   pad_shape_axis(100, 200, 0, CODE_SMD, PAD_GROUP_TOP, &x1, &y1, &x2, &y2);
   EXPECT_EQ((box4{x1, y1, x2, y2}), (box4{80, 200, 140, 200}));
-  pad_shape_axis_clear(100, 200, 11520, CODE_SMD, PAD_GROUP_TOP, &x1, &y1, &x2, &y2);
+  pad_shape_axis_clear(100, 200, ANGLE_180, CODE_SMD, PAD_GROUP_TOP, &x1, &y1, &x2, &y2);
   EXPECT_EQ((box4{x1, y1, x2, y2}), (box4{128, 200, 52, 200}));
 }
 
@@ -131,10 +132,10 @@ TEST_F(PadGeom, RectAtQuarterTurnsHolesAndClampedCorners) {
     int32_t corner, clearance;
   } rows[] = {
       {CODE_SMD, 0, 1, {80, 185, 140, 215}, 0, 8},
-      {CODE_SMD, 5760, 1, {85, 180, 115, 240}, 0, 8},
-      {CODE_SMD, 11520, 2, {60, 185, 120, 215}, 0, 8},
-      {CODE_SMD, -23040, 1, {60, 185, 120, 215}, 0, 8},  // mirrored, no turn
-      {CODE_SMD, -17280, 1, {85, 160, 115, 220}, 0, 8},
+      {CODE_SMD, ANGLE_90, 1, {85, 180, 115, 240}, 0, 8},
+      {CODE_SMD, ANGLE_180, 2, {60, 185, 120, 215}, 0, 8},
+      {CODE_SMD, -ANGLE_FULL, 1, {60, 185, 120, 215}, 0, 8},  // mirrored, no turn
+      {CODE_SMD, -ANGLE_270, 1, {85, 160, 115, 220}, 0, 8},
       {CODE_TH, 0, 1, {70, 170, 130, 230}, 0, 10},
       {3, 0, 1, {100, 200, 100, 200}, 0, 18},
       {4, 0, 1, {100, 200, 100, 200}, 10, 5},
@@ -154,16 +155,16 @@ TEST_F(PadGeom, ExtentCornerRadiusAndLayerGroups) {
   for (int g = 0; g < PAD_GROUPS; ++g) set_code(6, g, 20, 20, 40, 5, 3);
   set_code(6, PAD_GROUP_INNER, 60, 60, 40, 9, 11);  // only on inner layers
   int32_t x1, y1, x2, y2, corner, clearance;
-  pad_extent(loose(0, 0, 6, 5760), &x1, &y1, &x2, &y2, &corner, &clearance);
+  pad_extent(loose(0, 0, 6, ANGLE_90), &x1, &y1, &x2, &y2, &corner, &clearance);
   EXPECT_EQ((box4{x1, y1, x2, y2}), (box4{-20, -20, 20, 20}));
   EXPECT_EQ(corner, 0);
   EXPECT_EQ(clearance, 3);
-  pad_extent(loose(0, 100, 6, 2880), &x1, &y1, &x2, &y2, &corner, &clearance);
+  pad_extent(loose(0, 100, 6, ANGLE_45), &x1, &y1, &x2, &y2, &corner, &clearance);
   EXPECT_EQ(corner, 5);
   // The inner box turned by 45 degrees: the corner (15, 15) goes to (0, 21).
   EXPECT_EQ((box4{x1, y1, x2, y2}), (box4{-21, 79, 21, 121}));
   num_layers = 4;
-  pad_extent(loose(0, 200, 6, 11520), &x1, &y1, &x2, &y2, &corner, &clearance);
+  pad_extent(loose(0, 200, 6, ANGLE_180), &x1, &y1, &x2, &y2, &corner, &clearance);
   EXPECT_EQ((box4{x1, y1, x2, y2}), (box4{-60, 180, 60, 220}));
   EXPECT_EQ(corner, 0);
   EXPECT_EQ(clearance, 11);
@@ -212,7 +213,7 @@ TEST_F(PadGeom, OutlineCornersAndThermalSlots) {
   EXPECT_EQ(points_of(p), want);
   poly_free(p);
   // A quarter turn: (x, y) becomes (-y, x).
-  pad_handle* q = loose(100, 400, CODE_SMD, 5760);
+  pad_handle* q = loose(100, 400, CODE_SMD, ANGLE_90);
   p = pad_outline(q, 1, 0, 0, 1, 0);
   want.clear();
   for (auto [x, y] : slots) want.emplace_back(100 - y, 400 + x);
@@ -337,7 +338,7 @@ double copper_dist(const ref_shape& s, double lx, double ly) {
 // Exact inverse of a quarter-turn rotation (with mirror) in integers.
 void to_local_exact(int64_t dx, int64_t dy, int32_t rot, int64_t* lx, int64_t* ly) {
   if (rot < 0) dx = -dx;
-  switch ((std::abs(rot) / 5760) % 4) {
+  switch ((std::abs(rot) / ANGLE_90) % 4) {
     case 1:
       *lx = dy, *ly = -dx;
       break;
@@ -366,9 +367,9 @@ TEST_F(PadGeom, RandomPadsAgreeWithARasterisedReference) {
     if (n % 3 == 2)
       rot = uni(-23039, 23039);
     else
-      rot = uni(-8, 7) * 2880;  // every multiple of 45 degrees, mirrored or not
-    const bool quarter = rot % 5760 == 0;
-    const bool eighth = rot % 2880 == 0;
+      rot = uni(-8, 7) * ANGLE_45;  // every multiple of 45 degrees, mirrored or not
+    const bool quarter = rot % ANGLE_90 == 0;
+    const bool eighth = rot % ANGLE_45 == 0;
     const double tol = quarter ? 0 : (eighth ? 1.5 : 2.5);
     const int32_t cx = uni(-2000, 2000), cy = uni(-2000, 2000);
     pad_handle* h = loose(cx, cy, code, static_cast<int16_t>(rot));

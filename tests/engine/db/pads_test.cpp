@@ -87,7 +87,7 @@ TEST_F(Pads, NewLimitsViaMasksAndRefusesATakenPosition) {
   EXPECT_EQ(v->pad->pin, PAD_PIN_NONE);
   EXPECT_EQ(v->pad->flags, 3);
   EXPECT_EQ(v->pad->via_type, 1);
-  pad_handle* p = comp_pad(50, 20, CODE_SMD, 5760, 2u, 7, 2);
+  pad_handle* p = comp_pad(50, 20, CODE_SMD, ANGLE_90, 2u, 7, 2);
   EXPECT_EQ(p->pad->mask, 2u);
   EXPECT_EQ(p->pad->pin, 2);
   EXPECT_EQ(p->pad->flags, 0);
@@ -221,13 +221,13 @@ TEST_F(Pads, DuplicateHandlesOwnTheirRecordUntilInserted) {
   pad_handle_free(d);  // never inserted: the record goes with it
   EXPECT_EQ(mem_used(), before);
   d = pad_dup(h, fake_cmp(1));
-  pad_set_fields(d, 50, 50, CODE_TH, 5760, 3u);
+  pad_set_fields(d, 50, 50, CODE_TH, ANGLE_90, 3u);
   EXPECT_EQ(pad_reinsert(d), 1);
   pad_handle_free(d);
   pad_handle* e = pad_at(50, 50);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->pad->code, CODE_TH);
-  EXPECT_EQ(e->pad->rot, 5760);
+  EXPECT_EQ(e->pad->rot, ANGLE_90);
   EXPECT_EQ(pad_code_use[CODE_TH], 1);
   EXPECT_EQ(obj_same(e, e), 1);
   EXPECT_EQ(obj_same(e, h), 0);
@@ -275,12 +275,12 @@ TEST(PadPins, RotateAddTable) {
     uint32_t want_mask;
     int turns;
   } rows[] = {
-      {0, 1u, -5760, 5760, 2u, 1},
-      {11520, 1u, -23040, 0, 2u, 0},
-      {2880, 5u, -5760, 20160, 6u, 0},  // 45 degrees is not mirrored
-      {5760, 1u, 5760, 11520, 1u, 0},
-      {17280, 3u, 5760, 0, 3u, 1},  // exactly a full turn
-      {17280, 3u, 28800, 0, 3u, 2},
+      {0, 1u, -ANGLE_90, ANGLE_90, 2u, 1},
+      {ANGLE_180, 1u, -ANGLE_FULL, 0, 2u, 0},
+      {ANGLE_45, 5u, -ANGLE_90, ANGLE_315, 6u, 0},  // 45 degrees is not mirrored
+      {ANGLE_90, 1u, ANGLE_90, ANGLE_180, 1u, 0},
+      {ANGLE_270, 3u, ANGLE_90, 0, 3u, 1},  // exactly a full turn
+      {ANGLE_270, 3u, 28800, 0, 3u, 2},
       {-30000, 1u, 0, 16080, 1u, -2},  // a negative sum still gives 0..23039
   };
   for (const row& r : rows) {

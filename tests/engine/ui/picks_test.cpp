@@ -18,8 +18,8 @@ namespace {
 
 int32_t point_x = 0, point_y = 0;
 int point_answer = 3;
-int asked_prompt = 0;
-int answer_point(int prompt, int32_t* x, int32_t* y) {
+message_id<> asked_prompt = MSG_NONE;
+int answer_point(message_id<> prompt, int32_t* x, int32_t* y) {
   asked_prompt = prompt;
   *x = point_x;
   *y = point_y;
@@ -38,8 +38,8 @@ class Picks : public zt::PadTest {
   void SetUp() override {
     zt::PadTest::SetUp();
     stat_alloc();
-    // The program's own texts: error 33 "No pad here", 70 "No trace, pad or
-    // via here".
+    // The program's own texts: ERR_NO_PAD_HERE "No pad here",
+    // ERR_NO_TRACE_PAD_OR_VIA "No trace, pad or via here".
     ASSERT_EQ(message_file_open(ZUROZA_BUILD_DATA_DIR "/QRV_msg.msg"), 0);
     ASSERT_EQ(error_file_open(ZUROZA_BUILD_DATA_DIR "/QRV_err.msg"), 0);
     pick_point_source_set(answer_point);
@@ -64,18 +64,18 @@ TEST_F(Picks, PadPickFindsThePadUnderThePointOnAnyLayer) {
   comp_pad(500, 500, zt::CODE_SMD, 0, layer_bit(2), 7);
   pad_handle* h = nullptr;
   at(530, 510);
-  EXPECT_EQ(pad_pick(123, &h), 0);
-  EXPECT_EQ(asked_prompt, 123);
+  EXPECT_EQ(pad_pick(MSG_PICK_PAD_OR_VIA, &h), 0);
+  EXPECT_EQ(asked_prompt, MSG_PICK_PAD_OR_VIA);
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(h->pad->net, 7u);
   pad_handle_free(h);
   at(700, 700);
-  EXPECT_EQ(pad_pick(1, &h), -1);
+  EXPECT_EQ(pad_pick(MSG_PICK_PAD_OR_VIA, &h), -1);
   EXPECT_EQ(h, nullptr);
   EXPECT_NE(ui.status().find("No pad here"), std::string::npos) << ui.status();
   EXPECT_EQ(ui.beeps(), 1);
   point_answer = 1;
-  EXPECT_EQ(pad_pick(1, &h), 1);
+  EXPECT_EQ(pad_pick(MSG_PICK_PAD_OR_VIA, &h), 1);
 }
 
 TEST_F(Picks, NetPickTakesCopperFirstThenPadsOnTheCurrentLayer) {
@@ -84,21 +84,21 @@ TEST_F(Picks, NetPickTakesCopperFirstThenPadsOnTheCurrentLayer) {
   comp_pad(500, 0, zt::CODE_SMD, 0, layer_bit(2), 9);
   uint32_t net = 0;
   at(50, 0);
-  EXPECT_EQ(net_pick(1, &net), 0);  // without copper: the via
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);  // without copper: the via
   EXPECT_EQ(net, 5u);
   pick_copper_net_source_set(copper_along_x_axis);
-  EXPECT_EQ(net_pick(1, &net), 0);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);
   EXPECT_EQ(net, 42u);
   // The SMD pad lies on the bottom layer only.
   at(500, 0);
-  EXPECT_EQ(net_pick(1, &net), -1);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), -1);
   EXPECT_EQ(net, NO_NET);
   EXPECT_NE(ui.status().find("No trace, pad or via here"), std::string::npos) << ui.status();
   route_layer_1 = 2;
-  EXPECT_EQ(net_pick(1, &net), 0);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);
   EXPECT_EQ(net, 9u);
   point_answer = 1;
-  EXPECT_EQ(net_pick(1, &net), 1);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 1);
 }
 
 // The copper store answers first: a trace within half its track width gives
@@ -111,10 +111,10 @@ TEST_F(Picks, NetPickLooksInTheCopperStore) {
   ASSERT_NE(trc_insert_seg(0, -1000, 0, 1000, 1, 42, 3, 0), nullptr);
   uint32_t net = 0;
   at(8, 300);  // within 10 of the segment
-  EXPECT_EQ(net_pick(1, &net), 0);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);
   EXPECT_EQ(net, 42u);
   at(15, 300);  // beyond half the width: nothing else there
-  EXPECT_EQ(net_pick(1, &net), -1);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), -1);
   EXPECT_EQ(net, NO_NET);
 
   gpnt* pts = nullptr;
@@ -125,11 +125,11 @@ TEST_F(Picks, NetPickLooksInTheCopperStore) {
   poly_update_box(outline);
   ASSERT_NE(trc_store_poly(outline, nullptr, 1, 11, 3, 0, 0, 0, 0, 1), nullptr);
   at(2500, 500);  // inside the polygon, nothing under the point
-  EXPECT_EQ(net_pick(1, &net), 0);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);
   EXPECT_EQ(net, 11u);
   via(2500, 500);
   pad_last.pad->net = 5;
-  EXPECT_EQ(net_pick(1, &net), 0);
+  EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);
   EXPECT_EQ(net, 5u);  // the via's net, not the polygon's
   trc_store_clear();
   trc_pools_exit();
