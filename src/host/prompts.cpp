@@ -29,6 +29,8 @@ template <class... F>
 struct overloaded : F... {
   using F::operator()...;
 };
+template <class... F>
+overloaded(F...) -> overloaded<F...>;
 
 bool is_text(const prompt_value& value) { return std::holds_alternative<prompt_text>(value); }
 
