@@ -18,6 +18,7 @@
 #include "engine/db/trc_dir.h"
 #include "engine/db/trc_query.h"
 #include "libs/graph/geom.h"
+#include "libs/rtl/basetypes.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ void board_up() {
     const int32_t x = pos(rng) * 25, y = pos(rng) * 20;
     trc_store_vec(x, y, x + len(rng) * 7, y + len(rng) * 3, layer(rng), 1, 0, 0);
     if (i % 4 == 0) {
-      garc* a = arc_new(x, y, len(rng) * 5, 0, 5760);
+      garc* a = arc_new(x, y, len(rng) * 5, 0, ANGLE_90);
       trc_store_arc(a, layer(rng), 1, 0, 0);
       arc_free(a);
     }

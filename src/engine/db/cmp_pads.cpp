@@ -249,7 +249,7 @@ int64_t place_score() {
 
 void place_score_show() {
   const int64_t score = place_score();
-  const std::string label = message_text(99);
+  const std::string label = message_text(MSG_PLACEMENT_SCORE);
   int p = 0;
   if (place_score_previous != 0) {
     const int64_t d =

@@ -151,7 +151,7 @@ void shp_extent_rotated(const shape_rec* shape, int32_t rotation, int32_t* x0, i
 int shp_fit_test(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation, int show_message) {
   if (!shape) return 0;
   if (pins_taken(shape, x, y, rotation, [](int32_t, int32_t) {})) {
-    if (show_message) show_error_status(13, 0, 0);
+    if (show_message) show_error_status(ERR_POSITION_TAKEN);
     return 0;
   }
   return within_world(shape, x, y, rotation) ? 1 : 0;

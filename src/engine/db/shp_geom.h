@@ -59,7 +59,7 @@ void shp_extent_rotated(const shape_rec* shape, int32_t rotation, int32_t* x0, i
 
 // 1 when the shape can be placed at (x, y) with the rotation: no pad or via
 // at any of its pin positions, and its turned extent within the working
-// area. A taken position shows error 13 once (with show_message).
+// area. A taken position shows ERR_POSITION_TAKEN once (with show_message).
 int shp_fit_test(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation, int show_message);
 int shp_fit_check(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation);
 // The same for block moves: every taken position goes to the conflict-point

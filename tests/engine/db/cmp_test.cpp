@@ -22,6 +22,7 @@
 #include "engine/db/shp_geom.h"
 #include "engine/db/tech.h"
 #include "host/backlog.h"
+#include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
@@ -47,10 +48,10 @@ class Components : public ::testing::Test {
              {{"VALUE", "10K"}, {"TOL", "5%"}}});
     b.shape({"DIP3",
              {{"1", CODE_TH, 0, 0, 0},
-              {"2", CODE_TH, 100, 0, 5760},
+              {"2", CODE_TH, 100, 0, ANGLE_90},
               {"3", CODE_TH, 200, 300, 0, 4u | 8u}},
              {{-50, -50}, {250, -50}, {250 | 1, 350}, {-50, 350}},
-             {{100, 0, 40, 0, 11520}},
+             {{100, 0, 40, 0, ANGLE_180}},
              {}});
   }
 
@@ -184,8 +185,8 @@ TEST_F(Components, PadsAtEveryRotationAndSideAgreeWithTheReference) {
   padstack_mask = LAYER_MASK_ALL;
   std::vector<int32_t> rotations;
   for (int k = 0; k < 8; ++k) {
-    rotations.push_back(k * 2880);
-    rotations.push_back(k * 2880 - 23040);
+    rotations.push_back(k * ANGLE_45);
+    rotations.push_back(k * ANGLE_45 - ANGLE_FULL);
   }
   int i = 0;
   for (const int32_t rot : rotations) {
@@ -203,7 +204,7 @@ TEST_F(Components, PadsAtEveryRotationAndSideAgreeWithTheReference) {
         reference_turn(pin.x, pin.y, rot, &rx, &ry);
         pad_handle* h = cmp_pin_pad(c, n);
         ASSERT_NE(h, nullptr) << "pin " << n;
-        const bool exact = rot % 5760 == 0;
+        const bool exact = rot % ANGLE_90 == 0;
         EXPECT_NEAR(h->x, cx + rx, exact ? 0 : 1) << "pin " << n;
         EXPECT_NEAR(h->y, cy + ry, exact ? 0 : 1) << "pin " << n;
         EXPECT_EQ(h->pad->cmp, c);
@@ -290,7 +291,7 @@ TEST_F(Components, MovingAndDeletingKeepPadsAndNetExtentsInStep) {
   const std::string before = dump_pads();
 
   // Moved and turned: pads follow with their nets; the edge pin of A moved.
-  move_component(cmp_by_name("U2"), 2000, -500, 5760);
+  move_component(cmp_by_name("U2"), 2000, -500, ANGLE_90);
   expect_extents_in_step();
   EXPECT_EQ(ra->max_x, 2000);
   EXPECT_EQ(ra->min_y, -500);
@@ -515,15 +516,15 @@ TEST_F(Components, OutlineWalkBreaksAtAPenUpVertexAndMirrorsArcs) {
   }
   EXPECT_EQ(lines, (std::vector<std::vector<int32_t>>{{-50, -50, 250, -50}, {250, 350, -50, 350}}));
   ASSERT_EQ(shp_outline_next_arc(), 1);
-  EXPECT_EQ(shp_current_arc.sweep, 11520);
+  EXPECT_EQ(shp_current_arc.sweep, ANGLE_180);
   EXPECT_EQ(shp_outline_next_arc(), 0);
 
-  shp_outline_begin(dip, -23040);
+  shp_outline_begin(dip, -ANGLE_FULL);
   ASSERT_EQ(shp_outline_next_line(), 1);
   EXPECT_EQ(shp_current_line.x1, 50);  // mirrored
   ASSERT_EQ(shp_outline_next_arc(), 1);
   EXPECT_EQ(shp_current_arc.cx, -100);
-  EXPECT_EQ(shp_current_arc.sweep, -11520);
+  EXPECT_EQ(shp_current_arc.sweep, -ANGLE_180);
 }
 
 TEST_F(Components, PinNamesCentroidAndRotatedExtent) {
@@ -536,14 +537,14 @@ TEST_F(Components, PinNamesCentroidAndRotatedExtent) {
   shp_pad_centroid(dip, 0, &x, &y);
   EXPECT_EQ(x, 100);
   EXPECT_EQ(y, 100);
-  shp_pad_centroid(dip, 5760, &x, &y);
+  shp_pad_centroid(dip, ANGLE_90, &x, &y);
   EXPECT_EQ(x, -100);
   EXPECT_EQ(y, 100);
   int32_t x0, y0, x1, y1;
-  shp_extent_rotated(dip, 5760, &x0, &y0, &x1, &y1);
+  shp_extent_rotated(dip, ANGLE_90, &x0, &y0, &x1, &y1);
   EXPECT_EQ(std::vector<int32_t>({x0, y0, x1, y1}),
             std::vector<int32_t>({-350, dip->min_x, 50, dip->max_x}));
-  EXPECT_EQ(shp_pin_layers(find_shape("SMD2"), 0, -23040), BOTTOM);
+  EXPECT_EQ(shp_pin_layers(find_shape("SMD2"), 0, -ANGLE_FULL), BOTTOM);
   EXPECT_EQ(shp_pin_layers(dip, 5, 0), 0u);
 }
 

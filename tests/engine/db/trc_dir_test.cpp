@@ -195,7 +195,7 @@ TEST(CopperArea, DistancesAndCrossings) {
   EXPECT_EQ(poly_list_seg_crossings(ring, outside, 1), nullptr);
   EXPECT_EQ(poly_list_seg_dist2(ring, outside, 100), NO_DIST) << "beyond c";
   EXPECT_EQ(poly_list_seg_dist2(ring, outside, 1000), 1000 * 1000);
-  garc* arc = arc_new(1000, 500, 100, 0, 23040);
+  garc* arc = arc_new(1000, 500, 100, 0, ANGLE_FULL);
   gpnt* ax = poly_list_arc_crossings(ring, arc, 1);
   EXPECT_EQ(count(ax), 2);
   pnt_free_list(&ax);

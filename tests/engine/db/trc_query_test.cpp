@@ -492,7 +492,7 @@ std::vector<std::string> labels(const query_args& q) {
 TEST(CopperQuery, ModesAndEdges) {
   zt::board_builder b;
   b.layers(2).on(1).seg(0, 0, 100, 0).seg(-500, 10, -1, 10).seg(-500, 20, 0, 20);
-  b.seg(50, -50, 50, 50).vec(0, -30, 100, -20).arc(300, 300, 10, 0, 5760);
+  b.seg(50, -50, 50, 50).vec(0, -30, 100, -20).arc(300, 300, 10, 0, ANGLE_90);
   b.on(2).seg(0, 0, 100, 0);
   b.on(33).seg(0, 0, 100, 0);
   struct row {
