@@ -5,12 +5,12 @@
 namespace {
 
 int load_unavailable(const char*) {
-  show_error(ERR_LOAD_UNAVAILABLE, 0, 0);
+  show_error(ERR_LOAD_UNAVAILABLE);
   return DESIGN_LOAD_UNAVAILABLE;
 }
 
 int save_unavailable(const char*) {
-  show_error(ERR_SAVE_UNAVAILABLE, 0, 0);
+  show_error(ERR_SAVE_UNAVAILABLE);
   return DESIGN_SAVE_UNAVAILABLE;
 }
 

@@ -10,21 +10,17 @@ enum : int {
   DESIGN_LOAD_OK = 0,
   DESIGN_LOAD_FAILED = -1,           // a bad record or a read error (reported)
   DESIGN_LOAD_UNKNOWN_SECTION = -2,  // a section letter not known; the rest was read
-  DESIGN_LOAD_NOT_OPENED = -3,       // the file did not open (error 29); design untouched
+  DESIGN_LOAD_NOT_OPENED = -3,       // the file did not open (ERR_FILE_NOT_FOUND); design untouched
   DESIGN_LOAD_NO_VERSION = -4,       // no version line; the rest was read
-  DESIGN_LOAD_UNAVAILABLE = -5,      // no loader in this build (error 141); design untouched
+  DESIGN_LOAD_UNAVAILABLE = -5,      // no loader here (ERR_LOAD_UNAVAILABLE); design untouched
 };
 
 // Results of design_save.
 enum : int {
   DESIGN_SAVE_OK = 0,
   DESIGN_SAVE_FAILED = -1,       // the write failed (reported)
-  DESIGN_SAVE_UNAVAILABLE = -5,  // no writer in this build (error 142)
+  DESIGN_SAVE_UNAVAILABLE = -5,  // no writer in this build (ERR_SAVE_UNAVAILABLE)
 };
-
-// Numbered errors of the two defaults.
-constexpr int ERR_LOAD_UNAVAILABLE = 141;
-constexpr int ERR_SAVE_UNAVAILABLE = 142;
 
 struct design_io_service {
   // Reads the design file at path into the stores (clearing the current
