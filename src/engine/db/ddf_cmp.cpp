@@ -25,7 +25,7 @@ namespace {
   } while (0)
 
 constexpr int BAD = -2;
-constexpr int32_t ANGLE_LIMIT = 23040;
+constexpr int32_t ANGLE_LIMIT = ANGLE_FULL;
 
 bool in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 bool coord_ok(int64_t v) { return in_range(v, -WORLD_LIMIT, WORLD_LIMIT); }

@@ -35,7 +35,6 @@ ddf_error_place ddf_last_error = {0, 0};
 
 // The import error of the placement fallback (kept with the loader's other
 // numbers).
-constexpr int DDF_ERR_NO_IMPORT = 144;
 
 namespace {
 
@@ -173,13 +172,13 @@ struct load_state {
   int32_t dy = 0;
 };
 
-// Shows error 62 with the file name, the record's line and its letter.
+// Shows ERR_FILE_ERROR with the file name, the record's line and its letter.
 void report_bad_record(int line, int letter) {
   ddf_last_error = {line, letter};
   const std::string file = path_file_part(design_path.c_str());
-  const std::string text = error_fmt(DDF_ERR_FILE) + ": " +
-                           error_fmt(DDF_ERR_RECORD, file, line, static_cast<char>(letter));
-  show_error_text(text.c_str(), 0, 0, 1);
+  const std::string text = error_fmt(ERR_FILE_ERROR) + ": " +
+                           error_fmt(ERR_BAD_RECORD_LETTER, file, line, static_cast<char>(letter));
+  show_error_text(text.c_str(), error_report::box);
 }
 
 // The file is missing: a placement file of its name in the folder above the
@@ -193,13 +192,13 @@ int load_fallback() {
     struct stat st;
     if (::stat(placement, &st) == 0 && S_ISREG(st.st_mode)) {
       // The placement and netlist import are not part of this build yet.
-      const std::string text = error_fmt(DDF_ERR_NO_IMPORT, std::string(placement));
-      show_error_text(text.c_str(), 0, 0, 1);
+      const std::string text = error_fmt(ERR_PLACEMENT_IMPORT_UNAVAILABLE, std::string(placement));
+      show_error_text(text.c_str(), error_report::box);
       return DDF_LOAD_MISSING;
     }
   }
   plc_path.clear();
-  show_error(DDF_ERR_MISSING, 0, 1);
+  show_error(ERR_FILE_NOT_FOUND);
   return DDF_LOAD_MISSING;
 }
 
@@ -346,7 +345,7 @@ int ddf_load() {
       break;
     }
     if (st.major < 0) {
-      show_error(DDF_ERR_VERSION, 0, 1);
+      show_error(ERR_DESIGN_VERSION);
       result = DDF_LOAD_VERSION;
       break;
     }

@@ -28,11 +28,10 @@ constexpr int DDF_LOAD_BAD = -2;
 constexpr int DDF_LOAD_MISSING = -3;
 constexpr int DDF_LOAD_VERSION = -4;
 
-// The numbered errors of the loader, kept here in one place.
-constexpr int DDF_ERR_MISSING = 29;  // neither the design nor its placement file
-constexpr int DDF_ERR_VERSION = 30;  // unsupported version
-constexpr int DDF_ERR_FILE = 62;     // file error (any bad record)
-constexpr int DDF_ERR_RECORD = 143;  // file, line, record letter of a bad record
+// The loader's errors: ERR_FILE_NOT_FOUND (neither the design nor its
+// placement file), ERR_DESIGN_VERSION (unsupported version), ERR_FILE_ERROR
+// followed by ERR_BAD_RECORD_LETTER (file, line and letter of a bad record),
+// ERR_PLACEMENT_IMPORT_UNAVAILABLE (a placement file that would be imported).
 
 // Header values that only the design file sets.
 extern int32_t swap_level;      // swap permission level

@@ -241,9 +241,9 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndLetterAndLeaveAnEmptyUnnamed
     EXPECT_GE(ddf_last_error.line, 8);
     ASSERT_EQ(host.warnings().size(), 1u);
     const std::string shown = host.warnings()[0];
-    EXPECT_NE(shown.find(error_fmt(DDF_ERR_FILE)), std::string::npos) << shown;
-    EXPECT_NE(shown.find(error_fmt(DDF_ERR_RECORD, std::string("BAD.ddf"), ddf_last_error.line,
-                                   static_cast<char>(r.letter))),
+    EXPECT_NE(shown.find(error_fmt(ERR_FILE_ERROR)), std::string::npos) << shown;
+    EXPECT_NE(shown.find(error_fmt(ERR_BAD_RECORD_LETTER, std::string("BAD.ddf"),
+                                   ddf_last_error.line, static_cast<char>(r.letter))),
               std::string::npos)
         << shown;
     const std::string after = dump_design();
@@ -260,7 +260,7 @@ TEST_F(DdfLoad, VersionsOutsideTheRangeAreRefusedWithError30) {
     host.clear_log();
     EXPECT_EQ(load_text(std::string("*P TEST ") + version + "\n"), DDF_LOAD_VERSION);
     ASSERT_EQ(host.warnings().size(), 1u);
-    EXPECT_NE(host.warnings()[0].find(error_fmt(DDF_ERR_VERSION)), std::string::npos);
+    EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_DESIGN_VERSION)), std::string::npos);
     EXPECT_TRUE(design_path.empty());
   }
   // An empty file, or one without a record, is an empty design.
@@ -357,7 +357,7 @@ TEST_F(DdfLoad, OldFormRecords) {
   ASSERT_EQ(load_text(head + "*X 3720 2280 120 100 19 T\n"), 0);
   ASSERT_NE(txt_list, nullptr);
   EXPECT_EQ(txt_list->layer, 2);
-  EXPECT_EQ(txt_list->rot, 5760);
+  EXPECT_EQ(txt_list->rot, ANGLE_90);
 }
 
 // Every prefix of the full fixture and every one-byte corruption of it ends
