@@ -73,7 +73,8 @@ gpoly* pour_poly() {
 // centres lies on the pour's edge, so that the same share of them crosses
 // the edge at every n.
 glist* make_cutters(int n) {
-  const int cols = std::max(2, static_cast<int>(std::lround(std::sqrt(n * static_cast<double>(kW) / kH))));
+  const int cols =
+      std::max(2, static_cast<int>(std::lround(std::sqrt(n * static_cast<double>(kW) / kH))));
   const int rows = std::max(2, (n + cols - 1) / cols);
   const double dx = static_cast<double>(kW) / (cols - 1), dy = static_cast<double>(kH) / (rows - 1);
   const int r = static_cast<int>(std::min(dx, dy) / 4);

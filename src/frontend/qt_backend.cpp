@@ -14,9 +14,9 @@
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
+#include "host/crsh.h"
 #include "host/evq.h"
 #include "host/raster.h"
-#include "host/crsh.h"
 
 // ---- The frame ---------------------------------------------------------------------
 
@@ -44,26 +44,60 @@ host_key_event qt_host_key(const QKeyEvent& e) {
   h.ctrl = (mods & Qt::ControlModifier) != 0;
   const int k = e.key();
   switch (k) {
-    case Qt::Key_Backspace: h.key = host_key::backspace; break;
+    case Qt::Key_Backspace:
+      h.key = host_key::backspace;
+      break;
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: h.key = host_key::tab; break;
+    case Qt::Key_Backtab:
+      h.key = host_key::tab;
+      break;
     case Qt::Key_Return:
-    case Qt::Key_Enter: h.key = host_key::enter; break;
-    case Qt::Key_Escape: h.key = host_key::escape; break;
-    case Qt::Key_Space: h.key = host_key::space; break;
-    case Qt::Key_PageUp: h.key = host_key::page_up; break;
-    case Qt::Key_PageDown: h.key = host_key::page_down; break;
-    case Qt::Key_End: h.key = host_key::end; break;
-    case Qt::Key_Home: h.key = host_key::home; break;
-    case Qt::Key_Left: h.key = host_key::left; break;
-    case Qt::Key_Right: h.key = host_key::right; break;
-    case Qt::Key_Up: h.key = host_key::up; break;
-    case Qt::Key_Down: h.key = host_key::down; break;
-    case Qt::Key_Asterisk: h.key = keypad ? host_key::pad_star : host_key::other; break;
-    case Qt::Key_Plus: h.key = keypad ? host_key::pad_plus : host_key::other; break;
-    case Qt::Key_Minus: h.key = keypad ? host_key::pad_minus : host_key::other; break;
+    case Qt::Key_Enter:
+      h.key = host_key::enter;
+      break;
+    case Qt::Key_Escape:
+      h.key = host_key::escape;
+      break;
+    case Qt::Key_Space:
+      h.key = host_key::space;
+      break;
+    case Qt::Key_PageUp:
+      h.key = host_key::page_up;
+      break;
+    case Qt::Key_PageDown:
+      h.key = host_key::page_down;
+      break;
+    case Qt::Key_End:
+      h.key = host_key::end;
+      break;
+    case Qt::Key_Home:
+      h.key = host_key::home;
+      break;
+    case Qt::Key_Left:
+      h.key = host_key::left;
+      break;
+    case Qt::Key_Right:
+      h.key = host_key::right;
+      break;
+    case Qt::Key_Up:
+      h.key = host_key::up;
+      break;
+    case Qt::Key_Down:
+      h.key = host_key::down;
+      break;
+    case Qt::Key_Asterisk:
+      h.key = keypad ? host_key::pad_star : host_key::other;
+      break;
+    case Qt::Key_Plus:
+      h.key = keypad ? host_key::pad_plus : host_key::other;
+      break;
+    case Qt::Key_Minus:
+      h.key = keypad ? host_key::pad_minus : host_key::other;
+      break;
     case Qt::Key_Pause:
-    case Qt::Key_Cancel: h.key = host_key::pause; break;
+    case Qt::Key_Cancel:
+      h.key = host_key::pause;
+      break;
     default:
       if (k >= Qt::Key_F1 && k <= Qt::Key_F10) h.key = host_key_f(k - Qt::Key_F1 + 1);
       break;
@@ -428,13 +462,17 @@ bool qt_backend::filter_wait_event(QObject* watched, QEvent* event) {
       const bool in_view = v != nullptr && v->PointerInView();
       const key_translation t = key_translate(key, keyboard_only_, in_view);
       switch (t.action) {
-        case key_action::post: post_code(t.code); return true;
+        case key_action::post:
+          post_code(t.code);
+          return true;
         case key_action::post_dispatch:
           post_code(t.code);
           forward(watched, event);
           return true;
-        case key_action::swallow: return true;
-        case key_action::dispatch: return false;
+        case key_action::swallow:
+          return true;
+        case key_action::dispatch:
+          return false;
       }
       return false;
     }
@@ -455,10 +493,17 @@ bool qt_backend::filter_wait_event(QObject* watched, QEvent* event) {
       const bool down = event->type() != QEvent::MouseButtonRelease;
       host_button_event be;
       switch (me->button()) {
-        case Qt::LeftButton: be = down ? host_button_event::left_down : host_button_event::left_up; break;
-        case Qt::RightButton: be = down ? host_button_event::right_down : host_button_event::right_up; break;
-        case Qt::MiddleButton: be = down ? host_button_event::middle_down : host_button_event::middle_up; break;
-        default: return false;
+        case Qt::LeftButton:
+          be = down ? host_button_event::left_down : host_button_event::left_up;
+          break;
+        case Qt::RightButton:
+          be = down ? host_button_event::right_down : host_button_event::right_up;
+          break;
+        case Qt::MiddleButton:
+          be = down ? host_button_event::middle_down : host_button_event::middle_up;
+          break;
+        default:
+          return false;
       }
       if (!v->PointerInView()) v->PointerMoved(me->position().toPoint());
       const button_translation t = buttons_.on_event(be, v->PointerInView());

@@ -22,10 +22,14 @@ QColor qcolor(rgb_t rgb) { return QColor(rgb_red(rgb), rgb_green(rgb), rgb_blue(
 
 QPainter::CompositionMode composition_of(int rop) {
   switch (rop) {
-    case 7: return QPainter::RasterOp_SourceXorDestination;
-    case 12: return QPainter::RasterOp_NotSourceAndDestination;  // p & ~c
-    case 15: return QPainter::RasterOp_SourceOrDestination;
-    default: return QPainter::CompositionMode_SourceOver;  // copy (an opaque colour)
+    case 7:
+      return QPainter::RasterOp_SourceXorDestination;
+    case 12:
+      return QPainter::RasterOp_NotSourceAndDestination;  // p & ~c
+    case 15:
+      return QPainter::RasterOp_SourceOrDestination;
+    default:
+      return QPainter::CompositionMode_SourceOver;  // copy (an opaque colour)
   }
 }
 
@@ -45,11 +49,16 @@ QRectF circle_box(int32_t cx, int32_t cy, int32_t r) {
 arc_point draw_arc_point(int32_t angle) {
   const int32_t a = reduce_angle(angle);
   switch (a) {
-    case 0: return {100, 0};
-    case ANGLE_90: return {0, 100};
-    case ANGLE_180: return {-100, 0};
-    case ANGLE_270: return {0, -100};
-    default: break;
+    case 0:
+      return {100, 0};
+    case ANGLE_90:
+      return {0, 100};
+    case ANGLE_180:
+      return {-100, 0};
+    case ANGLE_270:
+      return {0, -100};
+    default:
+      break;
   }
   const double rad = static_cast<double>(a) * std::numbers::pi / ANGLE_180;
   return {static_cast<int32_t>(std::cos(rad) * 100.0 + 0.5),
@@ -95,16 +104,20 @@ void CDrawContext::Line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t 
     return;
   }
   if (!Prepare(1)) return;
-  const QPointF box[4] = {{double(x1), double(y1)}, {double(x2), double(y1)},
-                          {double(x2), double(y2)}, {double(x1), double(y2)}};
+  const QPointF box[4] = {{double(x1), double(y1)},
+                          {double(x2), double(y1)},
+                          {double(x2), double(y2)},
+                          {double(x1), double(y2)}};
   dc_->drawPolygon(box, 4);
 }
 
 void CDrawContext::Rect(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (!Prepare(1)) return;
   if (attr1_ == 1) dc_->setBrush(QBrush(qcolor(brush_color_)));
-  const QPointF box[4] = {{double(x1), double(y1)}, {double(x2), double(y1)},
-                          {double(x2), double(y2)}, {double(x1), double(y2)}};
+  const QPointF box[4] = {{double(x1), double(y1)},
+                          {double(x2), double(y1)},
+                          {double(x2), double(y2)},
+                          {double(x1), double(y2)}};
   dc_->drawPolygon(box, 4);
 }
 
@@ -178,8 +191,8 @@ int CColorTable::FindNearest(rgb_t rgb) const {
 
 // ---- Mapping -----------------------------------------------------------------------------
 
-void qt_map_design_rect(QPainter& painter, const QRectF& target, int32_t x0, int32_t y0,
-                        int32_t x1, int32_t y1) {
+void qt_map_design_rect(QPainter& painter, const QRectF& target, int32_t x0, int32_t y0, int32_t x1,
+                        int32_t y1) {
   const double w = std::max<double>(1.0, std::abs(double(x1) - double(x0)));
   const double h = std::max<double>(1.0, std::abs(double(y1) - double(y0)));
   const double s = std::min(target.width() / w, target.height() / h);

@@ -56,8 +56,7 @@ class CDrawContext : public draw_context_if {
   // start to start + sweep (from start + sweep to start when the sweep is
   // negative). A sweep of 0 draws nothing, one of a full turn or more the
   // whole circle.
-  void Arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep,
-           int32_t width) override;
+  void Arc(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t sweep, int32_t width) override;
   // Mode 1: a filled disc; other modes: the circle's outline.
   void Circle(int32_t cx, int32_t cy, int32_t r) override;
 
@@ -99,5 +98,5 @@ class CColorTable {
 // Maps the design rectangle (x0, y0)-(x1, y1) into the target rectangle of the
 // painter's device, y up, keeping the aspect ratio and centring the picture.
 // A degenerate rectangle is taken as one design unit wide.
-void qt_map_design_rect(QPainter& painter, const QRectF& target, int32_t x0, int32_t y0,
-                        int32_t x1, int32_t y1);
+void qt_map_design_rect(QPainter& painter, const QRectF& target, int32_t x0, int32_t y0, int32_t x1,
+                        int32_t y1);

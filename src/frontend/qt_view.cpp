@@ -10,9 +10,9 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "engine/ui/engine_dialogs.h"
 #include "host/backend.h"
 #include "host/colors.h"
-#include "engine/ui/engine_dialogs.h"
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "host/raster.h"

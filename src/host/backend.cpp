@@ -63,7 +63,7 @@ host_backend* host_set(host_backend* backend) {
 }
 
 bool host_hooks_if::program_start(const std::vector<std::string>& argv, const std::string& folder,
-                                 int& error_code) {
+                                  int& error_code) {
   return host_spawn(argv, folder, error_code);
 }
 

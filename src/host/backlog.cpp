@@ -1,15 +1,15 @@
 #include "host/backlog.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
@@ -37,7 +37,7 @@ std::string log_path(const std::string& design, const char* ext) {
 
 std::string time_text(int64_t t) {
   time_t tt = static_cast<time_t>(t);
-  struct tm tmv{};
+  struct tm tmv {};
   if (!gmtime_r(&tt, &tmv)) return "1970-01-01T00:00:00Z";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02dZ", tmv.tm_year + 1900,
@@ -68,7 +68,7 @@ bool parse_time(std::string_view s, int64_t* out) {
       !parse_uint(s.substr(14, 2), &mi, 59) || !parse_uint(s.substr(17, 2), &se, 60))
     return false;
   if (mo < 1 || d < 1) return false;
-  struct tm tmv{};
+  struct tm tmv {};
   tmv.tm_year = static_cast<int>(y) - 1900;
   tmv.tm_mon = static_cast<int>(mo) - 1;
   tmv.tm_mday = static_cast<int>(d);
@@ -130,11 +130,20 @@ std::string backlog_escape(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -150,11 +159,20 @@ bool backlog_unescape(std::string_view field, std::string* out) {
     }
     if (++i >= field.size()) return false;
     switch (field[i]) {
-      case '\\': *out += '\\'; break;
-      case 't': *out += '\t'; break;
-      case 'n': *out += '\n'; break;
-      case 'r': *out += '\r'; break;
-      default: return false;
+      case '\\':
+        *out += '\\';
+        break;
+      case 't':
+        *out += '\t';
+        break;
+      case 'n':
+        *out += '\n';
+        break;
+      case 'r':
+        *out += '\r';
+        break;
+      default:
+        return false;
     }
   }
   return true;

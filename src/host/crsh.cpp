@@ -1,8 +1,8 @@
 #include "host/crsh.h"
 
+#include "host/drw.h"
 #include "host/evq.h"
 #include "host/status.h"
-#include "host/drw.h"
 #include "libs/pforce/tmr.h"
 
 namespace {

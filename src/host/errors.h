@@ -30,7 +30,7 @@ int show_error_number(int n, error_report how);
 // kinds declare (a wrong kind or count does not compile), trailing blanks
 // removed; n in decimal when the error file has no text for it.
 template <class... K, class... A>
-  requires text_id_accepts<error_id<K...>, A...>
+requires text_id_accepts<error_id<K...>, A...>
 int show_error(error_id<K...> id, error_report how, const A&... args) {
   if constexpr (sizeof...(A) == 0) {
     return show_error_number(id.number, how);
@@ -43,13 +43,13 @@ int show_error(error_id<K...> id, error_report how, const A&... args) {
 }
 // The same in a warning message box.
 template <class... K, class... A>
-  requires text_id_accepts<error_id<K...>, A...>
+requires text_id_accepts<error_id<K...>, A...>
 int show_error(error_id<K...> id, const A&... args) {
   return show_error(id, error_report::box, args...);
 }
 // The same on the status line with a beep.
 template <class... K, class... A>
-  requires text_id_accepts<error_id<K...>, A...>
+requires text_id_accepts<error_id<K...>, A...>
 int show_error_status(error_id<K...> id, const A&... args) {
   return show_error(id, error_report::status, args...);
 }

@@ -13,11 +13,11 @@
 
 // ---- Engine key codes: class << 8 | value ----------------------------------
 enum : int {
-  KEY_CLASS_CHAR = 0,    // characters
-  KEY_CLASS_NAV = 1,     // navigation keys
-  KEY_CLASS_FUNC = 2,    // function keys and mouse buttons
-  KEY_CLASS_PAD = 3,     // keypad
-  KEY_CLASS_CTRL = 4,    // Ctrl + character
+  KEY_CLASS_CHAR = 0,  // characters
+  KEY_CLASS_NAV = 1,   // navigation keys
+  KEY_CLASS_FUNC = 2,  // function keys and mouse buttons
+  KEY_CLASS_PAD = 3,   // keypad
+  KEY_CLASS_CTRL = 4,  // Ctrl + character
 };
 
 constexpr int key_code(int cls, int value) { return cls << 8 | value; }

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <variant>
 
-#include "libs/pelib/msgcat.h"
 #include "host/backend.h"
 #include "host/evq.h"
 #include "host/keypre.h"
 #include "host/pump.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/rtl/fmt.h"
 #include "libs/rtl/num.h"
 #include "libs/rtl/str.h"
@@ -59,28 +59,29 @@ double parse_double(const char* s) {
 }
 
 std::string default_text(const prompt_value& value, int max_len) {
-  return std::visit(
-      overloaded{
-          [](const int32_t* v) { return str_format_string("%d", *v); },
-          [](const uint32_t* v) { return str_format_string("%u", *v); },
-          [](const int16_t* v) { return str_format_string("%d", *v); },
-          [](const uint16_t* v) { return str_format_string("%u", *v); },
-          [](const double* v) { return flt_to_string(*v, 'F', 3); },
-          [](const prompt_coord& c) {
-            return coord_text(*c.value, c.shown == coord_shown::as_unsigned ? 0 : 1);
-          },
-          [max_len](const prompt_text& t) {
-            switch (t.start) {
-              case text_start::whole:
-                return std::string(t.buffer, strnlen(t.buffer, PROMPT_TEXT_MAX));
-              case text_start::limited:
-                return std::string(t.buffer, strnlen(t.buffer, static_cast<size_t>(max_len)));
-              case text_start::empty: break;
-            }
-            return std::string();
-          },
-      },
-      value);
+  return std::visit(overloaded{
+                        [](const int32_t* v) { return str_format_string("%d", *v); },
+                        [](const uint32_t* v) { return str_format_string("%u", *v); },
+                        [](const int16_t* v) { return str_format_string("%d", *v); },
+                        [](const uint16_t* v) { return str_format_string("%u", *v); },
+                        [](const double* v) { return flt_to_string(*v, 'F', 3); },
+                        [](const prompt_coord& c) {
+                          return coord_text(*c.value, c.shown == coord_shown::as_unsigned ? 0 : 1);
+                        },
+                        [max_len](const prompt_text& t) {
+                          switch (t.start) {
+                            case text_start::whole:
+                              return std::string(t.buffer, strnlen(t.buffer, PROMPT_TEXT_MAX));
+                            case text_start::limited:
+                              return std::string(t.buffer,
+                                                 strnlen(t.buffer, static_cast<size_t>(max_len)));
+                            case text_start::empty:
+                              break;
+                          }
+                          return std::string();
+                        },
+                    },
+                    value);
 }
 
 int32_t coord_value(const char* text) {
@@ -156,9 +157,7 @@ int ask_yes_no(const char* text, int* answer) {
   return 0;
 }
 
-int ask_yes_no_msg(message_id<> msg, int* answer) {
-  return ask_yes_no(message_text(msg), answer);
-}
+int ask_yes_no_msg(message_id<> msg, int* answer) { return ask_yes_no(message_text(msg), answer); }
 
 // ---- Edit-bar prompt -----------------------------------------------------------------
 
@@ -179,7 +178,8 @@ void prompt_list_fill() {
       if (services.for_each_shape) services.for_each_shape(add_shape, &f);
       break;
     }
-    default: break;
+    default:
+      break;
   }
 }
 

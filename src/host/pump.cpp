@@ -82,10 +82,14 @@ key_translation key_translate(const host_key_event& ev, bool keyboard_only, bool
 
   if (keyboard_only) {
     switch (k) {
-      case host_key::enter: return post(KEY_ENTER);
-      case host_key::escape: return post(KEY_ESC);
-      case host_key::pad_star: return key_translation{key_action::post_dispatch, KEY_PAD_STAR};
-      default: return dispatch;
+      case host_key::enter:
+        return post(KEY_ENTER);
+      case host_key::escape:
+        return post(KEY_ESC);
+      case host_key::pad_star:
+        return key_translation{key_action::post_dispatch, KEY_PAD_STAR};
+      default:
+        return dispatch;
     }
   }
   if (!pointer_in_view) return dispatch;
@@ -95,31 +99,50 @@ key_translation key_translate(const host_key_event& ev, bool keyboard_only, bool
   if (ev.shift) return is_f ? post(key_shift_f(f)) : swallow;
   if (ev.ctrl) {
     switch (k) {
-      case host_key::left: return post(KEY_CTRL_LEFT);
-      case host_key::right: return post(KEY_CTRL_RIGHT);
-      case host_key::f3: return post(KEY_CTRL_F3);
-      case host_key::f5: return post(KEY_CTRL_F5);
-      default: return swallow;
+      case host_key::left:
+        return post(KEY_CTRL_LEFT);
+      case host_key::right:
+        return post(KEY_CTRL_RIGHT);
+      case host_key::f3:
+        return post(KEY_CTRL_F3);
+      case host_key::f5:
+        return post(KEY_CTRL_F5);
+      default:
+        return swallow;
     }
   }
   switch (k) {
-    case host_key::backspace: return post(KEY_BACKSPACE);
-    case host_key::tab: return post(KEY_TAB);
-    case host_key::enter: return post(KEY_ENTER);
-    case host_key::escape: return post(KEY_ESC);
-    case host_key::space: return post(KEY_SPACE);
-    case host_key::page_up: return post(KEY_PGUP);
-    case host_key::page_down: return post(KEY_PGDN);
-    case host_key::end: return post(KEY_END);
-    case host_key::home: return post(KEY_HOME);
-    case host_key::pad_star: return post(KEY_PAD_STAR);
-    case host_key::pad_plus: return post(KEY_PAD_PLUS);
-    case host_key::pad_minus: return post(KEY_PAD_MINUS);
+    case host_key::backspace:
+      return post(KEY_BACKSPACE);
+    case host_key::tab:
+      return post(KEY_TAB);
+    case host_key::enter:
+      return post(KEY_ENTER);
+    case host_key::escape:
+      return post(KEY_ESC);
+    case host_key::space:
+      return post(KEY_SPACE);
+    case host_key::page_up:
+      return post(KEY_PGUP);
+    case host_key::page_down:
+      return post(KEY_PGDN);
+    case host_key::end:
+      return post(KEY_END);
+    case host_key::home:
+      return post(KEY_HOME);
+    case host_key::pad_star:
+      return post(KEY_PAD_STAR);
+    case host_key::pad_plus:
+      return post(KEY_PAD_PLUS);
+    case host_key::pad_minus:
+      return post(KEY_PAD_MINUS);
     case host_key::f7:
     case host_key::f8:
     case host_key::f9:
-    case host_key::f10: return dispatch;
-    default: return swallow;
+    case host_key::f10:
+      return dispatch;
+    default:
+      return swallow;
   }
 }
 
@@ -158,10 +181,18 @@ button_translation pump_buttons::on_event(host_button_event ev, bool pointer_in_
   if (state == 0 || !recorded) return t;
   t.recorded = true;
   switch (state) {
-    case 1: t.code = KEY_LBUTTON; break;
-    case 2: t.code = KEY_RBUTTON; break;
-    case 4: t.code = KEY_MBUTTON; break;
-    default: t.keep_cursor_hidden = true; break;  // 5 and 6: a chord
+    case 1:
+      t.code = KEY_LBUTTON;
+      break;
+    case 2:
+      t.code = KEY_RBUTTON;
+      break;
+    case 4:
+      t.code = KEY_MBUTTON;
+      break;
+    default:
+      t.keep_cursor_hidden = true;
+      break;  // 5 and 6: a chord
   }
   return t;
 }

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/errors.h"
 #include "host/backend.h"
+#include "host/errors.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
 #include "libs/rtl/mem.h"
@@ -19,8 +19,8 @@ constexpr int COLS = 255;
 constexpr size_t TEXT_MAX = COLS - 1;  // characters of the status text
 constexpr size_t LINE_BYTES = COLS + 5;
 
-std::string status_text;  // row 0
-std::string shown_text;   // what pane 0 was last given
+std::string status_text;               // row 0
+std::string shown_text;                // what pane 0 was last given
 const host_ui_if* shown_on = nullptr;  // and on which back end
 int current_colour = 0;
 char* line_text[2] = {nullptr, nullptr};
@@ -99,11 +99,20 @@ void line_set(int i, const char* text) {
 void write_scope_label() {
   const message_id<>* label = nullptr;
   switch (*progress.route_mode & 15u) {
-    case 1: label = &MSG_SCOPE_ALL_NETS; break;
-    case 2: label = &MSG_SCOPE_SELECTED_NETS; break;
-    case 4: label = &MSG_SCOPE_WINDOW; break;
-    case 8: label = &MSG_SCOPE_COMPONENT; break;
-    default: break;
+    case 1:
+      label = &MSG_SCOPE_ALL_NETS;
+      break;
+    case 2:
+      label = &MSG_SCOPE_SELECTED_NETS;
+      break;
+    case 4:
+      label = &MSG_SCOPE_WINDOW;
+      break;
+    case 8:
+      label = &MSG_SCOPE_COMPONENT;
+      break;
+    default:
+      break;
   }
   if (label) stat_print_at(0, message_text(*label));
 }
@@ -158,7 +167,9 @@ void stat_show_line1() {
 
 void stat_blank(int n) { stat_fill(0, 0, n, ' '); }
 
-void stat_fill(int row, int col, int n, int ch) { stat_fill_color(row, col, n, current_colour, ch); }
+void stat_fill(int row, int col, int n, int ch) {
+  stat_fill_color(row, col, n, current_colour, ch);
+}
 
 void stat_fill_color(int row, int col, int n, int colour, int ch) {
   if (row != 0) return;

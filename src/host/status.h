@@ -100,11 +100,12 @@ void stat_free();
 // the progress line shows. The engine binds its variables at start-up; until
 // then the line reads zeros.
 struct stat_progress_source {
-  const uint32_t* route_mode = nullptr;  // low four bits: 1 all, 2 selected nets, 4 window, 8 component
-  uint32_t* total = nullptr;             // connections in all (pins taken into the build)
-  uint32_t* left = nullptr;              // connections left open
-  uint32_t* left_selected = nullptr;     // connections left in the selected nets
-  uint32_t* third = nullptr;             // the count the router advances (vias)
+  const uint32_t* route_mode =
+      nullptr;                // low four bits: 1 all, 2 selected nets, 4 window, 8 component
+  uint32_t* total = nullptr;  // connections in all (pins taken into the build)
+  uint32_t* left = nullptr;   // connections left open
+  uint32_t* left_selected = nullptr;  // connections left in the selected nets
+  uint32_t* third = nullptr;          // the count the router advances (vias)
 };
 void stat_progress_bind(const stat_progress_source& source);
 

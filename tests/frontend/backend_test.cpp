@@ -1,5 +1,3 @@
-#include "frontend/qt_backend.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -26,20 +24,21 @@
 #include <thread>
 #include <vector>
 
+#include "engine/ui/engine_dialogs.h"
+#include "frontend/qt_backend.h"
 #include "frontend/qt_dialogs.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
 #include "host/colors.h"
-#include "engine/ui/engine_dialogs.h"
+#include "host/crsh.h"
+#include "host/drw.h"
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
 #include "host/pump.h"
 #include "host/raster.h"
 #include "host/status.h"
-#include "host/crsh.h"
-#include "host/drw.h"
 #include "libs/pforce/clock.h"
 #include "libs/rtl/basetypes.h"
 #include "support/temp_dir.h"
@@ -99,7 +98,8 @@ class QtFrontend : public ::testing::Test {
   static bool pump_until(const std::function<bool()>& cond) {
     QElapsedTimer t;
     t.start();
-    while (!cond() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!cond() && t.elapsed() < 2000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return cond();
   }
   void mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held = {}) {
@@ -113,9 +113,11 @@ class QtFrontend : public ::testing::Test {
     QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, key, mods));
     QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyRelease, key, mods));
   }
-  void queue_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons held = {}) {
-    QCoreApplication::postEvent(view(), new QMouseEvent(type, QPointF(p), QPointF(view()->mapToGlobal(p)),
-                                                        button, held, Qt::NoModifier));
+  void queue_mouse(QEvent::Type type, QPoint p, Qt::MouseButton button,
+                   Qt::MouseButtons held = {}) {
+    QCoreApplication::postEvent(
+        view(), new QMouseEvent(type, QPointF(p), QPointF(view()->mapToGlobal(p)), button, held,
+                                Qt::NoModifier));
   }
 
   std::unique_ptr<CHostFrame> frame;
@@ -170,11 +172,13 @@ TEST_F(QtFrontend, CloseDuringAWaitEndsTheWaitAndClosesAfterwards) {
 
 TEST_F(QtFrontend, CommandDuringAnEngineBoxWaitsForIdle) {
   int ran = 0;
-  during_wait([&] {
-    ui->run_command([&] { ++ran; });
-    EXPECT_EQ(ran, 0);
-    if (QWidget* box = QApplication::activeModalWidget()) static_cast<QDialog*>(box)->reject();
-  }, 50);
+  during_wait(
+      [&] {
+        ui->run_command([&] { ++ran; });
+        EXPECT_EQ(ran, 0);
+        if (QWidget* box = QApplication::activeModalWidget()) static_cast<QDialog*>(box)->reject();
+      },
+      50);
   EXPECT_EQ(msgbox_warning("Wait"), ID_OK);
   EXPECT_EQ(ran, 0);
   EXPECT_TRUE(pump_until([&] { return ran == 1; }));
@@ -226,12 +230,12 @@ TEST_F(QtFrontend, KeysBecomeEngineCodes) {
 TEST_F(QtFrontend, KeysTheEngineDoesNotTakePostNothing) {
   move_to(QPoint(50, 50));
   during_wait([&] {
-    QTest::keyClick(view(), Qt::Key_A, Qt::ShiftModifier);      // swallowed
-    QTest::keyClick(view(), Qt::Key_Q, Qt::ControlModifier);    // swallowed
-    QTest::keyClick(view(), Qt::Key_F7);                        // the view's own
-    QTest::keyClick(view(), Qt::Key_F2);                        // reaches the engine elsewhere
-    QTest::keyClick(view(), Qt::Key_Asterisk);                  // not the keypad star
-    QTest::keyClick(view(), Qt::Key_F4, Qt::ShiftModifier);     // 526
+    QTest::keyClick(view(), Qt::Key_A, Qt::ShiftModifier);    // swallowed
+    QTest::keyClick(view(), Qt::Key_Q, Qt::ControlModifier);  // swallowed
+    QTest::keyClick(view(), Qt::Key_F7);                      // the view's own
+    QTest::keyClick(view(), Qt::Key_F2);                      // reaches the engine elsewhere
+    QTest::keyClick(view(), Qt::Key_Asterisk);                // not the keypad star
+    QTest::keyClick(view(), Qt::Key_F4, Qt::ShiftModifier);   // 526
   });
   EXPECT_EQ(key_get(), key_shift_f(4));
   EXPECT_EQ(key_pending(), 0);
@@ -309,7 +313,12 @@ TEST_F(QtFrontend, PointerMovesGiveTheCursorPositionInDesignUnits) {
 }
 
 TEST_F(QtFrontend, TheWaitBlocksInsteadOfSpinning) {
-  during_wait([] { key_post('x'); input_poll(); }, 330);
+  during_wait(
+      [] {
+        key_post('x');
+        input_poll();
+      },
+      330);
   QElapsedTimer t;
   t.start();
   EXPECT_EQ(key_get(), 'x');
@@ -338,14 +347,17 @@ TEST_F(QtFrontend, TheWaitTickShowsTheRestDrawing) {
 }
 
 TEST_F(QtFrontend, AbortPollTakesEscOnceAndDropsOtherKeys) {
-  QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+  QCoreApplication::postEvent(view(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
   EXPECT_EQ(abort_poll(), 1);
   EXPECT_EQ(abort_poll(), 0);
   QTest::qWait(qt_backend::kBreakPollMs + 5);
-  QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  QCoreApplication::postEvent(view(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
   EXPECT_EQ(abort_poll(), 0);
   QTest::qWait(qt_backend::kBreakPollMs + 5);
-  QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier));
+  QCoreApplication::postEvent(view(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_Pause, Qt::ControlModifier));
   EXPECT_EQ(abort_poll(), 1);
   EXPECT_EQ(key_pending(), 0);
 }
@@ -431,10 +443,12 @@ TEST_F(QtFrontend, KeypadStarTypesAStarAtAPrompt) {
   during_wait([&] {
     edit->end(false);
     QTest::keyClick(edit, Qt::Key_Asterisk, Qt::KeypadModifier);
-    during_wait([&] {
-      QTest::keyClick(edit, Qt::Key_3);
-      QTest::keyClick(edit, Qt::Key_Return);
-    }, 20);
+    during_wait(
+        [&] {
+          QTest::keyClick(edit, Qt::Key_3);
+          QTest::keyClick(edit, Qt::Key_Return);
+        },
+        20);
   });
   EXPECT_EQ(edit_bar_prompt("Value", prompt_text{text}, 20, true), 2);
   EXPECT_STREQ(text, "12*3");
@@ -464,10 +478,10 @@ TEST_F(QtFrontend, TheViewLooksAtKeysFirst) {
   std::vector<std::string> taken;
   view()->SetKeyHandler([&](const QKeyEvent& e) {
     const bool ctrl = (e.modifiers() & Qt::ControlModifier) != 0;
-    const char* name = e.key() == Qt::Key_Q && ctrl ? "Ctrl+Q"
+    const char* name = e.key() == Qt::Key_Q && ctrl       ? "Ctrl+Q"
                        : e.key() == Qt::Key_Left && !ctrl ? "Left"
-                       : e.key() == Qt::Key_3 && !ctrl ? "3"
-                                                      : nullptr;
+                       : e.key() == Qt::Key_3 && !ctrl    ? "3"
+                                                          : nullptr;
     if (name) taken.push_back(name);
     return name != nullptr;
   });
@@ -574,7 +588,8 @@ TEST_F(QtFrontend, AbortPollKeepsClicksForTheNextWait) {
   move_to(p);
   queue_mouse(QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
   queue_mouse(QEvent::MouseButtonRelease, p, Qt::LeftButton);
-  QCoreApplication::postEvent(view(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+  QCoreApplication::postEvent(view(),
+                              new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
   EXPECT_EQ(abort_poll(), 0);  // the key is taken and dropped
   EXPECT_EQ(key_get(), KEY_LBUTTON);
   EXPECT_EQ(key_pending(), 0);
@@ -588,7 +603,9 @@ TEST_F(QtFrontend, AbortPollKeepsClicksForTheNextWait) {
 
 // ---- The view shows the engine's surface --------------------------------------------------
 
-QImage grab_view(CSurfaceView* v) { return v->grab().toImage().convertToFormat(QImage::Format_RGB32); }
+QImage grab_view(CSurfaceView* v) {
+  return v->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
 
 TEST_F(QtFrontend, TheViewShowsTheEnginesSurface) {
   CRasterSurface* s = view()->Surface();
@@ -655,10 +672,11 @@ TEST_F(QtFrontend, TheCursorIsDrawnOnTopAndNotIntoTheSurface) {
   gfx_target_view();
   move_to(QPoint(100, 100));
   ASSERT_TRUE(view()->CursorShown());
-  std::vector<uint8_t> before(view()->Surface()->Bits(),
-                              view()->Surface()->Bits() + view()->Surface()->RowLength() * view()->Surface()->Height());
+  std::vector<uint8_t> before(
+      view()->Surface()->Bits(),
+      view()->Surface()->Bits() + view()->Surface()->RowLength() * view()->Surface()->Height());
   const QImage shot = grab_view(view());
-  EXPECT_NE(shot.pixel(5, 100) & 0xFFFFFF, 0u);   // the white arm of the crosshair
+  EXPECT_NE(shot.pixel(5, 100) & 0xFFFFFF, 0u);  // the white arm of the crosshair
   EXPECT_NE(shot.pixel(100, 5) & 0xFFFFFF, 0u);
   EXPECT_EQ(shot.pixel(5, 5) & 0xFFFFFF, 0u);
   EXPECT_TRUE(std::equal(before.begin(), before.end(), view()->Surface()->Bits()));

@@ -1,5 +1,3 @@
-#include "frontend/qt_drawcontext.h"
-
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -12,9 +10,10 @@
 #include <regex>
 #include <string>
 
+#include "frontend/qt_drawcontext.h"
 #include "host/colors.h"
-#include "host/gfx.h"
 #include "host/drw.h"
+#include "host/gfx.h"
 #include "libs/rtl/basetypes.h"
 #include "support/temp_dir.h"
 
@@ -166,10 +165,10 @@ TEST_F(ImageContext, RasterOperationsOnALine) {
     int rop;
     QRgb expect;
   } cases[] = {
-      {7, qRgb(200 ^ 0xF0, 100 ^ 0x0F, 50 ^ 0x33)},        // XOR
-      {12, qRgb(200 & ~0xF0, 100 & ~0x0F, 50 & ~0x33)},    // AND NOT (erase)
-      {13, qRgb(0xF0, 0x0F, 0x33)},                       // copy
-      {15, qRgb(200 | 0xF0, 100 | 0x0F, 50 | 0x33)},       // OR (merge)
+      {7, qRgb(200 ^ 0xF0, 100 ^ 0x0F, 50 ^ 0x33)},      // XOR
+      {12, qRgb(200 & ~0xF0, 100 & ~0x0F, 50 & ~0x33)},  // AND NOT (erase)
+      {13, qRgb(0xF0, 0x0F, 0x33)},                      // copy
+      {15, qRgb(200 | 0xF0, 100 | 0x0F, 50 | 0x33)},     // OR (merge)
   };
   painter.end();
   for (const auto& k : cases) {
@@ -360,8 +359,8 @@ int pdf_page_count(const std::string& path) {
   const QByteArray data = f.readAll();
   const std::string text(data.constData(), static_cast<size_t>(data.size()));
   const std::regex page("/Type\\s*/Page(?!s)");
-  return static_cast<int>(std::distance(std::sregex_iterator(text.begin(), text.end(), page),
-                                        std::sregex_iterator()));
+  return static_cast<int>(
+      std::distance(std::sregex_iterator(text.begin(), text.end(), page), std::sregex_iterator()));
 }
 
 TEST(DrawContextPrint, DrawingIntoAPdfGivesItsPages) {

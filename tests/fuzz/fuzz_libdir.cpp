@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_memfile.h"
 #include "libs/pelib/libdir.h"
 #include "libs/pelib/scan.h"
-#include "fuzz_memfile.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -74,7 +74,6 @@ Ring read_ring(Reader& in, bool* simple_kind) {
   return r;
 }
 
-
 // Simple: three or more points, none twice, edges meeting only as neighbours
 // at their shared point (without folding back), some area.
 bool simple(const Ring& r) {
@@ -87,14 +86,16 @@ bool simple(const Ring& r) {
     for (size_t j = i + 1; j < n; ++j) {
       const P &a = r[i], &b = r[(i + 1) % n], &c = r[j], &d = r[(j + 1) % n];
       if (j == i + 1) {
-        if (orient(a, b, d) == 0 &&
-            (d.first - b.first) * (a.first - b.first) + (d.second - b.second) * (a.second - b.second) > 0)
+        if (orient(a, b, d) == 0 && (d.first - b.first) * (a.first - b.first) +
+                                            (d.second - b.second) * (a.second - b.second) >
+                                        0)
           return false;
         continue;
       }
       if ((j + 1) % n == i) {
-        if (orient(c, a, b) == 0 &&
-            (b.first - a.first) * (c.first - a.first) + (b.second - a.second) * (c.second - a.second) > 0)
+        if (orient(c, a, b) == 0 && (b.first - a.first) * (c.first - a.first) +
+                                            (b.second - a.second) * (c.second - a.second) >
+                                        0)
           return false;
         continue;
       }
@@ -102,7 +103,6 @@ bool simple(const Ring& r) {
     }
   return true;
 }
-
 
 // The operation being checked, printed with a failure.
 const Ring* g_a = nullptr;
@@ -112,7 +112,8 @@ const char* g_op = "";
 void print_ring(const char* name, const Ring* r) {
   std::fprintf(stderr, "%s:", name);
   if (r)
-    for (auto [x, y] : *r) std::fprintf(stderr, " {%lld, %lld},", static_cast<long long>(x), static_cast<long long>(y));
+    for (auto [x, y] : *r)
+      std::fprintf(stderr, " {%lld, %lld},", static_cast<long long>(x), static_cast<long long>(y));
   std::fprintf(stderr, "\n");
 }
 
@@ -124,7 +125,8 @@ void fail(const char* what) {
 }
 
 // Checks the area the caller ends up with against the reference.
-void check_area(const Ring& a, const Ring& b, bool merge, int result, const std::vector<Ring>& added) {
+void check_area(const Ring& a, const Ring& b, bool merge, int result,
+                const std::vector<Ring>& added) {
   std::vector<Ring> area = added;
   if (result == 0) {
     area.push_back(a);

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/db/field.h"
-#include "libs/pelib/scan.h"
 #include "fuzz_memfile.h"
+#include "libs/pelib/scan.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include <filesystem>
 #include <thread>
 
+#include "host/crsh.h"
 #include "host/evq.h"
 #include "host/gfx.h"
-#include "host/raster.h"
 #include "host/keypre.h"
 #include "host/pump.h"
+#include "host/raster.h"
 #include "host/shell_hooks.h"
-#include "host/crsh.h"
 #include "libs/pforce/clock.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -332,7 +332,8 @@ TEST(ScriptedAnswers, ChoiceOutOfRangeOrDisabledList) {
   EXPECT_EQ(index, 1);
   EXPECT_EQ(ui.problems().size(), 1u);
   // A disabled list ("No trace codes available") confirms with nothing selected.
-  EXPECT_EQ(host_ui().choice_dialog("Trace code", {"No trace codes available"}, false, index), ID_OK);
+  EXPECT_EQ(host_ui().choice_dialog("Trace code", {"No trace codes available"}, false, index),
+            ID_OK);
   EXPECT_EQ(index, -1);
 }
 
@@ -367,9 +368,9 @@ TEST(ScriptedLog, StatusBeepsAndHooks) {
   EXPECT_EQ(ui.status(1), "Layer 1");
   EXPECT_EQ(ui.status_texts(), (std::vector<std::string>{"Select first point", "Done"}));
   EXPECT_EQ(ui.beeps(), 1);
-  EXPECT_EQ(ui.hooks(), (std::vector<std::string>{"doc_set_modified", "view_refresh", "view_redraw",
-                                                  "view_zoom_full", "wait_cursor_begin",
-                                                  "wait_cursor_end"}));
+  EXPECT_EQ(ui.hooks(),
+            (std::vector<std::string>{"doc_set_modified", "view_refresh", "view_redraw",
+                                      "view_zoom_full", "wait_cursor_begin", "wait_cursor_end"}));
   EXPECT_EQ(ui.wait_cursor_depth(), 0);
 }
 
@@ -398,7 +399,8 @@ TEST(ScriptedView, PaintRunsTheRedrawCallbackIntoTheSurface) {
   });
   CRasterSurface& s = ui.paint();
   EXPECT_EQ(redraws, 1);
-  EXPECT_EQ((std::vector<int>{rect[0], rect[1], rect[2], rect[3]}), (std::vector<int>{0, 0, 100, 50}));
+  EXPECT_EQ((std::vector<int>{rect[0], rect[1], rect[2], rect[3]}),
+            (std::vector<int>{0, 0, 100, 50}));
   EXPECT_EQ(ui.view_surface(), &s);
   EXPECT_EQ(s.Height(), 50);
   EXPECT_EQ(s.FlipY(), 1);
@@ -423,7 +425,8 @@ TEST(ScriptedLog, ProgramsAreRecordedNotRun) {
   ui.set_program_result(false, 2);
   EXPECT_FALSE(host_hooks().program_start({"conv"}, "", err));
   EXPECT_EQ(err, 2);
-  EXPECT_EQ(ui.programs(), (std::vector<std::string>{"/no/such/viewer report.err [in /tmp]", "conv"}));
+  EXPECT_EQ(ui.programs(),
+            (std::vector<std::string>{"/no/such/viewer report.err [in /tmp]", "conv"}));
 }
 
 // ---- The default back end ---------------------------------------------------------
@@ -462,7 +465,8 @@ struct installed {
   bool all(const host_backend& b) const {
     return input == static_cast<const host_input_if*>(&b) &&
            view == static_cast<const host_view_if*>(&b) &&
-           hooks == static_cast<const host_hooks_if*>(&b) && ui == static_cast<const host_ui_if*>(&b);
+           hooks == static_cast<const host_hooks_if*>(&b) &&
+           ui == static_cast<const host_ui_if*>(&b);
   }
   bool operator==(const installed&) const = default;
 };

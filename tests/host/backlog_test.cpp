@@ -93,7 +93,9 @@ TEST(BacklogFormat, SeparatorsInTextsAreEscaped) {
   EXPECT_EQ(back.time, 0);
   EXPECT_EQ(back.texts, e.texts);
   // Latin-1 bytes pass unchanged.
-  e.texts = {"\xB5" "F"};
+  e.texts = {
+      "\xB5"
+      "F"};
   ASSERT_TRUE(backlog_parse(backlog_format(e), &back));
   EXPECT_EQ(back.texts, e.texts);
 }
@@ -132,7 +134,8 @@ TEST_F(Backlog, AppendKeepsForeignContentAndEndsItsLine) {
             "# written elsewhere\n2026-01-01T00:00:00Z\t5\tcut\n2026-01-01T00:00:00Z\t3\n");
   // No temporary file is left behind.
   int files = 0;
-  for (const auto& f : std::filesystem::directory_iterator(dir.path())) files += f.is_regular_file();
+  for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+    files += f.is_regular_file();
   EXPECT_EQ(files, 1);
 }
 

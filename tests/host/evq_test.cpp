@@ -73,19 +73,43 @@ struct peek_case {
   const char* name;
   std::vector<input_event> queued;
   int peek_mask;
-  int want_count;       // evq_peek's result
-  int want_kind;        // kind of the event returned (-1: none)
+  int want_count;  // evq_peek's result
+  int want_kind;   // kind of the event returned (-1: none)
   int want_value;
   int left_after_drop;  // queued events after evq_drop
 };
 
 TEST_F(EvqTest, PeekMaskDropsMaskedEventsAtTheHead) {
   const std::vector<peek_case> cases = {
-      {"keys only skips moves", {ev_move(1, 2), ev_move(3, 4), ev_key(13)}, 1 << EV_KEY, 1, EV_KEY, 13, 0},
-      {"moves admitted", {ev_move(1, 2), ev_move(3, 4), ev_key(13)}, 1 << EV_MOVE, 3, EV_MOVE, 1, 2},
+      {"keys only skips moves",
+       {ev_move(1, 2), ev_move(3, 4), ev_key(13)},
+       1 << EV_KEY,
+       1,
+       EV_KEY,
+       13,
+       0},
+      {"moves admitted",
+       {ev_move(1, 2), ev_move(3, 4), ev_key(13)},
+       1 << EV_MOVE,
+       3,
+       EV_MOVE,
+       1,
+       2},
       {"nothing admitted empties", {ev_move(1, 2), ev_key(27)}, 0, 0, -1, 0, 0},
-      {"buttons only", {ev_key(9), ev_buttons(4), ev_key(13)}, 1 << EV_BUTTONS, 2, EV_BUTTONS, 4, 1},
-      {"only the head is filtered", {ev_key(9), ev_move(5, 5), ev_key(13)}, 1 << EV_KEY, 3, EV_KEY, 9, 2},
+      {"buttons only",
+       {ev_key(9), ev_buttons(4), ev_key(13)},
+       1 << EV_BUTTONS,
+       2,
+       EV_BUTTONS,
+       4,
+       1},
+      {"only the head is filtered",
+       {ev_key(9), ev_move(5, 5), ev_key(13)},
+       1 << EV_KEY,
+       3,
+       EV_KEY,
+       9,
+       2},
       {"all kinds", {ev_buttons(1)}, 0xFFFF, 1, EV_BUTTONS, 1, 0},
   };
   for (const peek_case& c : cases) {

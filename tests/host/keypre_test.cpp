@@ -39,20 +39,16 @@ TEST_F(KeypreTest, DispatchOfUnboundCodes) {
 
   keypre_install(0);
   const std::vector<row> rows = {
-      {513, 0},       // class 2: swallowed
-      {532, 0},       // Shift+F10
-      {512 + 41, 0},  // class 2 beyond the slots: swallowed as well
-      {772, 772},     // class 3 comes back
-      {768 + 9, 777}, // class 3 beyond the slots
-      {27, 27},       // class 0
-      {9, 9},
-      {65, 65},       // characters of 32 and up are never filtered
-      {257, 257},     // class 1
-      {256 + 30, 286},
-      {1105, 0},      // class 4: swallowed
-      {1024 + '!', 0},
-      {1024 + 'q', 0},
-      {1280 + 5, 1285},  // classes above 4 come back
+      {513, 0},                    // class 2: swallowed
+      {532, 0},                    // Shift+F10
+      {512 + 41, 0},               // class 2 beyond the slots: swallowed as well
+      {772, 772},                  // class 3 comes back
+      {768 + 9, 777},              // class 3 beyond the slots
+      {27, 27},                    // class 0
+      {9, 9},          {65, 65},   // characters of 32 and up are never filtered
+      {257, 257},                  // class 1
+      {256 + 30, 286}, {1105, 0},  // class 4: swallowed
+      {1024 + '!', 0}, {1024 + 'q', 0}, {1280 + 5, 1285},  // classes above 4 come back
   };
   for (const row& r : rows) EXPECT_EQ(keypre_dispatch(r.code), r.want) << r.code;
 }
@@ -72,10 +68,10 @@ TEST_F(KeypreTest, BindingTable) {
   keypre_install(0);
   struct row {
     const char* name;
-    int bound;     // the code bound to `tag`
-    bool stored;   // whether a slot took it (keypre_bind later returns tag)
-    int probe;     // the code dispatched
-    int want;      // its result
+    int bound;    // the code bound to `tag`
+    bool stored;  // whether a slot took it (keypre_bind later returns tag)
+    int probe;    // the code dispatched
+    int want;     // its result
   };
   const std::vector<row> rows = {
       {"Tab", 9, true, 9, 10009},

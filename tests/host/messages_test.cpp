@@ -1,8 +1,4 @@
-#include "host/errors.h"
-
 #include <gtest/gtest.h>
-
-#include "support/pelib/message_files.h"
 
 #include <cstring>
 #include <filesystem>
@@ -10,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "host/errors.h"
 #include "host/status.h"
 #include "libs/pelib/msgfile.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/paths.h"
 #include "support/host/scripted_backend.h"
+#include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,7 +20,9 @@ namespace {
 // The reporters take typed error ids: the right arguments compile, others
 // do not (libs/pelib/msg_id.h).
 template <class Id, class... A>
-constexpr bool show_error_compiles = requires(Id id, const A&... a) { show_error(id, a...); };
+constexpr bool show_error_compiles = requires(Id id, const A&... a) {
+  show_error(id, a...);
+};
 static_assert(show_error_compiles<decltype(ERR_FILE_ERROR)>);
 static_assert(show_error_compiles<decltype(ERR_FILE_ERROR), error_report>);
 static_assert(show_error_compiles<decltype(ERR_STACK_MISSING_PAREN), int>);
@@ -205,10 +205,9 @@ struct catalogue_entry {
 
 std::vector<catalogue_entry> read_catalogue() {
   std::vector<catalogue_entry> out;
-  const std::filesystem::path tsv =
-      (std::filesystem::path(ZUROZA_TEST_DATA_DIR) / ".." / ".." / "resources" / "messages" /
-       "messages.tsv")
-          .lexically_normal();
+  const std::filesystem::path tsv = (std::filesystem::path(ZUROZA_TEST_DATA_DIR) / ".." / ".." /
+                                     "resources" / "messages" / "messages.tsv")
+                                        .lexically_normal();
   std::ifstream in(tsv);
   std::string line;
   while (std::getline(in, line)) {
@@ -236,11 +235,18 @@ std::vector<catalogue_entry> read_catalogue() {
 
 fmt_kind kind_of(char c) {
   switch (c) {
-    case 's': return fmt_kind::str;
-    case 'f': return fmt_kind::dbl;
-    case 'c': return fmt_kind::chr;
-    case 'u': case 'x': case 'o': return fmt_kind::uint32;
-    default: return fmt_kind::int32;
+    case 's':
+      return fmt_kind::str;
+    case 'f':
+      return fmt_kind::dbl;
+    case 'c':
+      return fmt_kind::chr;
+    case 'u':
+    case 'x':
+    case 'o':
+      return fmt_kind::uint32;
+    default:
+      return fmt_kind::int32;
   }
 }
 
@@ -275,7 +281,7 @@ TEST_F(Catalogue, SampleTextsWithTheirArguments) {
 }
 
 TEST_F(Catalogue, NumbersWithoutTextGiveMsgWithTheNumber) {
-  EXPECT_STREQ(message_text_number(5), "MSG : 5");      // an unused slot
+  EXPECT_STREQ(message_text_number(5), "MSG : 5");        // an unused slot
   EXPECT_STREQ(message_text_number(9999), "MSG : 9999");  // beyond the file
   EXPECT_STREQ(error_text_number(4), "MSG : 4");
   EXPECT_STREQ(error_text_number(5000), "MSG : 5000");

@@ -125,7 +125,9 @@ TEST_F(Prompt, KindsShowAndReadBack) {
 
 TEST_F(Prompt, CoordinateKindsUseTheRegisteredConversions) {
   prompt_services s;
-  s.coord_to_text = [](int32_t v, int flag) { return std::string(flag ? "I " : "I +") + std::to_string(v / 12); };
+  s.coord_to_text = [](int32_t v, int flag) {
+    return std::string(flag ? "I " : "I +") + std::to_string(v / 12);
+  };
   s.coord_from_text = [](const char* t, int32_t* v) {
     if (t[0] != 'I') return false;
     *v = std::atoi(t + 1) * 12;

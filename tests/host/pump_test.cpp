@@ -74,9 +74,9 @@ TEST(KeyTranslate, Table) {
   };
   for (const key_case& c : cases) {
     key_translation t = key_translate({c.key, c.shift, c.ctrl}, c.keyboard_only, c.in_view);
-    SCOPED_TRACE(testing::Message() << "key " << static_cast<int>(c.key) << " shift " << c.shift
-                                    << " ctrl " << c.ctrl << " kbd " << c.keyboard_only
-                                    << " view " << c.in_view);
+    SCOPED_TRACE(testing::Message()
+                 << "key " << static_cast<int>(c.key) << " shift " << c.shift << " ctrl " << c.ctrl
+                 << " kbd " << c.keyboard_only << " view " << c.in_view);
     EXPECT_EQ(t.action, c.action);
     if (c.action == A::post || c.action == A::post_dispatch) {
       EXPECT_EQ(t.code, c.code);

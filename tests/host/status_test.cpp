@@ -30,12 +30,12 @@ struct write_case {
 TEST(StatusLine, ColumnRules) {
   zt::scripted_backend ui;
   const write_case cases[] = {
-      {"", 5, "abc", "     abc"},      // the gap is filled with blanks
-      {"hello", 1, "x", "hx"},         // the text ends after the write
-      {"hello", -1, "7", "hello7"},    // -1 appends
-      {"hello", 300, "ab", "ab"},      // 255 and more mean column 0
+      {"", 5, "abc", "     abc"},    // the gap is filled with blanks
+      {"hello", 1, "x", "hx"},       // the text ends after the write
+      {"hello", -1, "7", "hello7"},  // -1 appends
+      {"hello", 300, "ab", "ab"},    // 255 and more mean column 0
       {"hello", 255, "ab", "ab"},
-      {"hello", 254, "ab", "hello"},   // no room left at column 254: blanks up to it
+      {"hello", 254, "ab", "hello"},  // no room left at column 254: blanks up to it
       {"hello", 5, "", "hello"},
   };
   for (const write_case& c : cases) {
@@ -178,10 +178,9 @@ int elapsed_seconds = 0;
 // A message file with the progress line's labels (60-byte slots, text n at
 // offset (n + 1) x 60).
 std::string write_messages(const zt::TempDir& dir) {
-  const std::pair<int, const char*> texts[] = {{244, "Open:"}, {245, "Vias:"}, {246, "All"},
-                                                {247, "Time:"}, {259, "Routing time"},
-                                                {449, "Nets"},  {450, "Window"},
-                                                {451, "Component"}};
+  const std::pair<int, const char*> texts[] = {
+      {244, "Open:"},        {245, "Vias:"}, {246, "All"},    {247, "Time:"},
+      {259, "Routing time"}, {449, "Nets"},  {450, "Window"}, {451, "Component"}};
   std::string bytes(453 * 60, '\0');
   for (const auto& [n, t] : texts) bytes.replace((n + 1) * 60, std::strlen(t), t);
   return dir.write("QRV_msg.msg", bytes);
@@ -263,7 +262,8 @@ TEST_F(Progress, OtherScopesShowNoPercentage) {
   vias = 0;
   stat_progress_begin();
   stat_progress_show();
-  EXPECT_EQ(std::string(stat_text()), "Nets" + std::string(15, ' ') + "Open:      2      Vias:     0  Time:");
+  EXPECT_EQ(std::string(stat_text()),
+            "Nets" + std::string(15, ' ') + "Open:      2      Vias:     0  Time:");
   route_mode = 4;
   stat_progress_show();
   EXPECT_EQ(std::string(stat_text()).substr(0, 7), "Window ");

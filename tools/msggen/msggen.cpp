@@ -89,12 +89,29 @@ bool resolve_escapes(const std::string& in, std::string& out, std::string& bad) 
     }
     const char c = in[++i];
     switch (c) {
-      case 'b': case 'B': out += '\b'; break;
-      case 'f': case 'F': out += '\f'; break;
-      case 'n': case 'N': out += '\n'; break;
-      case 'r': case 'R': out += '\r'; break;
-      case 't': case 'T': out += '\t'; break;
-      case '\\': out += '\\'; break;
+      case 'b':
+      case 'B':
+        out += '\b';
+        break;
+      case 'f':
+      case 'F':
+        out += '\f';
+        break;
+      case 'n':
+      case 'N':
+        out += '\n';
+        break;
+      case 'r':
+      case 'R':
+        out += '\r';
+        break;
+      case 't':
+      case 'T':
+        out += '\t';
+        break;
+      case '\\':
+        out += '\\';
+        break;
       default:
         bad = std::string("\\") + c;
         return false;
@@ -142,9 +159,21 @@ bool directive_args(const std::string& f, std::string& args, std::string& bad) {
     char c = f[i++];
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     switch (c) {
-      case '%': break;
-      case 'c': case 'd': case 'u': case 'o': case 'x': case 's': args += c; break;
-      case 'e': case 'f': case 'g': args += 'f'; break;
+      case '%':
+        break;
+      case 'c':
+      case 'd':
+      case 'u':
+      case 'o':
+      case 'x':
+      case 's':
+        args += c;
+        break;
+      case 'e':
+      case 'f':
+      case 'g':
+        args += 'f';
+        break;
       default:
         bad = "directive \"" + f.substr(start, i - start) + "\" is not allowed in a text";
         return false;
@@ -230,7 +259,8 @@ void read_catalogue(std::istream& in, catalogue& cat) {
       continue;
     }
     if (!parse_args(cols[3], e.args)) {
-      fail(no, "bad argument list \"" + cols[3] + "\" (\"-\" or letters of duxocsf separated by ',')");
+      fail(no,
+           "bad argument list \"" + cols[3] + "\" (\"-\" or letters of duxocsf separated by ',')");
       continue;
     }
     e.text = cols[4];
@@ -268,7 +298,8 @@ void check_file(const char* name, const std::map<int, entry>& texts, bool messag
     }
     std::string resolved, bad;
     if (!resolve_escapes(e.text, resolved, bad)) {
-      fail(e.line, std::string(name) + " " + std::to_string(n) + ": unknown escape \"" + bad + "\"");
+      fail(e.line,
+           std::string(name) + " " + std::to_string(n) + ": unknown escape \"" + bad + "\"");
       continue;
     }
     if (message_file) resolved = strip_controls(resolved);
@@ -310,13 +341,20 @@ std::string build_image(const std::map<int, entry>& texts) {
 // The id type's kind of an argument letter.
 const char* kind_type(char letter) {
   switch (letter) {
-    case 'd': return "arg_int";
-    case 'u': return "arg_uint";
-    case 'x': return "arg_hex";
-    case 'o': return "arg_oct";
-    case 'c': return "arg_char";
-    case 's': return "arg_text";
-    default: return "arg_real";
+    case 'd':
+      return "arg_int";
+    case 'u':
+      return "arg_uint";
+    case 'x':
+      return "arg_hex";
+    case 'o':
+      return "arg_oct";
+    case 'c':
+      return "arg_char";
+    case 's':
+      return "arg_text";
+    default:
+      return "arg_real";
   }
 }
 

@@ -10,12 +10,13 @@ struct blk_pool;
 // (descending score, then ascending length).
 struct conn_rec {
   conn_rec* next;
-  int32_t x1, y1;    // end 1
-  int32_t x2, y2;    // end 2; NO_POINT while not chosen
-  int32_t length;    // |dx| + |dy| as last scored; 0x7FFFFFFF while end 2 is unknown
-  uint16_t end1;     // bits 0-5 layer of end 1 (0: on a pad), bit 6 chaining/bus mark, bit 7 failed mark
-  uint16_t end2;     // the same for end 2
-  int16_t score;     // larger is better
+  int32_t x1, y1;  // end 1
+  int32_t x2, y2;  // end 2; NO_POINT while not chosen
+  int32_t length;  // |dx| + |dy| as last scored; 0x7FFFFFFF while end 2 is unknown
+  uint16_t
+      end1;  // bits 0-5 layer of end 1 (0: on a pad), bit 6 chaining/bus mark, bit 7 failed mark
+  uint16_t end2;  // the same for end 2
+  int16_t score;  // larger is better
 };
 
 // Record pools of the connection lists: connection records (32 per block) and

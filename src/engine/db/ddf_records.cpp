@@ -32,7 +32,7 @@ namespace {
 
 constexpr int BAD = -2;
 constexpr int32_t ANGLE_LIMIT = ANGLE_FULL;  // one turn in 1/64 degree
-constexpr int32_t SIZE_LIMIT = 65535;   // 16-bit sizes
+constexpr int32_t SIZE_LIMIT = 65535;        // 16-bit sizes
 
 int version(int major, int minor) { return major * 100 + minor; }
 

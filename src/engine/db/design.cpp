@@ -34,23 +34,35 @@ void board_default_area(int32_t g, design_point* min, design_point* max) {
 
 int32_t orient_code_angle(int code) {
   switch (code) {
-    case 1: return ANGLE_270;
-    case 2: return ANGLE_180;
-    case 3: return ANGLE_90;
-    case 4: return -ANGLE_FULL;
-    case 5: return -ANGLE_90;
-    case 6: return -ANGLE_180;
-    case 7: return -ANGLE_270;
-    default: return 0;
+    case 1:
+      return ANGLE_270;
+    case 2:
+      return ANGLE_180;
+    case 3:
+      return ANGLE_90;
+    case 4:
+      return -ANGLE_FULL;
+    case 5:
+      return -ANGLE_90;
+    case 6:
+      return -ANGLE_180;
+    case 7:
+      return -ANGLE_270;
+    default:
+      return 0;
   }
 }
 
 int32_t orient_code_text_angle(int code) {
   switch (code) {
-    case 1: return ANGLE_270;
-    case 2: return ANGLE_180;
-    case 3: return ANGLE_90;
-    default: return 0;
+    case 1:
+      return ANGLE_270;
+    case 2:
+      return ANGLE_180;
+    case 3:
+      return ANGLE_90;
+    default:
+      return 0;
   }
 }
 

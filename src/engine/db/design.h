@@ -12,11 +12,11 @@ extern int conn_dirty;
 // Current grid in design units (60 at engine start, never 0).
 extern int32_t grid_size;
 
-extern std::string design_name;   // "PCB" in a new design
-extern std::string design_path;   // the design file; empty while unnamed
-extern std::string plc_path;      // the placement file last read
-extern std::string net_path;      // the netlist file last read
-extern std::string pcbs_folder;   // the project folder where designs and reports live
+extern std::string design_name;  // "PCB" in a new design
+extern std::string design_path;  // the design file; empty while unnamed
+extern std::string plc_path;     // the placement file last read
+extern std::string net_path;     // the netlist file last read
+extern std::string pcbs_folder;  // the project folder where designs and reports live
 
 // Board area corners and the reference point (design units).
 struct design_point {

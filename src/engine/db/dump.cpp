@@ -258,8 +258,8 @@ std::string dump_components() {
     text_fields(&out, "name", c->name_text);
     text_fields(&out, "alias", c->alias_text);
     ADD(&out, " force=(%d,%d) place=%u,%u,%d,%g", c->force_x, c->force_y,
-        static_cast<unsigned>(c->place_word1), static_cast<unsigned>(c->place_word2),
-        c->place_long, c->place_real);
+        static_cast<unsigned>(c->place_word1), static_cast<unsigned>(c->place_word2), c->place_long,
+        c->place_real);
     for (const att_node* a = c->atts; a; a = a->next)
       ADD(&out, " %s=%s;", att_name(a), att_value(a));
     out += '\n';

@@ -11,26 +11,26 @@
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
-#include "engine/db/sizes.h"
-#include "engine/db/trc.h"
-#include "engine/db/tech.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
-#include "engine/db/shape.h"
 #include "engine/db/pads.h"
+#include "engine/db/shape.h"
+#include "engine/db/sizes.h"
+#include "engine/db/tech.h"
 #include "engine/db/text.h"
+#include "engine/db/trc.h"
 #include "engine/db/units.h"
-#include "host/errors.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/backlog.h"
+#include "host/errors.h"
 #include "host/evq.h"
+#include "host/font.h"
 #include "host/keypre.h"
 #include "host/status.h"
-#include "host/font.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/status_sink.h"
@@ -66,7 +66,6 @@ void run_steps(const life_step (&steps)[N]) {
     s.run();
   }
 }
-
 
 void fail_start(const std::string& path) {
   missing_file_exit(path.c_str());
@@ -153,12 +152,11 @@ void node_pool_create() { cnode_pool_create(1024); }
 // (before conn_pools_init); contacts_init, the clearance-marker pool (before
 // obj_list_init).
 const life_step pool_steps[] = {
-    {"cnode_pool_create", node_pool_create},  {"trc_pools_init", trc_pools_init},
-    {"pad_pools_init", pad_pools_init},       {"cmp_pool_create", cmp_pool_create},
-    {"net_pool_create", net_pool_create},
-    {"txt_pool_init", txt_pool_init},         {"conn_pools_init", conn_pools_init},
-    {"router_pools_init", router_pools_init}, {"obj_list_init", obj_list_init},
-    {"att_pool_create", att_pool_create},
+    {"cnode_pool_create", node_pool_create}, {"trc_pools_init", trc_pools_init},
+    {"pad_pools_init", pad_pools_init},      {"cmp_pool_create", cmp_pool_create},
+    {"net_pool_create", net_pool_create},    {"txt_pool_init", txt_pool_init},
+    {"conn_pools_init", conn_pools_init},    {"router_pools_init", router_pools_init},
+    {"obj_list_init", obj_list_init},        {"att_pool_create", att_pool_create},
 };
 
 // The router's options start from their defaults; the technology tables are
@@ -167,10 +165,8 @@ const life_step pool_steps[] = {
 // start-up key table goes in first. Still to come:
 // disp_flags_default, draw_modes_parse.
 const life_step default_steps[] = {
-    {"router_opts_default", router_opts_default},
-    {"sizes_hook_register", sizes_hook_register},
-    {"keys_install_default", keys_install_default},
-    {"tech_alloc", tech_alloc},
+    {"router_opts_default", router_opts_default},   {"sizes_hook_register", sizes_hook_register},
+    {"keys_install_default", keys_install_default}, {"tech_alloc", tech_alloc},
     {"sizes_recompute", sizes_recompute},
 };
 
@@ -211,14 +207,10 @@ const life_step exit_steps[] = {
 // (after drc_errors_clear); the plane net of every layer back to NO_NET
 // (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
-    {"trc_store_clear", trc_store_clear},
-    {"cmp_delete_all", cmp_delete_all},
-    {"pad_store_clear", pad_store_clear},
-    {"shape_free_all", shape_free_all},
-    {"nets_clear", nets_clear},
-    {"sizes_reset", sizes_reset},
-    {"txt_clear_all", txt_clear_all},
-    {"drc_errors_clear", drc_errors_clear},
+    {"trc_store_clear", trc_store_clear}, {"cmp_delete_all", cmp_delete_all},
+    {"pad_store_clear", pad_store_clear}, {"shape_free_all", shape_free_all},
+    {"nets_clear", nets_clear},           {"sizes_reset", sizes_reset},
+    {"txt_clear_all", txt_clear_all},     {"drc_errors_clear", drc_errors_clear},
 };
 
 void new_design_values() {

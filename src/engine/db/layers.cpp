@@ -1,12 +1,11 @@
 #include "engine/db/layers.h"
 
-#include "engine/db/nets.h"
-
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/nets.h"
 #include "host/errors.h"
 #include "host/prompts.h"
 #include "host/shell_hooks.h"
@@ -57,7 +56,6 @@ const error_id<arg_int>* stack_error(int n) {
     if (id.number == n) return &id;
   return nullptr;
 }
-
 
 constexpr int ANSWER_YES = 'Y';
 

@@ -10,8 +10,8 @@
 #include "engine/checks/conn.h"
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
-#include "host/shell_hooks.h"
 #include "host/errors.h"
+#include "host/shell_hooks.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/str.h"
 

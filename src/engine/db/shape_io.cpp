@@ -297,8 +297,8 @@ struct reader {
 };
 
 void report_bad_record(const scan_rec* s, const char* name) {
-  const std::string text = error_fmt(ERR_BAD_RECORD, s->file_name, s->line, "shape",
-                                     name && name[0] ? name : "UNKNOWN");
+  const std::string text =
+      error_fmt(ERR_BAD_RECORD, s->file_name, s->line, "shape", name && name[0] ? name : "UNKNOWN");
   show_error_text(text.c_str(), error_report::box);
 }
 

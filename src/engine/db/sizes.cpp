@@ -156,7 +156,6 @@ finder finder_new(int32_t x, int32_t y, int32_t radius) {
   return f;
 }
 
-
 trc_handle* near_run(finder* f, int32_t radius, int layer, int kinds) {
   radius = std::max(radius, 0);
   trc_sweep(f->x, f->y, f->x, f->y, 0, radius, layer, kinds, near_visit, f);

@@ -1,4 +1,3 @@
-#include "engine/db/nets.h"
 #include "engine/db/units.h"
 
 #include <cctype>
@@ -10,6 +9,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
@@ -377,7 +377,8 @@ char* pad_shape_text(int group, char* buffer, size_t size, int code) {
   int32_t radius = 0;
   std::string text;
   if (pad_entry_round(p, &radius)) {
-    text = message_fmt(MSG_PAD_CODE_ROUND, shown, coord_string(clamp32(2LL * radius), 0), "", drill);
+    text =
+        message_fmt(MSG_PAD_CODE_ROUND, shown, coord_string(clamp32(2LL * radius), 0), "", drill);
   } else {
     text = message_fmt(MSG_PAD_CODE_SIZES, shown, coord_string(p.x1, 0), coord_string(p.x2, 0),
                        coord_string(p.y, 0), drill);

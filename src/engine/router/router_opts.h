@@ -66,9 +66,9 @@ extern uint32_t route_mode;
 constexpr uint32_t ROUTE_SCOPE_MASK = 15;
 constexpr uint32_t ROUTE_NO_VIAS_NEAR_CMP = 16;
 
-extern uint32_t autoroute_flag;      // 1 while a run is in progress
-extern int route_win_layer;          // non-zero while a bus connection is routed
-extern int hug_drag_active;          // non-zero during a hugging drag of the clean-up
+extern uint32_t autoroute_flag;  // 1 while a run is in progress
+extern int route_win_layer;      // non-zero while a bus connection is routed
+extern int hug_drag_active;      // non-zero during a hugging drag of the clean-up
 
 // Nonzero while the autorouter runs.
 int autoroute_active();

@@ -74,7 +74,8 @@ int view_zoom_state_set(int state) {
 
 int choose_info_object(const char* label1, const char* label2) {
   int choice = 0;
-  if (engine_dialogs().dlg_info_object_select(label1 ? label1 : "", label2 ? label2 : "", choice) != ID_OK)
+  if (engine_dialogs().dlg_info_object_select(label1 ? label1 : "", label2 ? label2 : "", choice) !=
+      ID_OK)
     return 0;
   return choice == 1 ? 2 : 1;
 }
@@ -104,7 +105,9 @@ void polygon_info_dialog(trc_poly* polygon) { engine_dialogs().dlg_polygon_info(
 
 // ---- Editing dialogs ---------------------------------------------------------------------------
 
-int pad_settings_dialog(shape_pin* pad) { return engine_dialogs().dlg_change_pad(pad) == ID_OK ? 1 : 0; }
+int pad_settings_dialog(shape_pin* pad) {
+  return engine_dialogs().dlg_change_pad(pad) == ID_OK ? 1 : 0;
+}
 
 int shape_text_dialog(const char* text, int* height, int* width, int* thickness, int* rotation) {
   change_text_fields f;
@@ -122,8 +125,8 @@ int shape_text_dialog(const char* text, int* height, int* width, int* thickness,
   return 1;
 }
 
-int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
-                      int16_t* thickness, int* layer, int* rotation, int create) {
+int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width, int16_t* thickness,
+                      int* layer, int* rotation, int create) {
   create_text_fields f;
   f.text = text ? std::string(text, strnlen(text, size)) : std::string();
   f.title_id = create ? TITLE_CREATE_TEXT : TITLE_CHANGE_TEXT;
@@ -169,7 +172,8 @@ int program_run(const char* name, const char* folder, const char* work_folder,
   argv.push_back(path);
   argv.insert(argv.end(), args.begin(), args.end());
   int error = 0;
-  if (!path.empty() && host_hooks().program_start(argv, work_folder ? work_folder : "", error)) return 1;
+  if (!path.empty() && host_hooks().program_start(argv, work_folder ? work_folder : "", error))
+    return 1;
   if (path.empty() && error == 0) error = 2;
   std::string params;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -216,11 +220,16 @@ void cursor_grid_set(int32_t grid, int, int) {
 
 int route_dir_index(int bit) {
   switch (bit) {
-    case 1: return 0;
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    default: return 4;
+    case 1:
+      return 0;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    default:
+      return 4;
   }
 }
 

@@ -52,8 +52,8 @@ int shape_text_dialog(const char* text, int* height, int* width, int* thickness,
 // most size - 1 characters), three 16-bit sizes (values outside the 16-bit
 // range are clamped, never wrapped), the layer and the rotation (returned in
 // 1/64 degree). Titled "Create text" when create is nonzero, else "Change text".
-int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width,
-                      int16_t* thickness, int* layer, int* rotation, int create);
+int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width, int16_t* thickness,
+                      int* layer, int* rotation, int create);
 // x and y shown first and returned.
 int coord_dialog(int* x, int* y);
 // 0 entire board, 1 inside area, 2 outside area.

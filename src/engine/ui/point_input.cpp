@@ -3,10 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "engine/db/shape.h"
-#include "engine/db/nets.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
+#include "engine/db/shape.h"
 #include "engine/db/units.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
@@ -424,8 +424,8 @@ int rubber_input(int32_t x, int32_t y, int colour, int snap_arcs, int any, void*
       install_first_step();
       // Line mode takes the bend of the two-leg line; the arc centre is the
       // cursor end of the straight line.
-      const int r =
-          rub.mode ? point_input(MSG_ARC_CENTRE_POINT, &px, &py, 0) : get_bend_point(MSG_NONE, &px, &py);
+      const int r = rub.mode ? point_input(MSG_ARC_CENTRE_POINT, &px, &py, 0)
+                             : get_bend_point(MSG_NONE, &px, &py);
       crsh_remove_all();
       if (r == POINT_CANCEL) {
         result = POINT_CANCEL;

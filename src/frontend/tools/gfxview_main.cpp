@@ -23,13 +23,13 @@
 
 #include "frontend/qt_backend.h"
 #include "frontend/qt_view.h"
+#include "host/crsh.h"
+#include "host/drw.h"
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
 #include "host/pump.h"
 #include "host/status.h"
-#include "host/crsh.h"
-#include "host/drw.h"
 #include "libs/rtl/basetypes.h"
 
 namespace {
@@ -62,14 +62,14 @@ void redraw(int, int, int, int) {
   const int shown = crsh_erase_all();
   gfx_clear();
   const int32_t bx = kBoardW / 2, by = kBoardH / 2;
-  drw_box(-bx, -by, bx, by, 14, 0, 0, ROP_COPY);             // board outline
+  drw_box(-bx, -by, bx, by, 14, 0, 0, ROP_COPY);                          // board outline
   drw_box(-bx + 300, by - 900, -bx + 1500, by - 300, 9, 0, 1, ROP_COPY);  // a filled area
-  for (int i = 0; i < 8; ++i) {                                  // a row of pads
+  for (int i = 0; i < 8; ++i) {                                           // a row of pads
     const int32_t x = -1400 + i * 400;
     drw_circle(x, -by + 600, 90, 4, 0, 1, ROP_COPY);
     drw_circle(x, -by + 600, 40, 0, 0, 1, ROP_COPY);
   }
-  drw_line(-1400, -by + 600, 1400, -by + 600, 50, 10, 0, 1, ROP_COPY);  // a wide trace
+  drw_line(-1400, -by + 600, 1400, -by + 600, 50, 10, 0, 1, ROP_COPY);     // a wide trace
   drw_arc(bx - 1200, by - 1200, 700, 0, ANGLE_90, 30, 3, 0, 1, ROP_COPY);  // quarter arc
   drw_arc(bx - 1200, by - 1200, 500, ANGLE_180, ANGLE_135, 12, 5, 0, 1, ROP_COPY);
   for (const segment& s : vs.segments) draw_segment(s);
@@ -142,8 +142,8 @@ class fit_filter : public QObject {
 };
 
 void send_mouse(CSurfaceView* v, QEvent::Type type, QPoint p, Qt::MouseButton button) {
-  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button)
-                                                                 : Qt::MouseButtons();
+  const Qt::MouseButtons held =
+      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons();
   QMouseEvent e(type, QPointF(p), QPointF(v->mapToGlobal(p)), button, held, Qt::NoModifier);
   QCoreApplication::sendEvent(v, &e);
 }
@@ -183,7 +183,8 @@ int main(int argc, char** argv) {
   QCommandLineParser parser;
   parser.setApplicationDescription("Drawing-device viewer: rubber-band lines on the Qt back end.");
   parser.addHelpOption();
-  QCommandLineOption shot("screenshot", "Play a few clicks, save the window as PNG and end.", "file");
+  QCommandLineOption shot("screenshot", "Play a few clicks, save the window as PNG and end.",
+                          "file");
   parser.addOption(shot);
   parser.process(app);
 

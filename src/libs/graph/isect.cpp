@@ -544,8 +544,8 @@ int seg_arc_intersect(const gseg* seg, const garc* arc, int32_t* x1, int32_t* y1
                       int32_t* y2, int on_segment) {
   int32_t q[2][2];
   int n = seg_circ_intersect(seg, arc, &q[0][0], &q[0][1], &q[1][0], &q[1][1], on_segment);
-  return keep_crossings(q, n, [&](int32_t x, int32_t y) { return arc_pnt_in_span(x, y, arc); },
-                        x1, y1, x2, y2);
+  return keep_crossings(
+      q, n, [&](int32_t x, int32_t y) { return arc_pnt_in_span(x, y, arc); }, x1, y1, x2, y2);
 }
 
 int arc_arc_intersect(const garc* a, const garc* b, int32_t* x1, int32_t* y1, int32_t* x2,

@@ -178,7 +178,8 @@ gpoly* arc_outline_poly(const garc* arc, int32_t w) {
   arc_end_pnts(arc, &xs, &ys, &xe, &ye);
   const int64_t two_w = 2 * static_cast<int64_t>(w);
   if (pnt_dist2(xs, ys, xe, ye) <= two_w * two_w)
-    return circ_outline_poly(arc->cx, arc->cy, static_cast<int32_t>(arc->r + static_cast<int64_t>(w)));
+    return circ_outline_poly(arc->cx, arc->cy,
+                             static_cast<int32_t>(arc->r + static_cast<int64_t>(w)));
 
   gpnt* list = nullptr;
   // Round cap at the start point, from the inner side round the back.

@@ -250,7 +250,7 @@ int64_t cell_side_for(const std::vector<std::pair<Pt, Pt>>& segs) {
 enum class Outcome { no_contact, loops, failed };
 
 struct Combined {
-  std::vector<Ring> loops;  // region on the left: outer outlines counter-clockwise
+  std::vector<Ring> loops;     // region on the left: outer outlines counter-clockwise
   bool same_as_first = false;  // the result is the first polygon's own area
   bool overlap = false;        // the two polygons share some area
 };
@@ -1042,7 +1042,8 @@ int poly_inside_poly(const gpoly* outer, const gpoly* inner) {
   for (const gpnt* q = f->next; q; q = q->next) {
     const int32_t mx = static_cast<int32_t>((static_cast<int64_t>(f->x) + q->x) / 2);
     const int32_t my = static_cast<int32_t>((static_cast<int64_t>(f->y) + q->y) / 2);
-    if (pnt_in_poly_test(mx, my, inner, 0) == 1 && pnt_in_poly_test(mx, my, outer, 0) == 1) return 1;
+    if (pnt_in_poly_test(mx, my, inner, 0) == 1 && pnt_in_poly_test(mx, my, outer, 0) == 1)
+      return 1;
   }
   return 0;
 }
@@ -1195,8 +1196,7 @@ class BoxIndex {
           take_all(it->second);
         }
     }
-    std::sort(out->begin(), out->end(),
-              [&](int a, int b) { return all[a].key < all[b].key; });
+    std::sort(out->begin(), out->end(), [&](int a, int b) { return all[a].key < all[b].key; });
   }
 
  private:
@@ -1248,12 +1248,13 @@ class EdgeIndex {
   bool any_near(int64_t x1, int64_t y1, int64_t x2, int64_t y2) const {
     auto meets = [&](int i) {
       const E& e = edges_[i];
-      return std::max(e.x1, e.x2) >= x1 && std::min(e.x1, e.x2) <= x2 && std::max(e.y1, e.y2) >= y1 &&
-             std::min(e.y1, e.y2) <= y2;
+      return std::max(e.x1, e.x2) >= x1 && std::min(e.x1, e.x2) <= x2 &&
+             std::max(e.y1, e.y2) >= y1 && std::min(e.y1, e.y2) <= y2;
     };
     for (int i : long_)
       if (meets(i)) return true;
-    const int64_t cx1 = floor_div(x1), cx2 = floor_div(x2), cy1 = floor_div(y1), cy2 = floor_div(y2);
+    const int64_t cx1 = floor_div(x1), cx2 = floor_div(x2), cy1 = floor_div(y1),
+                  cy2 = floor_div(y2);
     if ((cx2 - cx1 + 1) * (cy2 - cy1 + 1) > static_cast<int64_t>(edges_.size())) {
       for (int i = 0; i < static_cast<int>(edges_.size()); ++i)
         if (meets(i)) return true;
@@ -1277,8 +1278,8 @@ class EdgeIndex {
       const E& e = edges_[i];
       if ((e.y1 > y) == (e.y2 > y)) return;
       // Crossing left of x: (cx - x) has the sign of num / (y2 - y1).
-      const i128 num = static_cast<i128>(e.x1 - x) * (e.y2 - e.y1) +
-                       static_cast<i128>(y - e.y1) * (e.x2 - e.x1);
+      const i128 num =
+          static_cast<i128>(e.x1 - x) * (e.y2 - e.y1) + static_cast<i128>(y - e.y1) * (e.x2 - e.x1);
       if (sign(num) * sign(static_cast<i128>(e.y2 - e.y1)) < 0) in = !in;
     };
     for (int i : tall_) cross(i);

@@ -29,11 +29,11 @@
 
 // Block layout: this header, the n chain bytes, padding to 16, the records.
 struct blk_block {
-  blk_block* next;    // next block of the pool (older)
-  uint64_t seq;       // creation order: larger is newer, i.e. nearer the front
-  uint8_t free_count; // records not in use
-  uint8_t first_free; // first index of the free chain, 255 when none
-  uint8_t chain[1];   // n chain bytes follow
+  blk_block* next;     // next block of the pool (older)
+  uint64_t seq;        // creation order: larger is newer, i.e. nearer the front
+  uint8_t free_count;  // records not in use
+  uint8_t first_free;  // first index of the free chain, 255 when none
+  uint8_t chain[1];    // n chain bytes follow
 };
 
 // The index keeps the list's behaviour (first block with room, newest first;
@@ -68,8 +68,8 @@ char* record_at(const blk_pool* pool, blk_block* b, int i) {
 
 blk_block* new_block(blk_pool* pool, bool may_fail) {
   size_t bytes = block_bytes(pool);
-  void* mem = may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes)
-                       : mem_alloc(__FILE__, __LINE__, bytes);
+  void* mem =
+      may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes) : mem_alloc(__FILE__, __LINE__, bytes);
   if (!mem) return nullptr;
   auto* b = static_cast<blk_block*>(mem);
   int n = pool->per_block;

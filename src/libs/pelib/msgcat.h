@@ -73,8 +73,8 @@ bool error_has_text(error_id<K...> id) {
 // Message id filled with the arguments its kinds declare (type-safe; a wrong
 // kind or count does not compile). An argument may itself be a fetched text.
 template <class... K, class... A>
-  requires text_id_accepts<message_id<K...>, A...>
-std::string message_fmt(message_id<K...> id, const A&... args) {
+requires text_id_accepts<message_id<K...>, A...> std::string message_fmt(message_id<K...> id,
+                                                                         const A&... args) {
   if constexpr (sizeof...(A) == 0) {
     const std::string format = message_text_number(id.number);
     return str_format_string(format.c_str());
@@ -89,8 +89,8 @@ std::string message_fmt(message_id<K...> id, const A&... args) {
 // Error id filled with its arguments as above; the number in decimal when
 // the error file is not open.
 template <class... K, class... A>
-  requires text_id_accepts<error_id<K...>, A...>
-std::string error_fmt(error_id<K...> id, const A&... args) {
+requires text_id_accepts<error_id<K...>, A...> std::string error_fmt(error_id<K...> id,
+                                                                     const A&... args) {
   if constexpr (sizeof...(A) == 0) {
     const char* text = error_text_number(id.number);
     return text ? str_format_string(std::string(text).c_str()) : std::to_string(id.number);
@@ -104,4 +104,3 @@ std::string error_fmt(error_id<K...> id, const A&... args) {
     return str_vformat_string(format.c_str(), fmt_args{packed, sizeof...(A)});
   }
 }
-

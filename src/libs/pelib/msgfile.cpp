@@ -62,8 +62,8 @@ msg_rec* msg_open(const char* path, int keep_open, int rec_size) {
 
   std::vector<char*> texts;
   char buffer[MSG_TEXT_MAX];
-  while (texts.size() < 0xFFFF && msg_read_rec(file, static_cast<int>(texts.size()), buffer,
-                                                sizeof buffer, rec_size) == 0) {
+  while (texts.size() < 0xFFFF &&
+         msg_read_rec(file, static_cast<int>(texts.size()), buffer, sizeof buffer, rec_size) == 0) {
     texts.push_back(dup_text(buffer));
   }
   fclose(file);
@@ -128,12 +128,29 @@ char* msg_resolve_escapes(char* s) {
     }
     ++in;
     switch (*in) {
-      case 'b': case 'B': *out++ = '\b'; break;
-      case 'f': case 'F': *out++ = '\f'; break;
-      case 'n': case 'N': *out++ = '\n'; break;
-      case 'r': case 'R': *out++ = '\r'; break;
-      case 't': case 'T': *out++ = '\t'; break;
-      default: *out++ = '\\'; break;  // "\\" and any unknown pair
+      case 'b':
+      case 'B':
+        *out++ = '\b';
+        break;
+      case 'f':
+      case 'F':
+        *out++ = '\f';
+        break;
+      case 'n':
+      case 'N':
+        *out++ = '\n';
+        break;
+      case 'r':
+      case 'R':
+        *out++ = '\r';
+        break;
+      case 't':
+      case 'T':
+        *out++ = '\t';
+        break;
+      default:
+        *out++ = '\\';
+        break;  // "\\" and any unknown pair
     }
   }
   *out = 0;

@@ -24,7 +24,9 @@ int64_t floor_div(int64_t a, int64_t b) {
 int64_t leaps_through(int64_t y) { return floor_div(y, 4) - floor_div(y, 100) + floor_div(y, 400); }
 
 // Days from 1 January 1970 to 1 January of year y.
-int64_t days_before_year(int64_t y) { return 365 * (y - 1970) + leaps_through(y - 1) - leaps_through(1969); }
+int64_t days_before_year(int64_t y) {
+  return 365 * (y - 1970) + leaps_through(y - 1) - leaps_through(1969);
+}
 
 int year_of(int year) {
   if (year >= 1902 && year <= 9999) return year;

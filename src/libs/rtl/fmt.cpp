@@ -164,7 +164,8 @@ std::string s_text(const fmt_arg& a, int precision) {
       t = FLOAT_NOTICE;
       break;
   }
-  if (precision >= 0 && t.size() > static_cast<size_t>(precision)) t.resize(static_cast<size_t>(precision));
+  if (precision >= 0 && t.size() > static_cast<size_t>(precision))
+    t.resize(static_cast<size_t>(precision));
   return t;
 }
 
@@ -176,7 +177,13 @@ void put_text(const std::string& t, char* out, size_t room) {
 
 bool takes_sign(char letter) {
   switch (lower(letter)) {
-    case 'd': case 'u': case 'o': case 'x': case 'e': case 'f': case 'g':
+    case 'd':
+    case 'u':
+    case 'o':
+    case 'x':
+    case 'e':
+    case 'f':
+    case 'g':
       return true;
     default:
       return false;
@@ -186,12 +193,27 @@ bool takes_sign(char letter) {
 // The kind a standard directive consumes; false when it takes no argument.
 bool directive_kind(char letter, fmt_kind& kind) {
   switch (lower(letter)) {
-    case 'c': kind = fmt_kind::chr; return true;
-    case 'd': kind = fmt_kind::int32; return true;
-    case 'u': case 'o': case 'x': kind = fmt_kind::uint32; return true;
-    case 's': kind = fmt_kind::str; return true;
-    case 'e': case 'f': case 'g': kind = fmt_kind::dbl; return true;
-    default: return false;
+    case 'c':
+      kind = fmt_kind::chr;
+      return true;
+    case 'd':
+      kind = fmt_kind::int32;
+      return true;
+    case 'u':
+    case 'o':
+    case 'x':
+      kind = fmt_kind::uint32;
+      return true;
+    case 's':
+      kind = fmt_kind::str;
+      return true;
+    case 'e':
+    case 'f':
+    case 'g':
+      kind = fmt_kind::dbl;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -223,7 +245,11 @@ int fmt_convert_standard(const fmt_directive& dir, const char** format, const fm
       // The next format character becomes the fill character of '0'.
       if (**format) fill_char = *(*format)++;
       break;
-    case 'c': case 'd': case 'u': case 'o': case 'x':
+    case 'c':
+    case 'd':
+    case 'u':
+    case 'o':
+    case 'x':
       if (arg) {
         used = 1;
         text = integer_text(letter, *arg);
@@ -235,7 +261,9 @@ int fmt_convert_standard(const fmt_directive& dir, const char** format, const fm
         text = s_text(*arg, dir.precision);
       }
       break;
-    case 'e': case 'f': case 'g':
+    case 'e':
+    case 'f':
+    case 'g':
       if (arg) {
         used = 1;
         text = FLOAT_NOTICE;
@@ -281,7 +309,8 @@ char* str_vformat_n(char* dst, size_t size, const char* format, fmt_args args) {
 
     fmt_directive d;
     f = parse_directive(f, d);
-    size_t w = d.width >= 0 && static_cast<size_t>(d.width) < room ? static_cast<size_t>(d.width) : room;
+    size_t w =
+        d.width >= 0 && static_cast<size_t>(d.width) < room ? static_cast<size_t>(d.width) : room;
     size_t conv_room = (d.width >= 0 && static_cast<size_t>(d.width) < room) ? w + 1 : room + 1;
 
     // One spare byte in front for the sign; the buffer is reused.

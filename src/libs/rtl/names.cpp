@@ -15,8 +15,8 @@ bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')
 
 // Where name_split cuts a name (indices into the name trimmed at its end).
 struct name_cut {
-  size_t len = 0;        // length of the trimmed name
-  bool trailing = false; // the name has a trailing number
+  size_t len = 0;         // length of the trimmed name
+  bool trailing = false;  // the name has a trailing number
   // Without a trailing number: [0, lead) leading digits, [lead, len) the rest.
   size_t lead = 0;
   // With one: [0, start) text, [start, main_end) the main number, then the
@@ -67,8 +67,8 @@ void pad_to(std::string& s, size_t width) {
 // Shift-and search for a piece of a wildcard pattern ('?' any character, no
 // '*') in text[from, to): the first position where it matches, or -1.
 // Time: (to - from) x words, with one 64-bit word per 64 pattern characters.
-long find_piece(const unsigned char* text, size_t from, size_t to,
-                const unsigned char* piece, size_t len) {
+long find_piece(const unsigned char* text, size_t from, size_t to, const unsigned char* piece,
+                size_t len) {
   if (len == 0) return static_cast<long>(from);
   if (to < from || to - from < len) return -1;
   const size_t words = (len + 63) / 64;
@@ -202,7 +202,8 @@ int name_increment(char* s, int n, size_t size) {
     if (to == 0) from = to = c.len;
   }
   const std::string digits(s + from, to - from);
-  const uint32_t value = static_cast<uint32_t>(str_to_i32(digits.c_str())) + static_cast<uint32_t>(n);
+  const uint32_t value =
+      static_cast<uint32_t>(str_to_i32(digits.c_str())) + static_cast<uint32_t>(n);
   char number[NUM_TEXT_MAX];
   i32_to_str(number, static_cast<int32_t>(value), 10);
 

@@ -89,9 +89,7 @@ std::string join2(const std::string& dir, const std::string& name) {
   return dir + "/" + name;
 }
 
-bool mode_writes(const char* mode) {
-  return mode && (strchr(mode, 'w') || strchr(mode, 'a'));
-}
+bool mode_writes(const char* mode) { return mode && (strchr(mode, 'w') || strchr(mode, 'a')); }
 
 }  // namespace
 

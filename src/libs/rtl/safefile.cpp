@@ -1,10 +1,10 @@
 #include "libs/rtl/safefile.h"
 
-#include <cerrno>
-#include <vector>
-
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 namespace {
 

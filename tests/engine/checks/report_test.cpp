@@ -7,8 +7,8 @@
 #include "host/errors.h"
 #include "host/status.h"
 #include "libs/pforce/clock.h"
-#include "support/pelib/message_files.h"
 #include "support/host/scripted_backend.h"
+#include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -24,9 +24,7 @@ struct Reports : ::testing::Test {
     ASSERT_TRUE(files.ok());
     disk_space_query_set(plenty);
   }
-  void TearDown() override {
-    disk_space_query_set(nullptr);
-  }
+  void TearDown() override { disk_space_query_set(nullptr); }
 };
 
 }  // namespace

@@ -7,17 +7,15 @@
 #include "engine/db/design.h"
 #include "host/errors.h"
 #include "host/status.h"
-#include "support/pelib/message_files.h"
 #include "support/host/scripted_backend.h"
+#include "support/pelib/message_files.h"
 
 namespace {
 
 struct Stage : ::testing::Test {
   zt::scripted_backend host;
   zt::MessageFiles files;
-  void SetUp() override {
-    ASSERT_TRUE(files.ok());
-  }
+  void SetUp() override { ASSERT_TRUE(files.ok()); }
 };
 
 }  // namespace

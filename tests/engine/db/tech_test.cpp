@@ -10,8 +10,8 @@
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "libs/rtl/mem.h"
-#include "support/pelib/message_files.h"
 #include "support/host/scripted_backend.h"
+#include "support/pelib/message_files.h"
 
 namespace {
 

@@ -118,9 +118,17 @@ TEST(TextAngle, FollowsTheLayer) {
     int layer;
     int32_t rot, want;
   } cases[] = {
-      {2, 0, -ANGLE_FULL}, {1, ANGLE_90, ANGLE_90},    {-3, ANGLE_90, -ANGLE_90}, {-3, 0, -ANGLE_FULL},
-      {0, ANGLE_90, ANGLE_90},     {0, -ANGLE_90, -ANGLE_90},  {3, 0, 0},         {2, ANGLE_90, -ANGLE_90},
-      {4, -ANGLE_90, ANGLE_90},    {2, -ANGLE_180, ANGLE_180}, {32, 100, -100},
+      {2, 0, -ANGLE_FULL},
+      {1, ANGLE_90, ANGLE_90},
+      {-3, ANGLE_90, -ANGLE_90},
+      {-3, 0, -ANGLE_FULL},
+      {0, ANGLE_90, ANGLE_90},
+      {0, -ANGLE_90, -ANGLE_90},
+      {3, 0, 0},
+      {2, ANGLE_90, -ANGLE_90},
+      {4, -ANGLE_90, ANGLE_90},
+      {2, -ANGLE_180, ANGLE_180},
+      {32, 100, -100},
   };
   for (const auto& c : cases)
     EXPECT_EQ(txt_layer_angle(c.layer, c.rot), c.want) << c.layer << " " << c.rot;

@@ -9,7 +9,8 @@
 TEST(RouterState, Sqrt2MulUpRoundsAnyRemainderUp) {
   struct {
     int32_t v, expected;
-  } cases[] = {{0, 0}, {100, 142}, {10000, 14142}, {7, 10}, {1, 2}, {151851, 214748}, {1000000, 1414200}};
+  } cases[] = {{0, 0}, {100, 142},       {10000, 14142},    {7, 10},
+               {1, 2}, {151851, 214748}, {1000000, 1414200}};
   for (const auto& c : cases) EXPECT_EQ(sqrt2_mul_up(c.v), c.expected) << c.v;
 }
 

@@ -25,7 +25,8 @@ using zt::engine_dialog;
 TEST(RouteDirections, IndexAndBitTables) {
   const int bits[] = {1, 2, 4, 8, 0, 3, 16, -1};
   const int indexes[] = {0, 1, 2, 3, 4, 4, 4, 4};
-  for (size_t i = 0; i < std::size(bits); ++i) EXPECT_EQ(route_dir_index(bits[i]), indexes[i]) << bits[i];
+  for (size_t i = 0; i < std::size(bits); ++i)
+    EXPECT_EQ(route_dir_index(bits[i]), indexes[i]) << bits[i];
   const int idx[] = {0, 1, 2, 3, 4, -1, 99};
   const int bit[] = {1, 2, 4, 8, 0, 0, 0};
   for (size_t i = 0; i < std::size(idx); ++i) EXPECT_EQ(route_dir_bit(idx[i]), bit[i]) << idx[i];
@@ -75,7 +76,7 @@ TEST_F(LayerDirs, NamesByStackPositionAndDirections) {
   EXPECT_STREQ(name, "Inner 2");
   char small[4];
   EXPECT_EQ(layer_route_dir_get(3, small, sizeof small), 4);
-  EXPECT_STREQ(small, "Inn");  // cut to the buffer, terminated
+  EXPECT_STREQ(small, "Inn");                                // cut to the buffer, terminated
   EXPECT_EQ(layer_route_dir_get(4, name, sizeof name), -1);  // row num_layers
   EXPECT_EQ(layer_route_dir_get(-1, name, sizeof name), -1);
 }
@@ -134,7 +135,7 @@ TEST(ViewHooks, ForwardToTheFrontEnd) {
   EXPECT_EQ(view_zoom(3), 7);
   birdseye_redraw();
   EXPECT_EQ(ui.hooks(), (std::vector<std::string>{"wait_cursor_begin", "wait_cursor_end",
-                                                   "view_zoom 3", "birdseye_redraw"}));
+                                                  "view_zoom 3", "birdseye_redraw"}));
   EXPECT_EQ(view_zoom_state_set(2), 0);
   EXPECT_EQ(view_zoom_state_set(0), 2);
   EXPECT_TRUE(ui.cursor_shown());  // hidden around the change, shown again
@@ -144,7 +145,9 @@ TEST(ViewHooks, ZoomStateChangeHidesTheCursorAroundIt) {
   struct cursor_backend : host_backend {
     std::vector<std::string> calls;
     bool view_cursor_shown() override { return true; }
-    void view_update_cursor(int mode) override { calls.push_back("cursor " + std::to_string(mode)); }
+    void view_update_cursor(int mode) override {
+      calls.push_back("cursor " + std::to_string(mode));
+    }
     int view_zoom_state_set(int state) override {
       calls.push_back("state " + std::to_string(state));
       return 0;
@@ -170,7 +173,7 @@ TEST(InfoDialogs, EditCodeOpensTheOptionsSheet) {
   via_info_dialog(reinterpret_cast<pad_handle*>(&ui));
   pad_info_dialog(nullptr);  // closed normally: no sheet
   EXPECT_EQ(ui.dialogs(), (std::vector<std::string>{"Pad info", "Options 12 17", "Via info",
-                                                     "Options 13 5", "Pad info"}));
+                                                    "Options 13 5", "Pad info"}));
   dialog_services_set({});
 }
 
@@ -309,13 +312,15 @@ TEST(ProgramRun, ArgumentsArriveVerbatimWithoutAShell) {
   std::string out = dir.file("args.txt");
   // The helper writes each argument on its own line, then renames the file
   // into place so that the test never reads it half written.
-  std::string script = dir.write("record.sh", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" +
-                                                  out + "\"\n");
+  std::string script =
+      dir.write("record.sh",
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.tmp\" && mv \"$0.tmp\" \"" + out + "\"\n");
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
   spawning_backend b;
   host_backend* old = host_set(&b);
   std::vector<std::string> args = {"my design.ddf", "-W", "$(touch pwned)", "a;b|c", "'q'"};
-  EXPECT_EQ(program_run("record.sh", dir.path().string().c_str(), dir.path().string().c_str(), args), 1);
+  EXPECT_EQ(
+      program_run("record.sh", dir.path().string().c_str(), dir.path().string().c_str(), args), 1);
   host_set(old);
   EXPECT_TRUE(b.errors.empty());
   for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
@@ -329,7 +334,8 @@ TEST(ProgramRun, TextViewerFromTheEnvironment) {
   zt::scripted_engine_backend ui;
   const char* old_visual = std::getenv("VISUAL");
   const char* old_editor = std::getenv("EDITOR");
-  std::string keep_visual = old_visual ? old_visual : "", keep_editor = old_editor ? old_editor : "";
+  std::string keep_visual = old_visual ? old_visual : "",
+              keep_editor = old_editor ? old_editor : "";
   setenv("VISUAL", "myview  --readonly", 1);
   EXPECT_EQ(text_view("/p/report.err"), 1);
   unsetenv("VISUAL");
@@ -338,7 +344,7 @@ TEST(ProgramRun, TextViewerFromTheEnvironment) {
   unsetenv("EDITOR");
   text_view("/p/x.unc");
   EXPECT_EQ(ui.programs(), (std::vector<std::string>{"myview --readonly /p/report.err",
-                                                      "ed /p/a b.con", "xdg-open /p/x.unc"}));
+                                                     "ed /p/a b.con", "xdg-open /p/x.unc"}));
   if (old_visual) setenv("VISUAL", keep_visual.c_str(), 1);
   if (old_editor) setenv("EDITOR", keep_editor.c_str(), 1);
 }

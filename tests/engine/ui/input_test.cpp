@@ -43,7 +43,6 @@ class Input : public ::testing::Test {
   zt::scripted_engine_backend ui;
 };
 
-
 TEST_F(Input, TwoSnappedPointsWithRubberBand) {
   point_snap_set(1);
   ui.click(130, 190).move(250, 200).move(370, 310).key(KEY_ENTER);

@@ -17,9 +17,9 @@
 namespace {
 
 class Dist : public zt::GraphTest {};
-using zt::S;
 using zt::B;
 using zt::make_poly;
+using zt::S;
 
 // ---- Exact references ----
 

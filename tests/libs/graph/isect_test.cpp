@@ -18,9 +18,9 @@ namespace {
 using i128 = __int128;
 
 class Isect : public zt::GraphTest {};
-using zt::S;
 using zt::B;
 using zt::make_poly;
+using zt::S;
 
 // Rounded to nearest, halves up: floor((2n + d) / 2d) for d > 0.
 i128 ref_round(i128 n, i128 d) {

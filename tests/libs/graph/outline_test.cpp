@@ -141,8 +141,8 @@ TEST_F(Outline, ClampPicksTheNearestEdgeInOrder) {
   gbox* b = box_new(0, 0, 100, 100);
   const struct {
     int x, y, ex, ey;
-  } cases[] = {{105, 50, 100, 50}, {50, -3, 50, 0}, {-5, -5, 0, 0}, {120, 130, 100, 100},
-               {40, 101, 40, 100}, {-1, 60, 0, 60}};
+  } cases[] = {{105, 50, 100, 50},   {50, -3, 50, 0},    {-5, -5, 0, 0},
+               {120, 130, 100, 100}, {40, 101, 40, 100}, {-1, 60, 0, 60}};
   for (const auto& c : cases) {
     int32_t x = c.x, y = c.y;
     box_clamp_pnt(&x, &y, b);

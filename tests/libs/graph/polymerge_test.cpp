@@ -63,7 +63,8 @@ std::string simple_problem(const Ring& r) {
         const P& shared = next ? b : a;
         if (orient(mine, shared, far) == 0 &&
             (static_cast<long long>(far.first - shared.first) * (mine.first - shared.first) +
-             static_cast<long long>(far.second - shared.second) * (mine.second - shared.second)) > 0)
+             static_cast<long long>(far.second - shared.second) * (mine.second - shared.second)) >
+                0)
           return "edges folding back";
         continue;
       }
@@ -239,9 +240,31 @@ TEST_F(PolyMerge, NearDegenerateContacts) {
     Ring a, b;
   } cases[] = {
       {"pixel corner",
-       {{33, 20}, {25, 21}, {24, 22}, {22, 25}, {17, 27}, {21, 21}, {21, 19}, {22, 18}, {23, 18}, {24, 18}, {33, 14}},
-       {{22, 20}, {22, 21}, {21, 22}, {20, 22}, {19, 21}, {18, 21}, {18, 19}, {19, 18}, {20, 18}, {21, 18}, {22, 19}}},
-      {"far vertex", {{0, 40}, {1, 40}, {1, 41}, {0, 41}}, {{2, -32768}, {-1, 9471}, {22999, 0}, {0, 0}}},
+       {{33, 20},
+        {25, 21},
+        {24, 22},
+        {22, 25},
+        {17, 27},
+        {21, 21},
+        {21, 19},
+        {22, 18},
+        {23, 18},
+        {24, 18},
+        {33, 14}},
+       {{22, 20},
+        {22, 21},
+        {21, 22},
+        {20, 22},
+        {19, 21},
+        {18, 21},
+        {18, 19},
+        {19, 18},
+        {20, 18},
+        {21, 18},
+        {22, 19}}},
+      {"far vertex",
+       {{0, 40}, {1, 40}, {1, 41}, {0, 41}},
+       {{2, -32768}, {-1, 9471}, {22999, 0}, {0, 0}}},
       {"own vertex near an edge",
        {{148, -44}, {20, -4}, {-20, 124}, {108, 84}},
        {{-1, -5}, {-226, 2560}, {0, 128}, {0, 1024}, {20, 2580}}},
@@ -249,7 +272,15 @@ TEST_F(PolyMerge, NearDegenerateContacts) {
        {{40, 176}, {168, 176}, {168, 88}, {40, 88}},
        {{-1, 255}, {-1, 2565}, {-129, -163}, {-1, 2570}, {256, -6116}}},
       {"crossing spikes",
-       {{85, 120}, {139, 181}, {81, 133}, {77, 124}, {37, 133}, {39, 101}, {48, 63}, {81, 115}, {115, 92}},
+       {{85, 120},
+        {139, 181},
+        {81, 133},
+        {77, 124},
+        {37, 133},
+        {39, 101},
+        {48, 63},
+        {81, 115},
+        {115, 92}},
        {{97, 105}, {135, 178}, {89, 108}, {47, 100}, {90, 100}, {95, 100}}},
   };
   for (const auto& c : cases) {
@@ -280,7 +311,8 @@ TEST_F(PolyMerge, ShapesOfSimpleResults) {
   EXPECT_EQ(m.list[0].size(), 4u);
 
   // A ring-shaped union keeps only its outer outline.
-  const Ring c1 = {{0, 0}, {100, 0}, {100, 20}, {20, 20}, {20, 80}, {100, 80}, {100, 100}, {0, 100}};
+  const Ring c1 = {{0, 0},   {100, 0},  {100, 20},  {20, 20},
+                   {20, 80}, {100, 80}, {100, 100}, {0, 100}};
   const Ring c2 = rect(80, 0, 120, 100);
   m = run(Op::merge, c1, c2);
   ASSERT_EQ(m.list.size(), 1u);
@@ -342,8 +374,10 @@ TEST_F(PolyMerge, RandomRectanglesAgainstTheReference) {
     check_op(Op::subtract, a, b, what + " subtract");
     if (ka == 0 && kb == 0) {
       // Exact areas for two axis-aligned rectangles.
-      const double ix = std::max<int64_t>(0, std::min(a[1].first, b[1].first) - std::max(a[0].first, b[0].first));
-      const double iy = std::max<int64_t>(0, std::min(a[2].second, b[2].second) - std::max(a[0].second, b[0].second));
+      const double ix =
+          std::max<int64_t>(0, std::min(a[1].first, b[1].first) - std::max(a[0].first, b[0].first));
+      const double iy = std::max<int64_t>(
+          0, std::min(a[2].second, b[2].second) - std::max(a[0].second, b[0].second));
       const double aa = area_signed(a), ab = area_signed(b), ai = ix * iy;
       const Outcome s = run(Op::subtract, a, b);
       const double got = s.result > 0 ? signed_sum(s.list) : aa - signed_sum(s.list);

@@ -53,7 +53,7 @@ TEST(BlkPool, GetFromAMissingPoolEndsThroughTheFatalError) {
 struct PoolCase {
   const char* name;
   int per_block;
-  int gets_before;       // gets done first
+  int gets_before;         // gets done first
   std::vector<int> frees;  // indices (into the gets) freed afterwards
   int blocks_after_gets;
   int blocks_after_frees;

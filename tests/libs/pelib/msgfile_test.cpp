@@ -1,7 +1,7 @@
 #include "libs/pelib/msgfile.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -119,9 +119,9 @@ TEST(MsgFile, EscapeTable) {
     const char* stored;
     const char* read;
   } cases[] = {
-      {"a\\nb", "a\nb"},     {"a\\Nb", "a\nb"},       {"\\t\\T\\r\\b\\f", "\t\t\r\b\f"},
-      {"x\\\\n", "x\\n"},    {"50\\%", "50\\"},       {"end\\", "end\\"},
-      {"\\q!", "\\!"},       {"plain", "plain"},      {"", ""},
+      {"a\\nb", "a\nb"},  {"a\\Nb", "a\nb"},  {"\\t\\T\\r\\b\\f", "\t\t\r\b\f"},
+      {"x\\\\n", "x\\n"}, {"50\\%", "50\\"},  {"end\\", "end\\"},
+      {"\\q!", "\\!"},    {"plain", "plain"}, {"", ""},
   };
   for (const auto& c : cases) {
     char buf[32];
@@ -139,7 +139,9 @@ TEST(MsgFile, EscapeTable) {
 
 // ---- The generator of the message files ----------------------------------------
 
-std::string generator_path() { return std::string(ZUROZA_BUILD_DATA_DIR) + "/../../bin/zuroza_msggen"; }
+std::string generator_path() {
+  return std::string(ZUROZA_BUILD_DATA_DIR) + "/../../bin/zuroza_msggen";
+}
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,7 +192,9 @@ TEST_F(MsgGen, WritesSlotsThatTheReaderLoads) {
   ASSERT_EQ(generate("# comment\n"
                      "msg\t1\tMSG_ONE\t-\tone\n"
                      "msg\t3\tMSG_NET_PINS\ts,d\tNet %s has %5d pins\n"
-                     "msg\t5\tMSG_LONG\t-\t" + long_text + "\n"
+                     "msg\t5\tMSG_LONG\t-\t" +
+                     long_text +
+                     "\n"
                      "err\t0\tERR_ZERO\t-\tzero\n"
                      "err\t1\tERR_FIRST\t-\tfirst error\r\n"),
             0);
@@ -246,13 +250,13 @@ TEST_F(MsgGen, RefusesDirectivesThatDoNotMatchTheArguments) {
 
 TEST_F(MsgGen, RefusesBadOrRepeatedNames) {
   const char* bad[] = {
-      "msg\t1\tERR_A\t-\tx\n",                          // the other file's prefix
+      "msg\t1\tERR_A\t-\tx\n",  // the other file's prefix
       "err\t1\tMSG_A\t-\tx\n",
-      "msg\t1\tMSG_\t-\tx\n",                           // nothing after the prefix
-      "msg\t1\tMSG_Lower\t-\tx\n",                      // not upper case
+      "msg\t1\tMSG_\t-\tx\n",       // nothing after the prefix
+      "msg\t1\tMSG_Lower\t-\tx\n",  // not upper case
       "msg\t1\tMSG_A-B\t-\tx\n",
       "msg\t1\tMSG_A\t-\tx\nmsg\t2\tMSG_A\t-\ty\n",  // a name twice
-      "msg\t0\tMSG_ZERO\t-\tx\n",                        // "no message"
+      "msg\t0\tMSG_ZERO\t-\tx\n",                    // "no message"
       "msg\t1\tMSG_NONE\t-\tx\n",
   };
   for (const char* tsv : bad) {
@@ -275,7 +279,8 @@ TEST_F(MsgGen, HeaderOfIdsCarriesTheArgumentKinds) {
       "#include \"libs/pelib/msg_id.h\"\n",
       // One line per text, in number order.
       "inline constexpr message_id<> MSG_ONE{1};  // \"one\"\n"
-      "inline constexpr message_id<arg_text, arg_int> MSG_NET_PINS{2};  // \"Net %s has %5d pins\"\n"
+      "inline constexpr message_id<arg_text, arg_int> MSG_NET_PINS{2};  // \"Net %s has %5d "
+      "pins\"\n"
       "inline constexpr message_id<arg_uint, arg_hex, arg_oct, arg_char, arg_real> "
       "MSG_ALL_KINDS{3};  // \"%u %x %o %c %f\"\n",
       // The text in quotes, so a backslash never continues the comment; bytes

@@ -102,10 +102,10 @@ TEST(Date, MonthsAndWeekdays) {
   EXPECT_EQ(days_before_month(20, 1999), 365);
   EXPECT_EQ(days_before_month(0, 1999), 0);
 
-  EXPECT_EQ(weekday_of_time(0), 4);                                    // Thursday
-  EXPECT_EQ(weekday_of_time(date_to_time(2000, 1, 1, 12, 0, 0)), 6);   // Saturday
-  EXPECT_EQ(weekday_of_time(date_to_time(2040, 1, 1, 0, 0, 0)), 0);    // Sunday
-  EXPECT_EQ(weekday_of_time(-1), 3);                                   // Wednesday 31 Dec 1969
+  EXPECT_EQ(weekday_of_time(0), 4);                                   // Thursday
+  EXPECT_EQ(weekday_of_time(date_to_time(2000, 1, 1, 12, 0, 0)), 6);  // Saturday
+  EXPECT_EQ(weekday_of_time(date_to_time(2040, 1, 1, 0, 0, 0)), 0);   // Sunday
+  EXPECT_EQ(weekday_of_time(-1), 3);                                  // Wednesday 31 Dec 1969
   EXPECT_EQ(weekday_of_time(-86400 * 7), 4);
 }
 

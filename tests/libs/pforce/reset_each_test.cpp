@@ -1,5 +1,6 @@
 // Every test of this executable starts from the program's start-up state.
-#include "libs/pforce/reset.h"
 #include "support/reset_each_test.h"
+
+#include "libs/pforce/reset.h"
 
 static zt::reset_before_each_test reset(pforce_reset_all);

@@ -229,7 +229,7 @@ TEST(FormatCheck, KindsOfAFormat) {
 TEST(FormatCheck, AgainstACallersArguments) {
   EXPECT_EQ(fmt_check("%s at %d", {fmt_kind::str, fmt_kind::int32}), 0);
   EXPECT_EQ(fmt_check("%s at %d", {fmt_kind::int32}), 1);
-  EXPECT_EQ(fmt_check("%s at %d", {fmt_kind::str}), 2);  // too few arguments
+  EXPECT_EQ(fmt_check("%s at %d", {fmt_kind::str}), 2);              // too few arguments
   EXPECT_EQ(fmt_check("%d", {fmt_kind::uint64, fmt_kind::str}), 0);  // extras allowed
   EXPECT_EQ(fmt_check("%x %c", {fmt_kind::chr, fmt_kind::int32}), 0);
   EXPECT_EQ(fmt_check("%f", {fmt_kind::int32}), 1);

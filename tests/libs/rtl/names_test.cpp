@@ -29,11 +29,11 @@ const split_case k_split[] = {
     {"AB1", "AB", "1    ", "AB", "1    "},
     {"AB1/2", "AB", "1 /2 ", "AB", "1 /2 "},
     {"R10A", "R", "10A  ", "R", "10A  "},
-    {"1A", "1", "A", "A", "1"},                // the digit is the leading number
+    {"1A", "1", "A", "A", "1"},  // the digit is the leading number
     {"A1B", "A", "1B  ", "A", "1B  "},
     {"ABC12", "ABC", "12     ", "ABC", "12     "},
     {"ABC2A", "ABC", "2  A  ", "ABC", "2  A  "},
-    {"U12  ", "U", "12   ", "U", "12   "},     // trimmed at its end first
+    {"U12  ", "U", "12   ", "U", "12   "},  // trimmed at its end first
     {"", "", "", "", ""},
     {"AB/2", "AB/", "2     ", "AB/", "2     "},  // a '/' before the number is text
 };
@@ -78,12 +78,8 @@ std::string sort_key(const char* name) {
 
 TEST(NameSplit, GivesTheComponentListOrder) {
   const std::vector<std::vector<const char*>> ascending = {
-      {"U1", "U2", "U10"},
-      {"C5", "R1"},
-      {"R1", "R1/2", "R10"},
-      {"AB1", "AB1/2", "AB10"},
-      {"U2", "U2A", "U10"},
-      {"U12", "U12A", "U13"},
+      {"U1", "U2", "U10"},        {"C5", "R1"},         {"R1", "R1/2", "R10"},
+      {"AB1", "AB1/2", "AB10"},   {"U2", "U2A", "U10"}, {"U12", "U12A", "U13"},
       {"ABC2", "ABC2A", "ABC12"},
   };
   for (const auto& names : ascending) {
@@ -101,10 +97,10 @@ TEST(NameIncrement, Table) {
     int n;
     const char* after;
   } cases[] = {
-      {"U12", 1, "U13"},   {"12AB", 1, "13AB"}, {"ABC", 1, "ABC1"},  {"U12A", 1, "U13A"},
-      {"R1/2", 1, "R2/2"}, {"U99", 1, "U100"},  {"R7", 5, "R12"},    {"P3", -5, "P-2"},
-      {"123", 1, "124"},   {"", 1, "1"},        {"R007", 1, "R8"},   {"NAME!0", 1, "NAME!1"},
-      {"1A", 1, "2A"},     {"A1B", 2, "A3B"},     {"AB1/2", 1, "AB2/2"},
+      {"U12", 1, "U13"},   {"12AB", 1, "13AB"}, {"ABC", 1, "ABC1"},    {"U12A", 1, "U13A"},
+      {"R1/2", 1, "R2/2"}, {"U99", 1, "U100"},  {"R7", 5, "R12"},      {"P3", -5, "P-2"},
+      {"123", 1, "124"},   {"", 1, "1"},        {"R007", 1, "R8"},     {"NAME!0", 1, "NAME!1"},
+      {"1A", 1, "2A"},     {"A1B", 2, "A3B"},   {"AB1/2", 1, "AB2/2"},
   };
   for (const auto& c : cases) {
     char s[32];
@@ -150,11 +146,13 @@ TEST(WildCompare, Table) {
     const char* pattern;
     bool match;
   } cases[] = {
-      {"R12", "R*", true},    {"R12", "R?2", true},  {"R12", "R?", false},  {"R", "R*", true},
-      {"", "*", true},        {"", "", true},         {"a", "", false},      {"", "?", false},
-      {"abc", "a*b*c", true}, {"abbc", "a*b*c", true}, {"acb", "a*b*c", false},
-      {"r12", "R*", false},   {"U12", "*2", true},    {"U12", "*1", false},  {"ab", "ab*b", false},
-      {"abcbd", "*b?d", false}, {"abcbd", "*c?d", true}, {"XY", "**", true},    {"X", "?*?", false},   {"XY", "?*?", true},
+      {"R12", "R*", true},      {"R12", "R?2", true},    {"R12", "R?", false},
+      {"R", "R*", true},        {"", "*", true},         {"", "", true},
+      {"a", "", false},         {"", "?", false},        {"abc", "a*b*c", true},
+      {"abbc", "a*b*c", true},  {"acb", "a*b*c", false}, {"r12", "R*", false},
+      {"U12", "*2", true},      {"U12", "*1", false},    {"ab", "ab*b", false},
+      {"abcbd", "*b?d", false}, {"abcbd", "*c?d", true}, {"XY", "**", true},
+      {"X", "?*?", false},      {"XY", "?*?", true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(str_wildcmp(c.text, c.pattern) == 0, c.match) << c.text << " ~ " << c.pattern;

@@ -1,5 +1,6 @@
 // Every test of this executable starts from the program's start-up state.
-#include "libs/rtl/reset.h"
 #include "support/reset_each_test.h"
+
+#include "libs/rtl/reset.h"
 
 static zt::reset_before_each_test reset(rtl_reset_all);

@@ -150,7 +150,7 @@ TEST(PathJoinDir, ResolvesDotsByComponent) {
            {"C:\\A", "..\\..\\..", "C:"},  // never above the drive
            {"\\lib\\parts", "x\\", "/lib/parts/x/"},
            {"lib\\parts", "..\\x", "lib/x"},
-           {"", "C", "C"},                 // an empty directory never becomes the root
+           {"", "C", "C"},  // an empty directory never becomes the root
            {"", ".\\C", "C"},
            {"/home/a", "../b", "/home/b"},
            {"/home/a", "../../../b", "/b"},

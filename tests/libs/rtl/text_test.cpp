@@ -93,11 +93,13 @@ TEST(StrToNumbers, DoubleTable) {
     bool failed;
     bool whole;
   } cases[] = {
-      {"1.5", 1.5, false, true},       {" -2.25e2", -225.0, false, true}, {"+.5", 0.5, false, true},
-      {"5.", 5.0, false, true},        {"1e", 1.0, true, true},           {"1E+", 1.0, true, true},
-      {".", 0.0, true, true},          {"abc", 0.0, true, false},         {"2.5x", 2.5, false, false},
-      {"1.2.3", 1.2, false, false},    {"1e999", 0.0, true, true},        {"1e-999", 0.0, false, true},
-      {"0.1", 0.1, false, true},       {"123456.789", 123456.789, false, true},
+      {"1.5", 1.5, false, true},   {" -2.25e2", -225.0, false, true},
+      {"+.5", 0.5, false, true},   {"5.", 5.0, false, true},
+      {"1e", 1.0, true, true},     {"1E+", 1.0, true, true},
+      {".", 0.0, true, true},      {"abc", 0.0, true, false},
+      {"2.5x", 2.5, false, false}, {"1.2.3", 1.2, false, false},
+      {"1e999", 0.0, true, true},  {"1e-999", 0.0, false, true},
+      {"0.1", 0.1, false, true},   {"123456.789", 123456.789, false, true},
   };
   for (const auto& c : cases) {
     EXPECT_DOUBLE_EQ(str_to_dbl(c.text), c.value) << c.text;

@@ -51,7 +51,7 @@ struct shape_pin_spec {
 struct shape_spec {
   const char* name;
   std::vector<shape_pin_spec> pins;
-  std::vector<pt> outline;  // a point with x | 1 lifts the pen before it
+  std::vector<pt> outline;                 // a point with x | 1 lifts the pen before it
   std::vector<std::vector<int32_t>> arcs;  // {cx, cy, r, start, sweep}
   std::vector<std::pair<const char*, const char*>> atts;
 };

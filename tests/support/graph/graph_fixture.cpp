@@ -11,7 +11,8 @@ void GraphTest::SetUp() {
 }
 
 void GraphTest::TearDown() {
-  for (blk_pool* p : {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
+  for (blk_pool* p :
+       {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
     EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
   graph_exit();
   EXPECT_EQ(gseg_pool, nullptr);

@@ -6,18 +6,21 @@
 #include <optional>
 #include <utility>
 
+#include "host/crsh.h"
 #include "host/gfx.h"
 #include "host/raster.h"
-#include "host/crsh.h"
 #include "libs/pforce/clock.h"
 
 namespace zt {
 
 const char* dialog_name(dialog_kind kind) {
   switch (kind) {
-    case dialog_kind::question: return "question";
-    case dialog_kind::file: return "file dialog";
-    case dialog_kind::choice: return "choice dialog";
+    case dialog_kind::question:
+      return "question";
+    case dialog_kind::file:
+      return "file dialog";
+    case dialog_kind::choice:
+      return "choice dialog";
   }
   return "dialog";
 }
@@ -44,7 +47,8 @@ void scripted_host::add(step s) {
   ran_out_reported_ = false;
 }
 
-scripted_host::step scripted_host::make_step(step_kind kind, int a, int b, int c, std::string text) {
+scripted_host::step scripted_host::make_step(step_kind kind, int a, int b, int c,
+                                             std::string text) {
   step s;
   s.kind = kind;
   s.a = a;
@@ -63,18 +67,27 @@ scripted_host::step scripted_host::dialog_step(std::string_view dialog, int resu
 std::string scripted_host::describe(const step& s) {
   auto num = [](int v) { return std::to_string(v); };
   switch (s.kind) {
-    case step_kind::key: return "key " + num(s.a);
-    case step_kind::move: return "move to (" + num(s.a) + ", " + num(s.b) + ")";
+    case step_kind::key:
+      return "key " + num(s.a);
+    case step_kind::move:
+      return "move to (" + num(s.a) + ", " + num(s.b) + ")";
     case step_kind::click:
       if (s.a == kAtCursor) return "button " + num(s.c);
       return "click " + num(s.c) + " at (" + num(s.a) + ", " + num(s.b) + ")";
-    case step_kind::rest: return "rest " + num(s.a) + " ms";
-    case step_kind::command: return "window command \"" + s.text + "\"";
-    case step_kind::type: return "typing \"" + s.text + "\"";
-    case step_kind::answer: return "answer \"" + s.text + "\"";
-    case step_kind::pick: return "drop-down item " + num(s.a);
-    case step_kind::run: return "test code";
-    case step_kind::abort: return "Ctrl+Break";
+    case step_kind::rest:
+      return "rest " + num(s.a) + " ms";
+    case step_kind::command:
+      return "window command \"" + s.text + "\"";
+    case step_kind::type:
+      return "typing \"" + s.text + "\"";
+    case step_kind::answer:
+      return "answer \"" + s.text + "\"";
+    case step_kind::pick:
+      return "drop-down item " + num(s.a);
+    case step_kind::run:
+      return "test code";
+    case step_kind::abort:
+      return "Ctrl+Break";
     case step_kind::dialog: {
       std::string d = "answer to " + s.dialog;
       if (s.dialog == dialog_name(dialog_kind::question))
@@ -162,8 +175,9 @@ pump_result scripted_host::run_out(unsigned flags) {
             " step(s); the wait is cancelled with Esc");
   }
   if (++exhausted_pumps_ > opt_.exhausted_limit)
-    throw script_exhausted("the engine keeps waiting for input after the script ran out "
-                           "and ignores Esc");
+    throw script_exhausted(
+        "the engine keeps waiting for input after the script ran out "
+        "and ignores Esc");
   post_key(KEY_ESC);
   return pump_result::cancel;
 }
@@ -254,7 +268,8 @@ pump_result scripted_host::pump(unsigned flags) {
     }
     case step_kind::abort:
       ++next_;
-      problem("Ctrl+Break reached while the engine waits for input; no long operation polled for it");
+      problem(
+          "Ctrl+Break reached while the engine waits for input; no long operation polled for it");
       return pump_result::handled;
     case step_kind::dialog: {
       ++next_;
@@ -312,7 +327,8 @@ int scripted_host::message_box(msgbox_kind kind, const char* text, const char* c
     case msgbox_kind::error:
       return ID_OK;
     case msgbox_kind::yes_no: {
-      std::optional<step> s = take_answer(dialog_name(dialog_kind::question), "the question \"" + t + "\"", true);
+      std::optional<step> s =
+          take_answer(dialog_name(dialog_kind::question), "the question \"" + t + "\"", true);
       return s ? s->a : ID_NO;
     }
   }
@@ -334,17 +350,19 @@ void scripted_host::edit_bar_label_set(const char* text) {
 
 int scripted_host::file_dialog(const file_dialog_request& request, std::string& path) {
   record(shown_kind::dialog, std::string(request.save ? "Save: " : "Open: ") + request.title);
-  std::optional<step> s = take_answer(dialog_name(dialog_kind::file), "the file dialog \"" + request.title + "\"", true);
+  std::optional<step> s = take_answer(dialog_name(dialog_kind::file),
+                                      "the file dialog \"" + request.title + "\"", true);
   if (!s || s->a != ID_OK) return ID_CANCEL;
   path = s->text;
   return ID_OK;
 }
 
 int scripted_host::choice_dialog(const char* title, const std::vector<std::string>& items,
-                                    bool list_enabled, int& index) {
+                                 bool list_enabled, int& index) {
   std::string t = title ? title : "";
   record(shown_kind::dialog, "Choice: " + t);
-  std::optional<step> s = take_answer(dialog_name(dialog_kind::choice), "the choice dialog \"" + t + "\"", true);
+  std::optional<step> s =
+      take_answer(dialog_name(dialog_kind::choice), "the choice dialog \"" + t + "\"", true);
   if (!s || s->a != ID_OK) return ID_CANCEL;
   if (!list_enabled) {
     index = -1;
@@ -385,9 +403,7 @@ void scripted_host::view_present(int x0, int y0, int x1, int y1) {
   last_present_ = {x0, y0, x1, y1};
 }
 
-CRasterSurface* scripted_host::view_surface() {
-  return surface_ ? surface_ : own_surface_.get();
-}
+CRasterSurface* scripted_host::view_surface() { return surface_ ? surface_ : own_surface_.get(); }
 
 void scripted_host::set_view_size(int width, int height) {
   view_w_ = width;
@@ -454,8 +470,8 @@ void scripted_host::birdseye_redraw() { record(shown_kind::hook, "birdseye_redra
 void scripted_host::update_status_bar() { record(shown_kind::hook, "update_status_bar"); }
 void scripted_host::show_idle_status() { record(shown_kind::hook, "show_idle_status"); }
 
-bool scripted_host::program_start(const std::vector<std::string>& argv,
-                                     const std::string& folder, int& error_code) {
+bool scripted_host::program_start(const std::vector<std::string>& argv, const std::string& folder,
+                                  int& error_code) {
   std::string line;
   for (const std::string& a : argv) line += (line.empty() ? "" : " ") + a;
   if (!folder.empty()) line += " [in " + folder + "]";

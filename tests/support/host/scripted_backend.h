@@ -89,10 +89,10 @@ struct shown_item {
 class scripted_host : public host_backend {
  public:
   struct options {
-    bool install = true;          // install with host_set (the previous one is restored)
-    bool fake_clock = true;       // install the fake clock (see kWallStart)
-    bool record_only = false;     // record problems instead of failing the test
-    bool check_unused = true;     // unused steps at destruction are a problem
+    bool install = true;       // install with host_set (the previous one is restored)
+    bool fake_clock = true;    // install the fake clock (see kWallStart)
+    bool record_only = false;  // record problems instead of failing the test
+    bool check_unused = true;  // unused steps at destruction are a problem
     // Consecutive pumps after the script ran out before script_exhausted.
     int exhausted_limit = 1000;
   };
@@ -183,7 +183,9 @@ class scripted_host : public host_backend {
   void edit_bar_label_set(const char* text) override;
   void edit_bar_limit_set(int max_len) override { edit_bar_.limit = max_len; }
   void edit_bar_list_clear() override { edit_bar_.list.clear(); }
-  void edit_bar_list_add(const char* item) override { edit_bar_.list.emplace_back(item ? item : ""); }
+  void edit_bar_list_add(const char* item) override {
+    edit_bar_.list.emplace_back(item ? item : "");
+  }
   void edit_bar_text_set(const char* text) override { edit_bar_.text = text ? text : ""; }
   std::string edit_bar_text_get() override { return edit_bar_.text; }
   void edit_bar_focus() override { edit_bar_.focused = true; }
@@ -282,8 +284,8 @@ class scripted_host : public host_backend {
   bool program_ok_ = true;
   int program_error_ = 0;
   int64_t elapsed_ms_ = 0;
-  int rest_left_ms_ = -1;   // remaining time of the rest step being consumed
-  int abort_polls_ = -1;    // polls left before the abort step fires
+  int rest_left_ms_ = -1;  // remaining time of the rest step being consumed
+  int abort_polls_ = -1;   // polls left before the abort step fires
   bool ran_out_reported_ = false;
   int exhausted_pumps_ = 0;
   int idle_spins_ = 0;
