@@ -118,23 +118,16 @@ trc_handle* fill_last(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
   return &trc_last;
 }
 
-// Tree keys of a straight segment between two points.
+// Tree keys of a straight segment between two points (32-bit keys; copper
+// coordinates lie far inside that range).
 void seg_keys(int kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* a, int32_t* e1,
               int32_t* e2) {
-  switch (kind) {
-    case TRC_HOR:
-      *a = y1, *e1 = x1, *e2 = x2;
-      break;
-    case TRC_VER:
-      *a = x1, *e1 = y1, *e2 = y2;
-      break;
-    case TRC_D45:
-      *a = x1 - y1, *e1 = x1 + y1, *e2 = x2 + y2;
-      break;
-    default:
-      *a = x1 + y1, *e1 = x1 - y1, *e2 = x2 - y2;
-      break;
-  }
+  int64_t c, p1, p2;
+  trc_line_coords(kind, x1, y1, &c, &p1);
+  trc_line_coords(kind, x2, y2, &c, &p2);
+  *a = static_cast<int32_t>(c);
+  *e1 = static_cast<int32_t>(p1);
+  *e2 = static_cast<int32_t>(p2);
 }
 
 // The point of a straight line of the kind at key a, position p along it.
@@ -816,4 +809,21 @@ void trc_store_reset() {
   for (int32_t& n : trc_code_use) n = 0;
   trc_last = trc_handle{};
   use_hooks = default_hooks;
+}
+
+void trc_line_coords(int kind, int32_t x, int32_t y, int64_t* line, int64_t* along) {
+  switch (kind) {
+    case TRC_HOR:
+      *line = y, *along = x;
+      break;
+    case TRC_VER:
+      *line = x, *along = y;
+      break;
+    case TRC_D45:
+      *line = int64_t{x} - y, *along = int64_t{x} + y;
+      break;
+    default:
+      *line = int64_t{x} + y, *along = int64_t{x} - y;
+      break;
+  }
 }

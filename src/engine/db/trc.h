@@ -166,6 +166,11 @@ trc_handle* trc_handle_new();
 int trc_handle_free(trc_handle* handle);
 trc_handle* trc_handle_copy(trc_handle* destination, const trc_handle* source);
 
+// The coordinates of a point for a straight kind: the line it lies on (the
+// tree's outer key: y, x, x - y or x + y) and its position along that line
+// (x, y, x + y or x - y).
+void trc_line_coords(int kind, int32_t x, int32_t y, int64_t* line, int64_t* along);
+
 // ---- Objects outside the store ---------------------------------------------------
 
 // Kind by direction: x1 = x2 VER (also at zero length), y1 = y2 HOR,

@@ -14,24 +14,6 @@ namespace {
 
 constexpr uint8_t dir_kinds[4] = {TRC_HOR, TRC_VER, TRC_D45, TRC_D135};
 
-// The line coordinate and the along coordinate of a point for a kind.
-void line_coords(int kind, int32_t x, int32_t y, int64_t* c, int64_t* a) {
-  switch (kind) {
-    case TRC_HOR:
-      *c = y, *a = x;
-      break;
-    case TRC_VER:
-      *c = x, *a = y;
-      break;
-    case TRC_D45:
-      *c = int64_t{x} - y, *a = int64_t{x} + y;
-      break;
-    default:
-      *c = int64_t{x} + y, *a = int64_t{x} - y;
-      break;
-  }
-}
-
 // A distance across a diagonal in rotated units, rounded up; the sign kept.
 int64_t diag_scale(int32_t v) {
   return v >= 0 ? sqrt2_mul_up(v) : -int64_t{sqrt2_mul_up(v == INT32_MIN ? INT32_MAX : -v)};
@@ -46,8 +28,8 @@ bool sweep_kind(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
                 int32_t margin, int layer, int t, trc_walk_fn fn, void* context) {
   const int kind = dir_kinds[t];
   int64_t c1, a1, c2, a2;
-  line_coords(kind, x1, y1, &c1, &a1);
-  line_coords(kind, x2, y2, &c2, &a2);
+  trc_line_coords(kind, x1, y1, &c1, &a1);
+  trc_line_coords(kind, x2, y2, &c2, &a2);
   const int64_t r = t >= 2 ? diag_scale(reach) : reach;
   const int64_t m = t >= 2 ? diag_scale(margin) : margin;
   const int64_t c_lo = plus ? std::min(c1, c2) : std::min(c1, c2) - r + 1;
