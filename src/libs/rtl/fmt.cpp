@@ -522,13 +522,13 @@ bool star_value(const fmt_arg* a, int& v) {
 // One conversion of the C library's with the value's own type: the format
 // is made here from flags this file checked, never from outside text.
 template <class T>
-std::string c_printf(const std::string& spec, T value) {
+std::string c_printf(const std::string& format, T value) {
   char buf[128];
-  int n = std::snprintf(buf, sizeof buf, spec.c_str(), value);
+  int n = std::snprintf(buf, sizeof buf, format.c_str(), value);
   if (n < 0) return {};
   if (static_cast<size_t>(n) < sizeof buf) return std::string(buf, static_cast<size_t>(n));
   std::string t(static_cast<size_t>(n) + 1, '\0');
-  std::snprintf(t.data(), t.size(), spec.c_str(), value);
+  std::snprintf(t.data(), t.size(), format.c_str(), value);
   t.resize(static_cast<size_t>(n));
   return t;
 }
@@ -561,7 +561,7 @@ void convert_c(const c_directive& d, const fmt_arg* a, c_output& out) {
     precision = static_cast<int>(precision_cap);
 
   // The C conversion for a numeric value: flags, precision, length, letter.
-  auto spec = [&](const char* length, char conversion) {
+  auto format = [&](const char* length, char conversion) {
     std::string t = "%";
     if (d.plus) t += '+';
     if (d.space) t += ' ';
@@ -609,11 +609,11 @@ void convert_c(const c_directive& d, const fmt_arg* a, c_output& out) {
     }
     const bool is_signed = letter == 'd' || letter == 'i';
     if (is_signed && unsigned_64 && d.narrow == 0)
-      text = c_printf(spec("ll", 'u'), static_cast<unsigned long long>(uv));
+      text = c_printf(format("ll", 'u'), static_cast<unsigned long long>(uv));
     else if (is_signed)
-      text = c_printf(spec("ll", letter), static_cast<long long>(sv));
+      text = c_printf(format("ll", letter), static_cast<long long>(sv));
     else
-      text = c_printf(spec("ll", letter), static_cast<unsigned long long>(uv));
+      text = c_printf(format("ll", letter), static_cast<unsigned long long>(uv));
   } else if (float_letter) {
     double v;
     if (a->kind == fmt_kind::dbl) {
@@ -626,7 +626,7 @@ void convert_c(const c_directive& d, const fmt_arg* a, c_output& out) {
                                                                      : static_cast<double>(sv);
     }
     numeric = std::isfinite(v);  // infinities and NaN pad with blanks
-    text = c_printf(spec("", letter), v);
+    text = c_printf(format("", letter), v);
   }
 
   const size_t width = d.width > 0 ? static_cast<size_t>(d.width) : 0;

@@ -78,9 +78,9 @@ board_builder& board_builder::flags(int flags) {
   return *this;
 }
 
-board_builder& board_builder::shape(const shape_spec& spec) {
+board_builder& board_builder::shape(const shape_spec& def) {
   shape_work_clear();
-  for (const shape_pin_spec& p : spec.pins) {
+  for (const shape_pin_spec& p : def.pins) {
     shape_pin pin{};
     pin.pad_code = static_cast<uint8_t>(p.code);
     pin.rotation = p.rotation;
@@ -89,16 +89,15 @@ board_builder& board_builder::shape(const shape_spec& spec) {
     pin.y = p.y;
     EXPECT_EQ(shape_work_pin_add(pin, p.name), 0) << "pin " << p.name;
   }
-  for (const pt& v : spec.outline)
-    EXPECT_EQ(shape_work_point_add(v.x & ~1, v.y, (v.x & 1) != 0), 0);
-  for (const std::vector<int32_t>& a : spec.arcs) {
+  for (const pt& v : def.outline) EXPECT_EQ(shape_work_point_add(v.x & ~1, v.y, (v.x & 1) != 0), 0);
+  for (const std::vector<int32_t>& a : def.arcs) {
     EXPECT_EQ(a.size(), 5u);
     if (a.size() != 5) continue;
     shape_arc arc{a[0], a[1], a[2], static_cast<int16_t>(a[3]), static_cast<int16_t>(a[4])};
     EXPECT_EQ(shape_work_arc_add(arc), 0);
   }
-  for (const auto& [key, value] : spec.atts) EXPECT_EQ(shape_work_att_set(key, value), 0) << key;
-  EXPECT_NE(shape_store(spec.name), nullptr) << spec.name;
+  for (const auto& [key, value] : def.atts) EXPECT_EQ(shape_work_att_set(key, value), 0) << key;
+  EXPECT_NE(shape_store(def.name), nullptr) << def.name;
   return *this;
 }
 

@@ -90,8 +90,8 @@ class board_builder {
   // the caller owns (or a stand-in pointer the pad store never reads).
   board_builder& pad(int32_t x, int32_t y, cmp_rec* cmp, int pin, int code, int16_t rot = 0,
                      uint32_t mask = 0xFFFFFFFFu);
-  // A shape from the spec (replacing one of the same name).
-  board_builder& shape(const shape_spec& spec);
+  // A shape from its definition (replacing one of the same name).
+  board_builder& shape(const shape_spec& def);
   // A component of a stored shape through cmp_new_from_shape; a missing
   // shape or a refused name is a test failure (unless expect_refused).
   board_builder& component(const char* name, const char* shape, int32_t x, int32_t y,
