@@ -185,67 +185,6 @@ void run(const Ring& a, const Ring& b, bool merge, bool check) {
   poly_free(pb);
 }
 
-// The same points in the same cyclic order, in either sense.
-bool same_outline(const Ring& a, const Ring& b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  const size_t n = a.size();
-  for (size_t s = 0; s < n; ++s) {
-    bool fwd = true, back = true;
-    for (size_t i = 0; i < n; ++i) {
-      fwd = fwd && a[(s + i) % n] == b[i];
-      back = back && a[(s + n - i) % n] == b[i];
-    }
-    if (fwd || back) return true;
-  }
-  return false;
-}
-
-Ring clean_ring(const gpoly* p) {
-  Ring r;
-  for (const gpnt* q = p->pnts; q; q = q->next)
-    if (r.empty() || r.back() != P{q->x, q->y}) r.push_back({q->x, q->y});
-  while (r.size() > 1 && r.back() == r.front()) r.pop_back();
-  return r;
-}
-
-// The list subtraction as a plain double loop: each cutter against every
-// polygon of the list from its head, pieces to the front.
-void plain_list_subtract(const glist* cutters, glist** list) {
-  for (const glist* cn = cutters; cn; cn = cn->next) {
-    const gpoly* c = cn->item;
-    glist** link = list;
-    while (*link) {
-      glist* node = *link;
-      gpoly* p = node->item;
-      bool remove = false;
-      if (!p->pnts) {
-        remove = true;
-      } else if (c->pnts && p->box->x1 == c->box->x1 && p->box->y1 == c->box->y1 &&
-                 p->box->x2 == c->box->x2 && p->box->y2 == c->box->y2 &&
-                 same_outline(clean_ring(p), clean_ring(c))) {
-        remove = true;
-      } else if (c->pnts && p->box->x1 <= c->box->x2 && p->box->x2 >= c->box->x1 &&
-                 p->box->y1 <= c->box->y2 && p->box->y2 >= c->box->y1) {
-        glist* pieces = nullptr;
-        remove = poly_subtract(p, c, &pieces) > 0;
-        if (pieces) {
-          glist* last = pieces;
-          while (last->next) last = last->next;
-          last->next = *list;
-          if (link == list) link = &last->next;
-          *list = pieces;
-        }
-      }
-      if (remove) {
-        *link = node->next;
-        poly_list_node_free(node);
-      } else {
-        link = &node->next;
-      }
-    }
-  }
-}
-
 // A pour with many points (a star around a centre) cut by small shapes near
 // its outline: the list subtraction, which keeps large outlines between
 // cuts, must end exactly as the plain loop does.

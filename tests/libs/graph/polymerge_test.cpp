@@ -482,59 +482,6 @@ TEST_F(PolyMerge, ListSubtractDropsOnlyTheSameOutline) {
   EXPECT_EQ(poly_trace_failures, 0);
 }
 
-// The same points in the same cyclic order, in either sense.
-bool same_outline(const Ring& a, const Ring& b) {
-  if (a.size() != b.size() || a.empty()) return false;
-  const size_t n = a.size();
-  for (size_t s = 0; s < n; ++s) {
-    bool fwd = true, back = true;
-    for (size_t i = 0; i < n; ++i) {
-      fwd = fwd && a[(s + i) % n] == b[i];
-      back = back && a[(s + n - i) % n] == b[i];
-    }
-    if (fwd || back) return true;
-  }
-  return false;
-}
-
-// The list subtraction with its spatial index gives exactly the list that
-// the plain double loop gives (same polygons, same points, same order).
-void plain_list_subtract(const glist* cutters, glist** list) {
-  for (const glist* cn = cutters; cn; cn = cn->next) {
-    const gpoly* c = cn->item;
-    glist** link = list;
-    while (*link) {
-      glist* node = *link;
-      gpoly* p = node->item;
-      bool remove = false;
-      if (!p->pnts) {
-        remove = true;
-      } else if (same_outline(ring_of(p), ring_of(c))) {
-        remove = true;
-      } else if (c->pnts && p->box->x1 <= c->box->x2 && p->box->x2 >= c->box->x1 &&
-                 p->box->y1 <= c->box->y2 && p->box->y2 >= c->box->y1) {
-        glist* pieces = nullptr;
-        remove = poly_subtract(p, c, &pieces) > 0;
-        if (pieces) {
-          glist* last = pieces;
-          while (last->next) last = last->next;
-          last->next = *list;
-          // The pieces go in front of the whole list; the link to node may
-          // have been the head.
-          if (link == list) link = &last->next;
-          *list = pieces;
-        }
-      }
-      if (remove) {
-        *link = node->next;
-        poly_list_node_free(node);
-      } else {
-        link = &node->next;
-      }
-    }
-  }
-}
-
 TEST_F(PolyMerge, ListSubtractIndexKeepsThePlainResult) {
   std::mt19937 rng(77);
   auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
