@@ -1,6 +1,8 @@
 #include "frontend/zb_print.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QTransform>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -175,11 +177,30 @@ bool ipf_read(const std::string& path, ipf_data* data, int* bad_line) {
 
 void plot_layer_draw_set(plot_layer_draw_fn fn) { layer_draw = fn; }
 
+namespace {
+
+int title_height(const QRect& page) { return std::max(page.height() / 25, 1); }
+
+QRectF board_area_of(const QRect& page) {
+  const int title_h = title_height(page);
+  return QRectF(page.left(), page.top() + title_h, page.width(),
+                std::max(page.height() - title_h, 1));
+}
+
+}  // namespace
+
+QTransform plot_page_transform(const QRect& page, const ipf_data& d) {
+  QImage probe(1, 1, QImage::Format_RGB32);
+  QPainter p(&probe);
+  qt_map_design_rect(p, board_area_of(page), d.xmin, d.ymin, d.xmax, d.ymax);
+  return p.worldTransform();
+}
+
 void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& d, int layer) {
   painter.save();
   painter.fillRect(page, Qt::white);
   // A title line at the top; the board below it.
-  const int title_h = std::max(page.height() / 25, 1);
+  const int title_h = title_height(page);
   char name[64] = "";
   if (layer_pos_name(layer - 1, name, sizeof name) < 0) std::snprintf(name, sizeof name, "%d", layer);
   painter.setPen(Qt::black);
@@ -188,10 +209,8 @@ void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& d, int
   painter.setFont(font);
   const QString title = qt_from_latin1(d.design) + "  -  " + qt_from_latin1(name);
   painter.drawText(QRect(page.left(), page.top(), page.width(), title_h), Qt::AlignCenter, title);
-  const QRectF board_area(page.left(), page.top() + title_h, page.width(),
-                          std::max(page.height() - title_h, 1));
   painter.save();
-  qt_map_design_rect(painter, board_area, d.xmin, d.ymin, d.xmax, d.ymax);
+  qt_map_design_rect(painter, board_area_of(page), d.xmin, d.ymin, d.xmax, d.ymax);
   // The engine's drawing of the layer, through the drawing device on this
   // painter; the device's target comes back afterwards.
   if (layer_draw != nullptr) {

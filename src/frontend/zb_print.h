@@ -22,6 +22,7 @@
 class QPainter;
 class QPrinter;
 class QRect;
+class QTransform;
 class QWidget;
 
 struct ipf_tool {
@@ -75,6 +76,8 @@ void plot_layer_draw_set(plot_layer_draw_fn fn);
 // painter's device: white paper, the board fitted and centred, the layer's
 // drawing, the board frame and the holes in black, and a title line.
 void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& data, int layer);
+// The mapping of design units onto a plot page (below its title line).
+QTransform plot_page_transform(const QRect& page, const ipf_data& data);
 // Prints the layers from..to (1-based, clamped) on the printer, one a page;
 // the number of pages printed.
 int plot_print(QPrinter& printer, const ipf_data& data, int from, int to);
