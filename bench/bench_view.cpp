@@ -96,7 +96,7 @@ void zoom_step(int i) {
   const int k = i % 8;
   const int32_t x = ((i * 7919) % 20000) - 10000, y = ((i * 104729) % 16000) - 8000;
   the_view->SurfaceView()->SetCursorPos(x, y);
-  static const int modes[8] = {ZOOM_IN, ZOOM_IN, ZOOM_IN, ZOOM_PAN,
+  static const int modes[8] = {ZOOM_IN,  ZOOM_IN,  ZOOM_IN,  ZOOM_PAN,
                                ZOOM_OUT, ZOOM_OUT, ZOOM_OUT, ZOOM_FULL};
   the_view->Zoom(modes[k]);
 }
@@ -119,7 +119,8 @@ std::string digest(void (*step)(int), int scale_start_mode) {
     step(i);
     view_rect v;
     the_view->GetViewWindow(&v);
-    h = mix(mix(mix(mix(h, uint32_t(v.left)), uint32_t(v.top)), uint32_t(v.right)), uint32_t(v.bottom));
+    h = mix(mix(mix(mix(h, uint32_t(v.left)), uint32_t(v.top)), uint32_t(v.right)),
+            uint32_t(v.bottom));
   }
   char text[96];
   std::snprintf(text, sizeof text, "drawn=%lld hash=%016llx", static_cast<long long>(drawn),

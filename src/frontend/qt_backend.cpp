@@ -10,12 +10,12 @@
 #include <QPointer>
 #include <utility>
 
+#include "engine/db/shape.h"
 #include "frontend/qt_dialogs.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_view.h"
-#include "engine/db/shape.h"
 #include "host/crsh.h"
 #include "host/evq.h"
 #include "host/raster.h"

@@ -6,9 +6,9 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWheelEvent>
 #include <QRegion>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "engine/ui/engine_dialogs.h"

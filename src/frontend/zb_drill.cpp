@@ -95,9 +95,9 @@ int drill_default(const char* ipf_path, QWidget*) {
   }
   std::map<int32_t, int> diameters;
   for (const ipf_tool& t : d.tools) diameters[t.diameter] = 1;
-  const std::string done = message_fmt(MSG_DRILL_FILE_WRITTEN, path,
-                                       static_cast<int>(diameters.size()),
-                                       static_cast<int>(d.holes.size()));
+  const std::string done =
+      message_fmt(MSG_DRILL_FILE_WRITTEN, path, static_cast<int>(diameters.size()),
+                  static_cast<int>(d.holes.size()));
   host_ui().status_pane_set(0, done.c_str());
   return 1;
 }

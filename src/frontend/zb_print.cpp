@@ -2,10 +2,10 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QTransform>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTransform>
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -202,7 +202,8 @@ void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& d, int
   // A title line at the top; the board below it.
   const int title_h = title_height(page);
   char name[64] = "";
-  if (layer_pos_name(layer - 1, name, sizeof name) < 0) std::snprintf(name, sizeof name, "%d", layer);
+  if (layer_pos_name(layer - 1, name, sizeof name) < 0)
+    std::snprintf(name, sizeof name, "%d", layer);
   painter.setPen(Qt::black);
   QFont font = painter.font();
   font.setPixelSize(std::max(title_h * 2 / 3, 1));
@@ -289,9 +290,9 @@ int plot_default(const char* ipf_path, int, QWidget* parent) {
   }
   const int pages = plot_print(printer, d, from, to);
   if (pages == 0) {
-    show_error(ERR_PRINT_FAILED, qt_to_path(printer.outputFileName().isEmpty()
-                                                       ? printer.printerName()
-                                                       : printer.outputFileName()));
+    show_error(ERR_PRINT_FAILED,
+               qt_to_path(printer.outputFileName().isEmpty() ? printer.printerName()
+                                                             : printer.outputFileName()));
     return 0;
   }
   return 1;

@@ -150,6 +150,17 @@ void CZbwinView::Redraw(bool birdseye) {
     surface_->Redraw();
   first_paint_ = false;
   if (birdseye) host_hooks().birdseye_redraw();
+  AnnounceVisible();
+}
+
+void CZbwinView::AnnounceVisible() {
+  const view_mapping& m = surface_->Map();
+  if (m.visible.left == last_visible_.left && m.visible.top == last_visible_.top &&
+      m.scale == last_scale_)
+    return;
+  last_visible_ = m.visible;
+  last_scale_ = m.scale;
+  emit visibleChanged(m.visible.left, m.visible.top, m.visible.right, m.visible.bottom);
 }
 
 void CZbwinView::GetViewWindow(view_rect* rect) const { *rect = surface_->Map().visible; }
@@ -200,6 +211,7 @@ void CZbwinView::Scroll(bar_kind kind, int code, int32_t thumb) {
       surface_->ScheduleRedraw(true);
     else
       surface_->Redraw(true);
+    AnnounceVisible();
   }
   if (shown) surface_->UpdateCursor(1);
 }
@@ -390,7 +402,8 @@ void CZbwinView::OwnerMouseButton(QMouseEvent* event) {
 }
 
 void CZbwinView::OwnerWheel(QWheelEvent* event) {
-  const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+  const int delta =
+      event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
   if (delta == 0) return;
   if ((event->modifiers() & Qt::ControlModifier) != 0) {
     // Zoom about the point under the pointer.
@@ -421,6 +434,7 @@ void CZbwinView::OwnerKey(QKeyEvent* event) {
 }
 
 void CZbwinView::OwnerResized() {
-  host_hooks().birdseye_redraw();
   UpdateScrollBars();
+  last_scale_ = 0;  // the right and top moved: announce again
+  AnnounceVisible();
 }

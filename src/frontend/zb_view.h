@@ -111,10 +111,16 @@ class CZbwinView : public QWidget, public CSurfaceViewOwner {
   void OwnerKey(QKeyEvent* event) override;
   void OwnerResized() override;
 
+ signals:
+  // The visible window or the scale changed (the bird's-eye window moves its
+  // frame).
+  void visibleChanged(int32_t left, int32_t top, int32_t right, int32_t bottom);
+
  private:
   enum class bar_kind { horizontal, vertical };
   void Scroll(bar_kind bar, int code, int32_t thumb);
   void OnBarAction(bar_kind bar, int action);
+  void AnnounceVisible();
   void Extent(int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax) const;
   // Puts the pointer on a pixel of the client area (when it is on screen).
   void WarpPointer(const QPoint& pixel);
@@ -130,5 +136,7 @@ class CZbwinView : public QWidget, public CSurfaceViewOwner {
   // arrives near it or the time runs out.
   QPoint warp_pixel_;
   qint64 warp_until_ = 0;
-  Qt::MouseButtons buttons_ = Qt::NoButton;
+  // The window and scale last announced by visibleChanged.
+  view_rect last_visible_;
+  int32_t last_scale_ = 0;
 };

@@ -5,7 +5,9 @@
 
 namespace {
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // Halving that takes the floor.
 int64_t half_floor(int64_t v) { return v >= 0 ? v / 2 : -((-v + 1) / 2); }
@@ -39,7 +41,8 @@ view_point view_pixel_to_design(const view_mapping& m, int32_t column, int32_t r
 void view_fit_far_corner(view_mapping& m) {
   const int64_t s = scale_of(m);
   m.visible.right = clamp32(m.visible.left + int64_t(view_surface_width(m.client_w) - 1) * s / 100);
-  m.visible.top = clamp32(m.visible.bottom + int64_t(view_surface_height(m.client_h) - 1) * s / 100);
+  m.visible.top =
+      clamp32(m.visible.bottom + int64_t(view_surface_height(m.client_h) - 1) * s / 100);
 }
 
 zoom_result view_zoom(view_mapping& m, const zoom_input& in) {
@@ -101,7 +104,8 @@ zoom_result view_zoom(view_mapping& m, const zoom_input& in) {
   if (fit) {
     const int64_t sx = m.client_w <= 0 ? VIEW_SCALE_MAX : w * 100 / m.client_w;
     const int64_t sy = m.client_h <= 0 ? sx : h * 100 / m.client_h;
-    m.scale = static_cast<int32_t>(std::clamp<int64_t>(std::max(sx, sy), VIEW_SCALE_MIN, VIEW_SCALE_MAX));
+    m.scale =
+        static_cast<int32_t>(std::clamp<int64_t>(std::max(sx, sy), VIEW_SCALE_MIN, VIEW_SCALE_MAX));
     r.view_scale = m.scale / 100 + 1;
     r.fitted = true;
     w = int64_t(std::max(m.client_w, 0)) * m.scale / 100;

@@ -27,11 +27,11 @@
 
 namespace {
 
-constexpr int CODE_TH = 1;     // drilled, 38 units
-constexpr int CODE_SMD = 2;    // no drill
-constexpr int CODE_TH2 = 3;    // drilled, the same 38 units as CODE_TH
-constexpr int CODE_VIA = 240;  // 24 units
-constexpr int CODE_VIA2 = 241; // 48 units
+constexpr int CODE_TH = 1;      // drilled, 38 units
+constexpr int CODE_SMD = 2;     // no drill
+constexpr int CODE_TH2 = 3;     // drilled, the same 38 units as CODE_TH
+constexpr int CODE_VIA = 240;   // 24 units
+constexpr int CODE_VIA2 = 241;  // 48 units
 
 std::vector<std::string> plot_calls;
 int fake_plot(const char* path, int flags, QWidget*) {
@@ -170,8 +170,8 @@ TEST_F(PrintDrill, PrintNeedsADesignPathAndAWrittenPlotFile) {
   design_path = dir.file("board.DDF");
   EXPECT_EQ(zb_file_print(nullptr), 1);
   EXPECT_EQ(zb_file_drill(nullptr), 1);
-  EXPECT_EQ(plot_calls,
-            (std::vector<std::string>{dir.file("board.IPF") + " 0", "drill " + dir.file("board.IPF")}));
+  EXPECT_EQ(plot_calls, (std::vector<std::string>{dir.file("board.IPF") + " 0",
+                                                  "drill " + dir.file("board.IPF")}));
   EXPECT_EQ(cwd(), folder);
   EXPECT_EQ(zt::TempDir::read(dir.file("board.IPF")), ipf_text(ipf_collect()));
 }
@@ -226,18 +226,21 @@ TEST_F(PrintDrill, APlotPageShowsTheLayerTheFrameAndTheHoles) {
     plot_page_draw(p, page.rect(), d, 1);
   }
   const QTransform t = plot_page_transform(page.rect(), d);
-  auto at = [&](int32_t x, int32_t y) { return QColor(page.pixel(t.map(QPointF(x, y)).toPoint())); };
+  auto at = [&](int32_t x, int32_t y) {
+    return QColor(page.pixel(t.map(QPointF(x, y)).toPoint()));
+  };
   // Paper is white, the holes black, the layer drawing in its colour.
   EXPECT_EQ(at(-2000, 1000), QColor(Qt::white));
-  EXPECT_EQ(at(0, 0), QColor(Qt::black));        // via
-  EXPECT_EQ(at(1300, 500), QColor(Qt::black));   // U1 pin 2
-  EXPECT_EQ(at(0, 1500), QColor(Qt::white));     // SMD pad: no hole
+  EXPECT_EQ(at(0, 0), QColor(Qt::black));       // via
+  EXPECT_EQ(at(1300, 500), QColor(Qt::black));  // U1 pin 2
+  EXPECT_EQ(at(0, 1500), QColor(Qt::white));    // SMD pad: no hole
   const rgb_t c1 = color_rgb_get(1);
   EXPECT_EQ(at(1000, -1000), QColor(rgb_red(c1), rgb_green(c1), rgb_blue(c1)));
   // The board frame runs along the extent.
   const QPoint corner = t.map(QPointF(d.xmin, (d.ymin + d.ymax) / 2)).toPoint();
   bool frame = false;
-  for (int dx = -1; dx <= 1; ++dx) frame = frame || QColor(page.pixel(corner + QPoint(dx, 0))) == Qt::black;
+  for (int dx = -1; dx <= 1; ++dx)
+    frame = frame || QColor(page.pixel(corner + QPoint(dx, 0))) == Qt::black;
   EXPECT_TRUE(frame);
   // The drawing device is back on no target.
   EXPECT_EQ(gfx_device.kind, GFX_TARGET_NONE);
@@ -245,9 +248,9 @@ TEST_F(PrintDrill, APlotPageShowsTheLayerTheFrameAndTheHoles) {
 
 TEST_F(PrintDrill, ExcellonUnitsRound) {
   const std::pair<int64_t, const char*> rows[] = {
-      {0, "0.0000"},     {1200, "1.0000"},  {-1200, "-1.0000"}, {38, "0.0317"},
-      {24, "0.0200"},    {1, "0.0008"},     {-1, "-0.0008"},    {3, "0.0025"},
-      {250, "0.2083"},   {-251, "-0.2092"}, {27000, "22.5000"},
+      {0, "0.0000"},   {1200, "1.0000"},  {-1200, "-1.0000"}, {38, "0.0317"},
+      {24, "0.0200"},  {1, "0.0008"},     {-1, "-0.0008"},    {3, "0.0025"},
+      {250, "0.2083"}, {-251, "-0.2092"}, {27000, "22.5000"},
   };
   for (const auto& [units, text] : rows) EXPECT_EQ(excellon_inch(units), text) << units;
 }
@@ -273,7 +276,8 @@ TEST_F(PrintDrill, DrillWritesTheGoldenExcellonFile) {
   host.file(dir.file("no/such/out.DRL"));
   EXPECT_EQ(zb_file_drill(nullptr), 1);
   bool reported = false;
-  for (const std::string& w : host.warnings()) reported = reported || w.find("drill file") != std::string::npos;
+  for (const std::string& w : host.warnings())
+    reported = reported || w.find("drill file") != std::string::npos;
   EXPECT_TRUE(reported);
 }
 

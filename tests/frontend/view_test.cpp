@@ -8,7 +8,9 @@
 #include <QWheelEvent>
 #include <vector>
 
+#include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
+#include "frontend/qt_backend.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_view.h"
 #include "host/colors.h"
@@ -16,6 +18,7 @@
 #include "host/gfx.h"
 #include "host/keypre.h"
 #include "host/raster.h"
+#include "host/shell_hooks.h"
 
 namespace {
 
@@ -209,8 +212,8 @@ TEST_F(ViewWidget, WheelZoomsWithCtrlAndScrollsWithout) {
   QCoreApplication::sendEvent(sv, &zoom);
   EXPECT_LT(sv->Scale(), scale);
   const view_rect v = visible();
-  QWheelEvent down(QPointF(p), QPointF(sv->mapToGlobal(p)), QPoint(), QPoint(0, -120),
-                   Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QWheelEvent down(QPointF(p), QPointF(sv->mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
   QCoreApplication::sendEvent(sv, &down);
   EXPECT_LT(visible().top, v.top);  // the window moved down the board
   EXPECT_EQ(visible().left, v.left);
@@ -298,6 +301,58 @@ TEST_F(ViewWidget, FunctionKeysComeAliveAfterTheDelay) {
   view->OnCommand(ID_KEY_F10);
   EXPECT_EQ(dispatched, (std::vector<int>{0x202, 0x209, 0x20A}));
   keypre_remove();
+}
+
+TEST_F(ViewWidget, ScrollingAnnouncesTheNewWindow) {
+  std::vector<int32_t> lefts;
+  QObject::connect(view.get(), &CZbwinView::visibleChanged,
+                   [&](int32_t left, int32_t, int32_t, int32_t) { lefts.push_back(left); });
+  const view_rect v0 = visible();
+  view->OnHScroll(SCROLL_PAGE_FORWARD);
+  view->OnHScroll(SCROLL_PAGE_FORWARD);
+  view->Redraw(false);  // the same window: no announcement
+  ASSERT_EQ(lefts.size(), 2u);
+  EXPECT_GT(lefts[0], v0.left);
+  EXPECT_EQ(lefts[1], visible().left);
+}
+
+// The engine's zoom hooks reach the view through the Qt back end.
+TEST(ViewInFrame, EngineZoomHooksReachTheView) {
+  calls.clear();
+  redraw_callback_set(fake_redraw);
+  zb_view_services s;
+  s.extent = fixed_extent;
+  zb_view_services_set(s);
+  {
+    CHostFrame frame;
+    frame.resize(500, 400);
+    qt_backend backend(&frame);
+    backend.install();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    CSurfaceView* sv = frame.View();
+    CZbwinView* view = CZbwinView::Of(sv);
+    ASSERT_NE(view, nullptr);
+    view_zoom_full();
+    const int32_t full = sv->Scale();
+    EXPECT_GT(full, 0);
+    sv->SetCursorPos(0, 0);
+    zoom_in();  // the F8 binding of the engine
+    EXPECT_LT(sv->Scale(), full);
+    EXPECT_EQ(view_zoom(ZOOM_FULL), 1);
+    EXPECT_EQ(sv->Scale(), full);
+    EXPECT_GE(calls.size(), 3u);
+    // A refresh redraws from the event loop, once.
+    calls.clear();
+    view_refresh(0, 0, 0, 0);
+    view_refresh(0, 0, 0, 0);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(calls.size(), 1u);
+  }
+  zb_view_services_set({});
+  redraw_callback_set(nullptr);
+  gfx_reset();
+  evq_reset();
 }
 
 }  // namespace

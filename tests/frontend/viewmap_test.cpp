@@ -1,10 +1,10 @@
 // The view's geometry as pure functions: mapping at every zoom step, the zoom
 // modes, the scroll bars and steps, snapping and cursor steps.
-#include "frontend/zb_viewmap.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "frontend/zb_viewmap.h"
 
 namespace {
 
@@ -213,16 +213,24 @@ TEST(ViewScroll, CodeTable) {
     int32_t want;
   };
   const row rows[] = {
-      {SCROLL_LINE_BACK, 0, -100},   {SCROLL_LINE_FORWARD, 0, 100},
-      {SCROLL_PAGE_BACK, 0, -1200},  {SCROLL_PAGE_FORWARD, 0, 1200},
-      {SCROLL_THUMB_POSITION, 77, 77}, {SCROLL_THUMB_TRACK, -5, -5},
-      {SCROLL_TO_MIN, 0, -9000},     {SCROLL_TO_MAX, 0, 9001},
-      {SCROLL_END, 0, 0},            {SCROLL_PAN_LEFT, 0, -375},
-      {SCROLL_PAN_RIGHT, 0, 375},    {SCROLL_PAN_UP, 0, -375},
-      {SCROLL_PAN_DOWN, 0, 375},     {12345, 0, 0},
+      {SCROLL_LINE_BACK, 0, -100},
+      {SCROLL_LINE_FORWARD, 0, 100},
+      {SCROLL_PAGE_BACK, 0, -1200},
+      {SCROLL_PAGE_FORWARD, 0, 1200},
+      {SCROLL_THUMB_POSITION, 77, 77},
+      {SCROLL_THUMB_TRACK, -5, -5},
+      {SCROLL_TO_MIN, 0, -9000},
+      {SCROLL_TO_MAX, 0, 9001},
+      {SCROLL_END, 0, 0},
+      {SCROLL_PAN_LEFT, 0, -375},
+      {SCROLL_PAN_RIGHT, 0, 375},
+      {SCROLL_PAN_UP, 0, -375},
+      {SCROLL_PAN_DOWN, 0, 375},
+      {12345, 0, 0},
       {SCROLL_THUMB_TRACK, 99999, 9001},
   };
-  for (const row& r : rows) EXPECT_EQ(view_scroll_position(bar, r.code, r.thumb, 4), r.want) << r.code;
+  for (const row& r : rows)
+    EXPECT_EQ(view_scroll_position(bar, r.code, r.thumb, 4), r.want) << r.code;
   // A pan step below 1 is taken as 1 (no division by zero).
   EXPECT_EQ(view_scroll_position(bar, SCROLL_PAN_RIGHT, 0, 0), 1500);
 }
@@ -251,9 +259,9 @@ TEST(ViewCursor, SnapTable) {
   struct row {
     int32_t grid, in, out;
   };
-  const row rows[] = {{60, 29, 0},    {60, 30, 60},  {60, -30, -60}, {60, -29, 0},  {60, 0, 0},
-                      {60, 91, 120},  {1, 37, 37},   {1, -37, -37},  {0, 37, 37},   {-5, 37, 37},
-                      {25, 12, 0},    {25, 13, 25}};
+  const row rows[] = {{60, 29, 0}, {60, 30, 60},  {60, -30, -60}, {60, -29, 0},
+                      {60, 0, 0},  {60, 91, 120}, {1, 37, 37},    {1, -37, -37},
+                      {0, 37, 37}, {-5, 37, 37},  {25, 12, 0},    {25, 13, 25}};
   for (const row& r : rows) {
     view_point p{r.in, r.in};
     view_snap(p, r.grid);
