@@ -338,6 +338,13 @@ void CSurfaceView::keyReleaseEvent(QKeyEvent* event) {
   QWidget::keyReleaseEvent(event);
 }
 
+void CSurfaceView::focusOutEvent(QFocusEvent* event) {
+  // A pointer grab taken while Shift was held must not outlive the focus
+  // (the Shift release would go to another window).
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+  QWidget::focusOutEvent(event);
+}
+
 void CSurfaceView::wheelEvent(QWheelEvent* event) {
   if (owner_) owner_->OwnerWheel(event);
   event->accept();
@@ -358,7 +365,11 @@ void CSurfaceView::mouseReleaseEvent(QMouseEvent* event) {
   if (owner_) owner_->OwnerMouseButton(event);
   event->accept();
 }
-void CSurfaceView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void CSurfaceView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a quick pair counts as a press (a zoom-window corner).
+  if (owner_) owner_->OwnerMouseButton(event);
+  event->accept();
+}
 
 void CSurfaceView::enterEvent(QEnterEvent* event) {
   pointer_in_view_ = true;

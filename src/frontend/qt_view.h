@@ -93,6 +93,8 @@ class CSurfaceView : public QWidget {
   void HoldRedraw(bool hold);
   // True while the engine's redraw callback runs.
   bool Painting() const { return painting_; }
+  // True while a hold (HoldRedraw) keeps redraws waiting.
+  bool RedrawHeld() const { return redraw_holds_ > 0; }
   // Copies a rectangle of the surface to the window at once (pixels, right
   // and bottom exclusive).
   void Present(int x0, int y0, int x1, int y1);
@@ -158,6 +160,7 @@ class CSurfaceView : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;

@@ -144,7 +144,7 @@ void CZbwinView::ZoomToCorners() { Zoom(ZOOM_WINDOW); }
 void CZbwinView::Redraw(bool birdseye) {
   // Inside the engine's redraw (or while it is held) the request waits for
   // the event loop.
-  if (surface_->Painting())
+  if (surface_->Painting() || surface_->RedrawHeld())
     surface_->ScheduleRedraw();
   else
     surface_->Redraw();
@@ -207,7 +207,7 @@ void CZbwinView::Scroll(bar_kind kind, int code, int32_t thumb) {
       bar->setValue(pos);
     }
     view_scroll_to(surface_->Map(), kind == bar_kind::vertical, pos);
-    if (surface_->Painting())
+    if (surface_->Painting() || surface_->RedrawHeld())
       surface_->ScheduleRedraw(true);
     else
       surface_->Redraw(true);
@@ -345,7 +345,10 @@ bool CZbwinView::OwnerPointerMoved(const QPoint& pixel, Qt::KeyboardModifiers mo
     }
     warp_until_ = 0;
   }
-  return (modifiers & Qt::ShiftModifier) != 0 && AutoScroll(pixel);
+  const bool shift = (modifiers & Qt::ShiftModifier) != 0;
+  // Shift let go where the view did not see it: the pointer is free again.
+  if (!shift && QWidget::mouseGrabber() == surface_) surface_->releaseMouse();
+  return shift && AutoScroll(pixel);
 }
 
 void CZbwinView::MoveCursorBy(int32_t dx, int32_t dy) {
@@ -362,7 +365,7 @@ void CZbwinView::MoveCursorBy(int32_t dx, int32_t dy) {
 }
 
 void CZbwinView::OwnerMouseButton(QMouseEvent* event) {
-  const bool down = event->type() == QEvent::MouseButtonPress;
+  const bool down = event->type() != QEvent::MouseButtonRelease;
   const Qt::MouseButton b = event->button();
   const bool middle_held = (event->buttons() & Qt::MiddleButton) != 0;
   if (down) surface_->setFocus(Qt::MouseFocusReason);
