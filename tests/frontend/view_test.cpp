@@ -228,7 +228,9 @@ TEST_F(ViewWidget, ZoomWindowIsPickedByTwoCornersAndCancelledByTheRightButton) {
   click(a, Qt::LeftButton);
   EXPECT_TRUE(sv->FirstCorner());
   EXPECT_EQ(calls.size(), 0u);
-  click(b, Qt::LeftButton);
+  // The second press of a quick pair still takes the corner.
+  mouse(QEvent::MouseButtonDblClick, b, Qt::LeftButton, Qt::LeftButton);
+  mouse(QEvent::MouseButtonRelease, b, Qt::LeftButton, Qt::NoButton);
   EXPECT_EQ(sv->ZoomState(), 0);
   EXPECT_EQ(calls.size(), 1u);
   const view_rect v = visible();
@@ -273,6 +275,18 @@ TEST_F(ViewWidget, ShiftAtTheRightEdgePansByAPanStep) {
   QTest::qWait(300);  // past the wait for the warped pointer
   mouse(QEvent::MouseMove, edge, Qt::NoButton, Qt::NoButton);
   EXPECT_EQ(visible(), v1);
+}
+
+TEST_F(ViewWidget, ShiftHoldsThePointerUntilReleased) {
+  sv->setFocus();
+  QTest::keyPress(sv, Qt::Key_Shift, Qt::ShiftModifier);
+  EXPECT_EQ(QWidget::mouseGrabber(), sv);
+  QTest::keyRelease(sv, Qt::Key_Shift);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+  // A release the view never saw: the next move without Shift frees it.
+  QTest::keyPress(sv, Qt::Key_Shift, Qt::ShiftModifier);
+  mouse(QEvent::MouseMove, QPoint(200, 150), Qt::NoButton, Qt::NoButton);
+  EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
 TEST_F(ViewWidget, ArrowStepsMoveTheCursorByWholeSteps) {
