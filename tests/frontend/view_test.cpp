@@ -17,6 +17,7 @@
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "host/keypre.h"
+#include "host/pump.h"
 #include "host/raster.h"
 #include "host/shell_hooks.h"
 
@@ -356,6 +357,20 @@ TEST(ViewInFrame, EngineZoomHooksReachTheView) {
     EXPECT_EQ(view_zoom(ZOOM_FULL), 1);
     EXPECT_EQ(sv->Scale(), full);
     EXPECT_GE(calls.size(), 3u);
+    // During an engine wait the wheel still zooms and a click reaches the
+    // engine as its code.
+    const int32_t before = sv->Scale();
+    QTimer::singleShot(0, [sv] {
+      const QPoint p(120, 100);
+      QWheelEvent w(QPointF(p), QPointF(sv->mapToGlobal(p)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::ControlModifier, Qt::NoScrollPhase, false);
+      QCoreApplication::sendEvent(sv, &w);
+      QMouseEvent down(QEvent::MouseButtonPress, QPointF(p), QPointF(sv->mapToGlobal(p)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(sv, &down);
+    });
+    EXPECT_EQ(key_get(), KEY_LBUTTON);
+    EXPECT_LT(sv->Scale(), before);
     // A refresh redraws from the event loop, once.
     calls.clear();
     view_refresh(0, 0, 0, 0);
