@@ -22,6 +22,7 @@
 #include "frontend/qt_text.h"
 #include "frontend/zb_drill.h"
 #include "frontend/zb_view.h"
+#include "host/backend.h"
 #include "host/errors.h"
 #include "host/gfx.h"
 #include "libs/rtl/basetypes.h"
@@ -295,6 +296,7 @@ int plot_default(const char* ipf_path, int, QWidget* parent) {
                                                              : printer.outputFileName()));
     return 0;
   }
+  host_ui().status_pane_set(0, message_fmt(MSG_PLOT_PAGES_WRITTEN, pages).c_str());
   return 1;
 }
 

@@ -205,6 +205,7 @@ TEST_F(PrintDrill, PlotPrintsOneCopperLayerAPageToPdf) {
   EXPECT_EQ(zb_file_print(nullptr), 1);
   EXPECT_EQ(pdf_pages(pdf), 2);
   EXPECT_EQ(drawn_layers, 2);
+  EXPECT_EQ(host.status(0), "Plot: 2 pages printed");
   // A page range picks the layers.
   from = to = 2;
   EXPECT_EQ(zb_file_print(nullptr), 1);
@@ -267,6 +268,7 @@ TEST_F(PrintDrill, DrillWritesTheGoldenExcellonFile) {
   ASSERT_NE(at, std::string::npos);
   text.replace(at, full.size(), "board.DDF");
   EXPECT_EQ(text, zt::test_data_text("drill/small.drl"));
+  EXPECT_NE(host.status(0).find("3 tools, 7 holes"), std::string::npos) << host.status(0);
   // Cancelled save dialog: the old file stays.
   dir.write("out.DRL", "old contents");
   host.file_cancel();
