@@ -68,11 +68,13 @@ void zb_print_dialog_set(std::function<bool(QPrinter& printer, int pages, QWidge
 
 // What a plotted layer page shows of the design, drawn through the drawing
 // device (gfx_*) in design units; registered by the engine's drawing. The
-// default draws nothing: the page then shows the board frame and the holes.
+// layer is the page's place in the layer stack plus one (1 top, then the
+// inner layers, the bottom last). The default draws nothing: the page then
+// shows the board frame and the holes.
 using plot_layer_draw_fn = void (*)(int layer, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void plot_layer_draw_set(plot_layer_draw_fn fn);
 
-// Draws one plot page (layer 1..layers) of the IPF into the rectangle of the
+// Draws one plot page (stack position + 1, 1..layers) of the IPF into the rectangle of the
 // painter's device: white paper, the board fitted and centred, the layer's
 // drawing, the board frame and the holes in black, and a title line.
 void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& data, int layer);
