@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
 #include <random>
@@ -20,6 +21,7 @@
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/engine_reset.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/padgeom.h"
@@ -38,6 +40,7 @@ namespace {
 constexpr int TH = 1;    // round through-hole pad: 30/30/60, corner 30, drill 15
 constexpr int SMD = 2;   // rectangular surface pad: 40/40/30, corner 0
 constexpr int LONG = 3;  // long surface pad: 120/120/30, corner 0
+constexpr int ASYM = 4;  // surface pad reaching far to one side: 10/90/30, corner 5
 constexpr int VIA = 240; // round via: 20/20/40, corner 20, drill 8
 
 char fake_cmp_storage[4];
@@ -65,6 +68,7 @@ board_builder tech_board(int layers = 2) {
   set_code(TH, 30, 30, 60, 30, 10);
   set_code(SMD, 40, 40, 30, 0, 8);
   set_code(LONG, 120, 120, 30, 0, 8);
+  set_code(ASYM, 10, 90, 30, 5, 8);
   set_code(VIA, 20, 20, 40, 20, 6);
   drill_tab->radius[TH] = 15;
   drill_tab->diameter[TH] = 30;
@@ -267,6 +271,25 @@ TEST(ContactsTest, BestConnectionIsTheNearestCopper) {
   EXPECT_EQ(best->a, 30);
   trc_handle_free(best);
   pad_handle_free(pad);
+}
+
+// Copper entering a long pad anywhere is found, not only near its centre
+// lines: from each side above and below the centre, and from above and below
+// near either end.
+TEST(ContactsTest, LongPadIsConnectedFromEveryQuarter) {
+  const int32_t pieces[][4] = {
+      {-300, 5, -110, 5},   {-300, -5, -110, -5}, {110, 5, 300, 5},    {110, -5, 300, -5},
+      {-110, 10, -110, 200}, {-110, -200, -110, -10}, {110, 10, 110, 200}, {110, -200, 110, -10},
+  };
+  for (const auto& q : pieces) {
+    SCOPED_TRACE(testing::Message() << q[0] << "," << q[1] << " " << q[2] << "," << q[3]);
+    engine_reset_all();
+    auto b = tech_board();
+    pad_handle* pad = stored_pad(0, 0, 2, LONG, 0, layer_bit(LAYER_TOP));
+    b.net(2).code(1).seg(q[0], q[1], q[2], q[3]);
+    EXPECT_EQ(pad_is_connected(pad), 1);
+    pad_handle_free(pad);
+  }
 }
 
 // ---- Polygon split and merge-back ------------------------------------------------------
@@ -483,6 +506,182 @@ TEST(ContactsSplitExtraTest, FreeLaterAndSplitMarksStayApart) {
   EXPECT_EQ(fill_counts(LAYER_TOP), "1:2");
   EXPECT_STREQ(trc_store_check(), "");
 }
+
+// ---- Random boards against a brute-force scan --------------------------------------------
+
+gpnt* rect_pnts(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  gpnt* p = nullptr;
+  pnt_append(&p, x1, y1);
+  pnt_append(&p, x2, y1);
+  pnt_append(&p, x2, y2);
+  pnt_append(&p, x1, y2);
+  return p;
+}
+
+// A 4-layer board of every copper kind and every pad kind, packed so that
+// much of it touches.
+void random_board(uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const uint32_t nets[] = {1, 2, NO_NET};
+  auto net = [&] { return nets[uni(0, 2)]; };
+  for (int i = 0; i < 80; ++i) {
+    const int layer = uni(1, 4);
+    const int code = uni(0, 1);
+    const int32_t x = uni(-300, 300), y = uni(-300, 300);
+    const int32_t l = uni(10, 400);
+    switch (uni(0, 7)) {
+      case 0:
+        trc_insert_seg(x, y, x + l, y, layer, net(), code, 0);
+        break;
+      case 1:
+        trc_insert_seg(x, y, x, y + l, layer, net(), code, 0);
+        break;
+      case 2:
+        trc_insert_seg(x, y, x + l, y + l, layer, net(), code, 0);
+        break;
+      case 3:
+        trc_insert_seg(x, y, x + l, y - l, layer, net(), code, 0);
+        break;
+      case 4:
+        trc_store_vec(x, y, x + l, y + (uni(-300, 300) | 1), layer, net(), code, 0);
+        break;
+      case 5: {
+        garc* a = arc_new(x, y, uni(10, 200), uni(0, 23039), uni(-23040, 23040));
+        trc_store_arc(a, layer, net(), code, 0);
+        arc_free(a);
+        break;
+      }
+      default: {
+        const int32_t w = uni(100, 600), h = uni(100, 600);
+        gpnt* o = rect_pnts(x, y, x + w, y + h);
+        glist* fill = nullptr;
+        const int islands = uni(0, 3);
+        for (int k = 0; k < islands; ++k) {
+          const int32_t fx = x + uni(0, w - 20), fy = y + uni(0, h - 20);
+          gpnt* f = rect_pnts(fx, fy, uni(fx + 10, x + w), uni(fy + 10, y + h));
+          poly_list_append(&fill, poly_new(f));
+          pnt_free_list(&f);
+        }
+        trc_store_poly(poly_new(o), fill, layer, net(), code, 0, 0, 0, uni(0, 20), 1);
+        pnt_free_list(&o);
+        break;
+      }
+    }
+  }
+  const int16_t rots[] = {0, 5760, 11520, 2880, 1920, -5760};
+  for (int i = 0; i < 30; ++i) {
+    const int32_t x = uni(-300, 300), y = uni(-300, 300);
+    switch (uni(0, 3)) {
+      case 0:  // through-hole, on every layer or on a few
+        pad_new(x, y, fake_cmp(), net(), TH, rots[uni(0, 5)], 0, 0,
+                uni(0, 1) ? LAYER_MASK_ALL : static_cast<uint32_t>(uni(1, 15)), 0);
+        break;
+      case 1:  // surface pads on one side, turned any way
+        pad_new(x, y, fake_cmp(), net(), std::array<int, 3>{SMD, LONG, ASYM}[uni(0, 2)],
+                rots[uni(0, 5)], 0, 0,
+                uni(0, 1) ? layer_bit(LAYER_TOP) : layer_bit(LAYER_BOTTOM), 0);
+        break;
+      default:  // vias of the four spans, some shifted
+        pad_new(x, y, nullptr, net(), VIA, 0, uni(0, 1) ? 2 : 0, uni(0, 3), LAYER_MASK_ALL,
+                PAD_PIN_NONE);
+        break;
+    }
+  }
+  if (uni(0, 1)) plane_net[uni(0, 3)] = 1;
+}
+
+std::vector<trc_handle> all_copper() {
+  std::vector<trc_handle> v;
+  trc_for_each(0, TRC_ALL,
+               [](trc_handle* h, void* c) {
+                 static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
+                 return 0;
+               },
+               &v);
+  return v;
+}
+
+std::vector<pad_handle> pads_seen;
+std::vector<pad_handle> all_pads() {
+  pads_seen.clear();
+  pad_for_each([](pad_handle* h) {
+    pads_seen.push_back(*h);
+    return 0;
+  });
+  return pads_seen;
+}
+
+class ContactsRandomTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
+  auto b = tech_board(4);
+  random_board(GetParam());
+  const std::vector<trc_handle> copper = all_copper();
+  const std::vector<pad_handle> pads = all_pads();
+  const std::string before = dump_copper();
+  int found = 0;
+
+  for (const pad_handle& p : pads) {
+    uint32_t want_mask = 0;
+    for (int layer = 1; layer <= 4; ++layer) {
+      std::set<const void*> want, got;
+      bool conn = false;
+      for (const trc_handle& h : copper) {
+        if (static_cast<int>(h.layer) != layer) continue;
+        const int rel = trc_pad_relation(&h, &p);
+        if (rel == REL_CONNECTED) want.insert(h.rec);
+        if (rel == REL_CONNECTED && h.rec->net == p.pad->net) conn = true;
+      }
+      if ((p.pad->mask & layer_bit(layer)) && p.pad->net != NO_NET &&
+          (conn || plane_net[layer - 1] == p.pad->net))
+        want_mask |= layer_bit(layer);
+      contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
+      for (const contact_rec* e = list; e; e = e->next) got.insert(e->trc->rec);
+      contacts_free(list);
+      EXPECT_EQ(got, want) << "pad at " << p.x << "," << p.y << " layer " << layer;
+      found += static_cast<int>(got.size());
+    }
+    uint32_t mask = 0;
+    EXPECT_EQ(pad_conn_layers(&p, &mask), __builtin_popcount(want_mask));
+    EXPECT_EQ(mask, want_mask) << "pad at " << p.x << "," << p.y;
+    EXPECT_EQ(pad_is_connected(&p), want_mask != 0);
+  }
+  EXPECT_EQ(dump_copper(), before);
+
+  for (const trc_handle& h : copper) {
+    std::set<const void*> want, got;
+    for (const trc_handle& o : copper)
+      if (o.layer == h.layer && o.rec != h.rec && o.rec->net == h.rec->net &&
+          trc_overlap(&o, &h) == REL_CONNECTED)
+        want.insert(o.rec);
+    contact_rec* list = trc_contacts(&h);
+    for (const contact_rec* e = list; e; e = e->next) got.insert(e->trc->rec);
+    contacts_free(list);
+    EXPECT_EQ(got, want) << "copper kind " << int{h.kind} << " layer " << h.layer;
+    found += static_cast<int>(got.size());
+
+    std::set<const void*> pwant, pgot;
+    for (const pad_handle& p : pads)
+      if (trc_pad_relation(&h, &p) == REL_CONNECTED) pwant.insert(p.pad);
+    contact_rec* plist = trc_pad_contacts(&h);
+    for (const contact_rec* e = plist; e; e = e->next) {
+      pgot.insert(e->pad->pad);
+      int32_t x, y;
+      pad_contact_centre(e, h.kind, &x, &y);
+      EXPECT_EQ(x, e->pad->x);
+      EXPECT_EQ(y, e->pad->y);
+    }
+    pad_contacts_free(plist);
+    EXPECT_EQ(pgot, pwant) << "copper kind " << int{h.kind} << " layer " << h.layer;
+    found += static_cast<int>(pgot.size());
+  }
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_STREQ(trc_store_check(), "");
+  EXPECT_GT(found, 0) << copper.size() << " objects, " << pads.size() << " pads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsRandomTest, ::testing::Range(1u, 41u));
 
 }  // namespace
 }  // namespace zt
