@@ -245,8 +245,8 @@ int poly_merge_back(const trc_handle* polygon) {
   if (conn_building()) return 0;
   const int layer = static_cast<int>(polygon->layer);
   auto* p = static_cast<trc_poly*>(polygon->rec);
-  auto it = std::find_if(splits.begin(), splits.end(),
-                         [p](const split_entry& s) { return s.poly == p; });
+  auto it =
+      std::find_if(splits.begin(), splits.end(), [p](const split_entry& s) { return s.poly == p; });
   const bool recorded = it != splits.end();
   trc_poly* partner = recorded ? it->partner : nullptr;
   if (recorded) splits.erase(it);
@@ -343,8 +343,7 @@ trc_handle* pad_conn_copper(const pad_handle* pad, int layer, int kinds, int bes
   // The reach of the connection; the sweeps go further by the rectangle's
   // size, so that copper meeting the far corners of a long pad, or its other
   // half, is not missed.
-  const int64_t reach =
-      int64_t{half(max_width())} + r + std::max(max_clearance(), c);
+  const int64_t reach = int64_t{half(max_width())} + r + std::max(max_clearance(), c);
   const int64_t size = std::max(int64_t{x2} - x1, int64_t{y2} - y1);
   const auto span = static_cast<int32_t>(std::min<int64_t>(reach + size, 4 * int64_t{WORLD_LIMIT}));
   conn_search s{pad, best, INT64_MAX, nullptr};
@@ -509,12 +508,11 @@ contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
   int32_t x1, y1, x2, y2, corner = 0;
   pad_extent(pad, &x1, &y1, &x2, &y2, &corner, nullptr);
   const int64_t cy = (int64_t{y1} + y2) / 2;
-  const int64_t margin =
-      (int64_t{y2} - y1 + 1) / 2 + corner + half(max_width()) + 1;
+  const int64_t margin = (int64_t{y2} - y1 + 1) / 2 + corner + half(max_width()) + 1;
   ++building_copper;
   trc_sweep(x1, static_cast<int32_t>(cy), x2, static_cast<int32_t>(cy), 0,
-            static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
-            kinds, pad_list_visit, &b);
+            static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer, kinds,
+            pad_list_visit, &b);
   --building_copper;
   return b.list;
 }

@@ -35,9 +35,9 @@ constexpr int CONTACTS_PER_BLOCK = 64;
 
 struct contact_rec {
   contact_rec* next;
-  int32_t x, y;           // the contact point (pad lists: see trc_pad_contacts)
-  trc_handle* trc;        // copper lists: the touching object (owned copy)
-  pad_handle* pad;        // pad lists: the touching pad or via (owned copy)
+  int32_t x, y;     // the contact point (pad lists: see trc_pad_contacts)
+  trc_handle* trc;  // copper lists: the touching object (owned copy)
+  pad_handle* pad;  // pad lists: the touching pad or via (owned copy)
 };
 
 // Create / destroy the two contact pools (engine start and exit).

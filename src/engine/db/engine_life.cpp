@@ -156,7 +156,8 @@ const life_step pool_steps[] = {
     {"pad_pools_init", pad_pools_init},      {"cmp_pool_create", cmp_pool_create},
     {"net_pool_create", net_pool_create},    {"txt_pool_init", txt_pool_init},
     {"conn_pools_init", conn_pools_init},    {"router_pools_init", router_pools_init},
-    {"contacts_init", contacts_init},        {"obj_list_init", obj_list_init},        {"att_pool_create", att_pool_create},
+    {"contacts_init", contacts_init},        {"obj_list_init", obj_list_init},
+    {"att_pool_create", att_pool_create},
 };
 
 // The router's options start from their defaults; the technology tables are

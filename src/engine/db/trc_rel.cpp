@@ -29,7 +29,7 @@ bool is_line(int kind) { return kind >= TRC_HOR && kind <= TRC_VEC; }
 // The object as one of the three geometric shapes the relations measure.
 struct shape_of {
   int kind = 0;
-  gseg seg{};           // straight kinds and vectors
+  gseg seg{};  // straight kinds and vectors
   const garc* arc = nullptr;
   const trc_poly* poly = nullptr;
   int32_t w = 0;  // half width (w + 1) / 2
@@ -202,8 +202,10 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
 
   int result = REL_APART;
   if (touches) {
-    if (!same) result = REL_VIOLATION;
-    else result = mask_has ? REL_CONNECTED : REL_APART;
+    if (!same)
+      result = REL_VIOLATION;
+    else
+      result = mask_has ? REL_CONNECTED : REL_APART;
   } else {
     int64_t limit;
     bool exact_only = false;

@@ -37,11 +37,11 @@
 namespace zt {
 namespace {
 
-constexpr int TH = 1;    // round through-hole pad: 30/30/60, corner 30, drill 15
-constexpr int SMD = 2;   // rectangular surface pad: 40/40/30, corner 0
-constexpr int LONG = 3;  // long surface pad: 120/120/30, corner 0
-constexpr int ASYM = 4;  // surface pad reaching far to one side: 10/90/30, corner 5
-constexpr int VIA = 240; // round via: 20/20/40, corner 20, drill 8
+constexpr int TH = 1;     // round through-hole pad: 30/30/60, corner 30, drill 15
+constexpr int SMD = 2;    // rectangular surface pad: 40/40/30, corner 0
+constexpr int LONG = 3;   // long surface pad: 120/120/30, corner 0
+constexpr int ASYM = 4;   // surface pad reaching far to one side: 10/90/30, corner 5
+constexpr int VIA = 240;  // round via: 20/20/40, corner 20, drill 8
 
 char fake_cmp_storage[4];
 cmp_rec* fake_cmp() { return reinterpret_cast<cmp_rec*>(&fake_cmp_storage[0]); }
@@ -103,15 +103,12 @@ struct entry_view {
   bool operator<(const entry_view& o) const {
     return std::tie(kind, x, y) < std::tie(o.kind, o.x, o.y);
   }
-  bool operator==(const entry_view& o) const {
-    return kind == o.kind && x == o.x && y == o.y;
-  }
+  bool operator==(const entry_view& o) const { return kind == o.kind && x == o.x && y == o.y; }
 };
 
 std::vector<entry_view> view(const contact_rec* list) {
   std::vector<entry_view> v;
-  for (; list; list = list->next)
-    v.push_back({list->trc->kind & 0x7F, list->x, list->y});
+  for (; list; list = list->next) v.push_back({list->trc->kind & 0x7F, list->x, list->y});
   std::sort(v.begin(), v.end());
   return v;
 }
@@ -122,10 +119,10 @@ TEST(ContactsTest, PadContactPointsFollowEachKind) {
   auto b = tech_board();
   pad_handle* pad = stored_pad(0, 0, 5, TH);
   b.net(5).code(0);
-  b.seg(-100, 10, 100, 10);  // HOR through the pad: T's x on the line
-  b.seg(20, -200, 20, 25);   // VER ending inside: T's y clamped
-  b.seg(10, 0, 110, 100);    // D45 starting right of T: the point at T's y
-  b.seg(-50, 40, 40, -50);   // D135 across: the point at T's x
+  b.seg(-100, 10, 100, 10);    // HOR through the pad: T's x on the line
+  b.seg(20, -200, 20, 25);     // VER ending inside: T's y clamped
+  b.seg(10, 0, 110, 100);      // D45 starting right of T: the point at T's y
+  b.seg(-50, 40, 40, -50);     // D135 across: the point at T's x
   b.vec(-100, -20, 100, 20);   // vector through the centre: its nearest point
   b.arc(0, 50, 30, 0, 23040);  // circle touching the top: nearest point of the arc
   b.poly({{-200, -200}, {200, -200}, {200, 200}, {-200, 200}},
@@ -133,8 +130,8 @@ TEST(ContactsTest, PadContactPointsFollowEachKind) {
   b.net(6).seg(-100, -10, 100, -10);  // another net: no contact
   contact_rec* list = pad_contacts(pad, TRC_ALL, LAYER_TOP);
   const std::vector<entry_view> want = {
-      {TRC_HOR, 0, 10},    {TRC_VER, 20, 0},  {TRC_D45, 10, 0},    {TRC_D135, 0, -10},
-      {TRC_VEC, 0, 0},   {TRC_ARC, 0, 20},  {TRC_POLY, 0, 0},
+      {TRC_HOR, 0, 10}, {TRC_VER, 20, 0}, {TRC_D45, 10, 0}, {TRC_D135, 0, -10},
+      {TRC_VEC, 0, 0},  {TRC_ARC, 0, 20}, {TRC_POLY, 0, 0},
   };
   EXPECT_EQ(view(list), want);
   contacts_free(list);
@@ -182,14 +179,14 @@ TEST(ContactsTest, CopperContactsOfJunctions) {
   b.net(1).code(0);
   b.seg(0, 0, 200, 0);
   const trc_handle hor = b.last();
-  b.seg(100, 0, 100, 150);   // T-junction on the middle
-  b.seg(200, 0, 300, 100);   // end to end, D45
-  b.seg(-100, 0, -1, 0);     // collinear, ends one unit short: overlapping copper
-  b.seg(100, 9, 150, 9);     // parallel 9 apart: overlap by less than half: none
+  b.seg(100, 0, 100, 150);          // T-junction on the middle
+  b.seg(200, 0, 300, 100);          // end to end, D45
+  b.seg(-100, 0, -1, 0);            // collinear, ends one unit short: overlapping copper
+  b.seg(100, 9, 150, 9);            // parallel 9 apart: overlap by less than half: none
   b.net(2).seg(50, -100, 50, 100);  // another net crossing: none
   contact_rec* list = trc_contacts(&hor);
-  EXPECT_EQ(view(list), (std::vector<entry_view>{
-                            {TRC_HOR, -1, 0}, {TRC_VER, 100, 0}, {TRC_D45, 200, 0}}));
+  EXPECT_EQ(view(list),
+            (std::vector<entry_view>{{TRC_HOR, -1, 0}, {TRC_VER, 100, 0}, {TRC_D45, 200, 0}}));
   contacts_free(list);
   // The D45 piece sees the horizontal one at its own end.
   trc_handle diag = b.stored()[2];
@@ -278,7 +275,7 @@ TEST(ContactsTest, BestConnectionIsTheNearestCopper) {
 // near either end.
 TEST(ContactsTest, LongPadIsConnectedFromEveryQuarter) {
   const int32_t pieces[][4] = {
-      {-300, 5, -110, 5},   {-300, -5, -110, -5}, {110, 5, 300, 5},    {110, -5, 300, -5},
+      {-300, 5, -110, 5},    {-300, -5, -110, -5},    {110, 5, 300, 5},    {110, -5, 300, -5},
       {-110, 10, -110, 200}, {-110, -200, -110, -10}, {110, 10, 110, 200}, {110, -200, 110, -10},
   };
   for (const auto& q : pieces) {
@@ -464,8 +461,8 @@ TEST(ContactsSplitExtraTest, PartnerOrPolygonRemovedBeforeTheListIsFreed) {
   contact_rec* list = trc_contacts(&seg);
   ASSERT_EQ(fill_counts(LAYER_TOP), "2:1,1");
   // The caller deletes the split-off half: the merge only clears the mark.
-  trc_handle far{TRC_TAG, TRC_POLY, 0, LAYER_TOP, 0, 0,
-                 trc_lists[LAYER_TOP][TRC_LIST_POLY].head->next};
+  trc_handle far{
+      TRC_TAG, TRC_POLY, 0, LAYER_TOP, 0, 0, trc_lists[LAYER_TOP][TRC_LIST_POLY].head->next};
   ASSERT_EQ(trc_remove(&far), 1);
   trc_record_free(&far);
   contacts_free(list);
@@ -579,8 +576,8 @@ void random_board(uint32_t seed) {
         break;
       case 1:  // surface pads on one side, turned any way
         pad_new(x, y, fake_cmp(), net(), std::array<int, 3>{SMD, LONG, ASYM}[uni(0, 2)],
-                rots[uni(0, 5)], 0, 0,
-                uni(0, 1) ? layer_bit(LAYER_TOP) : layer_bit(LAYER_BOTTOM), 0);
+                rots[uni(0, 5)], 0, 0, uni(0, 1) ? layer_bit(LAYER_TOP) : layer_bit(LAYER_BOTTOM),
+                0);
         break;
       default:  // vias of the four spans, some shifted
         pad_new(x, y, nullptr, net(), VIA, 0, uni(0, 1) ? 2 : 0, uni(0, 3), LAYER_MASK_ALL,
@@ -593,12 +590,13 @@ void random_board(uint32_t seed) {
 
 std::vector<trc_handle> all_copper() {
   std::vector<trc_handle> v;
-  trc_for_each(0, TRC_ALL,
-               [](trc_handle* h, void* c) {
-                 static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
-                 return 0;
-               },
-               &v);
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* c) {
+        static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
+        return 0;
+      },
+      &v);
   return v;
 }
 

@@ -19,8 +19,8 @@
 namespace zt {
 namespace {
 
-constexpr int TH = 1;    // round through-hole: 30/30/60, corner 30, clearance 10, drill 15
-constexpr int SMD = 2;   // rectangle 40/40/30, corner 0, clearance 8
+constexpr int TH = 1;     // round through-hole: 30/30/60, corner 30, clearance 10, drill 15
+constexpr int SMD = 2;    // rectangle 40/40/30, corner 0, clearance 8
 constexpr int VIA = 240;  // round via 20/20/40, corner 20, clearance 6, drill 8
 
 char fake_storage[2];
@@ -122,8 +122,8 @@ TEST(TrcRelTest, TraceAgainstRoundPad) {
   // Touching the centre box (a point) means crossing it: y = 0.
   // Same net: r = 30, w = 10, o = 10: L = 30: connected within d2 <= 900 and d2 < r^2.
   // Other net: L = 30 + 10 + 10 = 50.
-  const row rows[] = {{5, 0, 2}, {6, 0, 1}, {5, 29, 2}, {5, 30, 2}, {5, 31, 0},
-                      {6, 49, 1}, {6, 50, 0}, {NO_NET, 0, 1}};
+  const row rows[] = {{5, 0, 2},  {6, 0, 1},  {5, 29, 2}, {5, 30, 2},
+                      {5, 31, 0}, {6, 49, 1}, {6, 50, 0}, {NO_NET, 0, 1}};
   for (const row& r : rows) {
     b.net(r.net).code(0).seg(-100, r.y, 100, r.y);
     const trc_handle t = b.last();
@@ -236,7 +236,8 @@ TEST(TrcRelTest, ContactPointsByKinds) {
   b.arc(0, 0, 50, 0, 23040);
   const trc_handle circle = b.last();
   EXPECT_EQ(pts(h1, circle), (pv{{50, 0}}));
-  b.poly({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}, {{{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}});
+  b.poly({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}},
+         {{{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}});
   const trc_handle poly = b.last();
   EXPECT_EQ(pts(h1, poly), (pv{{20, 0}}));
   b.seg(-5, 5, 5, 5);  // inside: its end points
