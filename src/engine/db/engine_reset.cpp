@@ -13,6 +13,7 @@
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/design_io.h"
+#include "engine/db/drc.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
@@ -44,6 +45,7 @@ void engine_reset_all() {
   // Contact lists still alive hold handles only; the partner table goes
   // with the pools.
   contacts_reset();
+  drc_reset();
   trc_rel_reset();
   trc_store_reset();
   sizes_state_reset();
