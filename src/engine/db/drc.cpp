@@ -38,7 +38,7 @@ drc_draw_hooks hooks;
 
 // State of the check in progress.
 struct check_state {
-  bool found = false;        // a violation in stop-at-first mode
+  bool found = false;         // a violation in stop-at-first mode
   bool marker_added = false;  // a marker was added in the current stage
   bool collect = false;       // pad and text checks: collect markers
   bool stop_first = false;    // stop at the first violation
@@ -203,8 +203,8 @@ bool pnt_outside(int32_t x, int32_t y, int32_t cx, int32_t cy, int32_t dx, int32
   return px < -WORLD_LIMIT || px > WORLD_LIMIT || py < -WORLD_LIMIT || py > WORLD_LIMIT;
 }
 
-bool box_outside(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cx, int32_t cy,
-                 int32_t dx, int32_t dy, int32_t angle) {
+bool box_outside(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t cx, int32_t cy, int32_t dx,
+                 int32_t dy, int32_t angle) {
   return pnt_outside(x1, y1, cx, cy, dx, dy, angle) || pnt_outside(x2, y2, cx, cy, dx, dy, angle) ||
          (angle != 0 && (pnt_outside(x1, y2, cx, cy, dx, dy, angle) ||
                          pnt_outside(x2, y1, cx, cy, dx, dy, angle)));
