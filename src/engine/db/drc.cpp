@@ -17,6 +17,7 @@
 #include "engine/db/trc_dir.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/db/units.h"
 #include "engine/router/router_opts.h"
 #include "host/font.h"
 #include "libs/graph/dist.h"
@@ -492,7 +493,8 @@ int txt_pad_visit(pad_handle* pad) {
 
 int txt_copper_visit(trc_handle* h, void* context) {
   txt_check* c = cur_txt;
-  const int64_t limit = int64_t{half(trc_obj_width(h))} + trc_obj_clearance(h);
+  const int64_t limit =
+      int64_t{half(trc_obj_width(h))} + std::max(0, trc_code_clearance(h->rec->code & 0x3F));
   const int64_t d2 = obj_box_dist2(h, c->box, clamp_margin(limit));
   if (d2 == NO_DIST || d2 >= sq(limit)) return 0;
   int32_t x, y;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/checks/drc_batch.h"
+#include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/engine_reset.h"
 #include "engine/db/layers.h"
@@ -27,11 +28,13 @@
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_dir.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/router/router_opts.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 
@@ -108,8 +111,8 @@ placed place(board_builder& bb, const item& it) {
       break;
     }
     case 'v': {
-      pad_handle* h = pad_new(it.a, it.b, nullptr, it.net, VIA, 0, 0, 0, LAYER_MASK_ALL,
-                              PAD_PIN_NONE);
+      pad_handle* h =
+          pad_new(it.a, it.b, nullptr, it.net, VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
       EXPECT_NE(h, nullptr);
       if (h) p.pad = *h;
       break;
@@ -145,88 +148,232 @@ struct drc_row {
 // Trace code 0 everywhere: width 20, clearance 10.
 const drc_row rows[] = {
     // Copper against copper: (20 + 20 + 1) / 2 + 10 = 30.
-    {"seg_seg_other_net_29", {'H', 1, 1, 0, 0, 1000, 0}, {{'H', 1, 2, 0, 29, 1000, 29}}, false, 0,
+    {"seg_seg_other_net_29",
+     {'H', 1, 1, 0, 0, 1000, 0},
+     {{'H', 1, 2, 0, 29, 1000, 29}},
+     false,
+     0,
      "MARK (0,29)\nMARKS count=1 drawn=0 result=2 inherit=-2\n"},
-    {"seg_seg_other_net_30", {'H', 1, 1, 0, 0, 1000, 0}, {{'H', 1, 2, 0, 30, 1000, 30}}, false, 1,
+    {"seg_seg_other_net_30",
+     {'H', 1, 1, 0, 0, 1000, 0},
+     {{'H', 1, 2, 0, 30, 1000, 30}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"seg_seg_same_net", {'H', 1, 1, 0, 0, 1000, 0}, {{'H', 1, 1, 0, 5, 1000, 5}}, false, 1,
+    {"seg_seg_same_net",
+     {'H', 1, 1, 0, 0, 1000, 0},
+     {{'H', 1, 1, 0, 5, 1000, 5}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"seg_seg_other_layer", {'H', 1, 1, 0, 0, 1000, 0}, {{'H', 2, 2, 0, 0, 1000, 0}}, false, 1,
+    {"seg_seg_other_layer",
+     {'H', 1, 1, 0, 0, 1000, 0},
+     {{'H', 2, 2, 0, 0, 1000, 0}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"seg_vec_crossing", {'H', 1, 1, 0, 0, 1000, 0}, {{'V', 1, 2, 100, -100, 300, 100}}, false, 0,
+    {"seg_vec_crossing",
+     {'H', 1, 1, 0, 0, 1000, 0},
+     {{'V', 1, 2, 100, -100, 300, 100}},
+     false,
+     0,
      "MARK (200,0)\nMARKS count=1 drawn=0 result=2 inherit=-2\n"},
-    {"vec_seg_crossing", {'V', 1, 2, 100, -100, 300, 100}, {{'H', 1, 1, 0, 0, 1000, 0}}, false, 0,
+    {"vec_seg_crossing",
+     {'V', 1, 2, 100, -100, 300, 100},
+     {{'H', 1, 1, 0, 0, 1000, 0}},
+     false,
+     0,
      "MARK (200,0)\nMARKS count=1 drawn=0 result=2 inherit=-2\n"},
-    {"seg_arc_crossing", {'H', 1, 1, -1000, 0, 1000, 0}, {{'A', 1, 2, 0, 0, 100, 0, 11520}},
-     false, 0, "MARK (-100,0)\nMARK (100,0)\nMARKS count=2 drawn=0 result=2 inherit=-2\n"},
-    {"arc_arc_apart_31", {'A', 1, 1, 0, 0, 100, 0, 23040}, {{'A', 1, 2, 231, 0, 100, 0, 23040}},
-     false, 1, "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
+    {"seg_arc_crossing",
+     {'H', 1, 1, -1000, 0, 1000, 0},
+     {{'A', 1, 2, 0, 0, 100, 0, 11520}},
+     false,
+     0,
+     "MARK (-100,0)\nMARK (100,0)\nMARKS count=2 drawn=0 result=2 inherit=-2\n"},
+    {"arc_arc_apart_31",
+     {'A', 1, 1, 0, 0, 100, 0, 23040},
+     {{'A', 1, 2, 231, 0, 100, 0, 23040}},
+     false,
+     1,
+     "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
     // Polygons count only in the batch check; inside other-net copper
     // violates, inside own-net copper does not.
-    {"seg_in_other_poly_online", {'H', 1, 1, 100, 100, 200, 100},
-     {{'P', 1, 2, 0, 0, 1000, 1000}}, false, 1, "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"seg_in_other_poly_batch", {'H', 1, 1, 100, 100, 200, 100}, {{'P', 1, 2, 0, 0, 1000, 1000}},
-     true, 0, "MARK (200,100)\nMARK (100,100)\nMARKS count=2 drawn=0 result=2 inherit=-2\n"},
-    {"seg_in_own_poly_batch", {'H', 1, 1, 100, 100, 200, 100}, {{'P', 1, 1, 0, 0, 1000, 1000}},
-     true, 1, "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"poly_checked_online_passes", {'P', 1, 1, 0, 0, 100, 100}, {{'H', 1, 2, 0, 50, 100, 50}},
-     false, 1, "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    // Copper against pads: round TH r = 30, L = 30 + 10 + 10 = 50.
-    {"seg_th_45", {'H', 1, 1, -100, 0, 100, 0}, {{'T', 0, 2, 0, 45}}, false, 0,
-     "MARK (0,0)\nMARKS count=1 drawn=0 result=1 inherit=2\n"},
-    {"seg_th_50", {'H', 1, 1, -100, 0, 100, 0}, {{'T', 0, 2, 0, 50}}, false, 1,
+    {"seg_in_other_poly_online",
+     {'H', 1, 1, 100, 100, 200, 100},
+     {{'P', 1, 2, 0, 0, 1000, 1000}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"seg_th_same_net", {'H', 1, 1, -100, 0, 100, 0}, {{'T', 0, 1, 0, 20}}, false, 1,
+    {"seg_in_other_poly_batch",
+     {'H', 1, 1, 100, 100, 200, 100},
+     {{'P', 1, 2, 0, 0, 1000, 1000}},
+     true,
+     0,
+     "MARK (200,100)\nMARK (100,100)\nMARKS count=2 drawn=0 result=2 inherit=-2\n"},
+    {"seg_in_own_poly_batch",
+     {'H', 1, 1, 100, 100, 200, 100},
+     {{'P', 1, 1, 0, 0, 1000, 1000}},
+     true,
+     1,
+     "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
+    {"poly_checked_online_passes",
+     {'P', 1, 1, 0, 0, 100, 100},
+     {{'H', 1, 2, 0, 50, 100, 50}},
+     false,
+     1,
+     "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
+    // Copper against pads: round TH r = 30, L = 30 + 10 + 10 = 50.
+    {"seg_th_45",
+     {'H', 1, 1, -100, 0, 100, 0},
+     {{'T', 0, 2, 0, 45}},
+     false,
+     0,
+     "MARK (0,0)\nMARKS count=1 drawn=0 result=1 inherit=2\n"},
+    {"seg_th_50",
+     {'H', 1, 1, -100, 0, 100, 0},
+     {{'T', 0, 2, 0, 50}},
+     false,
+     1,
+     "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
+    {"seg_th_same_net",
+     {'H', 1, 1, -100, 0, 100, 0},
+     {{'T', 0, 1, 0, 20}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
     // SMD box y +-15, r = 0, L = 0 + 10 + max(10, 8) = 20.
-    {"seg_smd_19", {'H', 1, 1, -100, 0, 100, 0}, {{'S', 1, 2, 50, 34}}, false, 0,
+    {"seg_smd_19",
+     {'H', 1, 1, -100, 0, 100, 0},
+     {{'S', 1, 2, 50, 34}},
+     false,
+     0,
      "MARK (50,0)\nMARKS count=1 drawn=0 result=1 inherit=2\n"},
-    {"seg_smd_20", {'H', 1, 1, -100, 0, 100, 0}, {{'S', 1, 2, 50, 35}}, false, 1,
+    {"seg_smd_20",
+     {'H', 1, 1, -100, 0, 100, 0},
+     {{'S', 1, 2, 50, 35}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"seg_smd_other_side", {'H', 2, 1, -100, 0, 100, 0}, {{'S', 1, 2, 50, 0}}, false, 1,
+    {"seg_smd_other_side",
+     {'H', 2, 1, -100, 0, 100, 0},
+     {{'S', 1, 2, 50, 0}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
     // Via r = 20, L = 20 + 10 + 10 = 40.
-    {"seg_via_39", {'H', 2, 1, -100, 0, 100, 0}, {{'v', 0, 2, -100, -39}}, false, 0,
+    {"seg_via_39",
+     {'H', 2, 1, -100, 0, 100, 0},
+     {{'v', 0, 2, -100, -39}},
+     false,
+     0,
      "MARK (-100,0)\nMARKS count=1 drawn=0 result=1 inherit=2\n"},
-    {"seg_via_40", {'H', 2, 1, -100, 0, 100, 0}, {{'v', 0, 2, -100, -40}}, false, 1,
+    {"seg_via_40",
+     {'H', 2, 1, -100, 0, 100, 0},
+     {{'v', 0, 2, -100, -40}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
     // A netless segment over pads of two nets.
-    {"netless_two_nets", {'H', 1, NO_NET, -300, 0, 300, 0}, {{'T', 0, 2, -200, 0}, {'T', 0, 3, 200, 0}},
-     false, 0, "MARK (-200,0)\nMARK (200,0)\nMARKS count=2 drawn=0 result=1 inherit=-3\n"},
+    {"netless_two_nets",
+     {'H', 1, NO_NET, -300, 0, 300, 0},
+     {{'T', 0, 2, -200, 0}, {'T', 0, 3, 200, 0}},
+     false,
+     0,
+     "MARK (-200,0)\nMARK (200,0)\nMARKS count=2 drawn=0 result=1 inherit=-3\n"},
     // Copper against a text on its layer, not on another.
-    {"seg_text", {'H', 1, 1, -1000, 0, 1000, 0}, {{'X', 1, 0, 0, 30}}, false, 0,
+    {"seg_text",
+     {'H', 1, 1, -1000, 0, 1000, 0},
+     {{'X', 1, 0, 0, 30}},
+     false,
+     0,
      "MARK (0,0)\nMARKS count=1 drawn=0 result=8 inherit=-2\n"},
-    {"seg_text_other_layer", {'H', 1, 1, -1000, 0, 1000, 0}, {{'X', 2, 0, 0, 30}}, false, 1,
+    {"seg_text_other_layer",
+     {'H', 1, 1, -1000, 0, 1000, 0},
+     {{'X', 2, 0, 0, 30}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
     // Pads: two TH of different nets: r_a + r_b + max C = 70.
-    {"th_th_69", {'T', 0, 1, 0, 0}, {{'T', 0, 2, 69, 0}}, false, 0,
+    {"th_th_69",
+     {'T', 0, 1, 0, 0},
+     {{'T', 0, 2, 69, 0}},
+     false,
+     0,
      "MARK (69,0)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
-    {"th_th_70", {'T', 0, 1, 0, 0}, {{'T', 0, 2, 0, 70}}, false, 1,
+    {"th_th_70",
+     {'T', 0, 1, 0, 0},
+     {{'T', 0, 2, 0, 70}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"th_th_70_left", {'T', 0, 1, 0, 0}, {{'T', 0, 2, -69, 0}}, false, 0,
+    {"th_th_70_left",
+     {'T', 0, 1, 0, 0},
+     {{'T', 0, 2, -69, 0}},
+     false,
+     0,
      "MARK (-69,0)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
     // Via r = 20 against the SMD box 15 high: 20 + 0 + max(6, 8) = 28.
-    {"via_smd_27", {'v', 0, 1, 0, 0}, {{'S', 2, 2, 0, 42}}, false, 0,
+    {"via_smd_27",
+     {'v', 0, 1, 0, 0},
+     {{'S', 2, 2, 0, 42}},
+     false,
+     0,
      "MARK (0,42)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
-    {"via_smd_28", {'v', 0, 1, 0, 0}, {{'S', 2, 2, 0, 43}}, false, 1,
+    {"via_smd_28",
+     {'v', 0, 1, 0, 0},
+     {{'S', 2, 2, 0, 43}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"via_smd_other_side_only", {'v', 0, 1, 0, 0, 0}, {{'S', 1, 2, 0, 42}}, false, 0,
+    {"via_smd_other_side_only",
+     {'v', 0, 1, 0, 0, 0},
+     {{'S', 1, 2, 0, 42}},
+     false,
+     0,
      "MARK (0,42)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
-    {"pad_seg", {'S', 1, 1, 0, 0}, {{'H', 1, 2, -100, 30, 100, 30}}, false, 0,
+    {"pad_seg",
+     {'S', 1, 1, 0, 0},
+     {{'H', 1, 2, -100, 30, 100, 30}},
+     false,
+     0,
      "MARK (0,0)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
-    {"pad_seg_clear", {'S', 1, 1, 0, 0}, {{'H', 1, 2, -100, 35, 100, 35}}, false, 1,
+    {"pad_seg_clear",
+     {'S', 1, 1, 0, 0},
+     {{'H', 1, 2, -100, 35, 100, 35}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"pad_text", {'S', 1, 1, 0, 0}, {{'X', 1, 0, 0, 60}}, false, 0,
+    {"pad_text",
+     {'S', 1, 1, 0, 0},
+     {{'X', 1, 0, 0, 60}},
+     false,
+     0,
      "MARK (0,0)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
-    {"turned_pad_pad", {'S', 1, 1, 0, 0, 0, 0, 1920}, {{'S', 1, 2, 70, 40}}, false, 0,
+    {"turned_pad_pad",
+     {'S', 1, 1, 0, 0, 0, 0, 1920},
+     {{'S', 1, 2, 70, 40}},
+     false,
+     0,
      "MARK (70,40)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
     // Texts.
     {"text_pad", {'X', 1, 0, 0, 0}, {{'T', 0, 2, 180, 0}}, false, 0, nullptr},
-    {"text_pad_far", {'X', 1, 0, 0, 0}, {{'T', 0, 2, 400, 0}}, false, 1,
+    {"text_pad_far",
+     {'X', 1, 0, 0, 0},
+     {{'T', 0, 2, 400, 0}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
-    {"text_seg", {'X', 1, 0, 0, 0}, {{'H', 1, 2, -1000, 0, 1000, 0}}, false, 0,
+    {"text_seg",
+     {'X', 1, 0, 0, 0},
+     {{'H', 1, 2, -1000, 0, 1000, 0}},
+     false,
+     0,
      "MARK (0,0)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
-    {"text_layer_0", {'X', 0, 0, 0, 0}, {{'H', 1, 2, -1000, 0, 1000, 0}}, false, 1,
+    {"text_layer_0",
+     {'X', 0, 0, 0, 0},
+     {{'H', 1, 2, -1000, 0, 1000, 0}},
+     false,
+     1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
 };
 
@@ -357,7 +504,8 @@ TEST(DrcMarksTest, DeduplicatedWithinTwoUnits) {
   drc_mark_add(100, 100);
   drc_mark_add(102, 98);
   drc_mark_add(103, 100);
-  EXPECT_EQ(dump_markers(), "MARK (103,100)\nMARK (100,100)\nMARKS count=2 drawn=0 result=0 inherit=-2\n");
+  EXPECT_EQ(dump_markers(),
+            "MARK (103,100)\nMARK (100,100)\nMARKS count=2 drawn=0 result=0 inherit=-2\n");
 }
 
 TEST(DrcMarksTest, DrawThenClearTakesThemOff) {
@@ -376,8 +524,8 @@ TEST(DrcMarksTest, DrawThenClearTakesThemOff) {
   drc_marks_clear();
   EXPECT_EQ(drc_marks_drawn(), 0);
   EXPECT_EQ(drc_marks(), nullptr);
-  const std::vector<circle_call> want = {{50, 50, 17, 15, 1}, {10, 10, 17, 15, 1},
-                                         {50, 50, 17, 15, 3}, {10, 10, 17, 15, 3}};
+  const std::vector<circle_call> want = {
+      {50, 50, 17, 15, 1}, {10, 10, 17, 15, 1}, {50, 50, 17, 15, 3}, {10, 10, 17, 15, 3}};
   EXPECT_EQ(circles, want);
   // A check while markers are drawn takes them off before freeing them.
   circles.clear();
@@ -457,6 +605,18 @@ void random_board(uint32_t seed) {
       }
     }
   }
+  for (int i = 0; i < 6; ++i) {
+    txt_rec* t = txt_new();
+    t->x = uni(-400, 400);
+    t->y = uni(-400, 400);
+    t->height = static_cast<uint16_t>(uni(20, 80));
+    t->width = static_cast<uint16_t>(uni(15, 60));
+    t->line = 100;
+    t->rot = uni(0, 1) ? 0 : 5760;
+    t->layer = static_cast<uint8_t>(uni(0, 2));
+    txt_set_text(t, uni(0, 1) ? "A" : "ABC");
+    txt_insert(t);
+  }
   const int16_t rots[] = {0, 5760, 2880, 1920};
   for (int i = 0; i < 25; ++i) {
     const int32_t x = uni(-400, 400), y = uni(-400, 400);
@@ -474,6 +634,33 @@ void random_board(uint32_t seed) {
   }
 }
 
+// Squared distance between a copper object and a box, by the geometry
+// functions: 0 when they touch or the object lies inside (a polygon also
+// when its copper holds the box's centre).
+int64_t box_distance2(const trc_handle& h, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      int64_t limit) {
+  gbox* box = box_new(x1, y1, x2, y2);
+  int64_t d = NO_DIST;
+  const int kind = h.kind & 0x7F;
+  if (kind == TRC_ARC) {
+    const garc* a = static_cast<const trc_arc*>(h.rec)->arc;
+    d = arc_box_overlap(a, box) ? 0 : arc_box_dist2(a, box);
+  } else if (kind == TRC_POLY) {
+    const auto* p = static_cast<const trc_poly*>(h.rec);
+    if (pnt_in_poly_list(static_cast<int32_t>((int64_t{x1} + x2) / 2),
+                         static_cast<int32_t>((int64_t{y1} + y2) / 2), p->outline, p->fill))
+      d = 0;
+    else
+      d = poly_box_dist(p->fill, box, static_cast<int32_t>(limit));
+  } else {
+    gseg* s = trc_to_seg(&h);
+    d = seg_box_overlap(s, box) ? 0 : seg_box_dist2(s, box);
+    seg_free(s);
+  }
+  box_free(box);
+  return d;
+}
+
 class DrcRandomTest : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(DrcRandomTest, ViolationsAgreeWithEveryPairTested) {
@@ -481,12 +668,13 @@ TEST_P(DrcRandomTest, ViolationsAgreeWithEveryPairTested) {
   random_board(GetParam());
   drc_batch_running_set(1);
   std::vector<trc_handle> copper;
-  trc_for_each(0, TRC_ALL,
-               [](trc_handle* h, void* c) {
-                 static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
-                 return 0;
-               },
-               &copper);
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* c) {
+        static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
+        return 0;
+      },
+      &copper);
   static std::vector<pad_handle> pads;
   pads.clear();
   pad_for_each([](pad_handle* h) {
@@ -512,6 +700,17 @@ TEST_P(DrcRandomTest, ViolationsAgreeWithEveryPairTested) {
       pnt_free_list(&pts);
       bits |= DRC_COPPER;
     }
+    for (const txt_rec* t = txt_list; t; t = t->next) {
+      if (t->layer != h.layer) continue;
+      const int64_t limit = int64_t{(trc_obj_width(&h) + 1) / 2} + trc_obj_clearance(&h);
+      int32_t x1, y1, x2, y2;
+      drc_text_box(t, &x1, &y1, &x2, &y2);
+      if (box_distance2(h, x1, y1, x2, y2, limit) >= limit * limit) continue;
+      int32_t x = t->x, y = t->y;
+      if ((h.kind & 0x7F) != TRC_POLY) trc_nearest_pnt(&h, &x, &y);
+      want.push_back({x, y});
+      bits |= DRC_TEXTS;
+    }
     EXPECT_EQ(drc_check_trc(&h), bits == 0 ? 1 : 0);
     EXPECT_EQ(drc_result_get(), bits) << "kind " << int{h.kind} << " layer " << h.layer;
     EXPECT_TRUE(same_marks(want)) << "kind " << int{h.kind} << " layer " << h.layer;
@@ -529,9 +728,55 @@ TEST_P(DrcRandomTest, ViolationsAgreeWithEveryPairTested) {
         continue;
       if (trc_pad_relation(&h, &p) == REL_VIOLATION) copper_hit = true;
     }
+    for (const txt_rec* t = txt_list; t; t = t->next) {
+      const int tl = t->layer;
+      if (tl < 1 || tl > num_layers) continue;
+      const bool on = p.pad->cmp
+                          ? (pad_hole_radius(p.pad->code) > 0 || (p.pad->mask & layer_bit(tl)))
+                          : (via_type_to_mask(p.pad->via_type) & layer_bit(tl)) != 0;
+      if (!on) continue;
+      int32_t x1, y1, x2, y2, r = 0, c = 0;
+      drc_text_box(t, &x1, &y1, &x2, &y2);
+      gbox* tb = box_new(x1, y1, x2, y2);
+      gbox* pb = pad_box_new(&p, tl, &r, &c, 0);
+      const bool overlap = pb->x1 <= x2 && x1 <= pb->x2 && pb->y1 <= y2 && y1 <= pb->y2;
+      if ((overlap ? 0 : box_box_dist2(pb, tb)) < (int64_t{r} + c) * (int64_t{r} + c))
+        copper_hit = true;
+      box_free(pb);
+      box_free(tb);
+    }
     if (copper_hit) want.push_back({p.x, p.y});
     EXPECT_EQ(drc_check_pad(&p, 1), want.empty() ? 1 : 0) << "pad " << p.x << "," << p.y;
     EXPECT_TRUE(same_marks(want)) << "pad " << p.x << "," << p.y;
+    violations += !want.empty();
+  }
+  for (const txt_rec* t = txt_list; t; t = t->next) {
+    std::vector<pnt> want;
+    int32_t x1, y1, x2, y2;
+    drc_text_box(t, &x1, &y1, &x2, &y2);
+    gbox* tb = box_new(x1, y1, x2, y2);
+    for (const pad_handle& p : pads) {
+      if (t->layer == 0 || !pad_on_layer(p.pad, t->layer, 1)) continue;
+      if (!p.pad->cmp && !(via_type_to_mask(p.pad->via_type) & layer_bit(t->layer))) continue;
+      int32_t r = 0, c = 0;
+      gbox* pb = pad_box_new(&p, t->layer, &r, &c, 0);
+      const bool overlap = pb->x1 <= x2 && x1 <= pb->x2 && pb->y1 <= y2 && y1 <= pb->y2;
+      const int64_t d2 = overlap ? 0 : box_box_dist2(pb, tb);
+      box_free(pb);
+      if (d2 < (int64_t{r} + c) * (int64_t{r} + c)) want.push_back({p.x, p.y});
+    }
+    for (const trc_handle& h : copper) {
+      if (t->layer == 0 || h.layer != t->layer) continue;
+      const int64_t limit =
+          int64_t{(trc_obj_width(&h) + 1) / 2} + trc_size_tab[2 * (h.rec->code & 0x3F) + 1];
+      if (box_distance2(h, x1, y1, x2, y2, limit) >= limit * limit) continue;
+      int32_t x = t->x, y = t->y;
+      if ((h.kind & 0x7F) != TRC_POLY) trc_nearest_pnt(&h, &x, &y);
+      want.push_back({x, y});
+    }
+    box_free(tb);
+    EXPECT_EQ(drc_check_txt(t, 1), want.empty() ? 1 : 0) << "text " << t->x << "," << t->y;
+    EXPECT_TRUE(same_marks(want)) << "text " << t->x << "," << t->y;
     violations += !want.empty();
   }
   drc_batch_running_set(0);
