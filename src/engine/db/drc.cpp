@@ -453,7 +453,9 @@ int drc_check_pad(const pad_handle* pad, int collect) {
 
 int drc_check_via(int32_t x, int32_t y, uint32_t net, int code, int16_t rot, uint32_t mask,
                   int via_type, int collect) {
-  if (autoroute_active() && (route_mode & ROUTE_NO_VIAS_NEAR_CMP) && cmp_nearest(x, y)) return 0;
+  // A component "for the position" is one whose extent holds it: the nearest
+  // component anywhere would refuse every via of a board with components.
+  if (autoroute_active() && (route_mode & ROUTE_NO_VIAS_NEAR_CMP) && cmp_at(x, y)) return 0;
   pad_rec rec{};
   rec.cmp = nullptr;
   rec.net = net;

@@ -49,8 +49,8 @@ int drc_result_get();
 // drc_check_trc, then the marker list goes to the caller (drc_marks_free);
 // the module's list is empty afterwards.
 drc_mark* drc_report_obj(const trc_handle* object);
-// While the autorouter runs with route_mode bit 16, 0 as soon as a component
-// is found for the position; otherwise a temporary via with the fields
+// While the autorouter runs with route_mode bit 16, 0 when the position lies
+// within a component's extent; otherwise a temporary via with the fields
 // through drc_check_pad.
 int drc_check_via(int32_t x, int32_t y, uint32_t net, int code, int16_t rot, uint32_t mask,
                   int via_type, int collect);

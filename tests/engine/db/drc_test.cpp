@@ -461,8 +461,10 @@ TEST(DrcTest, ViaRefusedNearComponentsWhileAutorouting) {
   autoroute_flag = 1;
   EXPECT_EQ(drc_check_via(0, 0, 1, VIA, 0, LAYER_MASK_ALL, 0, 1), 1);
   route_mode |= ROUTE_NO_VIAS_NEAR_CMP;
-  EXPECT_EQ(drc_check_via(0, 0, 1, VIA, 0, LAYER_MASK_ALL, 0, 1), 0);
+  EXPECT_EQ(drc_check_via(5000, 5000, 1, VIA, 0, LAYER_MASK_ALL, 0, 1), 0);
   EXPECT_EQ(drc_marks(), nullptr);
+  // Away from every component the via is checked as usual.
+  EXPECT_EQ(drc_check_via(0, 0, 1, VIA, 0, LAYER_MASK_ALL, 0, 1), 1);
   autoroute_flag = 0;
   route_mode &= ~ROUTE_NO_VIAS_NEAR_CMP;
 }

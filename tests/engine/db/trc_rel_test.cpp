@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/db/layers.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
@@ -204,6 +205,38 @@ TEST(TrcRelTest, PadAgainstPad) {
   const pad_handle via_mid = pad_at_(1000, 1, 3, VIA);
   EXPECT_EQ(pad_pad_relation(&big, &via_edge), 1);
   EXPECT_EQ(pad_pad_relation(&big, &via_mid), 0);
+}
+
+TEST(TrcRelTest, PadAgainstPadWaveOversizeAndViaSpans) {
+  auto b = tech(4);
+  // Two top SMD pads of different nets with a gap of 20 (limit 0 + 0 + 8).
+  const pad_handle a = pad_at_(0, 0, 1, SMD, 0, 1);
+  const pad_handle c = pad_at_(100, 0, 2, SMD, 0, 1);
+  EXPECT_EQ(pad_pad_relation(&a, &c), 0);
+  wave_direction = 'H';
+  wave_oversize[PAD_GROUP_TOP] = 7;  // gap 6: within 8
+  EXPECT_EQ(pad_pad_relation(&a, &c), 1);
+  wave_direction = 'V';  // lengthened across: the gap stays 20
+  EXPECT_EQ(pad_pad_relation(&a, &c), 0);
+  wave_oversize[PAD_GROUP_TOP] = 0;
+  wave_direction = 'H';
+  // Vias of spans that share no layer never violate; of one span they do.
+  via_spans[0] = {0, 3};
+  via_spans[1] = {0, 1};
+  via_spans[2] = {2, 3};
+  via_spans[3] = {LAYER_SPAN_END, LAYER_SPAN_END};
+  pad_handle* v1 = pad_new(1000, 0, nullptr, 1, VIA, 0, 0, 1, 0xFFFFFFFFu, PAD_PIN_NONE);
+  ASSERT_NE(v1, nullptr);
+  const pad_handle top_pair = *v1;
+  pad_handle* v2 = pad_new(1030, 0, nullptr, 2, VIA, 0, 0, 2, 0xFFFFFFFFu, PAD_PIN_NONE);
+  ASSERT_NE(v2, nullptr);
+  const pad_handle bottom_pair = *v2;
+  EXPECT_EQ(pad_pad_relation(&top_pair, &bottom_pair), 0);
+  pad_handle* v3 = pad_new(1000, 30, nullptr, 3, VIA, 0, 0, 0, 0xFFFFFFFFu, PAD_PIN_NONE);
+  ASSERT_NE(v3, nullptr);
+  const pad_handle through = *v3;
+  EXPECT_EQ(pad_pad_relation(&top_pair, &through), 1);
+  EXPECT_EQ(pad_pad_relation(&bottom_pair, &through), 1);
 }
 
 TEST(TrcRelTest, ContactPointsByKinds) {
