@@ -10,6 +10,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -352,6 +353,9 @@ const split_case split_cases[] = {
     {"another_net_no_split", -200, 200, 100, 200, 2, 0, "1:2", 0},
     {"away_no_contact", -200, 500, 100, 500, 1, 0, "1:2", 0},
 };
+
+// The case by its name in test output.
+void PrintTo(const split_case& c, std::ostream* os) { *os << c.name; }
 
 class ContactsSplitTest : public ::testing::TestWithParam<split_case> {};
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -376,6 +377,9 @@ const drc_row rows[] = {
      1,
      "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
 };
+
+// The case by its name in test output.
+void PrintTo(const drc_row& c, std::ostream* os) { *os << c.name; }
 
 class DrcTableTest : public ::testing::TestWithParam<drc_row> {};
 
