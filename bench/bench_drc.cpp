@@ -24,12 +24,13 @@ void BM_DrcWholeBoard(benchmark::State& state) {
   const std::vector<pad_handle> pads = gen::all_pads();
   static std::vector<trc_handle> copper;
   copper.clear();
-  trc_for_each(0, TRC_ALL,
-               [](trc_handle* h, void*) {
-                 copper.push_back(*h);
-                 return 0;
-               },
-               nullptr);
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void*) {
+        copper.push_back(*h);
+        return 0;
+      },
+      nullptr);
   drc_batch_running_set(1);
   int64_t failed = 0, markers = 0;
   uint64_t digest = 0;
