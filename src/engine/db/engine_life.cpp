@@ -8,8 +8,10 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
+#include "engine/db/contacts.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
@@ -149,13 +151,13 @@ void sizes_hook_register() { tech_recompute_hook_set(sizes_recompute); }
 void node_pool_create() { cnode_pool_create(1024); }
 
 // Pools, in order. Still to come, at their places: the placement-aid pool
-// (before conn_pools_init); contacts_init, the clearance-marker pool (before
-// obj_list_init).
+// (before conn_pools_init).
 const life_step pool_steps[] = {
     {"cnode_pool_create", node_pool_create}, {"trc_pools_init", trc_pools_init},
     {"pad_pools_init", pad_pools_init},      {"cmp_pool_create", cmp_pool_create},
     {"net_pool_create", net_pool_create},    {"txt_pool_init", txt_pool_init},
     {"conn_pools_init", conn_pools_init},    {"router_pools_init", router_pools_init},
+    {"contacts_init", contacts_init},        {"drc_marks_init", drc_marks_init},
     {"obj_list_init", obj_list_init},        {"att_pool_create", att_pool_create},
 };
 
@@ -172,8 +174,7 @@ const life_step default_steps[] = {
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
 
-// Exit, in order. Still to come, at their places: the clearance-marker pool,
-// contacts_exit (after obj_list_exit); the placement-aid pool (before
+// Exit, in order. Still to come, at their places: the placement-aid pool (before
 // txt_pool_exit); the shape reader keeps no buffers of its own.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
@@ -185,6 +186,8 @@ const life_step exit_steps[] = {
     {"debug_log_end", debug_log_end},
     {"att_pool_destroy", att_pool_destroy},
     {"obj_list_exit", obj_list_exit},
+    {"drc_marks_exit", drc_marks_exit},
+    {"contacts_exit", contacts_exit},
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},
