@@ -20,6 +20,7 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/engine_dialogs.h"
@@ -125,8 +126,6 @@ void progress_bind() {
 }
 void install_key_filter() { keypre_install(0); }
 
-// Still to come, at its place: redraw_callback_set(redraw_view_rect) (at the
-// end).
 // The host services learn the design's path through this source.
 std::string current_design_path() { return design_path; }
 void register_design_services() { backlog_design_path_source_set(current_design_path); }
@@ -141,6 +140,7 @@ const life_step connect_steps[] = {
     {"keypre_install", install_key_filter},
     {"units_services_register", units_services_register},
     {"input_services_register", input_services_register},
+    {"disp_connect", disp_connect},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -162,12 +162,13 @@ const life_step pool_steps[] = {
 // The router's options start from their defaults; the technology tables are
 // allocated and filled; the used sizes are recomputed after them, and from
 // then on after every table edit (the technology recompute hook); the
-// start-up key table goes in first. Still to come:
-// disp_flags_default, draw_modes_parse.
+// start-up key table goes in first; the display items and draw modes take
+// their start-up values last.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},   {"sizes_hook_register", sizes_hook_register},
     {"keys_install_default", keys_install_default}, {"tech_alloc", tech_alloc},
     {"sizes_recompute", sizes_recompute},
+    {"disp_defaults", disp_defaults},
 };
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
