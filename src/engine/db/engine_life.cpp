@@ -27,6 +27,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/backlog.h"
+#include "host/drw.h"
 #include "host/errors.h"
 #include "host/evq.h"
 #include "host/font.h"
@@ -167,18 +168,19 @@ const life_step pool_steps[] = {
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},   {"sizes_hook_register", sizes_hook_register},
     {"keys_install_default", keys_install_default}, {"tech_alloc", tech_alloc},
-    {"sizes_recompute", sizes_recompute},
-    {"disp_defaults", disp_defaults},
+    {"sizes_recompute", sizes_recompute},           {"disp_defaults", disp_defaults},
 };
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
 
 // Exit, in order. Still to come, at their places: the clearance-marker pool,
 // contacts_exit (after obj_list_exit); the placement-aid pool (before
-// txt_pool_exit); the shape reader keeps no buffers of its own.
+// txt_pool_exit); the shape reader keeps no buffers of its own. The drawing's
+// clip box comes from the geometry pools, so it goes before them.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"rubber_free", rubber_free},
+    {"drw_reset", drw_reset},
     {"graph_exit", graph_exit},
     {"message_file_close", message_file_close},
     {"error_file_close", error_file_close},

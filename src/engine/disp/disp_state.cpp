@@ -25,11 +25,25 @@ uint8_t flags_drawn[3];
 int client_w = 640, client_h = 350;
 
 const char* const flag_names[DISP_ITEMS] = {
-    "Board outline",  "Component pin",      "Component outline", "Component refdes",
-    "Component value", "Text",              "Via",               "Unrouted pins",
-    "Grid",           "Force vectors",      "Histograms",        "Pin 1 mark",
-    nullptr,          nullptr,              "Connectivity error", "DRC error",
-    "WYSIWYG text",   "Visual clearance",   "Always show SMD",
+    "Board outline",
+    "Component pin",
+    "Component outline",
+    "Component refdes",
+    "Component value",
+    "Text",
+    "Via",
+    "Unrouted pins",
+    "Grid",
+    "Force vectors",
+    "Histograms",
+    "Pin 1 mark",
+    nullptr,
+    nullptr,
+    "Connectivity error",
+    "DRC error",
+    "WYSIWYG text",
+    "Visual clearance",
+    "Always show SMD",
 };
 
 const char* const mode_names[DM_ITEMS] = {

@@ -106,8 +106,8 @@ int32_t mean_of(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t(a) 
 bool near3(int32_t m, int32_t v) { return std::llabs(int64_t(m) - v) < 3; }
 
 // The pin-1 cross over the pad box.
-void pin1_mark(int32_t x, int32_t y, int32_t bx1, int32_t by1, int32_t bx2, int32_t by2,
-               int colour, int rop) {
+void pin1_mark(int32_t x, int32_t y, int32_t bx1, int32_t by1, int32_t bx2, int32_t by2, int colour,
+               int rop) {
   if (filled_pads) rop = 2 | draw_mode_xor(DM_CMP_PINS);
   drw_line(std::min(bx1, bx2), y, std::max(bx1, bx2), y, 0, colour, 0, 1, rop);
   drw_line(x, std::min(by1, by2), x, std::max(by1, by2), 0, colour, 0, 1, rop);

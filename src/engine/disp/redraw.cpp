@@ -197,8 +197,8 @@ void redraw_view_rect(int px0, int py0, int px1, int py1) {
     x1 = o.x + int64_t(px1) * scale / 100;
     y0 = o.y + (h - py1) * scale / 100;
     y1 = o.y + (h - 1 - py0) * scale / 100;
-    view_win = {o.x, o.y, static_cast<int32_t>(std::min<int64_t>(o.x + s->Width() * scale / 100,
-                                                                    INT32_MAX)),
+    view_win = {o.x, o.y,
+                static_cast<int32_t>(std::min<int64_t>(o.x + s->Width() * scale / 100, INT32_MAX)),
                 static_cast<int32_t>(std::min<int64_t>(o.y + h * scale / 100, INT32_MAX))};
   } else {
     x0 = int64_t(px0) * view_scale + view_x0;
@@ -206,7 +206,9 @@ void redraw_view_rect(int px0, int py0, int px1, int py1) {
     x1 = int64_t(px1) * view_scale + view_x0;
     y1 = int64_t(py1) * view_scale + view_y0;
   }
-  auto c = [](int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+  auto c = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
   drw_set_clip(c(x0), c(y0), c(x1), c(y1));
   redraw_region(c(x0), c(y0), c(x1), c(y1));
 }
@@ -271,9 +273,7 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void redraw_clear() { gfx_clear(); }
 
-void view_redraw_request() {
-  view_refresh(view_win.x0, view_win.y0, view_win.x1, view_win.y1);
-}
+void view_redraw_request() { view_refresh(view_win.x0, view_win.y0, view_win.x1, view_win.y1); }
 
 void redraw_request() {
   view_redraw_request();

@@ -4,8 +4,8 @@
 
 #include <array>
 #include <functional>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
@@ -56,10 +56,10 @@ struct Draw : ::testing::Test {
 };
 
 // Pad codes of the default technology used below.
-constexpr int ROUND_TH = 1;    // round 72, drill 42, the same in every group
-constexpr int SMD_RECT = 36;   // a rectangle, no drill
-constexpr int TWO_SIDED = 181; // a different shape on the bottom
-constexpr int OBLONG = 11;     // 72 x 144 through-hole oblong
+constexpr int ROUND_TH = 1;     // round 72, drill 42, the same in every group
+constexpr int SMD_RECT = 36;    // a rectangle, no drill
+constexpr int TWO_SIDED = 181;  // a different shape on the bottom
+constexpr int OBLONG = 11;      // 72 x 144 through-hole oblong
 
 struct pad_case {
   const char* what;
@@ -108,8 +108,8 @@ TEST_F(Draw, PadDrawAtTable) {
        "c:2:1 c:0:8"},
       {"highlighted pads get no drill mark", ROUND_TH, all, 7, 1, 1, 0,
        [] { drill_mark_setting = 1; }, "c:3:1 c:8:1"},
-      {"pin 1 mark on pin 0", ROUND_TH, all, 7, 0, 0, 0,
-       [] { disp_flag_set(DISP_PIN1_MARK, 1); }, "c:2:0 l:2:2 l:2:2"},
+      {"pin 1 mark on pin 0", ROUND_TH, all, 7, 0, 0, 0, [] { disp_flag_set(DISP_PIN1_MARK, 1); },
+       "c:2:0 l:2:2 l:2:2"},
       {"no pin 1 mark on pin 1", ROUND_TH, all, 7, 1, 0, 0,
        [] { disp_flag_set(DISP_PIN1_MARK, 1); }, "c:2:0"},
       {"a via never gets the pin 1 mark", PAD_CODE_VIA, 3, 7, PAD_PIN_NONE, 0, 1,
@@ -117,8 +117,8 @@ TEST_F(Draw, PadDrawAtTable) {
       {"different shapes on the two sides", TWO_SIDED, 3, 7, 1, 0, 0, [] {},
        "r:10:0 r:10:0 r:10:0 c:10:0 c:10:0 c:10:0 c:10:0 "
        "r:11:0 r:11:0 r:11:0 c:11:0 c:11:0 c:11:0 c:11:0"},
-      {"different shapes, bottom hidden", TWO_SIDED, 3, 7, 1, 0, 0,
-       [] { layer_visible_set(2, 0); }, "r:10:0 r:10:0 r:10:0 c:10:0 c:10:0 c:10:0 c:10:0"},
+      {"different shapes, bottom hidden", TWO_SIDED, 3, 7, 1, 0, 0, [] { layer_visible_set(2, 0); },
+       "r:10:0 r:10:0 r:10:0 c:10:0 c:10:0 c:10:0 c:10:0"},
       {"visual clearance adds an outline in colour 8", ROUND_TH, all, 7, 1, 0, 0,
        [] { disp_flag_set(DISP_VISUAL_CLEARANCE, 1); }, "c:2:0 a:8:0"},
   };

@@ -59,8 +59,7 @@ struct Golden : ::testing::Test {
     for (int y = 0; y < HEIGHT; ++y)
       std::copy_n(s.Bits() + size_t(y) * s.RowLength(), WIDTH, &actual.pixels[size_t(y) * WIDTH]);
     actual.palette.assign(s.Palette(), s.Palette() + s.PaletteSize());
-    const std::string golden =
-        std::string(ZUROZA_TEST_DATA_DIR) + "/display/" + name + ".png";
+    const std::string golden = std::string(ZUROZA_TEST_DATA_DIR) + "/display/" + name + ".png";
     const char* update = std::getenv("ZUROZA_UPDATE_GOLDENS");
     if (update && std::string(update) == "1") {
       std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
@@ -86,8 +85,7 @@ struct Golden : ::testing::Test {
     // The difference: the actual image dimmed (palette entries 32..63), the
     // differing pixels in red (entry 64).
     zt::png8_image diff = actual;
-    for (uint32_t c : actual.palette)
-      diff.palette.push_back((c & 0xFEFEFE) >> 1 & 0x7F7F7F);
+    for (uint32_t c : actual.palette) diff.palette.push_back((c & 0xFEFEFE) >> 1 & 0x7F7F7F);
     diff.palette.push_back(0x0000FF);
     for (size_t i = 0; i < diff.pixels.size(); ++i) {
       const bool same = read && expected.width == WIDTH && expected.height == HEIGHT &&

@@ -96,14 +96,33 @@ struct Redraw : ::testing::Test {
     for (const zt::recorded_call& c : rec.calls) {
       std::string g;
       switch (c.colour) {
-        case 15: g = "mark"; break;
-        case COLOUR_LAYER_DEFAULT: g = "board"; break;
-        case 2: case 3: case 6: case 8: case 9: g = "pads"; break;
-        case C_SILK_TOP: g = "cmp"; break;
-        case C_L1: g = "L1"; break;
-        case C_L2: g = "L2"; break;
-        case C_SILK_BOTTOM: g = "text"; break;
-        default: g = "?" + std::to_string(c.colour);
+        case 15:
+          g = "mark";
+          break;
+        case COLOUR_LAYER_DEFAULT:
+          g = "board";
+          break;
+        case 2:
+        case 3:
+        case 6:
+        case 8:
+        case 9:
+          g = "pads";
+          break;
+        case C_SILK_TOP:
+          g = "cmp";
+          break;
+        case C_L1:
+          g = "L1";
+          break;
+        case C_L2:
+          g = "L2";
+          break;
+        case C_SILK_BOTTOM:
+          g = "text";
+          break;
+        default:
+          g = "?" + std::to_string(c.colour);
       }
       if (g != last) out += (out.empty() ? "" : " ") + g;
       last = g;
@@ -303,7 +322,8 @@ TEST_F(RedrawSurface, DrawThenEraseEachKindLeavesTheSurface) {
     draw_modes_from_text(modes);
     for (int fill_style : {1, 0}) {
       poly_fill_style = fill_style;
-      const std::vector<std::pair<const char*, std::pair<std::function<void()>, std::function<void()>>>>
+      const std::vector<
+          std::pair<const char*, std::pair<std::function<void()>, std::function<void()>>>>
           objects = {
               {"segment", {[&] { trc_draw(&seg, 0); }, [&] { trc_erase(&seg, 0); }}},
               {"highlighted segment", {[&] { trc_draw(&seg, 1); }, [&] { trc_erase(&seg, 1); }}},

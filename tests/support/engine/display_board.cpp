@@ -90,20 +90,34 @@ void add_text(const char* s, int32_t x, int32_t y, int layer, int16_t rot, uint1
 void display_board(int components) {
   const uint32_t all = 0xFFFFFFFFu;
   make_shape("DIP8",
-             {{9, -180, -180, all}, {1, -60, -180, all}, {1, 60, -180, all}, {1, 180, -180, all},
-              {1, 180, 180, all}, {1, 60, 180, all}, {1, -60, 180, all}, {1, -180, 180, all}},
+             {{9, -180, -180, all},
+              {1, -60, -180, all},
+              {1, 60, -180, all},
+              {1, 180, -180, all},
+              {1, 180, 180, all},
+              {1, 60, 180, all},
+              {1, -60, 180, all},
+              {1, -180, 180, all}},
              250, 110, true);
   make_shape("SO8",
-             {{51, -90, -130, 1}, {51, -30, -130, 1}, {51, 30, -130, 1}, {51, 90, -130, 1},
-              {51, 90, 130, 1}, {51, 30, 130, 1}, {51, -30, 130, 1}, {51, -90, 130, 1}},
+             {{51, -90, -130, 1},
+              {51, -30, -130, 1},
+              {51, 30, -130, 1},
+              {51, 90, -130, 1},
+              {51, 90, 130, 1},
+              {51, 30, 130, 1},
+              {51, -30, 130, 1},
+              {51, -90, 130, 1}},
              130, 80, true);
   make_shape("R0805", {{36, -60, 0, 1}, {36, 60, 0, 1}}, 110, 50, false);
   make_shape("CONN3", {{11, -120, 0, all}, {184, 0, 0, all}, {2, 120, 0, all}}, 190, 70, false);
 
   const char* const shapes[] = {"DIP8", "SO8", "R0805", "CONN3"};
   const int32_t rotations[] = {0, 5760, -23040, 11520, 2880, -5760, 17280, -17280};
-  const int cols = std::max(1, static_cast<int>(std::ceil(std::sqrt(components * 1.6))));
-  const int32_t pitch = 720;
+  // Wider than high, and within the working area up to 5,000 components.
+  const int32_t pitch = components > 1000 ? 600 : 720;
+  const int cols =
+      std::clamp(static_cast<int>(std::ceil(std::sqrt(components * 1.6))), 1, 50000 / pitch);
   const int rows = (components + cols - 1) / cols;
   const int32_t x0 = -(cols * pitch) / 2, y0 = -(rows * pitch) / 2;
   make_board_outline(x0 - 300, y0 - 300, x0 + cols * pitch + 300, y0 + rows * pitch + 300);
@@ -115,8 +129,8 @@ void display_board(int components) {
     shape_rec* s = find_shape(shapes[i % 4]);
     const std::string name = std::string(1, "USRJ"[i % 4]) + std::to_string(i + 1);
     const std::string alias = "V" + std::to_string((i * 7) % 100);
-    cmp_rec* c = cmp_new_from_shape(x, y, s, name.c_str(), alias.c_str(), rotations[(i / 4 + i) % 8],
-                                    i % 11 == 10 ? CMP_GLUED : 0);
+    cmp_rec* c = cmp_new_from_shape(x, y, s, name.c_str(), alias.c_str(),
+                                    rotations[(i / 4 + i) % 8], i % 11 == 10 ? CMP_GLUED : 0);
     if (c) cmps.push_back(c);
   }
 
@@ -152,8 +166,8 @@ void display_board(int components) {
   arc_free(arc);
   glist* fill = nullptr;
   poly_list_append(&fill, rect_poly(x0 - 250, y0 - 250, x0 + 2 * pitch, y0 - 60));
-  trc_store_poly(rect_poly(x0 - 250, y0 - 250, x0 + 2 * pitch, y0 - 60), fill, 2, last_net, 1, 0,
-                 3, 40, 10, 1);
+  trc_store_poly(rect_poly(x0 - 250, y0 - 250, x0 + 2 * pitch, y0 - 60), fill, 2, last_net, 1, 0, 3,
+                 40, 10, 1);
 
   add_text("TOP SILK", x0, y0 + rows * pitch + 60, 0, 0, 120);
   add_text("BOTTOM", x0 + 1500, y0 + rows * pitch + 60, 0, -23040, 120);

@@ -33,9 +33,8 @@ const uint8_t signature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 }  // namespace
 
 bool png8_write(const std::string& path, const png8_image& im) {
-  if (im.width <= 0 || im.height <= 0 ||
-      im.pixels.size() != size_t(im.width) * size_t(im.height) || im.palette.empty() ||
-      im.palette.size() > 256)
+  if (im.width <= 0 || im.height <= 0 || im.pixels.size() != size_t(im.width) * size_t(im.height) ||
+      im.palette.empty() || im.palette.size() > 256)
     return false;
   std::vector<uint8_t> out(signature, signature + 8);
   std::vector<uint8_t> ihdr;
@@ -44,7 +43,8 @@ bool png8_write(const std::string& path, const png8_image& im) {
   ihdr.insert(ihdr.end(), {8, 3, 0, 0, 0});
   chunk(out, "IHDR", ihdr);
   std::vector<uint8_t> plte;
-  for (uint32_t c : im.palette) plte.insert(plte.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+  for (uint32_t c : im.palette)
+    plte.insert(plte.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
   chunk(out, "PLTE", plte);
   std::vector<uint8_t> raw;
   raw.reserve((size_t(im.width) + 1) * im.height);
@@ -55,7 +55,8 @@ bool png8_write(const std::string& path, const png8_image& im) {
   }
   uLongf len = compressBound(static_cast<uLong>(raw.size()));
   std::vector<uint8_t> z(len);
-  if (compress2(z.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return false;
+  if (compress2(z.data(), &len, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK)
+    return false;
   z.resize(len);
   chunk(out, "IDAT", z);
   chunk(out, "IEND", {});
@@ -71,7 +72,8 @@ bool png8_read(const std::string& path, png8_image* im, std::string* why) {
   };
   std::ifstream f(path, std::ios::binary);
   if (!f) return fail("cannot be opened");
-  const std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> in((std::istreambuf_iterator<char>(f)),
+                                std::istreambuf_iterator<char>());
   if (in.size() < 8 || std::memcmp(in.data(), signature, 8) != 0) return fail("not a PNG file");
   *im = png8_image();
   std::vector<uint8_t> z;
