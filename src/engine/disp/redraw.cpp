@@ -355,7 +355,6 @@ void disp_net_push(int keep) {
   if (net_chosen == NO_NET) return;
   disp_redraw_requested = 1;
   if (!keep) net_list.clear();
-  net_list.erase(std::remove(net_list.begin(), net_list.end(), net_chosen), net_list.end());
   net_list.insert(net_list.begin(), net_chosen);
   disp_redraw_if_changed();
   show_net_message(net_chosen);
@@ -467,6 +466,8 @@ void overview_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   drill_mark_setting = 0;
   poly_fill_style = 0;
   wait_cursor_begin();
+  // The window of the last view redraw stays for the one-layer redraws.
+  const int32_t saved[4] = {last_x0, last_y0, last_x1, last_y1};
   last_x0 = std::min(x0, x1);
   last_x1 = std::max(x0, x1);
   last_y0 = std::min(y0, y1);
@@ -478,6 +479,10 @@ void overview_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     if (layer_visible_get(layer) && layer_color_get(layer) != 0)
       trc_for_each(layer, TRC_POLY, area_fn, nullptr);
   if (hooks.block_redraw_cmps) hooks.block_redraw_cmps();
+  last_x0 = saved[0];
+  last_y0 = saved[1];
+  last_x1 = saved[2];
+  last_y1 = saved[3];
   wait_cursor_end();
   disp_flag_set(DISP_CMP_OUTLINE, outline);
   disp_flag_set(DISP_CMP_REFDES, refdes);

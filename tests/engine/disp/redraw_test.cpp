@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/db/cmp.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
@@ -24,8 +25,10 @@
 #include "host/status.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
 #include "support/engine/recording_device.h"
 #include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -141,8 +144,13 @@ TEST_F(Redraw, FixedOrderAndTheFilledPadsSwitch) {
   filled_pads = 0;
   redraw();
   EXPECT_EQ(groups(), "mark board cmp L1 L2 pads text");
-  EXPECT_EQ(overlay_off_calls, 2);
-  EXPECT_EQ(overlay_on_calls, 2);
+  filled_pads = 1;
+  disp_flag_set(DISP_GRID, 1);
+  visual_grid_set(240);
+  redraw();
+  EXPECT_EQ(groups(), "mark grid board pads cmp L1 L2 text");
+  EXPECT_EQ(overlay_off_calls, 3);
+  EXPECT_EQ(overlay_on_calls, 3);
   EXPECT_EQ(host.hook_count("wait_cursor_begin"), host.hook_count("wait_cursor_end"));
 }
 
@@ -234,10 +242,10 @@ TEST_F(Redraw, RedrawIfChangedAndZoomBeforeTheFirstPaint) {
   EXPECT_EQ(host.hook_count("view_refresh"), 1);
   // The view has not painted: the whole board is zoomed to.
   ASSERT_EQ(view_win.x1, NO_POINT);
-  redraw_or_zoom_full_run();
+  redraw_or_zoom_full();
   EXPECT_EQ(host.hook_count("view_zoom 0"), 1);
   view_win.x1 = 100;
-  redraw_or_zoom_full_run();
+  redraw_or_zoom_full();
   EXPECT_EQ(host.hook_count("view_refresh"), 2);
 }
 
@@ -274,6 +282,44 @@ TEST_F(Redraw, LayerToggleMessagesAndDrawing) {
   rec.clear();
   layer_toggle_show(-2, 0);
   EXPECT_TRUE(rec.calls.empty());
+}
+
+TEST_F(Redraw, BirdsEyeDrawsOutlinesTextsAndAreasOnly) {
+  disp_flag_set(DISP_CMP_OUTLINE, 0);
+  disp_flag_set(DISP_PIN1_MARK, 1);
+  const uint8_t before[3] = {disp_flags[0], disp_flags[1], disp_flags[2]};
+  filled_pads = 0;
+  drill_mark_setting = 2;
+  redraw();  // the window of the last redraw
+  int32_t w[4];
+  redraw_last_window(&w[0], &w[1], &w[2], &w[3]);
+  rec.clear();
+  overview_draw(-100000, -100000, 100000, 100000);
+  // Component outlines without pads or texts; no traces (only copper areas).
+  EXPECT_EQ(groups(), "board cmp text");
+  EXPECT_EQ(rec.count_colour(C_SILK_TOP), 4);
+  EXPECT_EQ(std::vector<uint8_t>(disp_flags, disp_flags + 3),
+            std::vector<uint8_t>(before, before + 3));
+  EXPECT_EQ(drill_mark_setting, 2);
+  EXPECT_EQ(filled_pads, 1);
+  int32_t after[4];
+  redraw_last_window(&after[0], &after[1], &after[2], &after[3]);
+  EXPECT_EQ(std::vector<int32_t>(after, after + 4), std::vector<int32_t>(w, w + 4));
+}
+
+TEST_F(Redraw, Full480InOrder) {
+  zt::TempDir dir;
+  design_path = dir.write("full480.ddf", zt::test_data_text("designs/full480.ddf"));
+  ASSERT_EQ(ddf_load(), 0);
+  layer_color_set(1, C_L1);
+  layer_color_set(2, C_L2);
+  silk_bottom_color_set(C_SILK_TOP);
+  redraw();
+  EXPECT_EQ(groups().rfind("mark board pads cmp L1 L2 cmp", 0), 0u) << groups();
+  EXPECT_GT(rec.count('a'), 1);  // the arc and the origin mark's circle
+  filled_pads = 0;
+  redraw();
+  EXPECT_EQ(groups().rfind("mark board cmp L1 L2 pads cmp", 0), 0u) << groups();
 }
 
 // ---- On the raster surface ----
