@@ -124,6 +124,9 @@ struct Redraw : ::testing::Test {
         case C_SILK_BOTTOM:
           g = "text";
           break;
+        case COLOUR_GRID:
+          g = "grid";
+          break;
         default:
           g = "?" + std::to_string(c.colour);
       }
@@ -145,8 +148,8 @@ TEST_F(Redraw, FixedOrderAndTheFilledPadsSwitch) {
   redraw();
   EXPECT_EQ(groups(), "mark board cmp L1 L2 pads text");
   filled_pads = 1;
-  disp_flag_set(DISP_GRID, 1);
   visual_grid_set(240);
+  disp_flag_set(DISP_GRID, 1);
   redraw();
   EXPECT_EQ(groups(), "mark grid board pads cmp L1 L2 text");
   EXPECT_EQ(overlay_off_calls, 3);
@@ -315,11 +318,13 @@ TEST_F(Redraw, Full480InOrder) {
   layer_color_set(2, C_L2);
   silk_bottom_color_set(C_SILK_TOP);
   redraw();
-  EXPECT_EQ(groups().rfind("mark board pads cmp L1 L2 cmp", 0), 0u) << groups();
+  // R1's surface-mount pads on a net take the top layer's colour (L1) before
+  // the via; the board text is on the top silkscreen (cmp's colour).
+  EXPECT_EQ(groups(), "mark board L1 pads cmp L1 L2 cmp");
   EXPECT_GT(rec.count('a'), 1);  // the arc and the origin mark's circle
   filled_pads = 0;
   redraw();
-  EXPECT_EQ(groups().rfind("mark board cmp L1 L2 pads cmp", 0), 0u) << groups();
+  EXPECT_EQ(groups(), "mark board cmp L1 L2 L1 pads cmp");
 }
 
 // ---- On the raster surface ----
