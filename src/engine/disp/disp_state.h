@@ -100,8 +100,9 @@ constexpr int COLOUR_GRID = 7;
 constexpr int COLOUR_MARK = 15;
 
 // ---- View ----------------------------------------------------------------------------
-// Design units per pixel (at least 1; 16 at start), kept in step with the
-// view's surface by every redraw.
+// Whole design units per pixel (at least 1; 16 at start): the view's scale
+// (design units per 100 pixels) / 100 + 1, taken from the view's surface by
+// every redraw.
 extern int32_t view_scale;
 // The design point at the view's lower-left pixel.
 extern int32_t view_x0, view_y0;

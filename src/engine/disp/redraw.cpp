@@ -185,11 +185,12 @@ void redraw_view_rect(int px0, int py0, int px1, int py1) {
   int64_t x0, y0, x1, y1;
   if (CRasterSurface* s = gfx_device.surface) {
     // The surface's own mapping: the design point at the lower-left pixel,
-    // y growing upwards, design units per 100 pixels.
+    // y growing upwards, design units per 100 pixels. The whole units per
+    // pixel are counted as the view counts them after a zoom (scale / 100 + 1).
     const int64_t scale = s->Scale();
     const raster_point o = s->Origin();
     const int64_t h = s->Height();
-    view_scale = static_cast<int32_t>(std::max<int64_t>(1, scale / 100));
+    view_scale = static_cast<int32_t>(std::min<int64_t>(scale / 100 + 1, INT32_MAX));
     view_x0 = o.x;
     view_y0 = o.y;
     view_client_size_set(s->Width(), s->Height());

@@ -22,8 +22,8 @@ TEST_F(DispState, StartUpItemsAndModes) {
   EXPECT_EQ(disp_flags[0], 0x6F);
   // Pad highlight, service lines and text markers in XOR, the rest solid.
   for (int i = 0; i < DM_ITEMS; ++i)
-    EXPECT_EQ(draw_mode_xor(i), i == DM_PAD_HIGHLIGHT || i == DM_SERVICE_LINES ||
-                                    i == DM_TEXT_MARKERS)
+    EXPECT_EQ(draw_mode_xor(i),
+              i == DM_PAD_HIGHLIGHT || i == DM_SERVICE_LINES || i == DM_TEXT_MARKERS)
         << draw_mode_name(i);
   // Bits above the 13 items are kept by the parse.
   draw_modes = 0xFFFF0000u;

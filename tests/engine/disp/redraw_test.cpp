@@ -415,7 +415,7 @@ TEST_F(RedrawSurface, PaintThroughTheRedrawCallback) {
   host.set_view_mapping(0, 0, 1000);
   host.set_view_surface(&surface);
   host.paint();
-  EXPECT_EQ(view_scale, 10);
+  EXPECT_EQ(view_scale, 11);  // 1000 / 100 + 1
   EXPECT_EQ(view_win.x1, 3000);
   int l1 = 0;
   for (uint8_t p : pixels()) l1 += p == C_L1;
