@@ -28,6 +28,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
+#include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
@@ -87,6 +88,7 @@ void engine_reset_all() {
   modes_reset();
   point_input_reset();
   disp_hooks_reset();
+  redraw_reset();
   engine_dialogs_reset();
   host_reset_all();
 }
