@@ -8,8 +8,10 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
+#include "engine/db/ddf_write.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/design_io.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
@@ -141,6 +143,7 @@ const life_step connect_steps[] = {
     {"keypre_install", install_key_filter},
     {"units_services_register", units_services_register},
     {"input_services_register", input_services_register},
+    {"design_io_register", ddf_io_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -177,6 +180,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // txt_pool_exit); the shape reader keeps no buffers of its own.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
+    {"design_io_reset", design_io_reset},
     {"rubber_free", rubber_free},
     {"graph_exit", graph_exit},
     {"message_file_close", message_file_close},
