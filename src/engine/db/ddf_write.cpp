@@ -39,12 +39,11 @@ constexpr int REFUSED = DDF_WRITE_REFUSED;
 
 // Appends formatted text. The formats hold only integer and text directives,
 // which the C library writes the same in every locale.
-#define PUT(out, ...)                                                     \
-  do {                                                                    \
-    char buffer_[512];                                                    \
-    const int n_ = std::snprintf(buffer_, sizeof buffer_, __VA_ARGS__);   \
-    if (n_ > 0)                                                           \
-      (out)->append(buffer_, std::min(static_cast<size_t>(n_), sizeof buffer_ - 1)); \
+#define PUT(out, ...)                                                                          \
+  do {                                                                                         \
+    char buffer_[512];                                                                         \
+    const int n_ = std::snprintf(buffer_, sizeof buffer_, __VA_ARGS__);                        \
+    if (n_ > 0) (out)->append(buffer_, std::min(static_cast<size_t>(n_), sizeof buffer_ - 1)); \
   } while (0)
 
 #define TRY(expr)           \
@@ -134,8 +133,8 @@ int write_tech(std::string* out) {
           show_error(ERR_SAVE_PAD_SIZE, c, g, v);
           return REFUSED;
         }
-      PUT(out, "*T%d %d,%d,%d,%d,%d,%d,%u,%u,%u,%u\n", g, c, p.x1, p.x2, p.y, p.corner,
-          p.clearance, static_cast<unsigned>(p.dcode_h), static_cast<unsigned>(p.dcode_v),
+      PUT(out, "*T%d %d,%d,%d,%d,%d,%d,%u,%u,%u,%u\n", g, c, p.x1, p.x2, p.y, p.corner, p.clearance,
+          static_cast<unsigned>(p.dcode_h), static_cast<unsigned>(p.dcode_v),
           static_cast<unsigned>(p.thermal_h), static_cast<unsigned>(p.thermal_v));
     }
   for (int c = 0; c < PAD_CODES; ++c) {
@@ -432,8 +431,7 @@ int write_nets(std::string* out) {
       return refuse_value("net", std::to_string(n));
     // The name always starts with '"', which also writes an empty name.
     PUT(out, "*N \"%s %u %d %d %d %d %d %d %u;\n", r->name, static_cast<unsigned>(r->flags),
-        r->min_x, r->max_x, r->min_y, r->max_y, r->sum_x, r->sum_y,
-        static_cast<unsigned>(r->pins));
+        r->min_x, r->max_x, r->min_y, r->max_y, r->sum_x, r->sum_y, static_cast<unsigned>(r->pins));
   }
   return 0;
 }
@@ -500,7 +498,8 @@ int ddf_save(const char* path) {
   const std::string file = path ? path : "";
   std::string text;
   if (ddf_write_text(&text) != DDF_WRITE_OK) return DDF_WRITE_REFUSED;
-  stat_print_at(0, message_fmt(MSG_SAVING_DESIGN, std::string(path_file_part(file.c_str()))).c_str());
+  stat_print_at(0,
+                message_fmt(MSG_SAVING_DESIGN, std::string(path_file_part(file.c_str()))).c_str());
   const bool ok = !file.empty() && file_replace(file, text);
   const int error = errno;
   stat_clear();

@@ -147,8 +147,7 @@ TEST_F(DdfWrite, ValuesTheFormatCannotHoldRefuseTheSave) {
   const row rows[] = {
       {"pad size", [] { tech_set(16, PAD_GROUP_TOP, TECH_X1, 40000); },
        error_fmt(ERR_SAVE_PAD_SIZE, 16, 1, 40000)},
-      {"net name with a blank",
-       [] { net_name_set(0, "TWO WORDS"); },
+      {"net name with a blank", [] { net_name_set(0, "TWO WORDS"); },
        error_fmt(ERR_SAVE_BAD_TEXT, std::string("net name"), std::string("TWO WORDS"))},
       {"empty board text", [] { txt_list->text[0] = '\0'; },
        error_fmt(ERR_SAVE_BAD_TEXT, std::string("board text"), std::string(""))},
@@ -224,8 +223,8 @@ TEST_F(DdfWrite, AFailedWriteLeavesTheOldFile) {
     EXPECT_EQ(zt::TempDir::read(target), old);
     EXPECT_EQ(design_modified, 1);
     ASSERT_EQ(host.warnings().size(), 1u);
-    EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_SAVE_FAILED, target,
-                                                std::string(std::strerror(ENOSPC)))),
+    EXPECT_NE(host.warnings()[0].find(
+                  error_fmt(ERR_SAVE_FAILED, target, std::string(std::strerror(ENOSPC)))),
               std::string::npos)
         << host.warnings()[0];
     EXPECT_EQ(files_in_folder(), 2);  // IN.ddf and board.ddf
