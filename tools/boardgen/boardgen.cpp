@@ -4,12 +4,13 @@
 // layers, the same file for the same options) and writes it as a design file
 // through the engine's writer, replacing OUT.ddf safely. Prints what was
 // made; errors go to standard error with status 1.
+#include "engine/db/boardgen.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "engine/db/boardgen.h"
 #include "engine/db/ddf_write.h"
 #include "engine/db/engine_life.h"
 #include "host/backend.h"
@@ -25,8 +26,7 @@ struct stderr_ui : host_ui_if {
 };
 
 int usage() {
-  std::fprintf(stderr,
-               "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] OUT.ddf\n");
+  std::fprintf(stderr, "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] OUT.ddf\n");
   return 2;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
@@ -18,6 +19,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/router/router_opts.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 
@@ -249,6 +251,18 @@ int boardgen_build(const boardgen_options& o, boardgen_result* result) {
   g.r.state = o.seed;
   design_new();
   design_name = o.name;
+  // The values only a design file sets, as a new file would have them, so
+  // that the board does not depend on the design loaded before.
+  swap_level = 0;
+  for (uint8_t& d : layer_dir) d = 0;
+  for (uint32_t& n : plane_net) n = NO_NET;
+  router_opts_default();
+  via_code_default = PAD_VIA;
+  via_shift = 0;
+  via_rotation = 0;
+  drill_tolerance = 2;
+  wave_direction = 'H';
+  for (int32_t& w : wave_oversize) w = 0;
   // The layer stack as a design file gives it: the expression parsed and
   // its spans taken as the via types.
   num_layers = o.layers;
@@ -301,8 +315,7 @@ int boardgen_build(const boardgen_options& o, boardgen_result* result) {
         break;
     }
     const int32_t rotation = kind == CHIP && g.r.chance(30) ? ANGLE_90 : 0;
-    cmp_rec* c =
-        cmp_new_from_shape(cx, cy, shapes[kind], name.c_str(), alias.c_str(), rotation, 0);
+    cmp_rec* c = cmp_new_from_shape(cx, cy, shapes[kind], name.c_str(), alias.c_str(), rotation, 0);
     if (!c) continue;
     cmp_att_from_shape(c, shapes[kind]);
     att_set(&c->atts, "VALUE", alias.c_str());
@@ -358,8 +371,8 @@ int boardgen_build(const boardgen_options& o, boardgen_result* result) {
       if (g.pins[static_cast<size_t>(i)].taken || !g.r.chance(60)) continue;
       const int n1 = g.neighbour(k);
       if (n1 < 0) break;
-      const int j = g.nearest_free(n1, g.pins[static_cast<size_t>(i)].x,
-                                   g.pins[static_cast<size_t>(i)].y);
+      const int j =
+          g.nearest_free(n1, g.pins[static_cast<size_t>(i)].x, g.pins[static_cast<size_t>(i)].y);
       if (j < 0) continue;
       char name[16];
       std::snprintf(name, sizeof name, "N%05d", ++net_number);

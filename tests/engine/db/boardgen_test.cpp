@@ -130,3 +130,27 @@ TEST_F(BoardGen, GeneratedBoardsRoundTrip) {
   }
   EXPECT_TRUE(host.warnings().empty());
 }
+
+// The checked-in sample design is what the generator makes for its options
+// (boardgen -n 60 -s 1 -name SAMPLE; regenerate it after changing the
+// generator), it loads, and writing it back gives the same bytes.
+TEST_F(BoardGen, TheSampleDesignIsGeneratedLoadsAndWritesBackUnchanged) {
+  const std::string path =
+      std::string(ZUROZA_TEST_DATA_DIR) + "/../../resources/designs/sample.ddf";
+  const std::string sample = zt::TempDir::read(path);
+  ASSERT_FALSE(sample.empty()) << path;
+  boardgen_options o;
+  o.components = 60;
+  o.seed = 1;
+  o.name = "SAMPLE";
+  // After another design, the same board.
+  design_path = std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf";
+  ASSERT_EQ(ddf_load(), 0);
+  EXPECT_TRUE(text_of(o) == sample);
+  design_path = path;
+  ASSERT_EQ(ddf_load(), 0);
+  EXPECT_EQ(cmp_count(), 60);
+  std::string text;
+  ASSERT_EQ(ddf_write_text(&text), DDF_WRITE_OK);
+  EXPECT_TRUE(text == sample);
+}
