@@ -220,8 +220,11 @@ int write_component(std::string* out, const cmp_rec* c) {
   for (int pin = 0; pin < c->shape->pin_count; ++pin) {
     uint32_t net = NO_NET, mask = 0;
     if (pad_handle* h = cmp_pin_pad(c, pin)) {
-      net = h->pad->net;
-      mask = h->pad->mask;
+      // Only the component's own pad: another pad at that place is not it.
+      if (h->pad->cmp == c && h->pad->pin == pin) {
+        net = h->pad->net;
+        mask = h->pad->mask;
+      }
       pad_handle_free(h);
     }
     if (!net_ok(net)) return refuse_value("component", c->name);
