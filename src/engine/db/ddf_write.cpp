@@ -514,6 +514,8 @@ int ddf_save(const char* path) {
 }
 
 void ddf_io_register() {
+  // A service installed before start-up (a test's stand-in) stays.
+  if (design_load_available() || design_save_available()) return;
   design_io_service service;
   service.load = io_load;
   service.save = io_save;

@@ -42,5 +42,5 @@ int ddf_write_text(std::string* out);
 int ddf_save(const char* path);
 
 // Registers the loader and the writer as the design_io service (engine
-// start-up).
+// start-up), unless a service was installed before (a test's stand-in).
 void ddf_io_register();

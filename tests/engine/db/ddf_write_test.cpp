@@ -18,6 +18,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
+#include "engine/db/trc.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/rtl/safefile.h"
 #include "support/engine/board_builder.h"
@@ -111,6 +112,10 @@ TEST_F(DdfWrite, TheWrittenFileFollowsTheRecordOrderAndEndsWithALineEnd) {
       << text;
   EXPECT_NE(text.find("*S BOARD\n"), std::string::npos);
   EXPECT_LT(text.find("*S BOARD\n"), text.find("*C "));
+  // Work bits of the copper (a connection search's mark) are not written.
+  trc_lists[1][TRC_LIST_VEC].head->flags |= TRC_VISITED;
+  ASSERT_EQ(ddf_write_text(&text), DDF_WRITE_OK);
+  EXPECT_NE(text.find("*LV 1 -700 50 -600 0 0 2 128\n"), std::string::npos) << text;
 }
 
 TEST_F(DdfWrite, TextsKeepTheirOrderAndEmptyAttributeListsAreClosed) {
@@ -256,4 +261,25 @@ TEST_F(DdfWrite, TheDesignIoServiceOpensAndSaves) {
   ASSERT_EQ(design_load(design_path.c_str()), DESIGN_LOAD_OK);
   EXPECT_EQ(design_load(dir.file("missing.ddf").c_str()), DESIGN_LOAD_NOT_OPENED);
   EXPECT_EQ(design_load(dir.write("bad.ddf", "*P X 4 80\n1,2\n").c_str()), DESIGN_LOAD_FAILED);
+}
+
+namespace {
+int stand_in_load(const char*) { return DESIGN_LOAD_NOT_OPENED; }
+}  // namespace
+
+// Start-up registers the loader and writer unless a stand-in is installed;
+// exit removes whatever is installed.
+TEST_F(DdfWrite, AStandInInstalledBeforeStartUpStays) {
+  engine_exit(0);
+  EXPECT_FALSE(design_load_available());
+  design_io_set({stand_in_load, nullptr});
+  engine_start();
+  EXPECT_EQ(design_load(dir.write("A.ddf", zt::test_data_text("designs/full480.ddf")).c_str()),
+            DESIGN_LOAD_NOT_OPENED);
+  EXPECT_FALSE(design_save_available());
+  engine_exit(0);
+  EXPECT_FALSE(design_load_available());
+  engine_start();
+  EXPECT_TRUE(design_load_available());
+  EXPECT_TRUE(design_save_available());
 }
