@@ -188,11 +188,11 @@ std::string real_text(double v) {
   return std::string(buf, r.ptr);
 }
 
-// Whether the shape gives the key with an empty value.
-bool shape_att_empty(const shape_rec* s, const char* key) {
+// Whether the shape gives the key with this value.
+bool shape_gives(const shape_rec* s, const char* key, const char* value) {
   const shape_attr* a = shape_attrs(s);
   for (int i = 0; i < s->attr_count; ++i)
-    if (std::strcmp(a[i].key, key) == 0) return a[i].value[0] == '\0';
+    if (std::strcmp(a[i].key, key) == 0) return std::strcmp(a[i].value, value) == 0;
   return false;
 }
 
@@ -231,22 +231,21 @@ int write_component(std::string* out, const cmp_rec* c) {
     PUT(out, "%u %X\n", static_cast<unsigned>(net), mask);
   }
   // Attributes: KEY=value pairs, the last ended by ';' (an empty list is a
-  // line holding ';'). An empty value cannot be written (an empty token ends
-  // the list); one the shape gives with the same key comes back from the
-  // shape when the file is read, so it is left out.
+  // line holding ';'). A pair the shape gives with the same value is left
+  // out: reading the file copies the shape's pairs the component lacks, so
+  // it comes back, also where the file could not hold it (an empty value
+  // ends the list, a text starting with '*' is refused).
   std::vector<const att_node*> atts;
   for (const att_node* a = c->atts; a; a = a->next) {
     const char* key = att_name(a);
     const char* value = att_value(a);
-    bool upper = true;
+    if (shape_gives(c->shape, key, value)) continue;
+    bool upper = key[0] != '*';
     for (const char* p = key; *p; ++p)
       if (*p >= 'a' && *p <= 'z') upper = false;
     if (!upper || !att_name_valid(key)) return refuse_text("attribute", key);
-    if (!att_value_valid(value)) return refuse_text("attribute value", value);
-    if (value[0] == '\0') {
-      if (shape_att_empty(c->shape, key)) continue;
-      return refuse_text("attribute value", (std::string(key) + "=").c_str());
-    }
+    if (!att_value_valid(value) || value[0] == '\0' || value[0] == '*')
+      return refuse_text("attribute value", (std::string(key) + "=" + value).c_str());
     atts.push_back(a);
   }
   if (atts.empty()) *out += ";\n";

@@ -139,6 +139,14 @@ TEST_F(DdfWrite, TextsKeepTheirOrderAndEmptyAttributeListsAreClosed) {
   std::string text;
   ASSERT_EQ(ddf_write_text(&text), DDF_WRITE_OK);
   EXPECT_NE(text.find("0 1\n1 1\n;\n*L "), std::string::npos) << text;
+  // Pairs the shape gives (one the file could not hold as the component's:
+  // a value starting with '*') are left out and come back from the shape.
+  f = full;
+  f.replace(f.find("VALUE=R;\n"), 9, "NOTE=*X\nVALUE=R;\n");
+  expect_round_trip(*this, f, "the shape's pairs");
+  EXPECT_NE(dump_components().find("NOTE=*X;"), std::string::npos) << dump_components();
+  ASSERT_EQ(ddf_write_text(&text), DDF_WRITE_OK);
+  EXPECT_NE(text.find("0 1\n1 1\nVALUE=10K;\n"), std::string::npos) << text;
 }
 
 // Values the format cannot hold refuse the save with a numbered error, and
@@ -168,6 +176,8 @@ TEST_F(DdfWrite, ValuesTheFormatCannotHoldRefuseTheSave) {
          att_set(&cmp_list->atts, "value", "1");
        },
        error_fmt(ERR_SAVE_BAD_TEXT, std::string("attribute"), std::string("value"))},
+      {"attribute value starting with a star", [] { att_set(&cmp_list->atts, "NOTE", "*Y"); },
+       error_fmt(ERR_SAVE_BAD_TEXT, std::string("attribute value"), std::string("NOTE=*Y"))},
       {"scale ratio", [] { res_ratio_num = 2; },
        error_fmt(ERR_SAVE_BAD_VALUE, std::string("the design"), std::string("scale ratio"))},
       {"net number without a record", [] { plane_net[0] = 7; },
