@@ -18,6 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
     engine_start();
+    design_new();  // as the program has, before any file is opened
     return true;
   }();
   (void)started;

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -92,7 +93,8 @@ int write_header(std::string* out) {
     return refuse_value("the design", "scale ratio");
   if (!layer_count_valid(num_layers) || !in_range(grid_size, 1, WORLD_LIMIT) ||
       !in_range(via_code_default, 0, PAD_CODES - 1) || !in_range(via_shift, 0, 4) ||
-      !in_range(via_rotation, 0, 359) || route_step_get() > WORLD_LIMIT)
+      !in_range(via_rotation, 0, 359) || route_step_get() > WORLD_LIMIT ||
+      router_backup_time_get() > static_cast<uint32_t>(INT32_MAX))
     return refuse_value("the design", "header");
   for (const design_point& p : {board_min, board_max, board_ref})
     if (!coord_ok(p.x) || !coord_ok(p.y)) return refuse_value("the board", place(p.x, p.y));

@@ -74,6 +74,8 @@ void expect_round_trip(DdfWrite& t, const std::string& text, const char* what) {
 TEST_F(DdfWrite, FixturesAndEveryVersionRoundTrip) {
   expect_round_trip(*this, zt::test_data_text("designs/full480.ddf"), "full480");
   expect_round_trip(*this, zt::test_data_text("designs/min480.ddf"), "min480");
+  // A file without records is an empty design, which saves and reads back.
+  expect_round_trip(*this, "", "empty file");
   const int versions[][2] = {{4, 80}, {4, 79}, {4, 20}, {4, 16}, {4, 15}, {4, 12}, {4, 11},
                              {4, 10}, {4, 5},  {4, 3},  {4, 2},  {4, 0},  {3, 50}, {2, 21}};
   for (const auto& v : versions) {
