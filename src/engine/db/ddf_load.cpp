@@ -33,6 +33,15 @@ uint32_t plane_net[32] = {};
 int ddf_loading = 0;
 ddf_error_place ddf_last_error = {0, 0};
 
+namespace {
+// A program starts with no power plane on any layer (net 0 is a real net).
+struct plane_nets_at_start {
+  plane_nets_at_start() {
+    for (uint32_t& n : plane_net) n = NO_NET;
+  }
+} plane_nets_at_start_once;
+}  // namespace
+
 // The import error of the placement fallback (kept with the loader's other
 // numbers).
 

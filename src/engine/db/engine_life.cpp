@@ -9,8 +9,10 @@
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/contacts.h"
+#include "engine/db/ddf_write.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/design_io.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
@@ -144,6 +146,7 @@ const life_step connect_steps[] = {
     {"units_services_register", units_services_register},
     {"input_services_register", input_services_register},
     {"disp_connect", disp_connect},
+    {"design_io_register", ddf_io_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -180,6 +183,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // clip box comes from the geometry pools, so it goes before them.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
+    {"design_io_reset", design_io_reset},
     {"rubber_free", rubber_free},
     {"drw_reset", drw_reset},
     {"graph_exit", graph_exit},
