@@ -1,4 +1,4 @@
-// boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] OUT.ddf
+// boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] [-nopour] OUT.ddf
 //
 // Generates a design (src/engine/db/boardgen.h: 1..5000 components, 2 or 4
 // layers, the same file for the same options) and writes it as a design file
@@ -26,7 +26,9 @@ struct stderr_ui : host_ui_if {
 };
 
 int usage() {
-  std::fprintf(stderr, "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] OUT.ddf\n");
+  std::fprintf(
+      stderr,
+      "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] [-nopour] OUT.ddf\n");
   return 2;
 }
 
@@ -60,6 +62,8 @@ int main(int argc, char** argv) {
       } else {
         return usage();
       }
+    } else if (a == "-nopour") {
+      o.pours = false;
     } else if (a[0] != '-' && !out) {
       out = argv[i];
     } else {

@@ -422,15 +422,18 @@ int boardgen_build(const boardgen_options& o, boardgen_result* result) {
       poly_list_free(&fill);
     }
   };
-  pour(num_layers == 4 ? 2 : num_layers, gnd);
-  if (num_layers == 4) pour(3, vcc);
+  if (o.pours) {
+    pour(num_layers == 4 ? 2 : num_layers, gnd);
+    if (num_layers == 4) pour(3, vcc);
+  }
 
   // Board texts in the lower margin, one after the other.
   int32_t text_x = x0 + 120;
   for (const std::string& s :
        {std::string(o.name), std::string("REV A"), std::to_string(g.out.components) + " PARTS"}) {
     txt_rec* t = txt_new();
-    t->x = text_x;
+    // A board text is placed by its centre.
+    t->x = text_x + static_cast<int32_t>(s.size()) * TXT_DEFAULT_WIDTH / 2;
     t->y = y0 + 120;
     txt_set_text(t, s.c_str());  // every text here fits the field
     txt_insert(t);

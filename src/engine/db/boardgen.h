@@ -20,6 +20,10 @@ struct boardgen_options {
   int layers = 2;       // 2 or 4
   uint64_t seed = 1;
   const char* name = "GEN";  // the design name (at most 20 characters, no blank)
+  // The ground (and supply) pours. They cover the whole board without
+  // cut-outs, which suits the benchmarks; the sample design leaves them out
+  // so that its parts and traces stay visible.
+  bool pours = true;
 };
 
 constexpr int BOARDGEN_MIN_COMPONENTS = 1;

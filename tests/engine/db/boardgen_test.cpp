@@ -132,7 +132,7 @@ TEST_F(BoardGen, GeneratedBoardsRoundTrip) {
 }
 
 // The checked-in sample design is what the generator makes for its options
-// (boardgen -n 60 -s 1 -name SAMPLE; regenerate it after changing the
+// (boardgen -n 60 -s 1 -name SAMPLE -nopour; regenerate it after changing the
 // generator), it loads, and writing it back gives the same bytes.
 TEST_F(BoardGen, TheSampleDesignIsGeneratedLoadsAndWritesBackUnchanged) {
   const std::string path =
@@ -143,6 +143,7 @@ TEST_F(BoardGen, TheSampleDesignIsGeneratedLoadsAndWritesBackUnchanged) {
   o.components = 60;
   o.seed = 1;
   o.name = "SAMPLE";
+  o.pours = false;
   // After another design, the same board.
   design_path = std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf";
   ASSERT_EQ(ddf_load(), 0);
