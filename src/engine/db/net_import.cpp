@@ -100,9 +100,9 @@ int position_of_code(int wanted) {
 }
 
 void report_bad(const scan_rec* s, const char* what) {
-  const std::string text = error_fmt(ERR_BAD_RECORD, std::string(path_file_part(s->file_name)),
-                                     static_cast<int>(s->line), std::string("netlist"),
-                                     std::string(what));
+  const std::string text =
+      error_fmt(ERR_BAD_RECORD, std::string(path_file_part(s->file_name)),
+                static_cast<int>(s->line), std::string("netlist"), std::string(what));
   show_error_text(text.c_str(), error_report::box);
 }
 
@@ -146,9 +146,9 @@ void log_missing(FILE* log, int* error_flag, const cmp_rec* c, const char* comp,
     std::fprintf(log, "\ncomponent: %s pin: %s not found\n", comp, pin);
     return;
   }
-  const std::string text = c ? error_fmt(ERR_COMPONENT_HAS_NO_PIN, std::string(comp),
-                                         std::string(pin))
-                             : error_fmt(ERR_NAMED_COMPONENT_NOT_FOUND, std::string(comp));
+  const std::string text =
+      c ? error_fmt(ERR_COMPONENT_HAS_NO_PIN, std::string(comp), std::string(pin))
+        : error_fmt(ERR_NAMED_COMPONENT_NOT_FOUND, std::string(comp));
   show_error_text(text.c_str(), error_report::box);
 }
 
@@ -360,15 +360,16 @@ void net_import_drop_missing() {
     }
     // The dropped nets' copper goes with them: the numbers are handed out
     // again by net_new, and copper must never pass to an unrelated net.
-    trc_for_each(0, TRC_ALL,
-                 [](trc_handle* h, void*) {
-                   if (h->rec && is_dropped(h->rec->net) && trc_remove(h)) {
-                     trc_record_free(h);
-                     ++net_import_last.traces_removed;
-                   }
-                   return 0;
-                 },
-                 nullptr);
+    trc_for_each(
+        0, TRC_ALL,
+        [](trc_handle* h, void*) {
+          if (h->rec && is_dropped(h->rec->net) && trc_remove(h)) {
+            trc_record_free(h);
+            ++net_import_last.traces_removed;
+          }
+          return 0;
+        },
+        nullptr);
     // Without their copper and pins the dropped nets' vias connect nothing.
     for (pad_handle& v : drop_vias) {
       pad_handle* h = pad_at(v.x, v.y);

@@ -79,9 +79,9 @@ void log_write() {
 
 void report_refused(const scan_rec* s, const char* name) {
   ++placement_last.refused;
-  const std::string text = error_fmt(ERR_BAD_RECORD, std::string(path_file_part(read_file.c_str())),
-                                     static_cast<int>(s->line), std::string("placement"),
-                                     std::string(name));
+  const std::string text =
+      error_fmt(ERR_BAD_RECORD, std::string(path_file_part(read_file.c_str())),
+                static_cast<int>(s->line), std::string("placement"), std::string(name));
   show_error_text(text.c_str(), error_report::status);
   log_line(std::string("\ncomponent: ") + name + " refused: values out of range\n");
 }
@@ -134,8 +134,8 @@ int placement_read_header(scan_rec* s, int* major, int* minor) {
   return 0;
 }
 
-int placement_read_record(scan_rec* s, int major, int minor, char* name, char* value,
-                          char* shape, int32_t* x, int32_t* y, int32_t* rotation) {
+int placement_read_record(scan_rec* s, int major, int minor, char* name, char* value, char* shape,
+                          int32_t* x, int32_t* y, int32_t* rotation) {
   (void)minor;
   if (scan_field(s, name, ",", FIELD_TEXT, 21) != 0) return 0;
   char token[SCAN_TOKEN_SIZE];
@@ -315,8 +315,8 @@ void placement_read(const char* path) {
         break;
       }
       ++placement_last.shapes_missing;
-      log_line(std::string("\ncomponent: ") + e.name + " shape: " + shape_name +
-               " not found, " + PLACEMENT_FALLBACK_SHAPE + " used\n");
+      log_line(std::string("\ncomponent: ") + e.name + " shape: " + shape_name + " not found, " +
+               PLACEMENT_FALLBACK_SHAPE + " used\n");
       e.shape = fallback;
       x = y = 0;
     }

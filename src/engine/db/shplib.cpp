@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/db/cmp.h"
-#include "engine/db/field.h"
 #include "engine/db/ddf_load.h"
+#include "engine/db/field.h"
 #include "engine/db/shape.h"
 #include "engine/db/shape_io.h"
 #include "engine/db/shp_geom.h"
@@ -153,7 +153,7 @@ int shp_find_section(scan_rec* scan, const char* name, int* major, int* minor) {
   *major = DDF_VERSION_MAJOR;
   *minor = DDF_VERSION_MINOR;
   while (shp_next_section(scan, major, minor)) {
-    char got[SHAPE_NAME_MAX];
+    char got[SHAPE_NAME_MAX + 1];  // every stored name fits (20 characters)
     const int r = scan_field(scan, got, " \n", FIELD_TEXT, sizeof got);
     if (r == FIELD_EOF) return -2;
     if (r != 0) continue;
@@ -267,10 +267,9 @@ int shp_index_build(const char* file) {
   }
   std::fclose(f);
   if (bad_letter) {
-    const std::string text =
-        error_fmt(ERR_FILE_ERROR) + ": " +
-        error_fmt(ERR_BAD_RECORD_LETTER, std::string(path_file_part(file)), number,
-                  static_cast<char>(bad_letter));
+    const std::string text = error_fmt(ERR_FILE_ERROR) + ": " +
+                             error_fmt(ERR_BAD_RECORD_LETTER, std::string(path_file_part(file)),
+                                       number, static_cast<char>(bad_letter));
     show_error_text(text.c_str(), error_report::box);
     stat_clear();
     shp_index_free();

@@ -57,9 +57,8 @@ int next_record(scan_rec* s, int* letter, int* line) {
 // The first bad record of a read goes to a message box; later ones count.
 void bad_record(const scan_rec* s, int line, const std::string& letters) {
   if (tech_bad_records++ == 0) {
-    const std::string text =
-        error_fmt(ERR_BAD_RECORD, std::string(path_file_part(s->file_name)), line,
-                  std::string("technology"), letters);
+    const std::string text = error_fmt(ERR_BAD_RECORD, std::string(path_file_part(s->file_name)),
+                                       line, std::string("technology"), letters);
     show_error_text(text.c_str(), error_report::box);
   }
 }

@@ -51,11 +51,11 @@ TEST_F(TechFile, DrillPartKeepsTracesAndConvertsByVersion) {
     int diameter;
   };
   const row rows[] = {
-      {"*D 5,8\n", 5, 38},                // no V record: tenths of a millimetre
-      {"*V 4 19\n*D 33,50\n", 240, 50},   // old via numbering
-      {"*V 4 20\n*D 33,50\n", 33, 50},    // kept
-      {"*V 4 05\n*D 6,20\n", 6, 40},      // a radius
-      {"*v 4 80\n*d 9,31\n", 9, 31},      // lower-case letters
+      {"*D 5,8\n", 5, 38},               // no V record: tenths of a millimetre
+      {"*V 4 19\n*D 33,50\n", 240, 50},  // old via numbering
+      {"*V 4 20\n*D 33,50\n", 33, 50},   // kept
+      {"*V 4 05\n*D 6,20\n", 6, 40},     // a radius
+      {"*v 4 80\n*d 9,31\n", 9, 31},     // lower-case letters
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);
