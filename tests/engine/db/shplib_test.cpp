@@ -86,9 +86,9 @@ TEST_F(ShapeLib, TextLibraryLoadsAndTheLastShapeMayEndAfterItsArcs) {
 
 TEST_F(ShapeLib, TextLibraryVersionsFollowTheHeaders) {
   const std::string v300 = zt::test_data_text("shapes/v300.shp");
-  const std::string path = dir.write(
-      "v.LIB", std::string("*S FIRST\n") + R0805_BODY + "*P OLD 3 10\n*S OLDONE\n" + v300 +
-                   "*P FUTURE 5 0\n*S LATE\n" + R0805_BODY);
+  const std::string path =
+      dir.write("v.LIB", std::string("*S FIRST\n") + R0805_BODY + "*P OLD 3 10\n*S OLDONE\n" +
+                             v300 + "*P FUTURE 5 0\n*S LATE\n" + R0805_BODY);
   EXPECT_EQ(shp_load(path.c_str(), "FIRST"), 0);
   EXPECT_EQ(shp_load(path.c_str(), "OLDONE"), 0) << "read in the 3.10 form";
   EXPECT_GT(find_shape("OLDONE")->pin_count, 0);
@@ -159,19 +159,17 @@ TEST_F(ShapeLib, IndexRefusesUnknownRecordsAndFilesWithoutShapes) {
   EXPECT_EQ(host.warnings().size(), 3u);
 }
 
-struct ShapeReload : ShapeLib {
-  void SetUp() override {
-    ShapeLib::SetUp();
-    zt::engine_stores_up();
-  }
+// The stores come from the board builder (no data files needed).
+struct ShapeReload : ::testing::Test {
+  zt::scripted_backend host;
+  zt::TempDir dir;
+  void SetUp() override { lib_folder = dir.path().string(); }
 };
 
 TEST_F(ShapeReload, ComponentsMoveToTheReloadedShape) {
   const std::string lib = dir.write("r.LIB", std::string("*S R0805\n") + WIDE_BODY);
   zt::board_builder b;
-  b.shape(two_pins("R0805"))
-      .component("R1", "R0805", 0, 0)
-      .component("R2", "R0805", 600, 0);
+  b.shape(two_pins("R0805")).component("R1", "R0805", 0, 0).component("R2", "R0805", 600, 0);
   shape_rec* fresh = shp_reload(lib.c_str(), "R0805");
   ASSERT_NE(fresh, nullptr);
   EXPECT_EQ(fresh, find_shape("R0805"));
@@ -209,7 +207,9 @@ TEST_F(ShapeReload, LongNamesKeepADistinctBackup) {
 
 TEST_F(ShapeReload, EditAndChoose) {
   zt::board_builder b;
-  b.shape(pins_shape("A1", {{"1", 16, 0, 0}})).shape(pins_shape("B2", {{"1", 16, 0, 0}})).component("U1", "A1", 0, 0);
+  b.shape(pins_shape("A1", {{"1", 16, 0, 0}}))
+      .shape(pins_shape("B2", {{"1", 16, 0, 0}}))
+      .component("U1", "A1", 0, 0);
   EXPECT_EQ(shp_edit_by_name("NOPE"), -1);
   EXPECT_EQ(host.warnings().size(), 1u);
   EXPECT_EQ(shp_edit_by_name("b2"), 0);
