@@ -208,8 +208,18 @@ TEST_F(NetImport, BadInputsNeverCrash) {
   design_path.clear();
   pcbs_folder = dir.file("missing/folder");
   const char* const inputs[] = {
-      "",      "*",         "SWAP=99999\n*A\nR1-1 \n", "*A(WIDTH=12\nR1-1 ", "*A\nR1-", "***",
-      "*A\n-1 ", "=*=\n*(\n", "*\n\n\n",          "*A(=;)\nR1-1 \n",  "+",       "*A\nR1-1,R1-2,",
+      "",
+      "*",
+      "SWAP=99999\n*A\nR1-1 \n",
+      "*A(WIDTH=12\nR1-1 ",
+      "*A\nR1-",
+      "***",
+      "*A\n-1 ",
+      "=*=\n*(\n",
+      "*\n\n\n",
+      "*A(=;)\nR1-1 \n",
+      "+",
+      "*A\nR1-1,R1-2,",
   };
   for (const char* in : inputs) {
     SCOPED_TRACE(in);
