@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "engine/db/cmp.h"
@@ -34,9 +34,7 @@ struct Placement : ::testing::Test {
     design_path = dir.file("BOARD.ddf");
     grid_size = 60;
   }
-  void read(const std::string& text) {
-    placement_read(dir.write("in.plc", text).c_str());
-  }
+  void read(const std::string& text) { placement_read(dir.write("in.plc", text).c_str()); }
   static std::string at(const char* name) {
     const cmp_rec* c = cmp_by_name(name);
     if (!c) return "<none>";
@@ -52,9 +50,8 @@ TEST_F(Placement, FourComponentFixture) {
   // U1 (NO_SHP, the narrowest) takes the first free place at 270 degrees,
   // then R2 before R10; R1 goes where the file says.
   EXPECT_EQ(at("U1"), "NO_SHP (-3420,2580) rot=17280 /");
-  EXPECT_EQ(at("R1"),
-            "R0805 (" + std::to_string(board_ref.x + 100) + "," + std::to_string(board_ref.y + 200) +
-                ") rot=5760 /10K");
+  EXPECT_EQ(at("R1"), "R0805 (" + std::to_string(board_ref.x + 100) + "," +
+                          std::to_string(board_ref.y + 200) + ") rot=5760 /10K");
   const cmp_rec* r2 = cmp_by_name("R2");
   const cmp_rec* r10 = cmp_by_name("R10");
   ASSERT_NE(r2, nullptr);
@@ -76,9 +73,10 @@ TEST_F(Placement, RotationsTerminateAndNormalise) {
     double degrees;
     int32_t angle;
   };
-  const row rows[] = {{450, 5760},   {-90, -5760},     {-450, -5760}, {0.3, 19},
-                      {720, 0},      {-360, -23040},   {-720, -23040}, {359.99, 23039},
-                      {1e30, placement_rotation(std::fmod(1e30, 360.0))}};
+  const row rows[] = {
+      {450, 5760},    {-90, -5760},    {-450, -5760},
+      {0.3, 19},      {720, 0},        {-360, -23040},
+      {-720, -23040}, {359.99, 23039}, {1e30, placement_rotation(std::fmod(1e30, 360.0))}};
   for (const row& r : rows) EXPECT_EQ(placement_rotation(r.degrees), r.angle) << r.degrees;
 }
 
@@ -106,8 +104,9 @@ TEST_F(Placement, RecordsEndAtABadField) {
 }
 
 TEST_F(Placement, AbsurdValuesAreRefusedNotLoopedOn) {
-  read("*VERSION 4 80\nA1,,R0805,99999,0,0,;\nA2,,R0805,0,-2000000000,0,;\n"
-       "A3,,R0805,300,300,1e30,;\nA4,,R0805,600,300,-1e30,;\n");
+  read(
+      "*VERSION 4 80\nA1,,R0805,99999,0,0,;\nA2,,R0805,0,-2000000000,0,;\n"
+      "A3,,R0805,300,300,1e30,;\nA4,,R0805,600,300,-1e30,;\n");
   EXPECT_EQ(at("A1"), "<none>");
   EXPECT_EQ(at("A2"), "<none>");
   EXPECT_NE(at("A3"), "<none>");
