@@ -54,8 +54,10 @@ void slots_default() {
 // The library folder in use: the one set, else the data folder "shapes".
 std::string folder_in_use() {
   if (!lib_folder.empty()) return lib_folder;
-  std::string found;
-  if (path_data_find("shapes", found) == 0) return found;
+  for (const std::string& d : path_data_dirs()) {
+    const std::string folder = path_join(std::string("shapes"), d);
+    if (file_exists(path_join(std::string(LIB_SHIPPED_NAME), folder).c_str())) return folder;
+  }
   return "ZBLIB";
 }
 

@@ -231,3 +231,39 @@ TEST_F(ShapeReload, EditAndChoose) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped library: both forms hold the same shapes, NO_SHP among them,
+// and the slot no setting fills finds it in the data folder.
+TEST_F(ShapeLib, ShippedLibraryInBothForms) {
+  const std::string text = zt::source_path("resources/shapes/ZUROZATX.LIB");
+  const std::string directory = zt::source_path("resources/shapes/ZUROZA.LIB");
+  scan_rec* scan = nullptr;
+  lib_dir* d = nullptr;
+  ASSERT_NE(lib_file_open(directory.c_str(), &scan, &d), nullptr);
+  ASSERT_NE(d, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; const char* n = lib_entry_name(d, i); ++i) {
+    std::string name(n);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    names.push_back(name);
+  }
+  lib_close(d);
+  scan_close(scan);
+  EXPECT_GE(names.size(), 30u);
+  for (const std::string& n : names) ASSERT_EQ(shp_load(text.c_str(), n.c_str()), 0) << n;
+  const std::string from_text = dump_shapes();
+  shape_free_all();
+  for (const std::string& n : names) ASSERT_EQ(shp_load(directory.c_str(), n.c_str()), 0) << n;
+  EXPECT_EQ(dump_shapes(), from_text);
+  EXPECT_NE(find_shape("NO_SHP"), nullptr);
+  EXPECT_TRUE(host.warnings().empty());
+
+  shape_free_all();
+  lib_folder.clear();
+  shplib_register();
+  EXPECT_NE(shp_find_or_load("SOIC8"), nullptr) << "from the data folder";
+}
+
+}  // namespace
