@@ -77,8 +77,7 @@ bool build(const std::string& kind, std::istringstream& in) {
     const uint32_t mask = code1 ? ALL : TOP;
     for (int i = 0; i < per_row; ++i)
       pin(i == 0 && code1 ? code1 : code, x0 + i * pitch, -span / 2, mask, i + 1);
-    for (int i = 0; i < per_row; ++i)
-      pin(code, -x0 - i * pitch, span / 2, mask, per_row + i + 1);
+    for (int i = 0; i < per_row; ++i) pin(code, -x0 - i * pitch, span / 2, mask, per_row + i + 1);
     const int32_t bx = -x0 + pitch / 2 + 20;
     const int32_t by = span / 2 - (code1 ? 60 : 70);
     box(-bx, -by, bx, by);
