@@ -3,7 +3,6 @@
 // so that entries take over existing nets, release and move pins, and the
 // nets the new netlist no longer names are dropped.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -48,8 +47,8 @@ void build_board() {
   }
   shape_rec* s = shape_store("P8");
   for (int c = 0; c < COMPONENTS; ++c)
-    cmp_new_from_shape((c % 100) * 400 - 20000, (c / 100) * 600 - 15000, s, name_of(c).c_str(),
-                       "", 0, 0);
+    cmp_new_from_shape((c % 100) * 400 - 20000, (c / 100) * 600 - 15000, s, name_of(c).c_str(), "",
+                       0, 0);
   // The older netlist: every other group of the first order named OLD<k>.
   const std::vector<int> old_order = shuffled(7);
   for (size_t k = 0; k * NET_PINS < old_order.size(); k += 2) {

@@ -296,7 +296,16 @@ void placement_read(const char* path) {
     char shape_name[21] = "";
     int32_t x = 0, y = 0, rot = 0;
     const int r = placement_read_record(s, major, minor, e.name, e.value, shape_name, &x, &y, &rot);
-    if (r == 0) break;
+    if (r == 0) {
+      // A field that ended the records before the end of the file.
+      if (scan_terminator(s) != -1) {
+        const std::string text =
+            error_fmt(ERR_BAD_RECORD, std::string(path_file_part(read_file.c_str())),
+                      static_cast<int>(s->line), std::string("placement"), std::string(e.name));
+        show_error_text(text.c_str(), error_report::status);
+      }
+      break;
+    }
     ++placement_last.records;
     stat_printf(0, count_col, "%5d", placement_last.records);
     if (r == 2) {

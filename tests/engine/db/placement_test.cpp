@@ -14,6 +14,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/shape.h"
 #include "engine/db/shplib.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/rtl/mem.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
@@ -33,6 +34,9 @@ struct Placement : ::testing::Test {
     shplib_register();
     design_path = dir.file("BOARD.ddf");
     grid_size = 60;
+    // The texts of the reports.
+    message_file_open(message_file_path.c_str());
+    error_file_open(error_file_path.c_str());
   }
   void read(const std::string& text) { placement_read(dir.write("in.plc", text).c_str()); }
   static std::string at(const char* name) {
@@ -101,6 +105,8 @@ TEST_F(Placement, RecordsEndAtABadField) {
   EXPECT_EQ(cmp_count(), 0) << "the rotation needs a comma";
   read("*VERSION 4 80\nA1,,R0805,100,100,0,;\nA2,,R0805,x,100,0,;\nA3,,R0805,500,100,0,;\n");
   EXPECT_EQ(cmp_count(), 1);
+  EXPECT_NE(host.status().find("in.plc, line 3: bad placement record 'A2'"), std::string::npos)
+      << (host.status_texts().empty() ? std::string() : host.status_texts().back());
 }
 
 TEST_F(Placement, AbsurdValuesAreRefusedNotLoopedOn) {
