@@ -378,7 +378,10 @@ void net_import_drop_missing() {
     }
     drop_pins.clear();
     drop_vias.clear();
-    design_changed(OBJ_TRC | OBJ_PAD);
+    // A power plane of a dropped net has no net any more.
+    for (uint32_t& p : plane_net)
+      if (is_dropped(p)) p = NO_NET;
+    design_changed(OBJ_TRC | OBJ_PAD | OBJ_LAY);
   }
   dropped.clear();
   net_import_unmark_nets();

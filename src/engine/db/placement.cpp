@@ -181,6 +181,9 @@ int placement_free_spot(shape_rec* shape, int32_t* x, int32_t* y, int32_t rotati
   if (w < 7559) w = 7559;
   const int64_t t = WORLD_LIMIT - 4 * g;
   placement_cursor& c = placement_free;
+  // The rows have run through the working area: no free place is left for
+  // the rest of this read.
+  if (c.wraps >= FREE_WRAPS) return -1;
   if (c.x >= t || c.x >= w) {
     c.x = static_cast<int32_t>(board_min.x + g);
     if (c.y < t) {

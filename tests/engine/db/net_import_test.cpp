@@ -163,7 +163,12 @@ TEST_F(NetImport, DroppedNetsLoseNamePinsCopperAndVias) {
   b.pin_net("R2", 0, 0).pin_net("R1", 0, 1);
   b.on(1).net(0).code(1).seg(-60, 600, -60, 1200).via(-60, 1200, 240);
   b.net(1).seg(-60, 0, -600, 0);
+  for (uint32_t& p : plane_net) p = NO_NET;
+  plane_net[1] = 0;
+  plane_net[2] = 1;
   EXPECT_EQ(import("*KEEP\nR1-1 \n"), 0);
+  EXPECT_EQ(plane_net[1], NO_NET) << "the plane of a dropped net";
+  EXPECT_EQ(plane_net[2], 1u);
   EXPECT_EQ(pin_nets(), "R1.1=KEEP R1.2=- C1.1=- C1.2=- R2.1=- R2.2=- C2.1=- C2.2=- ");
   EXPECT_EQ(named_nets(), "1:KEEP/1 ");
   const std::string copper = dump_copper();
