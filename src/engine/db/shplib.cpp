@@ -1,9 +1,12 @@
 #include "engine/db/shplib.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/db/cmp.h"
@@ -44,6 +47,22 @@ lib_dir* listed_dir = nullptr;
 std::vector<std::string> choice_list;
 
 // The slots hold the shipped library from program start.
+// Text libraries are searched from their start for every shape; an index of
+// each library read (name -> where its body starts, and the version it is
+// read at), kept while the file's time and size stay the same, makes every
+// later lookup one seek.
+struct text_entry {
+  int64_t offset;
+  int32_t line;
+  int major, minor;
+};
+struct text_index {
+  int64_t mtime = 0;
+  int64_t size = 0;
+  std::unordered_map<std::string, text_entry> names;
+};
+std::unordered_map<std::string, text_index> text_indexes;
+
 [[maybe_unused]] const bool slots_ready = (slots_default(), true);
 
 void slots_default() {
@@ -102,6 +121,18 @@ const char* lib_path_by_slot(int slot) {
   if (path_join(slot_path, slots[slot], folder.c_str()) != 0) return nullptr;
   return slot_path;
 }
+
+namespace {
+
+// The file name lib_file_open opens for a library name.
+std::string opened_name(const char* name) {
+  char path[LIB_PATH_MAX + 8];
+  std::snprintf(path, sizeof path, "%s", name ? name : "");
+  if (path_default_ext(path, ".LIB") != 0) return "";
+  return path;
+}
+
+}  // namespace
 
 scan_rec* lib_file_open(const char* name, scan_rec** scan, lib_dir** dir) {
   scan_rec* dummy_scan = nullptr;
@@ -165,6 +196,46 @@ int shp_find_section(scan_rec* scan, const char* name, int* major, int* minor) {
   return -2;
 }
 
+namespace {
+
+// The scanner's logical byte offset (-1 when the stream cannot tell).
+int64_t scan_offset(scan_rec* scan) {
+  if (scan_seek(scan, 0, SEEK_CUR) != 0) return -1;
+  return std::ftell(scan_file(scan));
+}
+
+// The index of a text library open at its start, built when missing or when
+// the file changed. Null when the file cannot be examined.
+const text_index* text_index_of(const std::string& file, scan_rec* scan) {
+  struct stat st;
+  if (::stat(file.c_str(), &st) != 0) return nullptr;
+  text_index& idx = text_indexes[file];
+  if (idx.mtime == static_cast<int64_t>(st.st_mtime) &&
+      idx.size == static_cast<int64_t>(st.st_size) && !idx.names.empty())
+    return &idx;
+  idx = text_index{};
+  idx.mtime = static_cast<int64_t>(st.st_mtime);
+  idx.size = static_cast<int64_t>(st.st_size);
+  int major = DDF_VERSION_MAJOR, minor = DDF_VERSION_MINOR;
+  while (shp_next_section(scan, &major, &minor)) {
+    char got[SHAPE_NAME_MAX + 1];
+    const int r = scan_field(scan, got, " \n", FIELD_TEXT, sizeof got);
+    if (r == FIELD_EOF) break;
+    if (r != 0) continue;
+    name_normalize(got);
+    const int32_t line = scan->line;
+    const int64_t at = scan_offset(scan);
+    if (at < 0) {
+      text_indexes.erase(file);
+      return nullptr;
+    }
+    idx.names.emplace(got, text_entry{at, line, major, minor});
+  }
+  return &idx;
+}
+
+}  // namespace
+
 int shp_load(const char* library, const char* name) {
   shape_ordinal_clear();
   scan_rec* scan = nullptr;
@@ -176,10 +247,22 @@ int shp_load(const char* library, const char* name) {
     if (!wanted.empty() && lib_find_seek(dir, wanted.c_str()))
       result = shape_read_store(scan, wanted.c_str(), DDF_VERSION_MAJOR, DDF_VERSION_MINOR, 0, 0);
     lib_close(dir);
-  } else {
-    int major = DDF_VERSION_MAJOR, minor = DDF_VERSION_MINOR;
-    if (!wanted.empty() && shp_find_section(scan, wanted.c_str(), &major, &minor) == 0)
-      result = shape_read_store(scan, wanted.c_str(), major, minor, 0, 0);
+  } else if (!wanted.empty()) {
+    const text_index* idx = text_index_of(resolved(opened_name(library).c_str()), scan);
+    if (idx) {
+      auto it = idx->names.find(wanted);
+      if (it != idx->names.end() &&
+          scan_seek(scan, static_cast<long>(it->second.offset), SEEK_SET) == 0) {
+        scan->line = it->second.line;
+        result = shape_read_store(scan, wanted.c_str(), it->second.major, it->second.minor, 0, 0);
+      }
+    } else {
+      scan_seek(scan, 0, SEEK_SET);
+      scan->line = 1;
+      int major = DDF_VERSION_MAJOR, minor = DDF_VERSION_MINOR;
+      if (shp_find_section(scan, wanted.c_str(), &major, &minor) == 0)
+        result = shape_read_store(scan, wanted.c_str(), major, minor, 0, 0);
+    }
   }
   scan_close(scan);
   return result;
@@ -477,6 +560,7 @@ void shplib_reset() {
   slots_default();
   lib_folder.clear();
   index_list.clear();
+  text_indexes.clear();
   listed_dir = nullptr;
   choice_list.clear();
   hooks = shplib_hooks{};

@@ -95,6 +95,26 @@ TEST_F(ShapeLib, TextLibraryVersionsFollowTheHeaders) {
   EXPECT_EQ(shp_load(path.c_str(), "LATE"), -2) << "5.00 ends the search";
 }
 
+// Text libraries are indexed on first use; a changed file is indexed again.
+TEST_F(ShapeLib, TextLibraryIndexFollowsTheFile) {
+  const std::string path = dir.write(
+      "t.LIB", std::string("*S A\n") + R0805_BODY + "*S B\n" + R0805_BODY + "*S A\n" + WIDE_BODY);
+  EXPECT_EQ(shp_load(path.c_str(), "B"), 0);
+  EXPECT_EQ(shp_load(path.c_str(), "A"), 0);
+  EXPECT_EQ(find_shape("A")->min_x, -120) << "the first of two";
+  dir.write("t.LIB",
+            std::string("*P X 4 80\n*S LONGER_NAME\n") + R0805_BODY + "*S A\n" + WIDE_BODY);
+  EXPECT_EQ(shp_load(path.c_str(), "A"), 0);
+  EXPECT_EQ(find_shape("A")->min_x, -200);
+  EXPECT_EQ(shp_load(path.c_str(), "B"), -2);
+  // A bad body is reported with its line.
+  dir.write("t.LIB",
+            std::string("*S OK\n") + R0805_BODY + "*S BAD\n0 -100 x 0 50 100\n" + R0805_BODY);
+  EXPECT_EQ(shp_load(path.c_str(), "BAD"), -2);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find("line 11"), std::string::npos) << host.warnings()[0];
+}
+
 TEST_F(ShapeLib, DirectoryLibraryByNameWithTrailingBlanks) {
   for (bool blank_form : {false, true}) {
     SCOPED_TRACE(blank_form);
