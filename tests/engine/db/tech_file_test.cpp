@@ -6,6 +6,7 @@
 
 #include "engine/db/dump.h"
 #include "engine/db/engine_life.h"
+#include "engine/db/shp_geom.h"
 #include "engine/db/tech.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
@@ -167,6 +168,20 @@ TEST_F(TechFile, ShippedFileHoldsTheDefaultTables) {
   tech_read_part(path.c_str(), TECH_PART_TRACE);
   EXPECT_EQ(dump_tech(), before);
   EXPECT_TRUE(host.warnings().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Engine start registers the readers: the configured files are read with the
+// defaults, and shapes come from the shipped library.
+TEST_F(TechFile, EngineStartRegistersTheReaders) {
+  tech_files.trace = write("*T 5,123,45\n");
+  tech_defaults();
+  EXPECT_EQ(trc_size_tab[10], 123);
+  EXPECT_EQ(trc_size_tab[11], 45);
+  EXPECT_NE(shp_find_or_load("NO_SHP"), nullptr);
 }
 
 }  // namespace
