@@ -50,6 +50,9 @@ struct Placement : ::testing::Test {
 TEST_F(Placement, FourComponentFixture) {
   ASSERT_EQ(board_min.x, -3720);
   ASSERT_EQ(board_max.y, 2384);
+  read("*VERSION 4 80\n");
+  EXPECT_EQ(placement_free.x, -3660) << "the free-place cursor starts beside the board";
+  EXPECT_EQ(placement_free.y, 2384);
   read(zt::test_data_text("import/four.plc"));
   // U1 (NO_SHP, the narrowest) takes the first free place at 270 degrees,
   // then R2 before R10; R1 goes where the file says.
