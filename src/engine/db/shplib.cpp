@@ -46,7 +46,6 @@ void slots_default();
 lib_dir* listed_dir = nullptr;
 std::vector<std::string> choice_list;
 
-// The slots hold the shipped library from program start.
 // Text libraries are searched from their start for every shape; an index of
 // each library read (name -> where its body starts, and the version it is
 // read at), kept while the file's time and size stay the same, makes every
@@ -63,6 +62,7 @@ struct text_index {
 };
 std::unordered_map<std::string, text_index> text_indexes;
 
+// The slots hold the shipped library from program start.
 [[maybe_unused]] const bool slots_ready = (slots_default(), true);
 
 void slots_default() {
