@@ -1,7 +1,6 @@
 // Loading 300 shapes from a text library of 3,600 shapes (about 1 MB): the
 // first lookup indexes the library, every later one is a seek.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdint>
