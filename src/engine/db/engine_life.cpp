@@ -19,8 +19,10 @@
 #include "engine/db/objlist.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
+#include "engine/db/shplib.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/db/tech_file.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
@@ -135,6 +137,13 @@ void install_key_filter() { keypre_install(0); }
 std::string current_design_path() { return design_path; }
 void register_design_services() { backlog_design_path_source_set(current_design_path); }
 
+// The shape libraries load what shp_find_or_load misses; the technology
+// files are read by their module.
+void file_readers_register() {
+  shplib_register();
+  tech_file_register();
+}
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
     {"design_services_register", register_design_services},
@@ -147,6 +156,7 @@ const life_step connect_steps[] = {
     {"input_services_register", input_services_register},
     {"disp_connect", disp_connect},
     {"design_io_register", ddf_io_register},
+    {"file_readers_register", file_readers_register},
 };
 
 // Every technology edit recomputes the used sizes at once.

@@ -16,14 +16,18 @@
 #include "engine/db/drc.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
+#include "engine/db/net_import.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/pads.h"
+#include "engine/db/placement.h"
 #include "engine/db/shape.h"
 #include "engine/db/shp_geom.h"
+#include "engine/db/shplib.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/db/tech_file.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
@@ -61,6 +65,10 @@ void engine_reset_all() {
   cmp_pads_reset();
   shape_reset();
   shp_geom_reset();
+  shplib_reset();
+  tech_file_reset();
+  net_import_reset();
+  placement_reset();
   obj_list_reset();
   // The pad tree's nodes go with the node pool below.
   pads_reset();
