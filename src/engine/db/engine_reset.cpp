@@ -25,6 +25,8 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/highl.h"
+#include "engine/disp/rats.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
@@ -57,6 +59,9 @@ void engine_reset_all() {
   pads_reset();
   pad_sizes_reset();
   picks_reset();
+  // The rat point store and the highlight's point tree hold node-pool nodes.
+  rats_reset();
+  highl_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   conn_reset();
