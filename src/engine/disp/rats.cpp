@@ -326,16 +326,16 @@ void rat_net_draw_traces(uint32_t net, int rop) {
   if (net != NO_NET && services.net_copper_draw) services.net_copper_draw(net, rop != 0 ? 1 : 0);
 }
 
-void rat_list_draw(const uint32_t* nets, int count, int rop) {
-  if (!nets || count <= 0) return;
+void rat_list_draw(const std::vector<uint32_t>& list, int rop) {
+  if (list.empty()) return;
   // NO_NET in the list shows its error where its turn comes, as drawing the
   // nets one by one would.
   uint32_t top = 0;
-  for (int i = 0; i < count; ++i)
-    if (nets[i] != NO_NET) top = std::max(top, nets[i] + 1);
+  for (const uint32_t n : list)
+    if (n != NO_NET) top = std::max(top, n + 1);
   std::vector<uint8_t> marked(top, 0);
-  for (int i = 0; i < count; ++i)
-    if (nets[i] != NO_NET) marked[nets[i]] = 1;
+  for (const uint32_t n : list)
+    if (n != NO_NET) marked[n] = 1;
   bucket_filter filter;
   filter.marked = &marked;
   std::vector<rat_item> items;
@@ -344,8 +344,7 @@ void rat_list_draw(const uint32_t* nets, int count, int rop) {
   std::vector<uint32_t> first;
   group_by_net(items, top, &sorted, &first);
   std::vector<rat_line> lines;
-  for (int i = 0; i < count; ++i) {
-    const uint32_t n = nets[i];
+  for (const uint32_t n : list) {
     if (n == NO_NET) {
       show_error(ERR_NO_SUCH_NET);
       continue;
@@ -417,7 +416,7 @@ rat_services rat_services_set(const rat_services& s) {
 
 const rat_services& rat_services_get() { return services; }
 
-int rat_pad_connected(pad_handle* pad) {
+int rat_pad_connected(const pad_handle* pad) {
   return services.pad_connected ? (services.pad_connected(pad) ? 1 : 0) : 0;
 }
 

@@ -91,8 +91,9 @@ void rat_net_draw(uint32_t net, int rop);
 // drawn when rop is 0, erased otherwise.
 void rat_net_draw_traces(uint32_t net, int rop);
 // rat_net_draw for every net of a selective-display list, in list order (a
-// net listed twice is drawn twice). One walk of the pad store serves all.
-void rat_list_draw(const uint32_t* nets, int count, int rop);
+// net listed twice is drawn twice). One walk of the pad store serves all; a
+// break during it draws nothing.
+void rat_list_draw(const std::vector<uint32_t>& list, int rop);
 // One abort_poll to drop a pending break, then the ratsnest of the nets
 // 0 .. net_count - 1, stopping after a net when the user breaks. A break
 // during the one pad walk draws nothing.
@@ -115,20 +116,20 @@ int32_t rat_bracket_leg(int64_t span);
 // mark is drawn.
 struct rat_services {
   // 1 when the pad is connected on at least one of its layers.
-  int (*pad_connected)(pad_handle* pad) = nullptr;
+  int (*pad_connected)(const pad_handle* pad) = nullptr;
   // The XOR bit (1) unless the "Rats nest" draw mode is solid (0).
   int (*rats_xor)() = nullptr;
   // The net's copper on every layer in the highlighted form: drawn (erase 0)
   // or erased (erase 1).
   void (*net_copper_draw)(uint32_t net, int erase) = nullptr;
   // The net-highlight mark of a pad (colour select 0: "Rats nest color").
-  void (*pad_mark_draw)(pad_handle* pad, int colour_select, int rop) = nullptr;
+  void (*pad_mark_draw)(const pad_handle* pad, int colour_select, int rop) = nullptr;
 };
 // Installs the services; returns the previous ones.
 rat_services rat_services_set(const rat_services& services);
 const rat_services& rat_services_get();
 // The connection test through the services.
-int rat_pad_connected(pad_handle* pad);
+int rat_pad_connected(const pad_handle* pad);
 
 // Back to the start state (tests, engine reset): the store emptied (its nodes
 // go with the node pool), the services cleared.

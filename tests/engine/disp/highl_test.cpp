@@ -27,14 +27,14 @@ std::set<std::pair<int32_t, int32_t>> connected_at;
 int connection_tests = 0;
 std::vector<std::string> marks;
 
-int stub_connected(pad_handle* h) {
+int stub_connected(const pad_handle* h) {
   ++connection_tests;
   return connected_at.count({h->x, h->y}) ? 1 : 0;
 }
 
 // Records the marks, and draws each as a small XOR box where a surface is
 // the target.
-void mark_draw(pad_handle* h, int colour_select, int rop) {
+void mark_draw(const pad_handle* h, int colour_select, int rop) {
   marks.push_back((rop == 2 ? "off " : "on ") + std::to_string(h->x) + "," + std::to_string(h->y) +
                   " c" + std::to_string(colour_select));
   drw_box(h->x - 15, h->y - 15, h->x + 15, h->y + 15, 4, 0, 0, rop | 1);

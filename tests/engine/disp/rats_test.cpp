@@ -57,7 +57,7 @@ std::string text(const lines_t& lines) {
 // The positions the stub connection test reports connected.
 std::set<std::pair<int32_t, int32_t>> connected_at;
 
-int stub_connected(pad_handle* h) { return connected_at.count({h->x, h->y}) ? 1 : 0; }
+int stub_connected(const pad_handle* h) { return connected_at.count({h->x, h->y}) ? 1 : 0; }
 
 class RatsTest : public ::testing::Test {
  protected:
@@ -346,8 +346,7 @@ TEST_F(RatsTest, NoNetShowsErrorSixteenAndDrawsNothing) {
   EXPECT_TRUE(rec.calls.empty());
   EXPECT_EQ(ui.warnings().size(), 1u);
   // In a list, the other nets are still drawn.
-  const uint32_t list[] = {NO_NET, 0};
-  rat_list_draw(list, 2, 0);
+  rat_list_draw({NO_NET, 0}, 0);
   EXPECT_EQ(rec.calls.size(), 3u);
   EXPECT_EQ(ui.warnings().size(), 2u);
 }
@@ -360,9 +359,8 @@ TEST_F(RatsTest, ListDrawsItsNetsInListOrder) {
   pad(2, 1300, 700);
   pad(1, 5000, 0);
   pad(1, 5100, 100);
-  const uint32_t list[] = {2, 0, 2};
   record();
-  rat_list_draw(list, 3, 0);
+  rat_list_draw({2, 0, 2}, 0);
   const std::vector<std::string> expected = {
       "1300,700 1000,0 w0",                                      // net 2
       "0,0 25,25 w0",       "25,25 25,75 w0", "25,75 0,100 w0",  // net 0
