@@ -404,9 +404,34 @@ TEST_F(RatsTest, BreakStopsTheAllNetsDrawing) {
   }
   {
     zt::scripted_backend ui;
+    ui.abort(0);  // pending before the drawing: dropped
     record();
     rat_all_draw(0);
     EXPECT_EQ(rec.calls.size(), 2u);
+  }
+}
+
+TEST_F(RatsTest, BreakDuringThePadWalk) {
+  nets(1);
+  for (int32_t i = 0; i < 1200; ++i) pad(0, 100 * (i % 40), 100 * (i / 40));
+  const lines_t all = zt::rats_reference_net(0);
+  {
+    zt::scripted_backend ui;
+    ui.abort(1);  // the first look during the walk breaks it
+    record();
+    rat_all_draw(0);
+    EXPECT_TRUE(rec.calls.empty());
+  }
+  {
+    // One net: the lines of the pads visited before the break, as drawing
+    // them one by one would have left them.
+    zt::scripted_backend ui;
+    ui.abort(0);
+    lines_t part;
+    EXPECT_EQ(rat_net_lines(0, &part), 0);
+    ASSERT_FALSE(part.empty());
+    ASSERT_LT(part.size(), all.size());
+    EXPECT_EQ(text(part), text(lines_t(all.begin(), all.begin() + static_cast<long>(part.size()))));
   }
 }
 
