@@ -46,11 +46,8 @@ int walk_collect = 0;
 
 int mark_visit(pad_handle* h) {
   if (!h->pad->cmp) return 0;  // a via
-  const rat_services& s = rat_services_get();
-  if (is_net(walk_old_net) && h->pad->net == walk_old_net && s.pad_mark_draw)
-    s.pad_mark_draw(h, 0, 2);
-  if (is_net(walk_new_net) && h->pad->net == walk_new_net && s.pad_mark_draw)
-    s.pad_mark_draw(h, 0, 0);
+  if (is_net(walk_old_net) && h->pad->net == walk_old_net) rat_pad_mark_draw(h, 0, 2);
+  if (is_net(walk_new_net) && h->pad->net == walk_new_net) rat_pad_mark_draw(h, 0, 0);
   if (walk_collect) collect(h);
   return 0;
 }

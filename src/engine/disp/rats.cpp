@@ -6,9 +6,15 @@
 #include <vector>
 
 #include "engine/db/cnode.h"
+#include "engine/db/contacts.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "engine/db/units.h"
+#include "engine/disp/disp_state.h"
+#include "engine/disp/draw.h"
+#include "engine/disp/redraw.h"
 #include "host/drw.h"
 #include "host/errors.h"
 #include "host/pump.h"
@@ -203,7 +209,43 @@ void group_by_net(const std::vector<rat_item>& items, uint32_t nets, std::vector
   for (const rat_item& it : items) (*sorted)[next[it.net]++] = it;
 }
 
-int rats_xor_bit() { return services.rats_xor ? (services.rats_xor() ? 1 : 0) : 1; }
+int rats_xor_bit() {
+  if (services.rats_xor) return services.rats_xor() ? 1 : 0;
+  return draw_mode_xor(DM_RATSNEST);
+}
+
+// The net's copper in the highlighted form, drawn or erased.
+struct copper_walk {
+  uint32_t net;
+  int erase;
+};
+
+int copper_visit(trc_handle* h, void* context) {
+  const auto* c = static_cast<const copper_walk*>(context);
+  if (h->rec->net != c->net) return 0;
+  if (c->erase)
+    trc_erase(h, 1);
+  else
+    trc_draw(h, 1);
+  return 0;
+}
+
+void net_copper_draw(uint32_t net, int erase) {
+  if (services.net_copper_draw) {
+    services.net_copper_draw(net, erase);
+    return;
+  }
+  copper_walk c{net, erase};
+  trc_for_each(0, TRC_ALL, copper_visit, &c);
+}
+
+// The ratsnest step of the redraw pipeline: the listed nets, or every net.
+void redraw_rats(const std::vector<uint32_t>* nets) {
+  if (nets)
+    rat_list_draw(*nets, 0);
+  else
+    rat_all_draw(0);
+}
 
 void draw_lines(const std::vector<rat_line>& lines, int rop) {
   const int r = rop | rats_xor_bit();
@@ -323,7 +365,7 @@ void rat_net_draw(uint32_t net, int rop) {
 
 void rat_net_draw_traces(uint32_t net, int rop) {
   rat_net_draw(net, rop);
-  if (net != NO_NET && services.net_copper_draw) services.net_copper_draw(net, rop != 0 ? 1 : 0);
+  if (net != NO_NET) net_copper_draw(net, rop != 0 ? 1 : 0);
 }
 
 void rat_list_draw(const std::vector<uint32_t>& list, int rop) {
@@ -417,7 +459,21 @@ rat_services rat_services_set(const rat_services& s) {
 const rat_services& rat_services_get() { return services; }
 
 int rat_pad_connected(const pad_handle* pad) {
-  return services.pad_connected ? (services.pad_connected(pad) ? 1 : 0) : 0;
+  if (services.pad_connected) return services.pad_connected(pad) ? 1 : 0;
+  return pad_is_connected(pad) ? 1 : 0;
+}
+
+void rat_pad_mark_draw(const pad_handle* pad, int colour_select, int rop) {
+  if (services.pad_mark_draw)
+    services.pad_mark_draw(pad, colour_select, rop);
+  else
+    pad_mark_draw(pad, colour_select, rop);
+}
+
+void rats_connect() {
+  redraw_hooks hooks = redraw_hooks_get();
+  hooks.rats_draw = redraw_rats;
+  redraw_hooks_set(hooks);
 }
 
 void rats_reset() {

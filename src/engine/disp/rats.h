@@ -110,10 +110,11 @@ void rat_bracket_draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int colour
 int32_t rat_bracket_leg(int64_t span);
 
 // ---- Services ------------------------------------------------------------------
-// What the ratsnest and the net highlight ask of the modules that are built
-// beside them. Every entry may be null: a null connection test reports every
-// pad unconnected; the draw mode defaults to XOR; no copper is drawn; no pad
-// mark is drawn.
+// What the ratsnest and the net highlight use of the connection test and the
+// drawing, replaceable one by one (tests give a connection stub). A null
+// entry takes the engine's own: pad_is_connected, the "Rats nest" draw mode,
+// trc_draw / trc_erase highlighted over the net's copper on every layer, and
+// pad_mark_draw.
 struct rat_services {
   // 1 when the pad is connected on at least one of its layers.
   int (*pad_connected)(const pad_handle* pad) = nullptr;
@@ -128,8 +129,14 @@ struct rat_services {
 // Installs the services; returns the previous ones.
 rat_services rat_services_set(const rat_services& services);
 const rat_services& rat_services_get();
-// The connection test through the services.
+// The connection test and the pad mark through the services.
 int rat_pad_connected(const pad_handle* pad);
+void rat_pad_mark_draw(const pad_handle* pad, int colour_select, int rop);
+
+// Registers the ratsnest as the redraw pipeline's ratsnest step (the listed
+// nets of the selective display, or every net). The display's start-up
+// connection runs it.
+void rats_connect();
 
 // Back to the start state (tests, engine reset): the store emptied (its nodes
 // go with the node pool), the services cleared.
