@@ -1,7 +1,8 @@
 // The ratsnest of a board of 5,000 eight-pin components and no copper (40,000
 // pins, 5,000 nets: two supply nets of 5,000 pins each and 4,998 signal nets
 // scattered over the board), built deterministically with the test board
-// builder: the lines of every net, the same drawn into an off-screen raster
+// builder, without power planes: the lines of every net (every pad is tested
+// with the real connection test), the same drawn into an off-screen raster
 // surface, and, for comparison, the plain per-net form (one walk of the whole
 // pad store per net, a full scan of the earlier pads per unconnected pad).
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/ddf_load.h"
 #include "engine/db/nets.h"
 #include "engine/disp/rats.h"
 #include "host/gfx.h"
@@ -30,6 +32,8 @@ void build_board() {
   if (built) return;
   built = true;
   static zt::board_builder b;
+  // No power planes: every pad's connection comes from copper alone.
+  for (uint32_t& n : plane_net) n = NO_NET;
   zt::shape_spec dip{"DIP8", {}, {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}, {}, {}};
   static std::vector<std::string> pin_names;
   for (int i = 0; i < PINS; ++i) pin_names.push_back(std::to_string(i + 1));

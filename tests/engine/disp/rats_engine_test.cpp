@@ -111,9 +111,9 @@ TEST_F(RatsEngine, RedrawDrawsTheRatsnestWhenUnroutedPinsIsOn) {
                      std::to_string(c.rop_flags));
   // Two brackets, solid ("Rats nest" is a solid draw mode at start): R2.1 to
   // R1.1 (2000 apart, leg 45) and R2.2 to R2.1 (240 apart, leg 45).
-  const std::vector<std::string> expected = {
-      "880,1000 925,1045 r0",   "925,1045 2835,1045 r0",  "2835,1045 2880,1000 r0",
-      "2880,1000 2925,1045 r0", "2925,1045 3075,1045 r0", "3075,1045 3120,1000 r0"};
+  const std::vector<std::string> expected = {"880,1000 925,1045 r0",   "925,1045 2835,1045 r0",
+                                             "2835,1045 2880,1000 r0", "2880,1000 2925,1045 r0",
+                                             "2925,1045 3075,1045 r0", "3075,1045 3120,1000 r0"};
   EXPECT_EQ(rats, expected);
   // The selective display: only the listed nets.
   rec.clear();
