@@ -20,6 +20,7 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
+#include "engine/disp/rats.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "host/crsh.h"
@@ -509,6 +510,7 @@ void disp_connect() {
   disp_hooks_set(dh);
   pad_sizes_visual_clearance_source_set([] { return disp_flag(DISP_VISUAL_CLEARANCE); });
   cmp_draw_connect();
+  rats_connect();
 }
 
 void disp_defaults() {
