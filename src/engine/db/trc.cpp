@@ -30,7 +30,6 @@ namespace {
 const trc_use_hooks default_hooks = {trc_size_first_use, trc_size_last_use};
 trc_use_hooks use_hooks = default_hooks;
 
-
 bool layer_ok(int layer) { return layer >= 1 && layer < TRC_LAYERS; }
 uint8_t kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
 
