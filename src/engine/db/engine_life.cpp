@@ -26,6 +26,7 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -194,6 +195,7 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"design_io_reset", design_io_reset},
+    {"highl_clear", highl_clear},
     {"rubber_free", rubber_free},
     {"drw_reset", drw_reset},
     {"graph_exit", graph_exit},

@@ -32,6 +32,8 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
+#include "engine/disp/highl.h"
+#include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -74,6 +76,9 @@ void engine_reset_all() {
   pads_reset();
   pad_sizes_reset();
   picks_reset();
+  // The rat point store and the highlight's point tree hold node-pool nodes.
+  rats_reset();
+  highl_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   conn_reset();

@@ -100,6 +100,8 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   // Nothing opens or saves a design after the stores are gone.
   EXPECT_LT(pos("drc_errors_clear"), pos("design_io_reset"));
   EXPECT_LT(pos("design_io_reset"), pos("rubber_free"));
+  // The highlight's distance data goes before the pools it points into.
+  EXPECT_LT(pos("highl_clear"), pos("graph_exit"));
   EXPECT_FALSE(design_load_available());
   EXPECT_LT(pos("design_clear"), pos("pad_store_clear"));
   EXPECT_LT(pos("pad_store_clear"), pos("nets_clear"));
