@@ -36,6 +36,7 @@
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
 #include "host/gfx.h"
 #include "host/raster.h"
@@ -101,9 +102,9 @@ struct fixture {
     }
   }
   std::string file_for(int components, int layers) {
-    const std::string path = (folder / ("gen" + std::to_string(components) + "_" +
-                                        std::to_string(layers) + ".ddf"))
-                                 .string();
+    const std::string path =
+        (folder / ("gen" + std::to_string(components) + "_" + std::to_string(layers) + ".ddf"))
+            .string();
     if (!std::filesystem::exists(path)) {
       boardgen_options o;
       o.components = components;
@@ -214,7 +215,8 @@ void BM_WindowQuery20mm(benchmark::State& state) {
   std::vector<std::pair<int32_t, int32_t>> at(1024);
   for (auto& p : at) p = {px(rng), py(rng)};
   uint64_t digest[2] = {0, FNV_START};
-  for (const auto& [x, y] : at) trc_sweep(x, y, x + MM20, y + MM20, 1, 0, 0, TRC_ALL, count_fn, digest);
+  for (const auto& [x, y] : at)
+    trc_sweep(x, y, x + MM20, y + MM20, 1, 0, 0, TRC_ALL, count_fn, digest);
   size_t i = 0;
   uint64_t acc[2] = {0, 0};
   for (auto _ : state) {
@@ -265,6 +267,27 @@ void BM_PadContacts(benchmark::State& state) {
   set_digest(state, entries, hash);
 }
 
+// ---- Ratsnest -----------------------------------------------------------------------
+
+// The lines of every net (each pad tested with the real connection test).
+void BM_Ratsnest(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  std::vector<rat_line> lines;
+  for (auto _ : state) {
+    lines.clear();
+    if (!rat_all_lines(&lines)) std::abort();
+  }
+  uint64_t hash = FNV_START;
+  for (const rat_line& l : lines) {
+    hash = mix(hash, l.net);
+    hash = mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(l.x1)) << 32) |
+                         static_cast<uint32_t>(l.y1));
+    hash = mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(l.x2)) << 32) |
+                         static_cast<uint32_t>(l.y2));
+  }
+  set_digest(state, lines.size(), hash);
+}
+
 // ---- Memory -------------------------------------------------------------------------
 
 // The peak resident size of this process after one load (run it alone).
@@ -296,6 +319,7 @@ BENCHMARK(BM_RedrawFull)->Apply(sizes);
 BENCHMARK(BM_RedrawWindow20mm)->Apply(sizes);
 BENCHMARK(BM_WindowQuery20mm)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadContacts)->Apply(sizes);
+BENCHMARK(BM_Ratsnest)->Apply(sizes);
 BENCHMARK(BM_PeakMemory)
     ->Args({5000, 4})
     ->ArgNames({"components", "layers"})
