@@ -84,6 +84,8 @@ struct drc_draw_hooks {
   double (*view_scale)() = nullptr;
 };
 drc_draw_hooks drc_draw_hooks_set(const drc_draw_hooks& hooks);
+// The hooks in use (the batch check draws its error positions through them).
+const drc_draw_hooks& drc_draw_hooks_get();
 // The colour of the markers (15 at start).
 extern int drc_mark_colour;
 

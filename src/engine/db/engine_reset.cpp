@@ -28,6 +28,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
+#include "engine/router/route_scope.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
@@ -71,6 +72,7 @@ void engine_reset_all() {
   drc_batch_reset();
   report_reset();
   router_opts_default();
+  route_scope_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();
