@@ -1,5 +1,7 @@
 #include "engine/db/engine_reset.h"
 
+#include "engine/checks/check_disp.h"
+#include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
@@ -71,6 +73,8 @@ void engine_reset_all() {
   conn_reset();
   drc_batch_reset();
   report_reset();
+  concheck_reset();
+  check_disp_reset();
   router_opts_default();
   route_scope_reset();
   line_pool_destroy();

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/checks/conn.h"
-#include "support/engine/check_boards.h"
 #include "engine/db/contacts.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
@@ -25,6 +24,7 @@
 #include "engine/router/router_opts.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
 #include "support/host/scripted_backend.h"
 
 namespace zt {
@@ -80,8 +80,8 @@ TEST_F(ConnBuild, CandidateClasses) {
     int32_t dx, dy;
     int cls;
   };
-  const row rows[] = {{0, 1200, 2}, {120, 1200, 2}, {1200, 120, 2}, {0, 1300, 1},
-                      {100, 2000, 1}, {121, 121, 0}, {500, 500, 0}};
+  const row rows[] = {{0, 1200, 2},   {120, 1200, 2}, {1200, 120, 2}, {0, 1300, 1},
+                      {100, 2000, 1}, {121, 121, 0},  {500, 500, 0}};
   for (const row& r : rows) {
     conn_width = W;
     conn_rec* c = conn_new(0, 0, NO_POINT, NO_POINT, 0, 0, CONN_NO_LENGTH, 0);
@@ -124,10 +124,9 @@ TEST_F(ConnBuild, CopperJoinedPairGetsOneConnectionToTheBetterPad) {
     ASSERT_EQ(conn_build(n), 1);
     const std::vector<conn_view> got = list_of(n);
     ASSERT_EQ(got.size(), 1u);
-    const bool ok = (got[0].x1 == r.wx && got[0].y1 == r.wy && got[0].x2 == r.px &&
-                     got[0].y2 == r.py) ||
-                    (got[0].x2 == r.wx && got[0].y2 == r.wy && got[0].x1 == r.px &&
-                     got[0].y1 == r.py);
+    const bool ok =
+        (got[0].x1 == r.wx && got[0].y1 == r.wy && got[0].x2 == r.px && got[0].y2 == r.py) ||
+        (got[0].x2 == r.wx && got[0].y2 == r.wy && got[0].x1 == r.px && got[0].y1 == r.py);
     EXPECT_TRUE(ok) << got[0].x1 << "," << got[0].y1 << " - " << got[0].x2 << "," << got[0].y2;
     pad_store_clear();
     trc_store_clear();
