@@ -40,9 +40,11 @@ void conn_building_set(int on);
 extern uint32_t conn_pins;       // pads taken into the build
 extern uint32_t conn_pins_free;  // pads left out (no net, or outside the requested scope)
 extern uint32_t conn_vias;       // vias met in the pad tree
-extern uint32_t conn_total;      // connections needed
-extern uint32_t conn_open;       // connections kept open
-extern uint32_t conn_open_sel;   // connections kept open while routing selected nets
+// Connections needed: one per chaining step, one per pad of a plane net
+// (standing on its plane, or needing a plane connection).
+extern uint32_t conn_total;
+extern uint32_t conn_open;      // connections kept open
+extern uint32_t conn_open_sel;  // connections kept open while routing selected nets
 
 // The width term W of the net being built: track width plus twice the
 // clearance of the net's default trace code.

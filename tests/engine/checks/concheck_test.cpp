@@ -76,8 +76,9 @@ struct ConCheck : ::testing::Test {
              {},
              {}});
     b.shape({"R2", {{"1", SMD, -100, 0, 0, 1u}, {"2", SMD, 100, 0, 0, 1u}}, {}, {}, {}});
-    b.component("U1", "DIP4", 0, 0).component("R1", "R2", 1000, 0).component("R2", "R2", 1000,
-                                                                            1000);
+    b.component("U1", "DIP4", 0, 0)
+        .component("R1", "R2", 1000, 0)
+        .component("R2", "R2", 1000, 1000);
     b.component("R3", "R2", 900, 2000);
     gnd = net_new("GND", 0);
     vcc = net_new("VCC", 0);
@@ -132,7 +133,9 @@ TEST_F(ConCheck, GoldenReportsInEveryBoardUnit) {
   disp_unit = UNIT_DESIGN;
   EXPECT_EQ(check_item_on(DISP_CONN_ERROR), 1);
   EXPECT_EQ(conn_open, 4u);
-  EXPECT_EQ(conn_total, 5u);  // VCC's three pins need two
+  // VCC's three pins need two connections; each of PWR's two pads off the
+  // plane needs one.
+  EXPECT_EQ(conn_total, 6u);
   EXPECT_TRUE(host.warnings().empty());
 }
 
@@ -170,8 +173,8 @@ TEST_F(ConCheck, NoDesignPathOrNoFolder) {
   const std::string path = (dir.path() / "gone%d" / "x.ddf").string();
   design_path = path;
   EXPECT_EQ(concheck_run(), 0);
-  const std::string want =
-      message_fmt(MSG_CANNOT_OPEN_FILE, "connectivity error", (dir.path() / "gone%d" / "x.con").string());
+  const std::string want = message_fmt(MSG_CANNOT_OPEN_FILE, "connectivity error",
+                                       (dir.path() / "gone%d" / "x.con").string());
   EXPECT_EQ(std::string(stat_text()), want);
   ASSERT_EQ(host.warnings().size(), 3u);
   EXPECT_NE(host.warnings()[2].find(error_fmt(ERR_REPORT_FILE_CREATE)), std::string::npos);
@@ -219,9 +222,10 @@ TEST_F(ConCheck, UnroutedReportWritesMovedEndsAndSkipsEmptyLists) {
   conn_list_free(&net_by_number(vcc)->conn);
   unrouted_report();
   const std::string text = report_text(".unc");
-  EXPECT_EQ(text.rfind(" NET\tconnection(s) position-position\n\n  GND\n\t S 400, S 600\t--- S 600, S 100\n",
-                       0),
-            0u)
+  EXPECT_EQ(
+      text.rfind(
+          " NET\tconnection(s) position-position\n\n  GND\n\t S 400, S 600\t--- S 600, S 100\n", 0),
+      0u)
       << text;
   EXPECT_EQ(text.find("VCC"), std::string::npos);
   conn_for_each(CONN_ALL_NETS, [](conn_rec*, uint32_t net) { EXPECT_NE(net, 1u); });
