@@ -126,9 +126,9 @@ TEST_F(ConCheck, GoldenReportsInEveryBoardUnit) {
     SCOPED_TRACE(row.con);
     disp_unit = row.unit;
     EXPECT_EQ(concheck_run(), 0);
-    EXPECT_EQ(report_text(".con"), test_data_text(row.con));
+    EXPECT_EQ(report_text(".con"), golden_text(row.con, report_text(".con")));
     unrouted_report();
-    EXPECT_EQ(report_text(".unc"), test_data_text(row.unc));
+    EXPECT_EQ(report_text(".unc"), golden_text(row.unc, report_text(".unc")));
   }
   disp_unit = UNIT_DESIGN;
   EXPECT_EQ(check_item_on(DISP_CONN_ERROR), 1);
@@ -144,7 +144,7 @@ TEST_F(ConCheck, SingleNetAndNetNumber65535) {
   conncheck_single = 1;
   conncheck_net = gnd;
   EXPECT_EQ(concheck_run(), 0);
-  EXPECT_EQ(report_text(".con"), test_data_text("checks/alpha_gnd.con"));
+  EXPECT_EQ(report_text(".con"), golden_text("checks/alpha_gnd.con", report_text(".con")));
   EXPECT_EQ(conn_open, 1u);
   // A net name that names no net checks every net.
   conncheck_net = NO_NET;

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <random>
 #include <vector>
 
 #include "engine/checks/conn.h"
+#include "engine/db/cmp.h"
 #include "engine/db/contacts.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
@@ -43,8 +46,9 @@ board_builder check_tech(int layers) {
 }
 
 namespace {
-alignas(16) char fake_storage[8][16];
-}
+// Zero-filled: an empty name, no shape.
+alignas(cmp_rec) char fake_storage[8][sizeof(cmp_rec)];
+}  // namespace
 
 cmp_rec* fake_cmp(int index) { return reinterpret_cast<cmp_rec*>(&fake_storage[index & 7][0]); }
 
@@ -209,6 +213,17 @@ std::string check_lists_against_reference() {
         fault = std::string("net ") + r->name + ": pads left unjoined";
   }
   return fault;
+}
+
+std::string golden_text(const char* relative, const std::string& actual) {
+  if (std::getenv("ZUROZA_UPDATE_GOLDEN")) {
+    const std::string path = std::string(ZUROZA_TEST_DATA_DIR) + "/" + relative;
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(actual.data(), 1, actual.size(), f);
+      std::fclose(f);
+    }
+  }
+  return test_data_text(relative);
 }
 
 }  // namespace zt
