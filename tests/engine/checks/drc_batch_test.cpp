@@ -118,7 +118,8 @@ TEST_F(DrcBatch, PassOrderAndDebugLog) {
   // Layer 4's heading comes before layer 3's; layer 4 has a heading in both
   // the trace and the polygon pass.
   const std::string text = report();
-  const std::string l3 = "Errors in layer " + layer_name(3), l4 = "Errors in layer " + layer_name(4);
+  const std::string l3 = "Errors in layer " + layer_name(3),
+                    l4 = "Errors in layer " + layer_name(4);
   ASSERT_NE(text.find(l3), std::string::npos);
   EXPECT_LT(text.find(l4), text.find(l3));
   EXPECT_NE(text.find(l4, text.find(l3)), std::string::npos);
@@ -325,7 +326,8 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
   int got_copper = 0, got_pads = 0;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
     const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
-    if (line.size() > 3 && line.substr(1, 2) == "  " && std::string("-|/\\vap").find(line[0]) != std::string::npos)
+    if (line.size() > 3 && line.substr(1, 2) == "  " &&
+        std::string("-|/\\vap").find(line[0]) != std::string::npos)
       ++got_copper;
     if (line.find(" pin , X: ") != std::string::npos || line.rfind("VIA X: ", 0) == 0) ++got_pads;
   }
