@@ -82,8 +82,10 @@ uint64_t lists_digest() {
   for (uint32_t n = 0; n < net_count; ++n) {
     const net_rec* r = net_by_number(n);
     for (const conn_rec* c = r ? r->conn : nullptr; c; c = c->next) {
-      d = gen::mix(d, (uint64_t{static_cast<uint32_t>(c->x1)} << 32) | static_cast<uint32_t>(c->y1));
-      d = gen::mix(d, (uint64_t{static_cast<uint32_t>(c->x2)} << 32) | static_cast<uint32_t>(c->y2));
+      d = gen::mix(d,
+                   (uint64_t{static_cast<uint32_t>(c->x1)} << 32) | static_cast<uint32_t>(c->y1));
+      d = gen::mix(d,
+                   (uint64_t{static_cast<uint32_t>(c->x2)} << 32) | static_cast<uint32_t>(c->y2));
     }
   }
   return d;

@@ -167,6 +167,10 @@ void conn_for_each(uint32_t net, conn_fn fn) {
   for (uint32_t n = 0; n < net_count; ++n) one(n);
 }
 
+void concheck_report_net(FILE* f, uint32_t net) {
+  if (f) report_net(f, net_by_number(net));
+}
+
 void concheck_marks_draw(uint32_t net) { marks(net, 0); }
 void concheck_marks_erase(uint32_t net) { marks(net, 2); }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 struct conn_rec;
 
@@ -21,6 +22,11 @@ int concheck_run();
 // opened (nothing is written without one): 1 when no connection is open.
 // Closes the report.
 int concheck_nets(uint32_t net);
+
+// Writes one net's open connections: its name, then one line per
+// connection with the pad, via or (for an end on copper) the point at each
+// end. Nothing for a net without connections. Draws each connection's mark.
+void concheck_report_net(FILE* report, uint32_t net);
 
 // The ".unc" report of the current connection lists (nothing when it cannot
 // be opened).

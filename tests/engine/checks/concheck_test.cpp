@@ -231,5 +231,29 @@ TEST_F(ConCheck, UnroutedReportWritesMovedEndsAndSkipsEmptyLists) {
   conn_for_each(CONN_ALL_NETS, [](conn_rec*, uint32_t net) { EXPECT_NE(net, 1u); });
 }
 
+TEST_F(ConCheck, EveryConnectionIsOneLineWhateverItsEnds) {
+  fixture_board();
+  b.net(gnd).via(500, 500, VIA).via(700, 500, VIA);
+  conn_build(CONN_ALL_NETS);
+  conn_rec* c = net_by_number(gnd)->conn;
+  ASSERT_NE(c, nullptr);
+  // Pin to via, via to via, and a point on copper to a pin.
+  c->x2 = 500;
+  c->y2 = 500;
+  c->next = conn_new(500, 500, 700, 500, 0, 1, 200, 0);
+  c->next->next = conn_new(300, 0, 900, 0, 1, 0, 600, 0);
+  const std::string path = dir.file("one.con");
+  FILE* f = report_file_open(path.c_str(), "w", nullptr);
+  ASSERT_NE(f, nullptr);
+  concheck_report_net(f, gnd);
+  concheck_report_net(f, pwr + 1);  // no such net: nothing
+  report_file_close(f, path.c_str());
+  EXPECT_EQ(TempDir::read(path),
+            "  GND\n"
+            "\t R1 pin 1 (S 800, S 100)\t--- via (S 400, S 600)\n"
+            "\t via (S 400, S 600)\t--- via (S 600, S 600)\n"
+            "\t (S 200, S 100)\t--- R1 pin 1 (S 800, S 100)\n");
+}
+
 }  // namespace
 }  // namespace zt

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <random>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/checks/check_disp.h"
@@ -321,7 +323,25 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
     }
     want_pads += bad;
   }
+  // The positions: every marker of the object checks, each once.
+  std::set<std::pair<int32_t, int32_t>> want_positions;
+  drc_batch_running_set(1);
+  for (const trc_handle& h : copper) {
+    drc_check_trc(&h);
+    for (const drc_mark* m = drc_marks(); m; m = m->next) want_positions.insert({m->x, m->y});
+  }
+  for (const pad_handle& p : pads)
+    if (!drc_check_pad(&p, 1)) want_positions.insert({p.x, p.y});
+  drc_batch_running_set(0);
+  drc_marks_clear();
   EXPECT_EQ(drc_run_all(), want_copper + want_pads == 0 ? 1 : 0);
+  std::set<std::pair<int32_t, int32_t>> got_positions;
+  for (int i = 0; i < drc_error_count(); ++i) {
+    int32_t x = 0, y = 0;
+    drc_error_get(i, &x, &y);
+    got_positions.insert({x, y});
+  }
+  EXPECT_EQ(got_positions, want_positions);
   const std::string text = TempDir::read((dir.path() / "r.err").string());
   int got_copper = 0, got_pads = 0;
   for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
