@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,7 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
 #include "engine/db/contacts.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/nets.h"
@@ -53,6 +55,7 @@ int64_t count_lines(const std::string& text) {
 // The generated board with a net record for every net its pads name.
 void board_up(int components) {
   gen::stores_up();
+  for (uint32_t& n : plane_net) n = NO_NET;
   contacts_init();
   drc_marks_init();
   net_pool_create();
@@ -122,5 +125,38 @@ void BM_DesignRuleCheck(benchmark::State& state) {
   board_down();
 }
 BENCHMARK(BM_DesignRuleCheck)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// One unrouted net of many pins (a ground net without copper or plane),
+// scattered over a grid: the chaining and the floods over kept connections
+// on their worst case.
+void BM_ConnectionsOneBigNet(benchmark::State& state) {
+  gen::stores_up();
+  for (uint32_t& n : plane_net) n = NO_NET;
+  contacts_init();
+  net_pool_create();
+  conn_pools_init();
+  const uint32_t net = net_new("GND", 0);
+  const int pins = static_cast<int>(state.range(0));
+  std::mt19937 rng(7);
+  auto* cmp = reinterpret_cast<cmp_rec*>(&gen::fake_component);
+  for (int placed = 0; placed < pins;) {
+    const int32_t x = std::uniform_int_distribution<int>(-200, 200)(rng) * 100;
+    const int32_t y = std::uniform_int_distribution<int>(-200, 200)(rng) * 100;
+    if (pad_new(x, y, cmp, net, gen::CODE_SMD, 0, 0, 0, 1u, 0)) ++placed;
+  }
+  for (auto _ : state) {
+    conn_dirty = 1;
+    conn_build(NO_NET);
+  }
+  state.counters["pins"] = static_cast<double>(conn_pins);
+  state.counters["open"] = static_cast<double>(conn_open);
+  state.counters["digest"] = static_cast<double>(lists_digest() & 0xFFFFFFFFu);
+  nets_clear();
+  conn_pools_exit();
+  contacts_exit();
+  gen::stores_down();
+  net_pool_destroy();
+}
+BENCHMARK(BM_ConnectionsOneBigNet)->Arg(1000)->Arg(3000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

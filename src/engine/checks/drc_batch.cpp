@@ -159,8 +159,10 @@ void copper_pass(int kinds, const char* status, const char* on_layer, const char
   pass_begin(status);
   for (int i = 1; i <= num_layers; ++i) {
     if (stop()) return;
-    const int layer = i < 3 ? i : ((i + 1) ^ 1) - 1;
-    if (layer < 1 || layer > num_layers) continue;
+    int layer = i < 3 ? i : ((i + 1) ^ 1) - 1;
+    // An odd layer count (a design never has one): the last pass checks its
+    // own layer, so that no layer goes unchecked.
+    if (layer > num_layers) layer = i;
     debug_log(on_layer, i);
     debug_log(what);
     debug_log_wrap();
