@@ -127,6 +127,13 @@ TEST_F(DrcBatch, PassOrderAndDebugLog) {
   EXPECT_NE(text.find(l4, text.find(l3)), std::string::npos);
 }
 
+TEST_F(DrcBatch, OddLayerCountChecksEveryLayer) {
+  num_layers = 3;
+  b.on(3).net(1).seg(0, 0, 500, 0).net(2).seg(0, 25, 500, 25);
+  EXPECT_EQ(drc_run_all(), 0);
+  EXPECT_NE(report().find("Errors in layer " + layer_name(3)), std::string::npos);
+}
+
 TEST_F(DrcBatch, OneNet) {
   fixture_board();
   EXPECT_EQ(drc_run(3), 0);
