@@ -375,7 +375,7 @@ void merge_split_polygons() {
         continue;
       }
       tried.push_back(f.found.rec);
-      poly_merge_back(&f.found);
+      trc_poly_merge_same(&f.found);
     }
   }
 }

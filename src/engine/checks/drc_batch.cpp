@@ -95,7 +95,7 @@ int check_copper(trc_handle* h, void*) {
   if (stop()) return 1;
   if (other_net(h->rec->net)) return 0;
   progress();
-  drc_mark* marks = drc_report_obj(h);
+  drc_mark* marks = drc_check_trc_marks(h);
   if (!marks) return 0;
   for (const drc_mark* m = marks; m; m = m->next) drc_error_add(m->x, m->y);
   drc_marks_free(marks);
