@@ -343,39 +343,31 @@ int near_visit(pad_handle* h) {
 }
 
 // Split copper polygons left by the contact lists of a build go back to one
-// record each.
-struct split_find {
-  trc_handle found;
-  bool any;
-};
+// record each. The half split off a polygon is stored after it (and is
+// itself marked split once a flood touched it), so the merges run from the
+// end of each layer's list: every half is whole again before the polygon it
+// came from takes it back.
+int split_collect(trc_listed* rec, void* context) {
+  if (rec->flags & TRC_SPLIT) static_cast<std::vector<trc_listed*>*>(context)->push_back(rec);
+  return 0;
+}
 
-int split_visit(trc_listed* rec, void* context) {
-  if (!(rec->flags & TRC_SPLIT)) return 0;
-  static_cast<split_find*>(context)->any = true;
-  static_cast<split_find*>(context)->found.rec = rec;
-  return 1;
+int find_record(trc_listed* rec, void* context) {
+  return rec == *static_cast<trc_listed**>(context) ? 1 : 0;
 }
 
 void merge_split_polygons() {
   for (int layer = 1; layer <= num_layers && layer < TRC_LAYERS; ++layer) {
-    std::vector<trc_rec*> tried;
-    for (;;) {
-      split_find f{};
-      f.found.tag = TRC_TAG;
-      f.found.kind = TRC_POLY;
-      f.found.layer = static_cast<uint32_t>(layer);
-      trc_list_walk(layer, TRC_LIST_POLY, split_visit, &f);
-      if (!f.any) break;
-      bool seen = false;
-      for (trc_rec* t : tried) seen = seen || t == f.found.rec;
-      if (seen) {
-        // The merge could not take it back: drop the mark so that it is not
-        // met again.
-        f.found.rec->flags &= static_cast<uint8_t>(~TRC_SPLIT);
-        continue;
-      }
-      tried.push_back(f.found.rec);
-      trc_poly_merge_same(&f.found);
+    std::vector<trc_listed*> split;
+    trc_list_walk(layer, TRC_LIST_POLY, split_collect, &split);
+    for (auto it = split.rbegin(); it != split.rend(); ++it) {
+      trc_listed* rec = *it;
+      // A merge takes later records out of the list: only records still
+      // stored are handed over.
+      if (!trc_list_walk(layer, TRC_LIST_POLY, find_record, &rec)) continue;
+      if (!(rec->flags & TRC_SPLIT)) continue;
+      const trc_handle h{TRC_TAG, TRC_POLY, 0, static_cast<uint32_t>(layer), 0, 0, rec};
+      trc_poly_merge_same(&h);
     }
   }
 }

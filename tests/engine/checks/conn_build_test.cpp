@@ -16,6 +16,7 @@
 #include "engine/db/contacts.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
+#include "engine/db/dump.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
@@ -307,6 +308,25 @@ TEST_F(ConnBuild, IslandsAndForeignCopper) {
   ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
   EXPECT_EQ(list_of(a).size(), 2u);
   EXPECT_EQ(check_lists_against_reference(), "");
+}
+
+// A copper polygon of two islands: the islands are not joined, so their pads
+// get a connection; the polygon is whole again after the build.
+TEST_F(ConnBuild, PolygonIslandsAreNotJoined) {
+  const uint32_t a = net_new("A", 0);
+  b.net(a).on(1);
+  b.poly(
+      {{0, 0}, {2000, 0}, {2000, 500}, {0, 500}},
+      {{{0, 0}, {500, 0}, {500, 500}, {0, 500}}, {{1500, 0}, {2000, 0}, {2000, 500}, {1500, 500}}});
+  b.pad(250, 250, fake_cmp(), 0, SMD, 0, 1).pad(1750, 250, fake_cmp(), 0, SMD, 0, 1);
+  b.pad(400, 250, fake_cmp(), 0, SMD, 0, 1);
+  const std::string before = dump_copper();
+  ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+  const std::vector<conn_view> got = list_of(a);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_NE(got[0].x1 < 1000, got[0].x2 < 1000);  // from one island to the other
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_FALSE(any_mark_left());
 }
 
 // ---- Random boards against the reference -----------------------------------------------
