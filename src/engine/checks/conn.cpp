@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/checks/report.h"
+#include "engine/db/cnode.h"
 #include "engine/db/contacts.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
@@ -732,10 +733,9 @@ int conn_test(conn_rec* c, int early_stop) {
 namespace {
 
 bool pad_marked_at(int32_t x, int32_t y) {
-  pad_handle* h = pad_at(x, y);
-  const bool marked = h && (h->pad->flags & PAD_VISITED);
-  pad_handle_free(h);
-  return marked;
+  // The tree's record itself: no handle is needed to read its mark.
+  const auto* rec = static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
+  return rec && (rec->flags & PAD_VISITED);
 }
 
 // Frees every record whose two ends the last floods reached, then clears the
