@@ -82,7 +82,15 @@ struct DrcBatch : ::testing::Test {
 
 TEST_F(DrcBatch, CleanBoard) {
   b.on(1).net(1).seg(0, 0, 500, 0);
+  // The disk query runs while the report closes: the check still runs then.
+  static int running_at_close;
+  running_at_close = -1;
+  disk_space_query_set([](const std::string&) {
+    running_at_close = drc_batch_running();
+    return int64_t{1} << 40;
+  });
   EXPECT_EQ(drc_run_all(), 1);
+  EXPECT_EQ(running_at_close, 1);
   EXPECT_EQ(report(), "\n\n\n+++  No design rule errors  +++\n");
   EXPECT_EQ(std::string(stat_text()), std::string(message_text(MSG_DRC_PASSED)));
   EXPECT_EQ(host.beeps(), beep_tune_notes(2));
