@@ -163,9 +163,8 @@ struct generator {
 
   void set_net(pin_ref& p, uint32_t net) {
     if (pad_handle* h = cmp_pin_pad(p.cmp, p.pin)) {
+      // A pin that had no net joins the net's pin extent there.
       pad_set_net(h, net, h->pad->mask);
-      // A pin that had no net joins the net's pin extent here.
-      net_extent_add(net, h->x, h->y);
       pad_handle_free(h);
     }
     p.taken = true;

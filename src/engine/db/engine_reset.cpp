@@ -1,5 +1,7 @@
 #include "engine/db/engine_reset.h"
 
+#include "engine/checks/check_disp.h"
+#include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
@@ -35,6 +37,7 @@
 #include "engine/disp/highl.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/router/route_scope.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
@@ -84,7 +87,10 @@ void engine_reset_all() {
   conn_reset();
   drc_batch_reset();
   report_reset();
+  concheck_reset();
+  check_disp_reset();
   router_opts_default();
+  route_scope_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();

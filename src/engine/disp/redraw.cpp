@@ -17,6 +17,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/units.h"
+#include "engine/disp/check_draw.h"
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
@@ -544,6 +545,7 @@ void disp_connect() {
   pad_sizes_visual_clearance_source_set([] { return disp_flag(DISP_VISUAL_CLEARANCE); });
   cmp_draw_connect();
   rats_connect();
+  check_draw_connect();
 }
 
 void disp_defaults() {
