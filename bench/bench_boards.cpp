@@ -26,6 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/checks/concheck.h"
+#include "engine/checks/conn.h"
+#include "engine/checks/drc_batch.h"
 #include "engine/db/boardgen.h"
 #include "engine/db/contacts.h"
 #include "engine/db/ddf_load.h"
@@ -33,6 +36,7 @@
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/engine_life.h"
+#include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
@@ -288,6 +292,50 @@ void BM_Ratsnest(benchmark::State& state) {
   set_digest(state, lines.size(), hash);
 }
 
+// ---- Checks -------------------------------------------------------------------------
+
+// The text of the report beside the loaded design with the extension.
+std::string report_text(const char* extension) {
+  std::filesystem::path p = design_path;
+  p.replace_extension(extension);
+  return read_file(p.string());
+}
+
+// The connectivity check of every net: the connection lists rebuilt and the
+// ".con" report written. The digest counts the report's lines and hashes
+// the report and the connection lists.
+void BM_Connectivity(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  for (auto _ : state) {
+    conncheck_single = 0;
+    concheck_run();
+  }
+  const std::string text = report_text(".con");
+  uint64_t hash = fnv(text);
+  for (uint32_t n = 0; n < net_count; ++n) {
+    const net_rec* r = net_by_number(n);
+    for (const conn_rec* c = r ? r->conn : nullptr; c; c = c->next) {
+      hash =
+          mix(hash, (uint64_t{static_cast<uint32_t>(c->x1)} << 32) | static_cast<uint32_t>(c->y1));
+      hash =
+          mix(hash, (uint64_t{static_cast<uint32_t>(c->x2)} << 32) | static_cast<uint32_t>(c->y2));
+    }
+  }
+  state.counters["open"] = static_cast<double>(conn_open);
+  set_digest(state, dump_lines(text), hash);
+}
+
+// The batch design-rule check of every net, the ".err" report written. The
+// digest counts the report's lines and hashes the report.
+void BM_BatchDrc(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  for (auto _ : state) drc_run_all();
+  const std::string text = report_text(".err");
+  state.counters["positions"] = drc_error_count();
+  set_digest(state, dump_lines(text), fnv(text));
+  drc_errors_clear();
+}
+
 // ---- Memory -------------------------------------------------------------------------
 
 // The peak resident size of this process after one load (run it alone).
@@ -320,6 +368,8 @@ BENCHMARK(BM_RedrawWindow20mm)->Apply(sizes);
 BENCHMARK(BM_WindowQuery20mm)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadContacts)->Apply(sizes);
 BENCHMARK(BM_Ratsnest)->Apply(sizes);
+BENCHMARK(BM_Connectivity)->Apply(sizes);
+BENCHMARK(BM_BatchDrc)->Apply(sizes);
 BENCHMARK(BM_PeakMemory)
     ->Args({5000, 4})
     ->ArgNames({"components", "layers"})
