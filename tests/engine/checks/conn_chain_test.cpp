@@ -104,7 +104,8 @@ TEST_P(ConnChain, SameListsAsThePlainForm) {
     std::uniform_int_distribution<int> cell(0, span), mark(0, 19);
     std::vector<pin> pins;
     for (int i = 0; i < size; ++i) {
-      pins.push_back({cell(rng) * 60, cell(rng) * 60, static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK),
+      pins.push_back({cell(rng) * 60, cell(rng) * 60,
+                      static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK),
                       static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK)});
     }
     conn_width = std::uniform_int_distribution<int>(0, 50)(rng);
