@@ -2,8 +2,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QComboBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
@@ -26,8 +26,8 @@ namespace {
 CMainFrame* the_frame = nullptr;
 
 // Top-level menus of each editor, in order; View is the second.
-const char* const kBoardMenus[] = {"&File",   "&View",   "&Components", "&Traces", "Sha&pes",
-                                   "Te&xts",  "&Block",  "&Netlist",    "T&ools",  "&Help"};
+const char* const kBoardMenus[] = {"&File",  "&View",  "&Components", "&Traces", "Sha&pes",
+                                   "Te&xts", "&Block", "&Netlist",    "T&ools",  "&Help"};
 const char* const kShapeMenus[] = {"&File", "&View", "&Edit", "&Place", "&Help"};
 
 struct pane_def {
@@ -35,9 +35,10 @@ struct pane_def {
   const char* text;
 };
 // Panes 1..13 (0 is the stretching message pane); width 3: a spacer.
-const pane_def kPanes[] = {{60, "NONE"},         {3, ""},  {100, "[]"},   {3, ""},  {120, "(TOP) BOTTOM"},
-                           {3, ""},              {10, "R"}, {50, "00000"}, {50, "00000"},
-                           {3, ""},              {80, "00000"}, {3, ""},   {30, "[dbu]"}};
+const pane_def kPanes[] = {{60, "NONE"},          {3, ""}, {100, "[]"},   {3, ""},
+                           {120, "(TOP) BOTTOM"}, {3, ""}, {10, "R"},     {50, "00000"},
+                           {50, "00000"},         {3, ""}, {80, "00000"}, {3, ""},
+                           {30, "[dbu]"}};
 
 }  // namespace
 
@@ -171,9 +172,9 @@ void CMainFrame::OnAutoSaveTimer() {
   if (!autosave_ready_ || !autosave_ready_()) return;
   // An engine command runs (a wait, a mode, a box): a save now would end
   // it. Tried again shortly.
-  const bool busy = (backend_ != nullptr && (backend_->engine_busy() ||
-                                              backend_->queued_commands() > 0)) ||
-                    engine_mode != MODE_NONE || cmd_finish_get() != nullptr;
+  const bool busy =
+      (backend_ != nullptr && (backend_->engine_busy() || backend_->queued_commands() > 0)) ||
+      engine_mode != MODE_NONE || cmd_finish_get() != nullptr;
   if (busy) {
     autosave_retry_.start();
     return;
@@ -327,7 +328,8 @@ void CMainFrame::BuildMenus(uint8_t editor) {
     if (c.tip[0] != 0) a->setStatusTip(c.tip);
     if (c.rule == zb_rule::checked) a->setCheckable(true);
     const int id = c.id;
-    connect(a, &QAction::triggered, this, [this, id] { dispatcher_.dispatch(id, zb_source::menu); });
+    connect(a, &QAction::triggered, this,
+            [this, id] { dispatcher_.dispatch(id, zb_source::menu); });
     actions_[id] = a;
   }
   setMenuBar(bar);
@@ -407,7 +409,8 @@ void CMainFrame::BuildLayerMenu() {
     a->setObjectName(QString("cmd%1").arg(id));
     a->setCheckable(true);
     a->setStatusTip("Show or hide the layer");
-    connect(a, &QAction::triggered, this, [this, id] { dispatcher_.dispatch(id, zb_source::menu); });
+    connect(a, &QAction::triggered, this,
+            [this, id] { dispatcher_.dispatch(id, zb_source::menu); });
     actions_[id] = a;
   }
   UpdateActions();
@@ -485,9 +488,7 @@ void CMainFrame::UpdateStatusBar() {
   panes_.UpdateStatusBar(x, y, shape_active_ && shape_active_());
 }
 
-void CMainFrame::ShowIdleStatus() {
-  panes_.ShowIdleStatus(Status()->PaneText(0).toStdString());
-}
+void CMainFrame::ShowIdleStatus() { panes_.ShowIdleStatus(Status()->PaneText(0).toStdString()); }
 
 // ---- Close -----------------------------------------------------------------------------------
 

@@ -62,8 +62,7 @@ void zb_memory_settings::SetText(const std::string& section, const std::string& 
   values_[join(section, name)] = text;
 }
 
-void zb_memory_settings::SetNumber(const std::string& section, const std::string& name,
-                                   int64_t n) {
+void zb_memory_settings::SetNumber(const std::string& section, const std::string& name, int64_t n) {
   values_[join(section, name)] = std::to_string(n);
 }
 
@@ -104,8 +103,7 @@ std::optional<std::string> zb_registry_settings::Text(const std::string& section
 
 void zb_registry_settings::SetText(const std::string& section, const std::string& name,
                                    const std::string& text) {
-  reg_->Settings().setValue(reg_->Group() + "/" + Key(section, name),
-                            QString::fromStdString(text));
+  reg_->Settings().setValue(reg_->Group() + "/" + Key(section, name), QString::fromStdString(text));
 }
 
 void zb_registry_settings::SetNumber(const std::string& section, const std::string& name,
@@ -191,8 +189,8 @@ zb_setting_row number(S section, S name, int64_t lo, int64_t hi, zb_out_of_range
 
 zb_setting_row flag(S section, S name, std::function<int64_t()> get,
                     std::function<void(int64_t)> set) {
-  zb_setting_row r = number(section, name, 0, 1, zb_out_of_range::keep, std::move(get),
-                            std::move(set));
+  zb_setting_row r =
+      number(section, name, 0, 1, zb_out_of_range::keep, std::move(get), std::move(set));
   r.kind = zb_setting_kind::flag;
   return r;
 }
@@ -344,10 +342,10 @@ std::vector<zb_setting_row> zb_settings_table(zb_settings_host* host) {
       [] { return int64_t{silk_bottom_color_get()}; },
       [](int64_t v) { silk_bottom_color_set(static_cast<int>(v)); }));
   // Colour items.
-  t.push_back(color(kItems, "Pad connected color", pad_connected_color_get,
-                    pad_connected_color_set));
-  t.push_back(color(kItems, "Pad unconnected color", pad_unconnected_color_get,
-                    pad_unconnected_color_set));
+  t.push_back(
+      color(kItems, "Pad connected color", pad_connected_color_get, pad_connected_color_set));
+  t.push_back(
+      color(kItems, "Pad unconnected color", pad_unconnected_color_get, pad_unconnected_color_set));
   t.push_back(color(kItems, "Pad unconnected top color", pad_unconnected_top_color_get,
                     pad_unconnected_top_color_set));
   t.push_back(color(kItems, "Pad unconnected bottom color", pad_unconnected_bottom_color_get,
@@ -359,7 +357,8 @@ std::vector<zb_setting_row> zb_settings_table(zb_settings_host* host) {
   t.push_back(color(kItems, "Mark color", mark_color_get, mark_color_set));
   t.push_back(color(kItems, "Ghost color", ghost_color_get, ghost_color_set));
   t.push_back(number(
-      kItems, "Background color", 0, 0xFFFFFF, O::keep, [] { return int64_t{background_rgb_get()}; },
+      kItems, "Background color", 0, 0xFFFFFF, O::keep,
+      [] { return int64_t{background_rgb_get()}; },
       [](int64_t v) { background_rgb_set(static_cast<rgb_t>(v)); }));
   // Display items: bits, then accessor values.
   t.push_back(disp_bit("Component outline", 0, 2));
@@ -509,8 +508,7 @@ void save_row(zb_settings_store& store, const zb_setting_row& r) {
       store.SetText(r.section, r.name, r.get_text());
       return;
     case zb_setting_kind::pair:
-      store.SetText(r.section, r.name,
-                    std::to_string(r.get()) + ", " + std::to_string(r.get2()));
+      store.SetText(r.section, r.name, std::to_string(r.get()) + ", " + std::to_string(r.get2()));
       return;
     case zb_setting_kind::flag:
       store.SetNumber(r.section, r.name, r.get() != 0 ? 1 : 0);
