@@ -7,6 +7,7 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QStyle>
 #include <QToolBar>
 
@@ -20,6 +21,7 @@
 #include "host/backend.h"
 #include "host/evq.h"
 #include "host/keypre.h"
+#include "host/pump.h"
 
 namespace {
 
@@ -40,6 +42,62 @@ const pane_def kPanes[] = {{60, "NONE"},          {3, ""}, {100, "[]"},   {3, ""
                            {50, "00000"},         {3, ""}, {80, "00000"}, {3, ""},
                            {30, "[dbu]"}};
 
+// A button's picture: a short label on a light square.
+QIcon button_icon(const char* label) {
+  QPixmap pm(24, 24);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QColor(60, 60, 90));
+  p.setBrush(QColor(225, 232, 245));
+  p.drawRoundedRect(QRectF(1.5, 1.5, 21, 21), 3, 3);
+  QFont f = p.font();
+  f.setPixelSize(10);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, 24, 24), Qt::AlignCenter, QString::fromLatin1(label));
+  return QIcon(pm);
+}
+
+const char* button_label(int id) {
+  switch (id) {
+    case 32959:
+      return "Prn";
+    case 32955:
+      return "T+";
+    case 32960:
+      return "Tm";
+    case 32961:
+      return "C+";
+    case 32962:
+      return "Cm";
+    case 32963:
+      return "A+";
+    case 32964:
+      return "Am";
+    case 33002:
+      return "Lay";
+    case 32975:
+      return "L+";
+    case 32976:
+      return "Arc";
+    case 32977:
+      return "P+";
+    case 32978:
+      return "Mv";
+    case 32979:
+      return "Del";
+    case 32980:
+      return "Chg";
+    case 33019:
+      return "R>";
+    case 33020:
+      return "R<";
+    default:
+      return "?";
+  }
+}
+
 }  // namespace
 
 CMainFrame* zb_main_frame() { return the_frame; }
@@ -59,6 +117,8 @@ CMainFrame::CMainFrame(QWidget* parent)
   // beside it and the edit bar after them at the top; the bird's-eye bar
   // and the trace bar below it at the left.
   standard_->setObjectName("StandardBar");
+  standard_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+  interface_->setToolButtonStyle(Qt::ToolButtonIconOnly);
   interface_->setObjectName("InterfaceBar");
   trace_bar_->setObjectName("TraceBar");
   viewer_bar_->setObjectName("ViewerBar");
@@ -125,7 +185,15 @@ CMainFrame::CMainFrame(QWidget* parent)
 }
 
 CMainFrame::~CMainFrame() {
+  OnDestroy();
   if (the_frame == this) the_frame = nullptr;
+}
+
+void CMainFrame::OnDestroy() {
+  input_stop = 1;
+  autosave_timer_.stop();
+  autosave_retry_.stop();
+  update_timer_.stop();
 }
 
 void CMainFrame::SetBackend(qt_backend* backend) {
@@ -365,6 +433,7 @@ void CMainFrame::BuildToolbar(QToolBar* bar, int resource) {
         a->setIcon(st->standardIcon(QStyle::SP_DialogHelpButton));
         break;
       default:
+        a->setIcon(button_icon(button_label(c.id)));
         break;
     }
     const int id = c.id;

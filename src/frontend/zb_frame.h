@@ -39,6 +39,19 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   ~CMainFrame() override;
 
   CommandDispatcher& Dispatcher() { return dispatcher_; }
+  // A command from a menu, shortcut or button (the dispatcher's rules).
+  bool OnCommand(int id, zb_source source = zb_source::menu) {
+    return dispatcher_.dispatch(id, source);
+  }
+  // The settings into the engine and back (autosave and bar layout are the
+  // frame's own).
+  zb_settings_report LoadSettings(zb_settings_store& store) { return ::LoadSettings(store, this); }
+  void SaveSettings(zb_settings_store& store) { ::SaveSettings(store, this); }
+  // The trace bar's and the edit bar's first filling (set by those bars).
+  void SetInitDialogBars(std::function<void()> fn) { init_dialog_bars_ = std::move(fn); }
+  void InitDialogBars() {
+    if (init_dialog_bars_) init_dialog_bars_();
+  }
   // The back end the dispatcher queues through (set once it exists).
   void SetBackend(qt_backend* backend);
 
@@ -59,6 +72,9 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   void SetAutoSaveReady(std::function<bool()> ready) { autosave_ready_ = std::move(ready); }
   // One timer tick (the timer calls it; tests too).
   void OnAutoSaveTimer();
+  void OnTimer(int timer_id) {
+    if (timer_id == kAutoSaveTimerId) OnAutoSaveTimer();
+  }
 
   // ---- Bars ----
   QByteArray SaveBarState() const override;
@@ -92,6 +108,10 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   bool CommandsEnabled() const { return commands_enabled_; }
   // Brings every action's enabled and checked state up to date.
   void UpdateActions();
+  // Toolbar buttons: enabled with the commands-enabled flag; the two
+  // buttons without a command stay greyed.
+  bool OnUpdateToolbarButton(int id) const { return dispatcher_.IsEnabled(id); }
+  bool OnUpdateDisabledButton(int) const { return false; }
   // The action of a command id in the current menus and shortcuts (null
   // when none), and of a toolbar button.
   QAction* Action(int id) const;
@@ -115,6 +135,9 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  // The window goes: every engine wait still running ends at once, and the
+  // autosave timer stops.
+  void OnDestroy();
 
  private:
   void BuildMenus(uint8_t editor);
@@ -147,6 +170,7 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   QTimer update_timer_;
   std::function<bool()> autosave_ready_;
   std::function<void()> zoom_to_corners_;
+  std::function<void()> init_dialog_bars_;
   std::function<bool()> shape_active_;
   std::function<void()> save_settings_;
   std::function<bool()> query_close_;

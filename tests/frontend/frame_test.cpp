@@ -115,9 +115,8 @@ TEST(FrameCommandTable, NoKeyIsTakenTwiceInAnEditor) {
       {"&File", "&View", "&Components", "&Traces", "Sha&pes", "Te&xts", "&Block", "&Netlist",
        "T&ools", "&Help"},
       {"&File", "&View", "&Edit", "&Place", "&Help"}};
-  const char* const view_keys[] = {"Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+Q", "T",    "B",
-                                   "0",      "1",      "9",      "Left",   "Right", "Up",
-                                   "Down"};
+  const char* const view_keys[] = {"Ctrl+C", "Ctrl+V", "Ctrl+X", "Ctrl+Q", "T",  "B",   "0",
+                                   "1",      "9",      "Left",   "Right",  "Up", "Down"};
   int e = 0;
   for (uint8_t ed : {ED_BOARD, ED_SHAPE}) {
     std::map<QString, std::string> taken;
