@@ -26,6 +26,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/router/router_opts.h"
+#include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
@@ -386,6 +387,27 @@ TEST_F(FrameSettings, AnIniFileRoundTripsAndAHostileOneGivesDefaults) {
   }
   EXPECT_EQ(snapshot(nullptr), before);
   EXPECT_EQ(host.auto_time, 300u);
+}
+
+TEST_F(FrameSettings, ANewDesignKeepsTheLoadedSettings) {
+  // Settings are loaded between the engine's start and the first new design;
+  // the new design's defaults must not overwrite them.
+  via_code_get();
+  int slot = 0;
+  for (int k = 1; k < VIA_CODE_SLOTS && slot == 0; ++k)
+    if (via_code_table[k] >= PAD_CODE_VIA) slot = k;
+  ASSERT_NE(slot, 0);
+  zb_memory_settings store;
+  store.SetNumber("Settings\\Traces and vias", "Default via code", slot);
+  store.SetNumber("Settings", "Design rule check", 1);
+  store.SetText("Settings\\Color layers", "Layer1", "1, 6");
+  store.SetNumber("Settings\\Display items", "Board unit", 2);
+  LoadSettings(store, &host);
+  design_new();
+  EXPECT_EQ(via_code_get(), slot);
+  EXPECT_EQ(rule_level_get(), 1);
+  EXPECT_EQ(layer_color_get(1), 6);
+  EXPECT_EQ(board_unit_get(), 2);
 }
 
 // ---- Status panes and the view's keys ----------------------------------------------------
@@ -773,6 +795,22 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     ASSERT_NE(bottom, nullptr);
     bottom->trigger();
     EXPECT_EQ(layer_visible_get(2), 0);
+    // Zoom with a function key and from the View menu: the engine's zoom.
+    static std::vector<int> zooms;
+    zooms.clear();
+    disp_hooks zh;
+    zh.zoom = [](int mode) {
+      zooms.push_back(mode);
+      return 0;
+    };
+    disp_hooks_set(zh);
+    f->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    QTest::keyClick(f, Qt::Key_F8);
+    f->Action(32848)->trigger();
+    f->Action(32850)->trigger();
+    EXPECT_EQ(zooms, (std::vector<int>{2, 3, 0}));  // in, out, whole board
+    disp_hooks_set({});
     // The position in the status bar.
     numeric_cursor_set(1);
     f->View()->UpdateCursor(0, 600, 300);
@@ -784,8 +822,6 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     // A change, File/Save by its shortcut, quit.
     design_changed(OBJ_TRC);
     EXPECT_TRUE(f->windowTitle().endsWith(" *"));
-    f->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(f));
     QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(e2e_saves, 1);
     EXPECT_FALSE(app.Document()->IsModified());
