@@ -69,6 +69,16 @@ void CZbwinBackend::doc_set_modified() {
   if (app_) app_->DocSetModified();
 }
 
+void CZbwinBackend::view_zoom_full() {
+  qt_backend::view_zoom_full();
+  if (app_ && app_->Frame()) app_->Frame()->RedrawViewer();
+}
+
+void CZbwinBackend::view_redraw() {
+  qt_backend::view_redraw();
+  if (app_ && app_->Frame()) app_->Frame()->RedrawViewer();
+}
+
 CZbwinApp::CZbwinApp(zb_app_options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), help_opener_(open_url) {
   the_app = this;

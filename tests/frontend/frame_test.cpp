@@ -619,6 +619,12 @@ TEST_F(FrameWindow, EnableMenuBarGreysMenusAndButtons) {
   EXPECT_TRUE(frame->ButtonAction(32956)->isEnabled());
   // No relay target yet: greyed.
   EXPECT_FALSE(frame->ButtonAction(32955)->isEnabled());
+  // A bar layout that does not read is refused; the bars stay.
+  const QByteArray good = frame->SaveBarState();
+  EXPECT_FALSE(frame->RestoreBarState("not a layout"));
+  EXPECT_FALSE(frame->RestoreBarState(QByteArray()));
+  EXPECT_TRUE(frame->RestoreBarState(good));
+  EXPECT_TRUE(frame->StandardBar()->isVisible());
 }
 
 TEST_F(FrameWindow, TheShapeEditorKeepsItsOwnBarsAndKeys) {
