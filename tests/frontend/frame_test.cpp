@@ -138,6 +138,33 @@ TEST(FrameCommandTable, NoKeyIsTakenTwiceInAnEditor) {
   }
 }
 
+// Within one popup no two items share a mnemonic (submenus count as items
+// of their parent).
+TEST(FrameCommandTable, MnemonicsAreUniqueWithinEachPopup) {
+  for (uint8_t ed : {ED_BOARD, ED_SHAPE}) {
+    std::map<std::string, std::map<QChar, std::string>> popups;
+    std::set<std::string> submenus;
+    auto add = [&](const std::string& popup, const QString& text) {
+      const int amp = text.indexOf('&');
+      if (amp < 0 || amp + 1 >= text.size()) return;
+      const QChar c = text[amp + 1].toUpper();
+      auto [it, fresh] = popups[popup].emplace(c, text.toStdString());
+      EXPECT_TRUE(fresh) << popup << ": " << text.toStdString() << " and " << it->second;
+    };
+    for (const zb_cmd& c : zb_command_table()) {
+      if (!(c.editors & ed) || c.menu[0] == 0 || (c.flags & CF_LAYER)) continue;
+      const QString path(c.menu);
+      QStringList parts = path.split('/');
+      for (int i = 1; i < parts.size(); ++i) {
+        const std::string parent = parts.mid(0, i).join('/').toStdString();
+        const std::string sub = parts.mid(0, i + 1).join('/').toStdString();
+        if (submenus.insert(std::to_string(ed) + sub).second) add(parent, parts[i]);
+      }
+      add(c.menu, QString(c.text).section('\t', 0, 0));
+    }
+  }
+}
+
 // ---- Settings ------------------------------------------------------------------------------
 
 class fake_host : public zb_settings_host {
