@@ -859,6 +859,7 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     EXPECT_EQ(e2e_saves, 1);
     EXPECT_FALSE(app.Document()->IsModified());
     zb_shell().pan_step = 9;
+    f->TraceBar()->hide();
     EXPECT_TRUE(f->close());
     app.ExitInstance();
   }
@@ -875,6 +876,9 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     ASSERT_TRUE(app.InitInstance());
     EXPECT_EQ(zb_shell().pan_step, 9);
     EXPECT_EQ(layer_visible_get(2), 0);
+    // The bar layout came back.
+    EXPECT_FALSE(app.Frame()->TraceBar()->isVisible());
+    EXPECT_TRUE(app.Frame()->ViewerBar()->isVisible());
     app.ExitInstance();
   }
   design_io_set({});
