@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -96,7 +97,9 @@ std::optional<std::string> zb_registry_settings::Text(const std::string& section
                                                       const std::string& name) const {
   const QVariant v = reg_->Settings().value(reg_->Group() + "/" + Key(section, name));
   if (!v.isValid()) return std::nullopt;
-  // A value the file holds as a list or other non-text reads as missing.
+  // An unquoted "0, 5" written by hand reads back as a list: the text it was.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(", ").toStdString();
+  // Any other value that is not a text reads as missing.
   if (!v.canConvert<QString>()) return std::nullopt;
   return v.toString().toStdString();
 }

@@ -395,6 +395,18 @@ TEST_F(FrameSettings, AnIniFileRoundTripsAndAHostileOneGivesDefaults) {
   EXPECT_EQ(host.auto_on, 1);
   EXPECT_EQ(host.auto_time, 600u);
   EXPECT_EQ(host.restored, 1);
+  // A layer text edited by hand without quotes reads as a list: still taken.
+  {
+    QSettings raw(QString::fromStdString(ini), QSettings::IniFormat);
+    raw.setValue("5.3/Settings/Color layers/Layer6", QStringList{"0", "12"});
+  }
+  {
+    CRegistry reg(QString::fromStdString(ini), "5.3");
+    zb_registry_settings store(&reg);
+    LoadSettings(store, &host);
+  }
+  EXPECT_EQ(layer_visible_get(6), 0);
+  EXPECT_EQ(layer_color_get(6), 12);
   // A broken file: binary bytes, lists, huge numbers, missing '='.
   {
     std::ofstream out(ini, std::ios::binary | std::ios::trunc);
@@ -780,6 +792,8 @@ TEST_F(FrameWindow, UnitKeysAndTheCursorReachTheStatusBar) {
   relative_mode = 0;
   board_ref = {0, 0};
   frame->View()->UpdateCursor(0, 120, 240);
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
   QTest::keyClick(frame.get(), Qt::Key_M, Qt::AltModifier);
   EXPECT_EQ(board_unit_get(), 2);
   EXPECT_EQ(frame->Status()->PaneText(13), "[mm]");
