@@ -41,6 +41,7 @@
 #include "host/colors.h"
 #include "host/evq.h"
 #include "host/pump.h"
+#include "host/status.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -488,6 +489,14 @@ TEST_F(FrameSettings, StatusPanesShowDistanceUnitsAndAreWrittenOnlyOnChange) {
       EXPECT_EQ(t, "") << p;
     }
   }
+  // The idle pass puts the engine's text back over the idle message only.
+  stat_print("Pick a point   ");
+  writes.clear();
+  panes.ShowIdleStatus("something else");
+  EXPECT_TRUE(writes.empty());
+  panes.ShowIdleStatus(CStatusPanes::kIdleMessage);
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0], (std::pair<int, std::string>{0, "Pick a point"}));
   // Across the working area the distance does not overflow.
   EXPECT_EQ(zb_distance(54000, 54000), 76367);
   EXPECT_EQ(zb_distance(-54000, 0), 54000);
