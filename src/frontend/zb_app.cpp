@@ -287,6 +287,7 @@ void CZbwinApp::AddRecentFile(const QString& path) {
   list.prepend(path);
   while (list.size() > 4) list.removeLast();
   registry_->Settings().setValue("5.3/Recent File List", list);
+  frame_->SetRecentFiles(list);
 }
 
 void CZbwinApp::OnActivationRequested(const QString& file) {
@@ -321,6 +322,13 @@ void CZbwinApp::InstallCommands() {
   d.SetHandler(cmd::FILE_SAVE, [this] { doc_->FileSave(); });
   d.SetHandler(cmd::FILE_SAVE_AS, [this] { doc_->FileSaveAs(); });
   d.SetHandler(cmd::APP_EXIT, [this] { frame_->close(); });
+  for (int i = 0; i < 4; ++i) {
+    d.SetHandler(cmd::FILE_MRU1 + i, [this, i] {
+      const QString f = frame_->RecentFile(i);
+      if (!f.isEmpty()) OpenDocumentFile(qt_to_path(f));
+    });
+  }
+  frame_->SetRecentFiles(registry_->Settings().value("5.3/Recent File List").toStringList());
   d.SetHandler(cmd::APP_ABOUT, [] { steps.about_box(); });
   // Help: the index (topics, index, using help), help, context help.
   for (int id : {cmd::HELP_TOPICS, cmd::HELP_INDEX, cmd::HELP_INDEX2, cmd::HELP_USING})

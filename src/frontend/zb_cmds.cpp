@@ -46,6 +46,10 @@ std::vector<zb_cmd> build_table() {
       {57607, B, "&File", "&Print...", SP, "Ctrl+P", R::always, 0, 0, "Print the design"},
       {57606, B, "&File", "P&rint Setup...", 0, "", R::always, 0, 0, "Choose the printer"},
       {32923, B, "&File", "&Drill", 0, "", R::always, 0, 0, "Drill output"},
+      {57616, B, "&File", "", CF_RECENT, "", R::always, 0, 0, "Open this design"},
+      {57617, B, "&File", "", CF_RECENT, "", R::always, 0, 0, "Open this design"},
+      {57618, B, "&File", "", CF_RECENT, "", R::always, 0, 0, "Open this design"},
+      {57619, B, "&File", "", CF_RECENT, "", R::always, 0, 0, "Open this design"},
       {57665, B, "&File", "E&xit", SP, "", R::always, 0, 0, "Quit the program"},
       // ---- View (both editors where they share it) ----
       {59392, BS, "&View", "&Standard", K, "", R::checked, 0, 0, "Show or hide the toolbar"},

@@ -157,6 +157,7 @@ enum : uint8_t {
   CF_KEEP = 2,         // leaves a pending block operation alone
   CF_DURING_WAIT = 4,  // runs at once while an engine command waits
   CF_LAYER = 8,        // a layer item: BuildLayerMenu adds it to the View menu
+  CF_RECENT = 16,      // a recent-file item: SetRecentFiles adds it to File
 };
 
 // How a menu item or button is enabled and checked.

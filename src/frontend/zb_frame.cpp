@@ -375,7 +375,8 @@ void CMainFrame::BuildMenus(uint8_t editor) {
     for (const char* m : kShapeMenus) MenuFor(bar, m);
   }
   for (const zb_cmd& c : zb_command_table()) {
-    if ((c.editors & editor) == 0 || (c.flags & CF_LAYER) != 0 || c.relay != 0) continue;
+    if ((c.editors & editor) == 0 || (c.flags & (CF_LAYER | CF_RECENT)) != 0 || c.relay != 0)
+      continue;
     const bool in_menu = c.menu[0] != 0;
     if (!in_menu && c.key[0] == 0) continue;
     QAction* a;
@@ -485,6 +486,37 @@ void CMainFrame::BuildLayerMenu() {
   UpdateActions();
 }
 
+void CMainFrame::SetRecentFiles(const QStringList& files) {
+  recent_ = files.mid(0, 4);
+  for (int i = 0; i < 4; ++i) {
+    auto it = actions_.find(cmd::FILE_MRU1 + i);
+    if (it == actions_.end()) continue;
+    delete it->second;
+    actions_.erase(it);
+  }
+  QAction* exit = Action(cmd::APP_EXIT);
+  if (menu_id_ != MENU_BOARD || exit == nullptr || recent_.isEmpty()) return;
+  QMenu* file = TopMenu(0);
+  // Between the last separator before Exit and Exit: the files, then a
+  // separator of their own.
+  const QList<QAction*> items = file->actions();
+  const qsizetype at = items.indexOf(exit);
+  QAction* before = at > 0 && items[at - 1]->isSeparator() ? items[at - 1] : exit;
+  for (int i = 0; i < recent_.size(); ++i) {
+    const int id = cmd::FILE_MRU1 + i;
+    auto* a =
+        new QAction(QString("&%1 %2").arg(i + 1).arg(QString(recent_[i]).replace("&", "&&")), file);
+    a->setObjectName(QString("cmd%1").arg(id));
+    a->setStatusTip("Open this design");
+    connect(a, &QAction::triggered, this,
+            [this, id] { dispatcher_.dispatch(id, zb_source::menu); });
+    file->insertAction(before, a);
+    actions_[id] = a;
+  }
+  file->insertSeparator(before);
+  UpdateActions();
+}
+
 void CMainFrame::SwitchMenu(int menu_id) {
   if (menu_id != MENU_BOARD && menu_id != MENU_SHAPE) return;
   const bool first = menu_id_ == 0;
@@ -512,7 +544,10 @@ void CMainFrame::SwitchMenu(int menu_id) {
     BuildToolbar(interface_, TOOLBAR_INTERFACE);
   }
   menu_id_ = menu_id;
-  if (menu_id == MENU_BOARD) BuildLayerMenu();
+  if (menu_id == MENU_BOARD) {
+    BuildLayerMenu();
+    SetRecentFiles(recent_);
+  }
   if (!commands_enabled_) EnableMenuBar(0);
   UpdateActions();
 }

@@ -13,6 +13,7 @@
 // settings, then asks about the design.
 #pragma once
 
+#include <QStringList>
 #include <QTimer>
 #include <functional>
 #include <map>
@@ -103,6 +104,11 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   // the shape editor (191); other ids change nothing.
   void SwitchMenu(int menu_id);
   int MenuId() const { return menu_id_; }
+  // The recent-file items of the File menu (at most four, newest first).
+  void SetRecentFiles(const QStringList& files);
+  QString RecentFile(int index) const {
+    return index < recent_.size() ? recent_[index] : QString();
+  }
   // Enables or greys the top-level menus and the toolbar buttons.
   void EnableMenuBar(int enable);
   bool CommandsEnabled() const { return commands_enabled_; }
@@ -157,6 +163,7 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   std::map<int, QAction*> buttons_;
   std::vector<QAction*> window_actions_;
   std::map<QString, QMenu*> menus_;
+  QStringList recent_;
   int menu_id_ = 0;
 
   int zoom_window_state_ = 0;

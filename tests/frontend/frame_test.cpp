@@ -881,6 +881,12 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     QTest::keyClick(f, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(e2e_saves, 1);
     EXPECT_FALSE(app.Document()->IsModified());
+    // The design is the first recent file, above Exit.
+    QAction* recent = f->Action(57616);
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->text(), "&1 " + QString::fromStdString(board));
+    const QList<QAction*> file_items = f->TopMenu(0)->actions();
+    EXPECT_LT(file_items.indexOf(recent), file_items.indexOf(f->Action(57665)));
     zb_shell().pan_step = 9;
     f->TraceBar()->hide();
     EXPECT_TRUE(f->close());
