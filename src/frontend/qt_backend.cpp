@@ -10,10 +10,12 @@
 #include <QPointer>
 #include <utility>
 
+#include "engine/db/shape.h"
 #include "frontend/qt_dialogs.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_view.h"
 #include "host/crsh.h"
 #include "host/evq.h"
 #include "host/raster.h"
@@ -22,11 +24,11 @@
 
 CHostFrame::CHostFrame(QWidget* parent)
     : QMainWindow(parent),
-      view_(new CSurfaceView(this)),
+      view_((new CZbwinView(this))->SurfaceView()),
       edit_bar_(new CEditBar(this)),
       status_(new CMainStatusBar(this)) {
   setWindowTitle("QRV Zuroza");
-  setCentralWidget(view_);
+  setCentralWidget(CZbwinView::Of(view_));
   addToolBar(Qt::TopToolBarArea, edit_bar_);
   edit_bar_->hide();
   setStatusBar(status_);
@@ -478,7 +480,8 @@ bool qt_backend::filter_wait_event(QObject* watched, QEvent* event) {
     }
     case QEvent::MouseMove: {
       if (v == nullptr || watched != v) return false;
-      v->PointerMoved(static_cast<QMouseEvent*>(event)->position().toPoint());
+      auto* me = static_cast<QMouseEvent*>(event);
+      v->PointerMoved(me->position().toPoint(), me->modifiers());
       int x, y;
       cursor_pos_get(&x, &y);
       crsh_set_cursor(x, y);
@@ -626,13 +629,30 @@ int qt_backend::view_zoom_state_set(int state) {
 }
 
 void qt_backend::view_refresh(int, int, int, int) {
-  if (CSurfaceView* v = view()) v->ScheduleRedraw();
+  CSurfaceView* v = view();
+  if (v == nullptr) return;
+  // The shape editor re-zooms to keep its window; otherwise a redraw.
+  if (shape_edit_active && CZbwinView::Of(v))
+    CZbwinView::Of(v)->Zoom(ZOOM_KEEP);
+  else
+    v->ScheduleRedraw();
 }
 
 void qt_backend::view_redraw() {
   if (CSurfaceView* v = view()) v->ScheduleRedraw();
+  birdseye_redraw();
+}
+
+int qt_backend::view_zoom(int mode) {
+  CZbwinView* zv = CZbwinView::Of(view());
+  return zv ? zv->Zoom(mode) : 0;
 }
 
 void qt_backend::view_zoom_full() {
-  if (CSurfaceView* v = view()) v->ScheduleRedraw();
+  if (CZbwinView* zv = CZbwinView::Of(view())) {
+    zv->Zoom(ZOOM_FULL);
+    birdseye_redraw();
+  } else if (CSurfaceView* v = view()) {
+    v->ScheduleRedraw();
+  }
 }

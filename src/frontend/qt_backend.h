@@ -147,6 +147,7 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int view_zoom_state_set(int state) override;
   void view_refresh(int x0, int y0, int x1, int y1) override;
   void view_redraw() override;
+  int view_zoom(int mode) override;
   void view_zoom_full() override;
 
  protected:

@@ -8,9 +8,11 @@
 #include <QPainter>
 #include <QRegion>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "engine/ui/engine_dialogs.h"
+#include "engine/ui/point_input.h"
 #include "host/backend.h"
 #include "host/colors.h"
 #include "host/evq.h"
@@ -26,8 +28,6 @@ constexpr int kInner = 6;
 
 QRgb qrgb_of(rgb_t c) { return qRgb(rgb_red(c), rgb_green(c), rgb_blue(c)); }
 
-int64_t div_trunc(int64_t a, int64_t b) { return a / b; }  // C++ truncates toward zero
-
 }  // namespace
 
 CSurfaceView::CSurfaceView(QWidget* parent)
@@ -37,6 +37,9 @@ CSurfaceView::CSurfaceView(QWidget* parent)
   setAttribute(Qt::WA_OpaquePaintEvent);
   // The crosshair replaces the system pointer over the view.
   setCursor(Qt::BlankCursor);
+  map_.client_w = width();
+  map_.client_h = height();
+  view_fit_far_corner(map_);
   color_listener_add(&CSurfaceView::ColorChanged, this);
 }
 
@@ -54,36 +57,41 @@ void CSurfaceView::ColorChanged(void* self, int) {
 // ---- Mapping ---------------------------------------------------------------------
 
 void CSurfaceView::SetMapping(int32_t origin_x, int32_t origin_y, int32_t scale) {
-  origin_x_ = origin_x;
-  origin_y_ = origin_y;
-  scale_ = scale < 1 ? 1 : scale;
+  map_.visible.left = origin_x;
+  map_.visible.bottom = origin_y;
+  map_.scale = scale < 1 ? 1 : scale;
+  view_fit_far_corner(map_);
 }
 
 void CSurfaceView::PixelToDesign(const QPoint& pixel, int32_t* x, int32_t* y) const {
-  const int64_t h = surface_->Height() > 0 ? surface_->Height() : std::max(1, height());
-  const int64_t dx = div_trunc(int64_t(pixel.x()) * scale_, 100) + origin_x_;
-  const int64_t dy = div_trunc((h - 1 - pixel.y()) * scale_, 100) + origin_y_;
-  *x = static_cast<int32_t>(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX));
-  *y = static_cast<int32_t>(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX));
+  const view_point d = view_pixel_to_design(map_, pixel.x(), pixel.y());
+  *x = d.x;
+  *y = d.y;
 }
 
 QPoint CSurfaceView::DesignToPixel(int32_t x, int32_t y) const {
-  const int64_t h = surface_->Height() > 0 ? surface_->Height() : std::max(1, height());
-  const int64_t px = div_trunc((int64_t(x) - origin_x_) * 100, scale_);
-  const int64_t py = h - 1 - div_trunc((int64_t(y) - origin_y_) * 100, scale_);
-  return QPoint(static_cast<int>(std::clamp<int64_t>(px, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT)),
-                static_cast<int>(std::clamp<int64_t>(py, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT)));
+  const view_point p = view_design_to_pixel(map_, x, y);
+  return QPoint(std::clamp<int32_t>(p.x, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT),
+                std::clamp<int32_t>(p.y, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT));
 }
 
 // ---- Drawing ---------------------------------------------------------------------------
 
-void CSurfaceView::Redraw() {
+void CSurfaceView::Redraw(bool deadline) {
+  deadline = deadline || redraw_deadline_;
   redraw_pending_ = false;
+  redraw_deadline_ = false;
+  ++redraw_count_;
   CRasterSurface& s = *surface_;
+  map_.client_w = width();
+  map_.client_h = height();
+  view_fit_far_corner(map_);
   s.Resize(std::max(1, width()), std::max(1, height()));
-  s.SetOriginXY(origin_x_, origin_y_);
+  s.SetOriginXY(map_.visible.left, map_.visible.bottom);
   s.SetFlipY(1);
-  s.SetScale(scale_);
+  s.SetScale(map_.scale < 1 ? 1 : map_.scale);
+  view_win_set(map_.visible.left, map_.visible.bottom, map_.visible.right, map_.visible.top);
+  if (deadline) s.SetDeadline(50);
   const bool was_painting = painting_;
   painting_ = true;
   if (host_view().view_surface() == surface_.get())
@@ -99,7 +107,8 @@ void CSurfaceView::Redraw() {
   if (redraw_pending_ && !painting_) PostRedraw();
 }
 
-void CSurfaceView::ScheduleRedraw() {
+void CSurfaceView::ScheduleRedraw(bool deadline) {
+  redraw_deadline_ = redraw_deadline_ || deadline;
   if (redraw_pending_) return;
   redraw_pending_ = true;
   PostRedraw();
@@ -172,29 +181,35 @@ void CSurfaceView::paintEvent(QPaintEvent* event) {
   if (cursor_shown_) DrawCursor(p);
 }
 
-void CSurfaceView::resizeEvent(QResizeEvent*) { ScheduleRedraw(); }
+void CSurfaceView::resizeEvent(QResizeEvent*) {
+  // The scale and the lower-left corner stay; the window grows or shrinks at
+  // its right and top. One redraw follows from the event loop.
+  view_resize(map_, width(), height());
+  if (owner_) owner_->OwnerResized();
+  ScheduleRedraw(true);
+}
 
 // ---- Graphics cursor ---------------------------------------------------------------
 
-void CSurfaceView::SnapToGrid(int32_t* x, int32_t* y) const {
-  const int64_t g = cursor_grid;
-  if (g <= 1) return;
-  auto snap = [g](int32_t c) {
-    const int64_t v = c > 0 ? (c + g / 2) / g * g : (c - g / 2) / g * g;
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
-  };
-  *x = snap(*x);
-  *y = snap(*y);
+bool CSurfaceView::SnapToGrid(int32_t* x, int32_t* y) const {
+  view_point p{*x, *y};
+  const bool was = view_snap(p, cursor_grid);
+  *x = p.x;
+  *y = p.y;
+  return was;
 }
 
 bool CSurfaceView::InView(int32_t x, int32_t y) const {
-  int32_t left, bottom, right, top;
-  PixelToDesign(QPoint(0, surface_->Height() - 1), &left, &bottom);
-  PixelToDesign(QPoint(width(), -1), &right, &top);
-  return x >= left && x < right && y >= bottom && y < top;
+  const view_rect& v = map_.visible;
+  return x >= v.left && x < v.right && y >= v.bottom && y < v.top;
 }
 
 void CSurfaceView::UpdateCursorArea(const QPoint& c) {
+  if (zoom_state_ == 2 && first_corner_) {
+    // The rubber rectangle of the zoom window can span the whole view.
+    update();
+    return;
+  }
   QRegion r(QRect(0, c.y() - 1, width(), 3));
   r += QRect(c.x() - 1, 0, 3, height());
   update(r);
@@ -223,7 +238,17 @@ void CSurfaceView::UpdateCursor(int mode, int32_t x, int32_t y) {
   }
 }
 
-void CSurfaceView::PointerMoved(const QPoint& pixel) {
+void CSurfaceView::SetCursorPos(int32_t x, int32_t y) {
+  if (cursor_shown_) {
+    UpdateCursor(0, x, y);
+    return;
+  }
+  cursor_x_ = x;
+  cursor_y_ = y;
+}
+
+void CSurfaceView::PointerMoved(const QPoint& pixel, Qt::KeyboardModifiers modifiers) {
+  if (owner_ && owner_->OwnerPointerMoved(pixel, modifiers)) return;
   int32_t x, y;
   PixelToDesign(pixel, &x, &y);
   if (!pointer_in_view_ || !cursor_shown_) {
@@ -245,6 +270,7 @@ void CSurfaceView::SetPointerInView(bool in) {
 int CSurfaceView::ZoomStateSet(int state) {
   const int old = zoom_state_;
   zoom_state_ = state;
+  first_corner_ = false;
   return old;
 }
 
@@ -264,6 +290,19 @@ void CSurfaceView::DrawCursor(QPainter& p) {
     if (to > from) p.fillRect(QRect(c.x(), from, 1, to - from), col);
   };
   const int x = c.x(), y = c.y();
+  if (zoom_state_ == 2 && first_corner_) {
+    // Only the rubber rectangle from the first corner to the cursor.
+    const QPoint k = DesignToPixel(zoom_rect_.left, zoom_rect_.top);
+    const QRect r = QRect(k, c).normalized();
+    p.fillRect(QRect(r.left(), r.top(), r.width(), 1), blue);
+    if (r.height() > 1) p.fillRect(QRect(r.left(), r.bottom(), r.width(), 1), blue);
+    if (r.height() > 2) {
+      p.fillRect(QRect(r.left(), r.top() + 1, 1, r.height() - 2), blue);
+      if (r.width() > 1) p.fillRect(QRect(r.right(), r.top() + 1, 1, r.height() - 2), blue);
+    }
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    return;
+  }
   hseg(0, x - kOuter, white);
   hseg(x - kOuter, x - kInner, blue);
   hseg(x - kInner, x + kInner + 1, white);
@@ -286,22 +325,51 @@ bool CSurfaceView::PreTranslateKey(const QKeyEvent& event) {
 }
 
 void CSurfaceView::keyPressEvent(QKeyEvent* event) {
-  if (PreTranslateKey(*event))
+  if (PreTranslateKey(*event)) {
     event->accept();
-  else
-    QWidget::keyPressEvent(event);
+    return;
+  }
+  if (owner_) owner_->OwnerKey(event);
+  QWidget::keyPressEvent(event);
+}
+
+void CSurfaceView::keyReleaseEvent(QKeyEvent* event) {
+  if (owner_) owner_->OwnerKey(event);
+  QWidget::keyReleaseEvent(event);
+}
+
+void CSurfaceView::focusOutEvent(QFocusEvent* event) {
+  // A pointer grab taken while Shift was held must not outlive the focus
+  // (the Shift release would go to another window).
+  if (QWidget::mouseGrabber() == this) releaseMouse();
+  QWidget::focusOutEvent(event);
+}
+
+void CSurfaceView::wheelEvent(QWheelEvent* event) {
+  if (owner_) owner_->OwnerWheel(event);
+  event->accept();
 }
 
 // ---- Pointer ---------------------------------------------------------------------------
 
 void CSurfaceView::mouseMoveEvent(QMouseEvent* event) {
-  PointerMoved(event->position().toPoint());
+  PointerMoved(event->position().toPoint(), event->modifiers());
   QWidget::mouseMoveEvent(event);
 }
 
-void CSurfaceView::mousePressEvent(QMouseEvent* event) { event->accept(); }
-void CSurfaceView::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
-void CSurfaceView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+void CSurfaceView::mousePressEvent(QMouseEvent* event) {
+  if (owner_) owner_->OwnerMouseButton(event);
+  event->accept();
+}
+void CSurfaceView::mouseReleaseEvent(QMouseEvent* event) {
+  if (owner_) owner_->OwnerMouseButton(event);
+  event->accept();
+}
+void CSurfaceView::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The second press of a quick pair counts as a press (a zoom-window corner).
+  if (owner_) owner_->OwnerMouseButton(event);
+  event->accept();
+}
 
 void CSurfaceView::enterEvent(QEnterEvent* event) {
   pointer_in_view_ = true;

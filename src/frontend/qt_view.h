@@ -8,8 +8,12 @@
 // an 8-bit indexed QImage over the surface's own buffer with the surface's
 // palette, and draws the cursor on top.
 //
-// Mapping: the design point at the bottom-left pixel (the origin) and the
-// scale in design units per 100 pixels; y grows upward.
+// Mapping (frontend/zb_viewmap.h): the visible window in design units, its
+// lower-left corner at the bottom-left pixel, and the scale in design units
+// per 100 pixels; y grows upward. The client area is this widget.
+//
+// The view around it (CZbwinView, zb_view.h) owns zooming, scrolling and the
+// view's input; it listens through CSurfaceViewOwner.
 #pragma once
 
 #include <QImage>
@@ -18,8 +22,31 @@
 #include <functional>
 #include <memory>
 
+#include "frontend/zb_viewmap.h"
+
 class CRasterSurface;
 class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
+
+// What the surface widget tells the view around it. Each default does nothing.
+class CSurfaceViewOwner {
+ public:
+  virtual ~CSurfaceViewOwner() = default;
+  // The pointer moved to a pixel; true when the owner dealt with it (the
+  // view panned at the edge) and the cursor must not follow.
+  virtual bool OwnerPointerMoved(const QPoint& pixel, Qt::KeyboardModifiers modifiers) {
+    return false;
+  }
+  // A button went down or up over the surface (also during engine waits,
+  // after the back end translated it).
+  virtual void OwnerMouseButton(QMouseEvent* event) {}
+  virtual void OwnerWheel(QWheelEvent* event) {}
+  // A key press or release the surface itself received.
+  virtual void OwnerKey(QKeyEvent* event) {}
+  // The client area changed size (the mapping already follows).
+  virtual void OwnerResized() {}
+};
 
 class CSurfaceView : public QWidget {
   Q_OBJECT
@@ -30,32 +57,44 @@ class CSurfaceView : public QWidget {
 
   CRasterSurface* Surface() { return surface_.get(); }
 
+  void SetOwner(CSurfaceViewOwner* owner) { owner_ = owner; }
+
   // ---- Mapping ----
-  // Takes effect with the next Redraw.
+  // The lower-left corner and the scale; the visible window's right and top
+  // follow the pixel grid. Takes effect with the next Redraw.
   void SetMapping(int32_t origin_x, int32_t origin_y, int32_t scale);
-  int32_t OriginX() const { return origin_x_; }
-  int32_t OriginY() const { return origin_y_; }
-  int32_t Scale() const { return scale_; }
+  int32_t OriginX() const { return map_.visible.left; }
+  int32_t OriginY() const { return map_.visible.bottom; }
+  int32_t Scale() const { return map_.scale; }
+  // The whole mapping; a change takes effect with the next Redraw.
+  view_mapping& Map() { return map_; }
+  const view_mapping& Map() const { return map_; }
   // A pixel of the widget in design units, and back (truncating toward zero).
   void PixelToDesign(const QPoint& pixel, int32_t* x, int32_t* y) const;
   QPoint DesignToPixel(int32_t x, int32_t y) const;
 
   // ---- Drawing ----
   // Sizes the surface to the widget (which clears it), sets its origin, flip
-  // and scale, makes the view the drawing target and calls the engine's redraw
-  // callback with (0, 0, width, height); then repaints. Never called from the
-  // paint handler.
-  void Redraw();
+  // and scale, publishes the visible window to the engine (view_win_set),
+  // makes the view the drawing target and calls the engine's redraw callback
+  // with (0, 0, width, height); then repaints. Never called from the paint
+  // handler. With `deadline`, the surface's first timed copy to the window
+  // comes no earlier than 5 seconds (scrolling and resizing).
+  void Redraw(bool deadline = false);
+  // The number of engine redraws so far (tests and benchmarks).
+  int RedrawCount() const { return redraw_count_; }
   // Redraw from the event loop (several requests make one redraw). The
   // engine's redraw callback never runs inside itself: a request made while
   // it runs is served after it.
-  void ScheduleRedraw();
+  void ScheduleRedraw(bool deadline = false);
   bool RedrawPending() const { return redraw_pending_; }
   // While held (the engine polls for an abort), a scheduled redraw waits;
   // it runs from the event loop once every hold ended. Holds nest.
   void HoldRedraw(bool hold);
   // True while the engine's redraw callback runs.
   bool Painting() const { return painting_; }
+  // True while a hold (HoldRedraw) keeps redraws waiting.
+  bool RedrawHeld() const { return redraw_holds_ > 0; }
   // Copies a rectangle of the surface to the window at once (pixels, right
   // and bottom exclusive).
   void Present(int x0, int y0, int x1, int y1);
@@ -75,13 +114,27 @@ class CSurfaceView : public QWidget {
     *x = cursor_x_;
     *y = cursor_y_;
   }
-  // The pointer moved to a pixel of the view: the cursor follows it.
-  void PointerMoved(const QPoint& pixel);
+  // Puts the cursor at a design point without drawing (a hidden cursor stays
+  // hidden; a shown one moves).
+  void SetCursorPos(int32_t x, int32_t y);
+  // The pointer moved to a pixel of the view: the cursor follows it unless
+  // the owner panned the view (Shift held at the window edge).
+  void PointerMoved(const QPoint& pixel, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   bool PointerInView() const { return pointer_in_view_; }
   void SetPointerInView(bool in);
   // The zoom-window state (2 while corners are picked); returns the old one.
   int ZoomStateSet(int state);
   int ZoomState() const { return zoom_state_; }
+  // The zoom window being picked: its first corner is taken.
+  bool FirstCorner() const { return first_corner_; }
+  void SetFirstCorner(bool taken) { first_corner_ = taken; }
+  // The zoom window's corners (left, top the first; right, bottom the second).
+  view_rect& ZoomRect() { return zoom_rect_; }
+  // Snaps a design point to the cursor grid; true when it was on the grid.
+  bool SnapToGrid(int32_t* x, int32_t* y) const;
+  // Whether the design point lies in the visible window (left and bottom
+  // edges included, right and top excluded).
+  bool InView(int32_t x, int32_t y) const;
 
   // ---- The view's own keys ----
   // The handler of the keys the view takes itself (cursor steps, layer
@@ -106,13 +159,14 @@ class CSurfaceView : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void enterEvent(QEnterEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
   static void ColorChanged(void* self, int index);
-  void SnapToGrid(int32_t* x, int32_t* y) const;
-  bool InView(int32_t x, int32_t y) const;
   void DrawCursor(QPainter& painter);
   // Repaints the parts of the window the crosshair at a pixel covers.
   void UpdateCursorArea(const QPoint& pixel);
@@ -126,7 +180,10 @@ class CSurfaceView : public QWidget {
   int image_row_ = -1, image_height_ = -1;
   uint32_t image_palette_ = 0;
 
-  int32_t origin_x_ = 0, origin_y_ = 0, scale_ = 100;
+  CSurfaceViewOwner* owner_ = nullptr;
+  view_mapping map_;
+  int redraw_count_ = 0;
+  bool redraw_deadline_ = false;
   bool redraw_pending_ = false;
   bool redraw_posted_ = false;
   int redraw_holds_ = 0;
@@ -137,4 +194,6 @@ class CSurfaceView : public QWidget {
   int32_t cursor_x_ = 0, cursor_y_ = 0;
   bool pointer_in_view_ = false;
   int zoom_state_ = 0;
+  bool first_corner_ = false;
+  view_rect zoom_rect_;
 };

@@ -69,13 +69,7 @@ void CZbwinBackend::doc_set_modified() {
   if (app_) app_->DocSetModified();
 }
 
-void CZbwinBackend::view_zoom_full() {
-  qt_backend::view_zoom_full();
-  if (app_ && app_->Frame()) app_->Frame()->RedrawViewer();
-}
-
-void CZbwinBackend::view_redraw() {
-  qt_backend::view_redraw();
+void CZbwinBackend::birdseye_redraw() {
   if (app_ && app_->Frame()) app_->Frame()->RedrawViewer();
 }
 

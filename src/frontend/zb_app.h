@@ -30,10 +30,8 @@ class CZbwinBackend : public qt_backend {
  public:
   CZbwinBackend(CHostFrame* frame, CZbwinApp* app) : qt_backend(frame), app_(app) {}
   void doc_set_modified() override;
-  // The engine's zoom-to-board and full redraw reach the bird's-eye window
-  // too.
-  void view_zoom_full() override;
-  void view_redraw() override;
+  // The bird's-eye window repaints with the view's full redraws.
+  void birdseye_redraw() override;
 
  private:
   CZbwinApp* app_;

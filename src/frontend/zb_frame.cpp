@@ -18,6 +18,7 @@
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_view.h"
 #include "host/backend.h"
 #include "host/evq.h"
 #include "host/keypre.h"
@@ -166,9 +167,13 @@ CMainFrame::CMainFrame(QWidget* parent)
       return f != nullptr && (f == combo || combo->isAncestorOf(f));
     };
     keys.move_cursor_by = [this](int32_t dx, int32_t dy) {
-      int32_t x, y;
-      View()->CursorPos(&x, &y);
-      View()->UpdateCursor(0, x + dx, y + dy);
+      if (CZbwinView* zv = CZbwinView::Of(View())) {
+        zv->MoveCursorBy(dx, dy);
+      } else {
+        int32_t x, y;
+        View()->CursorPos(&x, &y);
+        View()->UpdateCursor(0, x + dx, y + dy);
+      }
       UpdateStatusBar();
     };
     keys.toggle_layer = [this](int code) { view_toggle_layer(code, [this] { RedrawView(1); }); };
@@ -266,6 +271,10 @@ void CMainFrame::ToggleBar(QWidget* bar) { bar->setVisible(!bar->isVisible()); }
 // ---- Views ------------------------------------------------------------------------------------
 
 void CMainFrame::RedrawView(int with_viewer) {
+  if (CZbwinView* zv = CZbwinView::Of(View())) {
+    zv->Redraw(with_viewer != 0);
+    return;
+  }
   View()->ScheduleRedraw();
   if (with_viewer) RedrawViewer();
 }
@@ -281,7 +290,10 @@ void CMainFrame::OnViewZoomWindow() {
 
 void CMainFrame::EndZoomWindow() {
   if (zoom_window_state_ != 2) return;
-  if (zoom_to_corners_) zoom_to_corners_();
+  if (zoom_to_corners_)
+    zoom_to_corners_();
+  else if (CZbwinView* zv = CZbwinView::Of(View()))
+    zv->ZoomToCorners();
   zoom_window_state_ = 0;
 }
 
@@ -298,11 +310,13 @@ void CMainFrame::InstallOwnHandlers() {
   bar_toggle(32890, trace_bar_);
   bar_toggle(32907, viewer_bar_);
   bar_toggle(59393, Status());
-  d.SetHandler(32850, [] { zoom_full_key(); });
-  d.SetHandler(32847, [] { zoom_in(); });
-  d.SetHandler(32848, [] { zoom_out(); });
+  // The view's own commands: zoom, redraw, print and drill.
+  for (int id : {32850, 32847, 32848, 32851, 57607, 32923}) {
+    d.SetHandler(id, [this, id] {
+      if (CZbwinView* zv = CZbwinView::Of(View())) zv->OnCommand(id);
+    });
+  }
   d.SetHandler(32849, [this] { OnViewZoomWindow(); });
-  d.SetHandler(32851, [this] { RedrawView(1); });
   // Units: the status panes follow at once.
   const std::pair<int, int> units[] = {{32987, 1}, {32988, 2}, {32989, 0}};
   for (auto [id, unit] : units) {
@@ -317,13 +331,16 @@ void CMainFrame::InstallOwnHandlers() {
   };
   d.SetHandler(32984, relative, {}, [] { return relative_mode != 0; });
   d.SetHandler(32878, relative);
-  // Function keys: the engine's key pre-processor; during a wait the key
-  // goes to the waiting command.
+  // Function keys: during a wait the key goes to the waiting command, as
+  // the input pump would post it; otherwise the view hands it to the
+  // engine's key pre-processor.
   for (int n = 2; n <= 10; ++n) {
     const int id = n == 10 ? 32927 : 32928 + (n - 2);
     d.SetHandler(id, [this, n] {
       if (backend_ != nullptr && backend_->engine_busy())
         key_post(key_f(n));
+      else if (CZbwinView* zv = CZbwinView::Of(View()))
+        zv->OnKeyF(n);
       else
         keypre_dispatch(key_f(n));
     });

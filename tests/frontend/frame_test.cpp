@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMenu>
@@ -38,6 +39,7 @@
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
 #include "frontend/zb_util.h"
+#include "frontend/zb_view.h"
 #include "host/colors.h"
 #include "host/evq.h"
 #include "host/pump.h"
@@ -852,6 +854,8 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     bottom->trigger();
     EXPECT_EQ(layer_visible_get(2), 0);
     // Zoom with a function key and from the View menu: the engine's zoom.
+    // (The view's zoom moves the pointer: put back afterwards.)
+    const QPoint pointer = QCursor::pos();
     static std::vector<int> zooms;
     zooms.clear();
     disp_hooks zh;
@@ -862,11 +866,17 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
     disp_hooks_set(zh);
     f->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(f));
+    CZbwinView::Of(f->View())->SetFkeyDelay(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return CZbwinView::Of(f->View())->FkeysEnabled(); }));
     QTest::keyClick(f, Qt::Key_F8);
-    f->Action(32848)->trigger();
-    f->Action(32850)->trigger();
-    EXPECT_EQ(zooms, (std::vector<int>{2, 3, 0}));  // in, out, whole board
+    EXPECT_EQ(zooms, (std::vector<int>{2}));  // the engine's zoom in
     disp_hooks_set({});
+    const int32_t full = f->View()->Scale();
+    f->Action(32847)->trigger();
+    EXPECT_LT(f->View()->Scale(), full);
+    f->Action(32850)->trigger();
+    EXPECT_EQ(f->View()->Scale(), full);
+    QCursor::setPos(pointer);
     // The position in the status bar.
     numeric_cursor_set(1);
     f->View()->UpdateCursor(0, 600, 300);

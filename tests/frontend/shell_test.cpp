@@ -557,7 +557,9 @@ TEST_F(ShellApp, DiscardingOnOpenLoadsTheNewFileAndTheCommandLineFileOpensAfterS
   ASSERT_TRUE(app.InitInstance());
   app.SetDocUi(&ui);
   EXPECT_EQ(app.Document()->GetPathName(), "");
-  QTest::qWait(10);  // the end of start-up
+  // The end of start-up: the first paint's redraw may still be running when
+  // the command line is read, and the open then waits for the engine.
+  for (int i = 0; i < 200 && app.Document()->GetPathName() != a; ++i) QTest::qWait(10);
   EXPECT_EQ(app.Document()->GetPathName(), a);
   add_seg({2, 0, 0, 0, 600});
   const std::string b = dir.write("b.DDF", "SEG 1 600 600 1200 600\n");

@@ -8,6 +8,7 @@
 #include "engine/db/cnode.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
+#include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
@@ -270,4 +271,14 @@ std::string dump_components() {
 std::string dump_design(const dump_options& options) {
   return dump_header() + dump_tech() + dump_copper(options) + dump_pads() + dump_shapes() +
          dump_components() + dump_nets() + dump_texts();
+}
+
+std::string dump_markers() {
+  std::string out;
+  int n = 0;
+  for (const drc_mark* m = drc_marks(); m; m = m->next, ++n)
+    ADD(&out, "MARK (%d,%d)\n", m->x, m->y);
+  ADD(&out, "MARKS count=%d drawn=%d result=%d inherit=%d\n", n, drc_marks_drawn(),
+      drc_result_get(), inherit_net);
+  return out;
 }

@@ -58,6 +58,10 @@ std::string dump_components();
 //   TEXT (<x>,<y>) h=<h> w=<w> line=<l> rot=<r> layer=<l> "<text>"
 std::string dump_nets();
 std::string dump_texts();
+// The clearance markers in list order (newest first), then the state:
+//   MARK (<x>,<y>)
+//   MARKS count=<n> drawn=<0|1> result=<bits> inherit=<net>
+std::string dump_markers();
 // Every store this build has, in a fixed order: header, technology, copper,
 // pads, shapes, components, nets, texts.
 std::string dump_design(const dump_options& options = {});

@@ -8,8 +8,10 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
+#include "engine/db/contacts.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
@@ -20,12 +22,14 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/backlog.h"
+#include "host/drw.h"
 #include "host/errors.h"
 #include "host/evq.h"
 #include "host/font.h"
@@ -125,8 +129,6 @@ void progress_bind() {
 }
 void install_key_filter() { keypre_install(0); }
 
-// Still to come, at its place: redraw_callback_set(redraw_view_rect) (at the
-// end).
 // The host services learn the design's path through this source.
 std::string current_design_path() { return design_path; }
 void register_design_services() { backlog_design_path_source_set(current_design_path); }
@@ -141,6 +143,7 @@ const life_step connect_steps[] = {
     {"keypre_install", install_key_filter},
     {"units_services_register", units_services_register},
     {"input_services_register", input_services_register},
+    {"disp_connect", disp_connect},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -149,35 +152,36 @@ void sizes_hook_register() { tech_recompute_hook_set(sizes_recompute); }
 void node_pool_create() { cnode_pool_create(1024); }
 
 // Pools, in order. Still to come, at their places: the placement-aid pool
-// (before conn_pools_init); contacts_init, the clearance-marker pool (before
-// obj_list_init).
+// (before conn_pools_init).
 const life_step pool_steps[] = {
     {"cnode_pool_create", node_pool_create}, {"trc_pools_init", trc_pools_init},
     {"pad_pools_init", pad_pools_init},      {"cmp_pool_create", cmp_pool_create},
     {"net_pool_create", net_pool_create},    {"txt_pool_init", txt_pool_init},
     {"conn_pools_init", conn_pools_init},    {"router_pools_init", router_pools_init},
+    {"contacts_init", contacts_init},        {"drc_marks_init", drc_marks_init},
     {"obj_list_init", obj_list_init},        {"att_pool_create", att_pool_create},
 };
 
 // The router's options start from their defaults; the technology tables are
 // allocated and filled; the used sizes are recomputed after them, and from
 // then on after every table edit (the technology recompute hook); the
-// start-up key table goes in first. Still to come:
-// disp_flags_default, draw_modes_parse.
+// start-up key table goes in first; the display items and draw modes take
+// their start-up values last.
 const life_step default_steps[] = {
     {"router_opts_default", router_opts_default},   {"sizes_hook_register", sizes_hook_register},
     {"keys_install_default", keys_install_default}, {"tech_alloc", tech_alloc},
-    {"sizes_recompute", sizes_recompute},
+    {"sizes_recompute", sizes_recompute},           {"disp_defaults", disp_defaults},
 };
 
 void status_sink_disconnect() { status_sink_set(nullptr); }
 
-// Exit, in order. Still to come, at their places: the clearance-marker pool,
-// contacts_exit (after obj_list_exit); the placement-aid pool (before
-// txt_pool_exit); the shape reader keeps no buffers of its own.
+// Exit, in order. Still to come, at their places: the placement-aid pool (before
+// txt_pool_exit); the shape reader keeps no buffers of its own. The drawing's
+// clip box comes from the geometry pools, so it goes before them.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
     {"rubber_free", rubber_free},
+    {"drw_reset", drw_reset},
     {"graph_exit", graph_exit},
     {"message_file_close", message_file_close},
     {"error_file_close", error_file_close},
@@ -185,6 +189,8 @@ const life_step exit_steps[] = {
     {"debug_log_end", debug_log_end},
     {"att_pool_destroy", att_pool_destroy},
     {"obj_list_exit", obj_list_exit},
+    {"drc_marks_exit", drc_marks_exit},
+    {"contacts_exit", contacts_exit},
     {"line_pool_destroy", line_pool_destroy},
     {"open_pool_destroy", open_pool_destroy},
     {"conn_pools_exit", conn_pools_exit},

@@ -7,11 +7,13 @@
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
 #include "engine/db/cnode.h"
+#include "engine/db/contacts.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/ddf_stage.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/design_io.h"
+#include "engine/db/drc.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
@@ -24,7 +26,9 @@
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
+#include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
@@ -39,6 +43,11 @@ void engine_reset_all() {
   engine_life_reset();
   // The copper store frees its trees into the node pool and its polygons
   // into the geometry pools, so it goes before both.
+  // Contact lists still alive hold handles only; the partner table goes
+  // with the pools.
+  contacts_reset();
+  drc_reset();
+  trc_rel_reset();
   trc_store_reset();
   sizes_state_reset();
   // The net table frees its connection lists and index nodes before those
@@ -79,6 +88,7 @@ void engine_reset_all() {
   modes_reset();
   point_input_reset();
   disp_hooks_reset();
+  redraw_reset();
   engine_dialogs_reset();
   host_reset_all();
 }

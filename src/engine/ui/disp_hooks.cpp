@@ -4,6 +4,8 @@
 #include "engine/db/layers.h"
 #include "engine/db/units.h"
 #include "engine/ui/engine_dialogs.h"
+#include "engine/ui/modes.h"
+#include "host/crsh.h"
 #include "host/shell_hooks.h"
 
 namespace {
@@ -55,8 +57,14 @@ void layer_toggle_msg(int code, int flag) {
 
 int always_show_smd() { return hooks.always_show_smd ? hooks.always_show_smd() : 0; }
 
+// The cursor graphics are taken off and pointer tracking paused while the
+// view changes under them.
 int zoom_full_key() {
+  crsh_hide();
+  ptr_track_suspend();
   zoom_call(ZOOM_FULL);
+  ptr_track_resume();
+  crsh_show();
   return 0;
 }
 int zoom_in() {

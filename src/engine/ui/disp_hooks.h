@@ -38,7 +38,8 @@ void layer_toggle_msg(int code, int flag);
 int always_show_smd();
 
 // The zoom keys bound to F7 to F10 (whole board, in, out, pan to the
-// cursor); each returns 0, so the key is swallowed.
+// cursor); each returns 0, so the key is swallowed. F7 hides the cursor
+// graphics and pauses pointer tracking meanwhile.
 int zoom_full_key();
 int zoom_in();
 int zoom_out();

@@ -66,7 +66,9 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("net_pool_create"), pos("txt_pool_init"));
   EXPECT_LT(pos("txt_pool_init"), pos("conn_pools_init"));
   EXPECT_LT(pos("conn_pools_init"), pos("router_pools_init"));
-  EXPECT_LT(pos("router_pools_init"), pos("obj_list_init"));
+  EXPECT_LT(pos("router_pools_init"), pos("contacts_init"));
+  EXPECT_LT(pos("contacts_init"), pos("drc_marks_init"));
+  EXPECT_LT(pos("drc_marks_init"), pos("obj_list_init"));
   EXPECT_LT(pos("obj_list_init"), pos("ui_defaults"));
   EXPECT_LT(pos("ui_defaults"), pos("tech_alloc"));
   // The after-input hook follows the event masks; the start-up key table
@@ -94,7 +96,9 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_LT(pos("nets_clear"), pos("txt_clear_all"));
   EXPECT_LT(pos("txt_clear_all"), pos("drc_errors_clear"));
   EXPECT_LT(pos("debug_log_end"), pos("obj_list_exit"));
-  EXPECT_LT(pos("obj_list_exit"), pos("line_pool_destroy"));
+  EXPECT_LT(pos("obj_list_exit"), pos("drc_marks_exit"));
+  EXPECT_LT(pos("drc_marks_exit"), pos("contacts_exit"));
+  EXPECT_LT(pos("contacts_exit"), pos("line_pool_destroy"));
   EXPECT_LT(pos("conn_pools_exit"), pos("txt_pool_exit"));
   EXPECT_LT(pos("txt_pool_exit"), pos("net_pool_destroy"));
   EXPECT_LT(pos("net_pool_destroy"), pos("pad_pools_exit"));

@@ -1,0 +1,128 @@
+// A generated board for the benchmarks, built deterministically for a seed
+// through the stores: components on a grid over the working area, each a
+// two-pin surface part (60 %) or a two-row through-hole part of 8 to 24
+// pins; every net joins a pin with one to three following pins by L-shaped
+// traces on the two outer layers. About 7.7 pads per component.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "engine/db/cnode.h"
+#include "engine/db/design.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pads.h"
+#include "engine/db/sizes.h"
+#include "engine/db/tech.h"
+#include "engine/db/trc.h"
+#include "libs/graph/geom.h"
+#include "libs/rtl/basetypes.h"
+
+namespace gen {
+
+constexpr int CODE_SMD = 1;
+constexpr int CODE_TH = 2;
+
+inline char fake_component;
+
+inline uint64_t mix(uint64_t h, uint64_t v) {
+  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
+// The stores and a small technology: SMD 24 x 16, TH round 30 with a drill
+// of radius 8, trace code 0 8 wide with clearance 6.
+inline void stores_up() {
+  graph_init();
+  cnode_pool_create(1024);
+  trc_pools_init();
+  pad_pools_init();
+  tech_recompute_hook_set(sizes_recompute);
+  tech_alloc();
+  for (int g = 0; g < PAD_GROUPS; ++g) {
+    pad_shape_tab[g][CODE_SMD] = pad_shape{12, 12, 16, 0, 4, 0, 0, 0, 0};
+    pad_shape_tab[g][CODE_TH] = pad_shape{15, 15, 30, 15, 5, 0, 0, 0, 0};
+  }
+  drill_tab->radius[CODE_SMD] = 0;
+  drill_tab->radius[CODE_TH] = 8;
+  trc_size_tab[0] = 8;
+  trc_size_tab[1] = 6;
+  tech_changed();
+  num_layers = 2;
+}
+
+inline void stores_down() {
+  trc_store_clear();
+  pad_store_clear();
+  pad_pools_exit();
+  trc_pools_exit();
+  cnode_pool_destroy();
+  tech_free();
+}
+
+struct pin {
+  int32_t x, y;
+};
+
+// Builds the board; returns the number of traces stored.
+inline int64_t build_board(int components, uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  auto* cmp = reinterpret_cast<cmp_rec*>(&fake_component);
+  const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(components))));
+  std::vector<pin> pins;
+  for (int c = 0; c < components; ++c) {
+    const int32_t cx = -24500 + (c % side) * 700, cy = -24500 + (c / side) * 700;
+    if (uni(0, 9) < 6) {
+      const bool bottom = uni(0, 3) == 0;
+      for (int k = 0; k < 2; ++k) {
+        const int32_t x = cx + k * 100, y = cy;
+        if (pad_new(x, y, cmp, NO_NET, CODE_SMD, 0, 0, 0, bottom ? 2u : 1u, k))
+          pins.push_back({x, y});
+      }
+    } else {
+      const int n = 2 * uni(4, 12);
+      for (int k = 0; k < n; ++k) {
+        const int32_t x = cx + (k % (n / 2)) * 50, y = cy + (k < n / 2 ? 0 : 300);
+        if (pad_new(x, y, cmp, NO_NET, CODE_TH, 0, 0, 0, 0xFFFFFFFFu, k)) pins.push_back({x, y});
+      }
+    }
+  }
+  uint32_t net = 0;
+  int64_t traces = 0;
+  for (size_t i = 0; i + 1 < pins.size(); i += static_cast<size_t>(uni(2, 4))) {
+    const size_t end = std::min(pins.size() - 1, i + static_cast<size_t>(uni(1, 3)));
+    for (size_t k = i; k <= end; ++k) {
+      pad_handle* h = pad_at(pins[k].x, pins[k].y);
+      if (h) pad_set_net(h, net, 0xFFFFFFFFu);
+      pad_handle_free(h);
+    }
+    for (size_t k = i; k < end; ++k) {
+      const pin a = pins[k], b = pins[k + 1];
+      const int layer = uni(1, 2);
+      if (trc_insert_seg(a.x, a.y, b.x, a.y, layer, net, 0, 0)) ++traces;
+      if (trc_insert_seg(b.x, a.y, b.x, b.y, layer, net, 0, 0)) ++traces;
+    }
+    net = (net + 1) % 60000;
+  }
+  return traces;
+}
+
+inline std::vector<pad_handle>* pad_sink = nullptr;
+
+// Copies of the handles of every pad and via.
+inline std::vector<pad_handle> all_pads() {
+  std::vector<pad_handle> v;
+  pad_sink = &v;
+  pad_for_each([](pad_handle* h) {
+    pad_sink->push_back(*h);
+    return 0;
+  });
+  pad_sink = nullptr;
+  return v;
+}
+
+}  // namespace gen

@@ -1,0 +1,100 @@
+// Contact lists and pad connection: what touches a pad or a copper object,
+// with the point where they meet, and on which layers a pad is connected.
+//
+// A contact list is a chain of contact_rec, newest first. Copper contact
+// lists (pad_contacts, trc_contacts) hold copies of trc_handles; pad contact
+// lists (trc_pad_contacts) hold copies of pad_handles. The caller frees a
+// list with contacts_free or pad_contacts_free.
+//
+// Polygon split: when a copper polygon enters a copper contact list, its fill
+// contours away from the contact (islands that neither hold the point nor
+// reach the pad under it) move to a second polygon record with the same
+// settings, and the polygon gets TRC_SPLIT in its flags. Freeing the entry
+// merges them back. The split mark lives in trc_flags; the store's own
+// "free later" mark lives in trc_rec::sweep, so the two never mix. The
+// partner of a split is remembered for the life of the entry, so the merge
+// takes exactly that record back (never another polygon that happens to have
+// the same net and box). While the connection lists are being built
+// (conn_building) no merge happens; the builder merges at its end through
+// poly_merge_back, which then finds the partner by net, code and box.
+//
+// A copper object touching two islands of one polygon yields entries for one
+// island: the far islands are split off into a record the open sweep does not
+// visit.
+//
+// The builders keep module state: a callback must not build another list of
+// the same kind while one is being built.
+#pragma once
+
+#include <cstdint>
+
+struct pad_handle;
+struct trc_handle;
+
+constexpr int CONTACTS_PER_BLOCK = 64;
+
+struct contact_rec {
+  contact_rec* next;
+  int32_t x, y;     // the contact point (pad lists: see trc_pad_contacts)
+  trc_handle* trc;  // copper lists: the touching object (owned copy)
+  pad_handle* pad;  // pad lists: the touching pad or via (owned copy)
+};
+
+// Create / destroy the two contact pools (engine start and exit).
+void contacts_init();
+void contacts_exit();
+
+// A new trc_handle (the caller frees it) of a copper object of the kinds, of
+// the pad's net, connected to the pad on the layer; null when none, when the
+// pad's mask lacks the layer or the pad has no net. With best set the object
+// nearest to the pad's centre wins, else the first one found.
+trc_handle* pad_conn_copper(const pad_handle* pad, int layer, int kinds, int best);
+// The number of the pad's layers (1..num_layers, its mask's) on which it is
+// connected: copper found by pad_conn_copper, or the layer's plane net is
+// the pad's net.
+int pad_conn_count(const pad_handle* pad);
+// The same, with the mask of those layers (bit layer - 1).
+int pad_conn_layers(const pad_handle* pad, uint32_t* mask);
+// 1 when connected on at least one layer.
+int pad_is_connected(const pad_handle* pad);
+
+// Copper of the kinds connected to the pad or via on the layer. The contact
+// point, from the touch point T (the centre; for a shifted via its grid
+// point): HOR T's x clamped to the segment on its line; VER likewise in y;
+// diagonals the line's point at T's x when that lies in the x span, else at
+// T's y when in the y span, else the nearest point; vectors and arcs the
+// nearest point to T; polygons T itself.
+contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer);
+// Copper of the object's net connected to it (trc_overlap = 2), one entry
+// per contact point (trc_contact_points(other, object)).
+contact_rec* trc_contacts(const trc_handle* object);
+// Pads and vias connected to the object (trc_pad_relation = 2). The entry
+// holds the pad's centre (x, y), except for a D45 or D135 object, where it
+// holds (x - y, x + y): read it with pad_contact_centre.
+contact_rec* trc_pad_contacts(const trc_handle* object);
+// The pad centre of an entry of trc_pad_contacts(object) of kind `kind`.
+void pad_contact_centre(const contact_rec* entry, int kind, int32_t* x, int32_t* y);
+
+// Adds a copper contact at the front of the list (a copy of the handle); a
+// copper polygon that is not split yet is split at the point.
+contact_rec* contact_add(contact_rec** list, const trc_handle* object, int32_t x, int32_t y);
+
+// Frees every entry with its handle; a split polygon is merged back first.
+void contacts_free(contact_rec* list);
+// Unlinks one entry of the list and frees it the same way.
+void contact_unlink(contact_rec** list, contact_rec* entry);
+// The same for pad contact lists.
+void pad_contacts_free(contact_rec* list);
+void pad_contact_unlink(contact_rec** list, contact_rec* entry);
+
+// Merges a split polygon with its other half and clears its split mark,
+// unless the connection lists are being built. The other half is the record
+// split off for it, when that is still stored; for a polygon with no
+// recorded partner (left split by the connection builder) the polygon of the
+// same net, trace code, flag bit 7 and outline box. A polygon whose partner
+// is gone (deleted or edited meanwhile) only loses the mark. 1 when merged.
+int poly_merge_back(const trc_handle* polygon);
+
+// Back to the start state (tests): the pools destroyed, the partner table
+// emptied.
+void contacts_reset();

@@ -1,0 +1,531 @@
+#include "engine/disp/redraw.h"
+
+#include <algorithm>
+
+#include "engine/db/cmp.h"
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/nets.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/pads.h"
+#include "engine/db/shape.h"
+#include "engine/db/shp_geom.h"
+#include "engine/db/sizes.h"
+#include "engine/db/tech.h"
+#include "engine/db/text.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/db/units.h"
+#include "engine/disp/cmp_draw.h"
+#include "engine/disp/disp_state.h"
+#include "engine/disp/draw.h"
+#include "engine/ui/disp_hooks.h"
+#include "engine/ui/engine_dialogs.h"
+#include "host/crsh.h"
+#include "host/drw.h"
+#include "host/evq.h"
+#include "host/font.h"
+#include "host/gfx.h"
+#include "host/pump.h"
+#include "host/raster.h"
+#include "host/shell_hooks.h"
+#include "host/status.h"
+#include "libs/pelib/msgcat.h"
+#include "libs/rtl/basetypes.h"
+
+namespace {
+
+redraw_hooks hooks;
+
+// The window and net filter of the last redraw (the one-layer redraws use
+// them).
+int32_t last_x0 = 0, last_y0 = 0, last_x1 = 0, last_y1 = 0;
+
+// Selective net display.
+std::vector<uint32_t> net_list;  // newest first
+uint32_t net_chosen = NO_NET;
+uint32_t net_shown = NO_NET;
+int net_active = 0;
+uint8_t saved_flags[3] = {0, 0, 0};
+int flags_saved = 0;
+
+int histo_was_on = 0;
+
+bool net_listed(uint32_t net) {
+  return std::find(net_list.begin(), net_list.end(), net) != net_list.end();
+}
+
+// ---- Copper and pads of a window ----
+
+struct layer_walk {
+  int rop;
+};
+
+int copper_fn(trc_handle* h, void* context) {
+  if (!net_list.empty() && !net_listed(h->rec->net)) return 0;
+  const layer_walk* w = static_cast<const layer_walk*>(context);
+  if (w->rop == 0)
+    trc_draw(h, 0);
+  else
+    trc_erase(h, 0);
+  return 0;
+}
+
+void layer_copper(int layer, int32_t margin, int rop) {
+  layer_walk w{rop};
+  trc_sweep(last_x0, last_y0, last_x1, last_y1, 1, margin, layer, TRC_ALL, copper_fn, &w);
+}
+
+// Returns false after a break.
+bool draw_layers(int32_t margin, bool flush_before) {
+  for (int layer = 1; layer <= num_layers; ++layer) {
+    if (abort_poll()) return false;
+    if (layer_color_get(layer) == 0 || !layer_visible_get(layer)) continue;
+    if (flush_before) gfx_flush_timed();
+    layer_copper(layer, margin, 0);
+    if (!flush_before) gfx_flush_timed();
+  }
+  return true;
+}
+
+int pad_fn(pad_handle* h) {
+  const pad_rec* p = h->pad;
+  if (!net_list.empty()) {
+    if (!net_listed(p->net)) return 0;
+  } else if (p->cmp ? !disp_flag(DISP_CMP_PIN) : !disp_flag(DISP_VIA)) {
+    return 0;
+  }
+  pad_draw(h);
+  return 0;
+}
+
+void draw_pads() { pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, 0, pad_fn); }
+
+bool text_in_window(const txt_rec* t) {
+  int32_t x1, y1, x2, y2;
+  font_text_frame(t->text, t->x, t->y, t->width, t->height, t->rot, 4, &x1, &y1, &x2, &y2);
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  return x2 >= last_x0 && x1 <= last_x1 && y2 >= last_y0 && y1 <= last_y1;
+}
+
+void draw_texts() {
+  for (const txt_rec* t = txt_list; t; t = t->next) {
+    if (t->layer != 0 && layer_color_get(t->layer) == 0) continue;
+    if (text_in_window(t)) txt_draw(t);
+  }
+}
+
+// The default board outline: the "BOARD" shape's outline unturned, or the
+// board extent when the design has no such shape yet.
+void board_outline_default() {
+  const int32_t clearance = trc_size_tab ? trc_size_tab[TRC_BOARD_CLEARANCE] : 0;
+  const bool visual = disp_flag(DISP_VISUAL_CLEARANCE);
+  if (const shape_rec* board = find_shape("BOARD")) {
+    shp_outline_begin(board, 0);
+    while (shp_outline_next_line()) {
+      const shp_line& l = shp_current_line;
+      draw_line(l.x1, l.y1, l.x2, l.y2, 0, COLOUR_LAYER_DEFAULT, 0, 1, 0);
+      if (visual) draw_line(l.x1, l.y1, l.x2, l.y2, 2 * clearance, COLOUR_CLEARANCE, 0, 1, 0);
+    }
+    while (shp_outline_next_arc()) {
+      const shp_arc_values& a = shp_current_arc;
+      draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 0, COLOUR_LAYER_DEFAULT, 0, 1, 0);
+      if (visual)
+        draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 2 * clearance, COLOUR_CLEARANCE, 0, 1, 0);
+    }
+    return;
+  }
+  const int32_t xs[4] = {board_min.x, board_max.x, board_max.x, board_min.x};
+  const int32_t ys[4] = {board_min.y, board_min.y, board_max.y, board_max.y};
+  for (int i = 0; i < 4; ++i) {
+    const int j = (i + 1) % 4;
+    draw_line(xs[i], ys[i], xs[j], ys[j], 0, COLOUR_LAYER_DEFAULT, 0, 1, 0);
+  }
+}
+
+void board_outline() {
+  if (hooks.board_outline)
+    hooks.board_outline();
+  else
+    board_outline_default();
+}
+
+void show_net_message(uint32_t net) {
+  const net_rec* n = net_by_number(net);
+  stat_print_at(0, message_fmt(MSG_SHOWING_NET, n ? n->name : "").c_str());
+}
+
+// The display hooks of the modes and point input.
+int grid_shown() { return disp_flag(DISP_GRID); }
+int smd_always() { return disp_flag(DISP_ALWAYS_SMD); }
+void origin_mark_hook(int show) { origin_mark_draw(show ? 0 : 2); }
+void redraw_or_zoom_hook() { redraw_or_zoom_full_run(); }
+
+}  // namespace
+
+void redraw_hooks_set(const redraw_hooks& h) { hooks = h; }
+const redraw_hooks& redraw_hooks_get() { return hooks; }
+
+int32_t redraw_margin() {
+  if (!trc_size_tab) return 0;
+  if (trc_size_tab[TRC_MAX_WIDTH] < 2 && !disp_flag(DISP_VISUAL_CLEARANCE)) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(3LL * trc_size_tab[TRC_MAX_CLEARANCE], 1 << 24));
+}
+
+void redraw_last_window(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  *x0 = last_x0;
+  *y0 = last_y0;
+  *x1 = last_x1;
+  *y1 = last_y1;
+}
+
+void redraw_view_rect(int px0, int py0, int px1, int py1) {
+  int64_t x0, y0, x1, y1;
+  if (CRasterSurface* s = gfx_device.surface) {
+    // The surface's own mapping: the design point at the lower-left pixel,
+    // y growing upwards, design units per 100 pixels. The whole units per
+    // pixel are counted as the view counts them after a zoom (scale / 100 + 1).
+    const int64_t scale = s->Scale();
+    const raster_point o = s->Origin();
+    const int64_t h = s->Height();
+    view_scale = static_cast<int32_t>(std::min<int64_t>(scale / 100 + 1, INT32_MAX));
+    view_x0 = o.x;
+    view_y0 = o.y;
+    view_client_size_set(s->Width(), s->Height());
+    x0 = o.x + px0 * scale / 100;
+    x1 = o.x + int64_t(px1) * scale / 100;
+    y0 = o.y + (h - py1) * scale / 100;
+    y1 = o.y + (h - 1 - py0) * scale / 100;
+    view_win = {o.x, o.y,
+                static_cast<int32_t>(std::min<int64_t>(o.x + s->Width() * scale / 100, INT32_MAX)),
+                static_cast<int32_t>(std::min<int64_t>(o.y + h * scale / 100, INT32_MAX))};
+  } else {
+    x0 = int64_t(px0) * view_scale + view_x0;
+    y0 = int64_t(py0) * view_scale + view_y0;
+    x1 = int64_t(px1) * view_scale + view_x0;
+    y1 = int64_t(py1) * view_scale + view_y0;
+  }
+  auto c = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  drw_set_clip(c(x0), c(y0), c(x1), c(y1));
+  redraw_region(c(x0), c(y0), c(x1), c(y1));
+}
+
+void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  last_x0 = std::min(x0, x1);
+  last_x1 = std::max(x0, x1);
+  last_y0 = std::min(y0, y1);
+  last_y1 = std::max(y0, y1);
+  // 1-2: wait cursor, a pending break dropped, cursor graphics and the
+  // overlays of a running command off.
+  wait_cursor_begin();
+  abort_poll();
+  crsh_hide();
+  cmp_highlight_clear();
+  if (hooks.overlays_off) hooks.overlays_off();
+  bool broken = false;
+  // 3: background, marks, grid and board outline.
+  redraw_clear();
+  origin_mark_draw(0);
+  world_frame_draw();
+  if (disp_flag(DISP_GRID)) grid_dots_draw(last_x0, last_y0, last_x1, last_y1, 0);
+  if (disp_flag(DISP_BOARD_OUTLINE)) board_outline();
+  gfx_flush_timed();
+  // 4-6: copper, pads and components.
+  if (abort_poll()) broken = true;
+  if (!broken) {
+    if (disp_flag(DISP_HISTOGRAMS) && hooks.histo_reset) hooks.histo_reset();
+    const int32_t margin = redraw_margin();
+    if (filled_pads) {
+      draw_pads();
+      gfx_flush_timed();
+      if (disp_flag(DISP_CMP_OUTLINE)) cmp_draw_all(last_x0, last_y0, last_x1, last_y1);
+      broken = !draw_layers(margin, false);
+    } else {
+      if (disp_flag(DISP_CMP_OUTLINE)) cmp_draw_all(last_x0, last_y0, last_x1, last_y1);
+      broken = !draw_layers(margin, true);
+      if (!broken) draw_pads();
+    }
+  }
+  // 7: board texts.
+  if (!broken && abort_poll()) broken = true;
+  if (!broken && disp_flag(DISP_TEXT)) draw_texts();
+  // 8: ratsnest.
+  if (!broken && abort_poll()) broken = true;
+  if (!broken && disp_flag(DISP_RATSNEST) && hooks.rats_draw)
+    hooks.rats_draw(net_list.empty() ? nullptr : &net_list);
+  // 9-10: histograms, markers.
+  if (!broken && abort_poll()) broken = true;
+  if (!broken && disp_flag(DISP_HISTOGRAMS) && hooks.histo_update) hooks.histo_update();
+  crsh_show();
+  if (!broken && disp_flag(DISP_DRC_ERRORS) && hooks.drc_marks_draw) hooks.drc_marks_draw();
+  if (!broken && abort_poll()) broken = true;
+  if (!broken && disp_flag(DISP_CONN_ERRORS) && hooks.conn_marks_draw) hooks.conn_marks_draw();
+  // 11: what the running command shows goes back on, also after a break, so
+  // that its next XOR erase finds it on the surface.
+  if (hooks.block_redraw) hooks.block_redraw();
+  if (hooks.overlays_on) hooks.overlays_on();
+  // 12.
+  wait_cursor_end();
+}
+
+void redraw_clear() { gfx_clear(); }
+
+void view_redraw_request() { view_refresh(view_win.x0, view_win.y0, view_win.x1, view_win.y1); }
+
+void redraw_request() {
+  view_redraw_request();
+  const int on = disp_flag(DISP_HISTOGRAMS);
+  if (histo_was_on && !on && hooks.histo_free) hooks.histo_free();
+  histo_was_on = on;
+}
+
+void redraw_screen() {
+  if (hooks.overlays_off) hooks.overlays_off();
+  redraw_clear();
+  redraw_request();
+  disp_flags_drawn();
+  if (hooks.overlays_on) hooks.overlays_on();
+}
+
+void disp_redraw_if_changed() {
+  if (disp_flags_changed() || disp_redraw_requested) redraw_screen();
+  disp_redraw_requested = 0;
+}
+
+int zoom_full() {
+  view_zoom(0);
+  return 1;
+}
+
+int redraw_or_zoom_full_run() {
+  if (view_win.x1 == NO_POINT)
+    zoom_full();
+  else
+    redraw_screen();
+  return 1;
+}
+
+// ---- Marks ----
+
+void origin_mark_draw(int mode) {
+  const int32_t h = std::max<int32_t>(10 * view_scale, 10);
+  const int32_t x = board_ref.x, y = board_ref.y;
+  draw_line(x, y - h, x, y + h, 0, COLOUR_MARK, 0, 1, mode);
+  draw_line(x - h, y, x + h, y, 0, COLOUR_MARK, 0, 1, mode);
+  draw_circle(x, y, 2 * h / 3, COLOUR_MARK, 0, 0, mode);
+}
+
+void world_frame_draw() {
+  const int32_t w = WORLD_LIMIT;
+  draw_line(-w, -w, w, -w, 0, COLOUR_MARK, 0, 0, 0);
+  draw_line(w, -w, w, w, 0, COLOUR_MARK, 0, 0, 0);
+  draw_line(w, w, -w, w, 0, COLOUR_MARK, 0, 0, 0);
+  draw_line(-w, w, -w, -w, 0, COLOUR_MARK, 0, 0, 0);
+}
+
+// ---- Selective net display ----
+
+void disp_net_select(uint32_t net) { net_chosen = net_shown = net; }
+
+void disp_flags_save() {
+  if (flags_saved) return;
+  std::copy(disp_flags, disp_flags + 3, saved_flags);
+  flags_saved = 1;
+}
+
+int disp_net_show() {
+  disp_net_push(0);
+  return 1;
+}
+
+int disp_net_add() {
+  disp_net_push(1);
+  return 1;
+}
+
+void disp_net_push(int keep) {
+  net_active = 1;
+  disp_flag_set(DISP_SELECTIVE, 1);
+  // Only the board outline and the component texts stay among the items of
+  // the first byte.
+  disp_flags[0] &= 25;
+  if (net_chosen == NO_NET) return;
+  disp_redraw_requested = 1;
+  if (!keep) net_list.clear();
+  net_list.insert(net_list.begin(), net_chosen);
+  disp_redraw_if_changed();
+  show_net_message(net_chosen);
+}
+
+void disp_net_step(int dir) {
+  net_active = 1;
+  if (net_list.empty() || !disp_flag(DISP_SELECTIVE)) return;
+  if (!hooks.net_neighbour) return;
+  const uint32_t n = hooks.net_neighbour(net_list.front(), dir);
+  if (n == NO_NET || !net_by_number(n)) return;
+  net_shown = n;
+  net_list.front() = n;
+  disp_redraw_requested = 1;
+  disp_redraw_if_changed();
+  show_net_message(n);
+}
+
+int disp_net_prev() {
+  disp_net_step(0);
+  return 1;
+}
+
+int disp_net_next() {
+  disp_net_step(1);
+  return 1;
+}
+
+namespace {
+
+void net_end(bool redraw) {
+  net_active = 0;
+  if (!flags_saved) return;
+  net_list.clear();
+  std::copy(saved_flags, saved_flags + 3, disp_flags);
+  flags_saved = 0;
+  if (redraw) {
+    disp_redraw_requested = 1;
+    disp_redraw_if_changed();
+  }
+}
+
+}  // namespace
+
+int disp_net_reset() {
+  net_end(true);
+  return 1;
+}
+
+int disp_net_end() {
+  net_end(false);
+  return 1;
+}
+
+int disp_net_active() { return net_active; }
+uint32_t disp_net_current() { return net_shown; }
+const std::vector<uint32_t>& disp_net_list() { return net_list; }
+
+// ---- Layers at once ----
+
+void layer_toggle_show(int code, int now) {
+  const int layer = layer_code_to_num(code);
+  if (layer < 1 || layer > LAYER_BOARD) return;
+  const std::string name = layer_code_name(code);
+  if (!layer_visible_get(layer)) {
+    stat_print_at(0, message_fmt(MSG_LAYER_SHOWN, name).c_str());
+    layer_visible_set(layer, 1);
+    if (now) layer_draw_now(layer);
+  } else {
+    stat_print_at(0, message_fmt(MSG_LAYER_HIDDEN, name).c_str());
+    if (now) layer_erase_now(layer);
+    layer_visible_set(layer, 0);
+  }
+}
+
+void layer_draw_now(int layer) {
+  if (!layer_visible_get(layer) || layer_color_get(layer) == 0) return;
+  layer_copper(layer, redraw_margin(), 0);
+  gfx_flush();
+}
+
+void layer_erase_now(int layer) {
+  if (!layer_visible_get(layer) || layer_color_get(layer) == 0) return;
+  layer_copper(layer, 0, 2);
+  gfx_flush();
+}
+
+// ---- Bird's eye ----
+
+namespace {
+
+int area_fn(trc_handle* h, void*) {
+  trc_draw(h, 0);
+  return 0;
+}
+
+}  // namespace
+
+void overview_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int outline = disp_flag(DISP_CMP_OUTLINE), refdes = disp_flag(DISP_CMP_REFDES);
+  const int value = disp_flag(DISP_CMP_VALUE), force = disp_flag(DISP_FORCE_VECTORS);
+  const int pin1 = disp_flag(DISP_PIN1_MARK);
+  const int drill = drill_mark_setting, fill = poly_fill_style;
+  disp_flag_set(DISP_CMP_OUTLINE, 1);
+  disp_flag_set(DISP_CMP_REFDES, 0);
+  disp_flag_set(DISP_CMP_VALUE, 0);
+  disp_flag_set(DISP_FORCE_VECTORS, 0);
+  disp_flag_set(DISP_PIN1_MARK, 0);
+  drill_mark_setting = 0;
+  poly_fill_style = 0;
+  wait_cursor_begin();
+  // The window of the last view redraw stays for the one-layer redraws.
+  const int32_t saved[4] = {last_x0, last_y0, last_x1, last_y1};
+  last_x0 = std::min(x0, x1);
+  last_x1 = std::max(x0, x1);
+  last_y0 = std::min(y0, y1);
+  last_y1 = std::max(y0, y1);
+  board_outline();
+  for_each_component(cmp_draw_nopads);
+  draw_texts();
+  for (int layer = 1; layer <= num_layers; ++layer)
+    if (layer_visible_get(layer) && layer_color_get(layer) != 0)
+      trc_for_each(layer, TRC_POLY, area_fn, nullptr);
+  if (hooks.block_redraw_cmps) hooks.block_redraw_cmps();
+  last_x0 = saved[0];
+  last_y0 = saved[1];
+  last_x1 = saved[2];
+  last_y1 = saved[3];
+  wait_cursor_end();
+  disp_flag_set(DISP_CMP_OUTLINE, outline);
+  disp_flag_set(DISP_CMP_REFDES, refdes);
+  disp_flag_set(DISP_CMP_VALUE, value);
+  disp_flag_set(DISP_FORCE_VECTORS, force);
+  disp_flag_set(DISP_PIN1_MARK, pin1);
+  drill_mark_setting = drill;
+  poly_fill_style = fill;
+  filled_pads = 1;
+}
+
+// ---- Start-up ----
+
+void disp_connect() {
+  redraw_callback_set(redraw_view_rect);
+  disp_hooks dh;
+  dh.grid_shown = grid_shown;
+  dh.redraw = redraw_screen;
+  dh.redraw_or_zoom_full = redraw_or_zoom_hook;
+  dh.origin_mark = origin_mark_hook;
+  dh.layer_toggle = layer_toggle_show;
+  dh.always_show_smd = smd_always;
+  disp_hooks_set(dh);
+  pad_sizes_visual_clearance_source_set([] { return disp_flag(DISP_VISUAL_CLEARANCE); });
+  cmp_draw_connect();
+}
+
+void disp_defaults() {
+  disp_flags_default();
+  draw_modes_parse();
+}
+
+void redraw_reset() {
+  hooks = redraw_hooks{};
+  last_x0 = last_y0 = last_x1 = last_y1 = 0;
+  net_list.clear();
+  net_list.shrink_to_fit();
+  net_chosen = net_shown = NO_NET;
+  net_active = 0;
+  saved_flags[0] = saved_flags[1] = saved_flags[2] = 0;
+  flags_saved = 0;
+  histo_was_on = 0;
+  cmp_draw_reset();
+  disp_state_reset();
+}

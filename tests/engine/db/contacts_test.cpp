@@ -1,0 +1,689 @@
+// Contact lists, pad connection and the polygon split for a contact list:
+// table cases for each contact-point rule and each split/merge case (through
+// the canonical dump), and seeded random boards against a brute-force scan
+// of every pair of stored objects.
+#include "engine/db/contacts.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <map>
+#include <ostream>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "engine/checks/conn.h"
+#include "engine/db/ddf_load.h"
+#include "engine/db/design.h"
+#include "engine/db/dump.h"
+#include "engine/db/engine_reset.h"
+#include "engine/db/layers.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
+#include "libs/graph/geom.h"
+#include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
+
+namespace zt {
+namespace {
+
+constexpr int TH = 1;     // round through-hole pad: 30/30/60, corner 30, drill 15
+constexpr int SMD = 2;    // rectangular surface pad: 40/40/30, corner 0
+constexpr int LONG = 3;   // long surface pad: 120/120/30, corner 0
+constexpr int ASYM = 4;   // surface pad reaching far to one side: 10/90/30, corner 5
+constexpr int VIA = 240;  // round via: 20/20/40, corner 20, drill 8
+
+char fake_cmp_storage[4];
+cmp_rec* fake_cmp() { return reinterpret_cast<cmp_rec*>(&fake_cmp_storage[0]); }
+
+void set_code(int code, int32_t x1, int32_t x2, int32_t y, int32_t corner, int32_t clearance) {
+  for (int g = 0; g < PAD_GROUPS; ++g) {
+    pad_shape& s = pad_shape_tab[g][code];
+    s = pad_shape{};
+    s.x1 = x1;
+    s.x2 = x2;
+    s.y = y;
+    s.corner = corner;
+    s.clearance = clearance;
+  }
+}
+
+// Trace code 0: 20 wide, clearance 10; code 1: 40 wide, clearance 15.
+board_builder tech_board(int layers = 2) {
+  board_builder b;
+  b.layers(layers).trace_code(0, 20, 10).trace_code(1, 40, 15);
+  for (int g = 0; g < PAD_GROUPS; ++g) std::memset(pad_shape_tab[g], 0, sizeof(pad_group_table));
+  std::memset(drill_tab, 0, sizeof(drill_table));
+  drill_tolerance = 2;
+  set_code(TH, 30, 30, 60, 30, 10);
+  set_code(SMD, 40, 40, 30, 0, 8);
+  set_code(LONG, 120, 120, 30, 0, 8);
+  set_code(ASYM, 10, 90, 30, 5, 8);
+  set_code(VIA, 20, 20, 40, 20, 6);
+  drill_tab->radius[TH] = 15;
+  drill_tab->diameter[TH] = 30;
+  drill_tab->radius[VIA] = 8;
+  drill_tab->diameter[VIA] = 16;
+  if (layers == 4) {
+    // Through, top pair, bottom pair and the two inner layers.
+    via_spans[0] = {0, 3};
+    via_spans[1] = {0, 1};
+    via_spans[2] = {2, 3};
+    via_spans[3] = {1, 2};
+    via_spans[4] = {LAYER_SPAN_END, LAYER_SPAN_END};
+  }
+  tech_changed();
+  return b;
+}
+
+pad_handle* stored_pad(int32_t x, int32_t y, uint32_t net, int code, int16_t rot = 0,
+                       uint32_t mask = LAYER_MASK_ALL) {
+  pad_handle* h = pad_new(x, y, fake_cmp(), net, code, rot, 0, 0, mask, 0);
+  return h ? pad_handle_copy(pad_handle_new(), h) : nullptr;
+}
+
+pad_handle* stored_via(int32_t x, int32_t y, uint32_t net, int type = 0, int shift = 0) {
+  pad_handle* h = pad_new(x, y, nullptr, net, VIA, 0, shift, type, LAYER_MASK_ALL, PAD_PIN_NONE);
+  return h ? pad_handle_copy(pad_handle_new(), h) : nullptr;
+}
+
+struct entry_view {
+  int kind;
+  int32_t x, y;
+  bool operator<(const entry_view& o) const {
+    return std::tie(kind, x, y) < std::tie(o.kind, o.x, o.y);
+  }
+  bool operator==(const entry_view& o) const { return kind == o.kind && x == o.x && y == o.y; }
+};
+
+std::vector<entry_view> view(const contact_rec* list) {
+  std::vector<entry_view> v;
+  for (; list; list = list->next) v.push_back({list->trc->kind & 0x7F, list->x, list->y});
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+// ---- Contact points ----------------------------------------------------------------------
+
+TEST(ContactsTest, PadContactPointsFollowEachKind) {
+  auto b = tech_board();
+  pad_handle* pad = stored_pad(0, 0, 5, TH);
+  b.net(5).code(0);
+  b.seg(-100, 10, 100, 10);    // HOR through the pad: T's x on the line
+  b.seg(20, -200, 20, 25);     // VER ending inside: T's y clamped
+  b.seg(10, 0, 110, 100);      // D45 starting right of T: the point at T's y
+  b.seg(-50, 40, 40, -50);     // D135 across: the point at T's x
+  b.vec(-100, -20, 100, 20);   // vector through the centre: its nearest point
+  b.arc(0, 50, 30, 0, 23040);  // circle touching the top: nearest point of the arc
+  b.poly({{-200, -200}, {200, -200}, {200, 200}, {-200, 200}},
+         {{{-150, -150}, {150, -150}, {150, 150}, {-150, 150}}});
+  b.net(6).seg(-100, -10, 100, -10);  // another net: no contact
+  contact_rec* list = pad_contacts(pad, TRC_ALL, LAYER_TOP);
+  const std::vector<entry_view> want = {
+      {TRC_HOR, 0, 10}, {TRC_VER, 20, 0}, {TRC_D45, 10, 0}, {TRC_D135, 0, -10},
+      {TRC_VEC, 0, 0},  {TRC_ARC, 0, 20}, {TRC_POLY, 0, 0},
+  };
+  EXPECT_EQ(view(list), want);
+  contacts_free(list);
+  // Kinds and layer select.
+  list = pad_contacts(pad, TRC_HOR | TRC_VER, LAYER_TOP);
+  EXPECT_EQ(view(list), (std::vector<entry_view>{{TRC_HOR, 0, 10}, {TRC_VER, 20, 0}}));
+  contacts_free(list);
+  EXPECT_EQ(pad_contacts(pad, TRC_ALL, LAYER_BOTTOM), nullptr);
+  pad_handle_free(pad);
+}
+
+TEST(ContactsTest, ShiftedViaContactsStartFromItsGridPoint) {
+  auto b = tech_board();
+  // Shift code 2 moves the via by (+step, -step) from its grid point.
+  int32_t dx = 0, dy = 0;
+  ASSERT_EQ(via_shift_offset(2, &dx, &dy, VIA), 1);
+  ASSERT_NE(dx, 0);
+  pad_handle* via = stored_via(100 + dx, 100 + dy, 7, 0, 2);
+  b.net(7).code(0).seg(0, 100 + dy, 300, 100 + dy);  // HOR through the shifted centre
+  contact_rec* list = pad_contacts(via, TRC_ALL, LAYER_TOP);
+  ASSERT_NE(list, nullptr);
+  EXPECT_EQ(list->x, 100);  // T's x is the grid point's
+  EXPECT_EQ(list->y, 100 + dy);
+  contacts_free(list);
+  pad_handle_free(via);
+}
+
+TEST(ContactsTest, BottomLayerUsesTheBottomGroupShape) {
+  auto b = tech_board();
+  // On the bottom the pad is long; on top it is small.
+  pad_shape_tab[PAD_GROUP_BOTTOM][SMD].x2 = 200;
+  tech_changed();
+  pad_handle* pad = stored_pad(0, 0, 3, SMD, 0, 3);
+  b.net(3).code(0).on(LAYER_BOTTOM).seg(180, -100, 180, 100);
+  b.on(LAYER_TOP).seg(180, -100, 180, 100);
+  contact_rec* bottom = pad_contacts(pad, TRC_ALL, LAYER_BOTTOM);
+  EXPECT_EQ(view(bottom), (std::vector<entry_view>{{TRC_VER, 180, 0}}));
+  EXPECT_EQ(pad_contacts(pad, TRC_ALL, LAYER_TOP), nullptr);
+  contacts_free(bottom);
+  pad_handle_free(pad);
+}
+
+TEST(ContactsTest, CopperContactsOfJunctions) {
+  auto b = tech_board();
+  b.net(1).code(0);
+  b.seg(0, 0, 200, 0);
+  const trc_handle hor = b.last();
+  b.seg(100, 0, 100, 150);          // T-junction on the middle
+  b.seg(200, 0, 300, 100);          // end to end, D45
+  b.seg(-100, 0, -1, 0);            // collinear, ends one unit short: overlapping copper
+  b.seg(100, 9, 150, 9);            // parallel 9 apart: overlap by less than half: none
+  b.net(2).seg(50, -100, 50, 100);  // another net crossing: none
+  contact_rec* list = trc_contacts(&hor);
+  EXPECT_EQ(view(list),
+            (std::vector<entry_view>{{TRC_HOR, -1, 0}, {TRC_VER, 100, 0}, {TRC_D45, 200, 0}}));
+  contacts_free(list);
+  // The D45 piece sees the horizontal one at its own end.
+  trc_handle diag = b.stored()[2];
+  list = trc_contacts(&diag);
+  EXPECT_EQ(view(list), (std::vector<entry_view>{{TRC_HOR, 200, 0}}));
+  contacts_free(list);
+}
+
+TEST(ContactsTest, PadContactsOfCopperGiveCentresAndDiagonalLineCoordinates) {
+  auto b = tech_board();
+  pad_handle* p1 = stored_pad(0, 0, 4, TH);
+  pad_handle* p2 = stored_pad(300, 300, 4, TH);
+  pad_handle* other = stored_pad(150, 150, 9, SMD);  // another net on the way
+  b.net(4).code(0).seg(0, 0, 300, 300);
+  const trc_handle d = b.last();
+  contact_rec* list = trc_pad_contacts(&d);
+  std::set<std::pair<int32_t, int32_t>> got, raw;
+  for (const contact_rec* e = list; e; e = e->next) {
+    int32_t x, y;
+    pad_contact_centre(e, TRC_D45, &x, &y);
+    got.insert({x, y});
+    raw.insert({e->x, e->y});
+    EXPECT_EQ(x, e->pad->x);
+    EXPECT_EQ(y, e->pad->y);
+  }
+  EXPECT_EQ(got, (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {300, 300}}));
+  EXPECT_EQ(raw, (std::set<std::pair<int32_t, int32_t>>{{0, 0}, {0, 600}}));
+  pad_contacts_free(list);
+  for (pad_handle* h : {p1, p2, other}) pad_handle_free(h);
+}
+
+// ---- Pad connection --------------------------------------------------------------------
+
+TEST(ContactsTest, PadConnectionByCopperAndByPlane) {
+  auto b = tech_board(4);
+  pad_handle* pad = stored_pad(0, 0, 8, TH, 0, LAYER_MASK_ALL);
+  pad_handle* netless = stored_pad(1000, 0, NO_NET, TH);
+  b.net(8).code(0).on(LAYER_TOP).seg(0, 0, 200, 0);
+  b.on(3).seg(-300, 25, -10, 25);  // on inner layer 3 from the left, above the centre
+  b.net(9).on(LAYER_BOTTOM).seg(0, -300, 0, 300);  // another net on the bottom
+  b.net(NO_NET).on(LAYER_TOP).seg(1000, 0, 1200, 0);
+  uint32_t mask = 0;
+  EXPECT_EQ(pad_conn_layers(pad, &mask), 2);
+  EXPECT_EQ(mask, layer_bit(LAYER_TOP) | layer_bit(3));
+  EXPECT_EQ(pad_is_connected(netless), 0);
+  EXPECT_EQ(pad_conn_count(netless), 0);
+  // The plane net of layer 4 connects it there without copper.
+  plane_net[4 - 1] = 8;
+  EXPECT_EQ(pad_conn_layers(pad, &mask), 3);
+  EXPECT_EQ(mask, layer_bit(LAYER_TOP) | layer_bit(3) | layer_bit(4));
+  // No net, or a layer outside the mask: nothing.
+  EXPECT_EQ(pad_conn_copper(netless, LAYER_TOP, TRC_ALL, 0), nullptr);
+  pad_handle* top_only = stored_pad(0, 2000, 8, SMD, 0, layer_bit(LAYER_TOP));
+  b.net(8).on(LAYER_BOTTOM).seg(0, 2000, 100, 2000);
+  EXPECT_EQ(pad_conn_copper(top_only, LAYER_BOTTOM, TRC_ALL, 0), nullptr);
+  EXPECT_EQ(pad_is_connected(top_only), 0);
+  for (pad_handle* h : {pad, netless, top_only}) pad_handle_free(h);
+}
+
+TEST(ContactsTest, BestConnectionIsTheNearestCopper) {
+  auto b = tech_board();
+  pad_handle* pad = stored_pad(0, 0, 2, LONG);
+  b.net(2).code(0);
+  b.seg(100, 10, 300, 10);  // horizontal pieces are swept first: found first
+  b.seg(30, 0, 30, 100);    // nearer to the centre
+  trc_handle* first = pad_conn_copper(pad, LAYER_TOP, TRC_ALL, 0);
+  trc_handle* best = pad_conn_copper(pad, LAYER_TOP, TRC_ALL, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(first->kind, TRC_HOR);
+  EXPECT_EQ(best->kind, TRC_VER);
+  EXPECT_EQ(best->a, 30);
+  trc_handle_free(first);
+  trc_handle_free(best);
+  // Another net's copper over the centre is never taken.
+  b.net(3).seg(-50, 0, 50, 0);
+  best = pad_conn_copper(pad, LAYER_TOP, TRC_ALL, 1);
+  ASSERT_NE(best, nullptr);
+  EXPECT_EQ(best->a, 30);
+  trc_handle_free(best);
+  pad_handle_free(pad);
+}
+
+// Copper entering a long pad anywhere is found, not only near its centre
+// lines: from each side above and below the centre, and from above and below
+// near either end.
+TEST(ContactsTest, LongPadIsConnectedFromEveryQuarter) {
+  const int32_t pieces[][4] = {
+      {-300, 5, -110, 5},    {-300, -5, -110, -5},    {110, 5, 300, 5},    {110, -5, 300, -5},
+      {-110, 10, -110, 200}, {-110, -200, -110, -10}, {110, 10, 110, 200}, {110, -200, 110, -10},
+  };
+  for (const auto& q : pieces) {
+    SCOPED_TRACE(testing::Message() << q[0] << "," << q[1] << " " << q[2] << "," << q[3]);
+    engine_reset_all();
+    auto b = tech_board();
+    pad_handle* pad = stored_pad(0, 0, 2, LONG, 0, layer_bit(LAYER_TOP));
+    b.net(2).code(1).seg(q[0], q[1], q[2], q[3]);
+    EXPECT_EQ(pad_is_connected(pad), 1);
+    pad_handle_free(pad);
+  }
+}
+
+// ---- Polygon split and merge-back ------------------------------------------------------
+
+// The fill contours of every polygon on a layer as sets of point lists
+// (order-free), in list order of the polygons.
+std::vector<std::multiset<std::vector<std::pair<int32_t, int32_t>>>> fills(int layer) {
+  std::vector<std::multiset<std::vector<std::pair<int32_t, int32_t>>>> out;
+  for (const trc_listed* r = trc_lists[layer][TRC_LIST_POLY].head; r; r = r->next) {
+    std::multiset<std::vector<std::pair<int32_t, int32_t>>> set;
+    for (const glist* g = static_cast<const trc_poly*>(r)->fill; g; g = g->next) {
+      std::vector<std::pair<int32_t, int32_t>> pts;
+      for (const gpnt* p = g->item->pnts; p; p = p->next) pts.push_back({p->x, p->y});
+      set.insert(pts);
+    }
+    out.push_back(set);
+  }
+  return out;
+}
+
+// A 2-island polygon (islands A left and B right) of net 1 on the top layer.
+trc_handle two_islands(board_builder& b, int32_t dy = 0) {
+  b.net(1).code(0).poly({{0, 0 + dy}, {1000, 0 + dy}, {1000, 400 + dy}, {0, 400 + dy}},
+                        {{{50, 50 + dy}, {400, 50 + dy}, {400, 350 + dy}, {50, 350 + dy}},
+                         {{600, 50 + dy}, {950, 50 + dy}, {950, 350 + dy}, {600, 350 + dy}}});
+  return b.last();
+}
+
+int count_split(int layer) {
+  int n = 0;
+  for (const trc_listed* r = trc_lists[layer][TRC_LIST_POLY].head; r; r = r->next)
+    n += (r->flags & TRC_SPLIT) != 0;
+  return n;
+}
+
+std::string fill_counts(int layer) {
+  std::string s;
+  int n = 0;
+  for (const trc_listed* r = trc_lists[layer][TRC_LIST_POLY].head; r; r = r->next) {
+    int c = 0;
+    for (const glist* g = static_cast<const trc_poly*>(r)->fill; g; g = g->next) ++c;
+    s += (n++ ? "," : "") + std::to_string(c);
+  }
+  return std::to_string(n) + ":" + s;
+}
+
+// One split case: what is added beside the 2-island polygon, whose list is
+// built, and what the store looks like while the list lives.
+struct split_case {
+  const char* name;
+  int32_t x1, y1, x2, y2;  // a net-1 segment (trc_contacts of it)
+  uint32_t net;
+  int entries;
+  const char* while_list;  // polygon count : fill counts while the list lives
+  int split_marks;
+};
+
+const split_case split_cases[] = {
+    {"touching_island_A", -200, 200, 100, 200, 1, 1, "2:1,1", 1},
+    {"crossing_both_islands_one_entry_island", 100, 200, 900, 200, 1, 2, "2:1,1", 1},
+    {"inside_island_A_containment", 150, 200, 250, 200, 1, 2, "2:1,1", 1},
+    {"touching_island_B", 900, 200, 1200, 200, 1, 1, "2:1,1", 1},
+    {"another_net_no_split", -200, 200, 100, 200, 2, 0, "1:2", 0},
+    {"away_no_contact", -200, 500, 100, 500, 1, 0, "1:2", 0},
+};
+
+// The case by its name in test output.
+void PrintTo(const split_case& c, std::ostream* os) { *os << c.name; }
+
+class ContactsSplitTest : public ::testing::TestWithParam<split_case> {};
+
+TEST_P(ContactsSplitTest, SplitWhileTheListLivesMergedBackAfter) {
+  const split_case& c = GetParam();
+  auto b = tech_board();
+  two_islands(b);
+  b.net(c.net).code(0).seg(c.x1, c.y1, c.x2, c.y2);
+  const trc_handle seg = b.last();
+  const std::string before = dump_copper();
+  const auto fills_before = fills(LAYER_TOP);
+  contact_rec* list = trc_contacts(&seg);
+  EXPECT_EQ(list_count(list), c.entries);
+  EXPECT_EQ(fill_counts(LAYER_TOP), c.while_list);
+  EXPECT_EQ(count_split(LAYER_TOP), c.split_marks);
+  for (const contact_rec* e = list; e; e = e->next) {
+    EXPECT_EQ(e->trc->kind, TRC_POLY);
+    EXPECT_EQ(e->trc->rec, trc_lists[LAYER_TOP][TRC_LIST_POLY].head);  // the original record
+  }
+  EXPECT_STREQ(trc_store_check(), "");
+  contacts_free(list);
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_EQ(fills(LAYER_TOP), fills_before);
+  EXPECT_EQ(count_split(LAYER_TOP), 0);
+  EXPECT_STREQ(trc_store_check(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ContactsSplitTest, ::testing::ValuesIn(split_cases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ContactsSplitExtraTest, UnlinkOfTheOneEntryMergesBack) {
+  auto b = tech_board();
+  two_islands(b);
+  b.net(1).code(0).seg(-200, 200, 100, 200);
+  const trc_handle seg = b.last();
+  const auto fills_before = fills(LAYER_TOP);
+  contact_rec* list = trc_contacts(&seg);
+  ASSERT_EQ(list_count(list), 1);
+  contact_unlink(&list, list);
+  EXPECT_EQ(list, nullptr);
+  EXPECT_EQ(fills(LAYER_TOP), fills_before);
+}
+
+TEST(ContactsSplitExtraTest, PadUnderThePointKeepsTheIslandsItReaches) {
+  auto b = tech_board();
+  two_islands(b);
+  // A long pad over the gap reaches both islands: nothing is split off.
+  pad_handle* wide = stored_pad(500, 200, 1, LONG);
+  contact_rec* list = pad_contacts(wide, TRC_ALL, LAYER_TOP);
+  ASSERT_EQ(list_count(list), 1);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "1:2");
+  EXPECT_EQ(count_split(LAYER_TOP), 1);
+  contacts_free(list);
+  EXPECT_EQ(count_split(LAYER_TOP), 0);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "1:2");
+  pad_handle_free(wide);
+  // A small pad on island A's right edge: island B goes.
+  pad_handle* small = stored_pad(420, 200, 1, SMD);
+  list = pad_contacts(small, TRC_ALL, LAYER_TOP);
+  ASSERT_EQ(list_count(list), 1);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "2:1,1");
+  contacts_free(list);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "1:2");
+  pad_handle_free(small);
+}
+
+TEST(ContactsSplitExtraTest, MergeTakesItsOwnPartnerNotAnotherPolygonWithTheSameBox) {
+  auto b = tech_board();
+  two_islands(b);
+  // A second polygon of the same net, code and box, with copper of its own
+  // away from the segment.
+  b.net(1).code(0).poly({{0, 0}, {1000, 0}, {1000, 400}, {0, 400}},
+                        {{{450, 60}, {550, 60}, {550, 340}, {450, 340}}});
+  b.seg(-200, 200, 100, 200);
+  const trc_handle seg = b.last();
+  const auto fills_before = fills(LAYER_TOP);
+  contact_rec* list = trc_contacts(&seg);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "3:1,1,1");
+  contacts_free(list);
+  EXPECT_EQ(fills(LAYER_TOP), fills_before);
+}
+
+TEST(ContactsSplitExtraTest, NoMergeWhileConnectionsAreBuiltThenByBox) {
+  auto b = tech_board();
+  const trc_handle poly = two_islands(b);
+  b.net(1).code(0).seg(-200, 200, 100, 200);
+  const trc_handle seg = b.last();
+  const auto fills_before = fills(LAYER_TOP);
+  conn_building_set(1);
+  contact_rec* list = trc_contacts(&seg);
+  contacts_free(list);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "2:1,1");  // left split
+  EXPECT_EQ(count_split(LAYER_TOP), 1);
+  EXPECT_EQ(poly_merge_back(&poly), 0);  // still building
+  conn_building_set(0);
+  // The builder's merge at its end finds the other half by net, code and box.
+  EXPECT_EQ(poly_merge_back(&poly), 1);
+  EXPECT_EQ(fills(LAYER_TOP), fills_before);
+  EXPECT_EQ(count_split(LAYER_TOP), 0);
+}
+
+TEST(ContactsSplitExtraTest, PartnerOrPolygonRemovedBeforeTheListIsFreed) {
+  auto b = tech_board();
+  two_islands(b);
+  b.net(1).code(0).seg(-200, 200, 100, 200);
+  const trc_handle seg = b.last();
+  contact_rec* list = trc_contacts(&seg);
+  ASSERT_EQ(fill_counts(LAYER_TOP), "2:1,1");
+  // The caller deletes the split-off half: the merge only clears the mark.
+  trc_handle far{
+      TRC_TAG, TRC_POLY, 0, LAYER_TOP, 0, 0, trc_lists[LAYER_TOP][TRC_LIST_POLY].head->next};
+  ASSERT_EQ(trc_remove(&far), 1);
+  trc_record_free(&far);
+  contacts_free(list);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "1:1");
+  EXPECT_EQ(count_split(LAYER_TOP), 0);
+  EXPECT_STREQ(trc_store_check(), "");
+
+  // The caller deletes the split polygon itself: its half stays, untouched.
+  list = trc_contacts(&seg);
+  ASSERT_EQ(list_count(list), 1);
+  trc_handle near = *list->trc;
+  ASSERT_EQ(trc_remove(&near), 1);
+  trc_record_free(&near);
+  contacts_free(list);
+  EXPECT_STREQ(trc_store_check(), "");
+}
+
+TEST(ContactsSplitExtraTest, FreeLaterAndSplitMarksStayApart) {
+  auto b = tech_board();
+  two_islands(b);
+  b.net(1).code(0).seg(-200, 200, 100, 200);
+  const trc_handle seg = b.last();
+  // With a polygon sweep open, the merged-away half is only marked for a
+  // later free; the split mark of the kept polygon is cleared at once.
+  trc_poly_sweep_begin(LAYER_TOP);
+  contact_rec* list = trc_contacts(&seg);
+  const trc_listed* kept = trc_lists[LAYER_TOP][TRC_LIST_POLY].head;
+  const trc_listed* half = kept->next;
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(kept->flags & TRC_SPLIT, TRC_SPLIT);
+  EXPECT_EQ(kept->sweep, 0);
+  contacts_free(list);
+  EXPECT_EQ(kept->flags & TRC_SPLIT, 0);
+  EXPECT_EQ(kept->sweep, 0);
+  EXPECT_EQ(half->sweep, TRC_MARK_DELETED | TRC_MARK_FREE);
+  EXPECT_EQ(half->flags & TRC_SPLIT, 0);
+  trc_poly_sweep_end(LAYER_TOP);
+  EXPECT_EQ(fill_counts(LAYER_TOP), "1:2");
+  EXPECT_STREQ(trc_store_check(), "");
+}
+
+// ---- Random boards against a brute-force scan --------------------------------------------
+
+gpnt* rect_pnts(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  gpnt* p = nullptr;
+  pnt_append(&p, x1, y1);
+  pnt_append(&p, x2, y1);
+  pnt_append(&p, x2, y2);
+  pnt_append(&p, x1, y2);
+  return p;
+}
+
+// A 4-layer board of every copper kind and every pad kind, packed so that
+// much of it touches.
+void random_board(uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const uint32_t nets[] = {1, 2, NO_NET};
+  auto net = [&] { return nets[uni(0, 2)]; };
+  for (int i = 0; i < 80; ++i) {
+    const int layer = uni(1, 4);
+    const int code = uni(0, 1);
+    const int32_t x = uni(-300, 300), y = uni(-300, 300);
+    const int32_t l = uni(10, 400);
+    switch (uni(0, 7)) {
+      case 0:
+        trc_insert_seg(x, y, x + l, y, layer, net(), code, 0);
+        break;
+      case 1:
+        trc_insert_seg(x, y, x, y + l, layer, net(), code, 0);
+        break;
+      case 2:
+        trc_insert_seg(x, y, x + l, y + l, layer, net(), code, 0);
+        break;
+      case 3:
+        trc_insert_seg(x, y, x + l, y - l, layer, net(), code, 0);
+        break;
+      case 4:
+        trc_store_vec(x, y, x + l, y + (uni(-300, 300) | 1), layer, net(), code, 0);
+        break;
+      case 5: {
+        garc* a = arc_new(x, y, uni(10, 200), uni(0, 23039), uni(-23040, 23040));
+        trc_store_arc(a, layer, net(), code, 0);
+        arc_free(a);
+        break;
+      }
+      default: {
+        const int32_t w = uni(100, 600), h = uni(100, 600);
+        gpnt* o = rect_pnts(x, y, x + w, y + h);
+        glist* fill = nullptr;
+        const int islands = uni(0, 3);
+        for (int k = 0; k < islands; ++k) {
+          const int32_t fx = x + uni(0, w - 20), fy = y + uni(0, h - 20);
+          gpnt* f = rect_pnts(fx, fy, uni(fx + 10, x + w), uni(fy + 10, y + h));
+          poly_list_append(&fill, poly_new(f));
+          pnt_free_list(&f);
+        }
+        trc_store_poly(poly_new(o), fill, layer, net(), code, 0, 0, 0, uni(0, 20), 1);
+        pnt_free_list(&o);
+        break;
+      }
+    }
+  }
+  const int16_t rots[] = {0, 5760, 11520, 2880, 1920, -5760};
+  for (int i = 0; i < 30; ++i) {
+    const int32_t x = uni(-300, 300), y = uni(-300, 300);
+    switch (uni(0, 3)) {
+      case 0:  // through-hole, on every layer or on a few
+        pad_new(x, y, fake_cmp(), net(), TH, rots[uni(0, 5)], 0, 0,
+                uni(0, 1) ? LAYER_MASK_ALL : static_cast<uint32_t>(uni(1, 15)), 0);
+        break;
+      case 1:  // surface pads on one side, turned any way
+        pad_new(x, y, fake_cmp(), net(), std::array<int, 3>{SMD, LONG, ASYM}[uni(0, 2)],
+                rots[uni(0, 5)], 0, 0, uni(0, 1) ? layer_bit(LAYER_TOP) : layer_bit(LAYER_BOTTOM),
+                0);
+        break;
+      default:  // vias of the four spans, some shifted
+        pad_new(x, y, nullptr, net(), VIA, 0, uni(0, 1) ? 2 : 0, uni(0, 3), LAYER_MASK_ALL,
+                PAD_PIN_NONE);
+        break;
+    }
+  }
+  if (uni(0, 1)) plane_net[uni(0, 3)] = 1;
+}
+
+std::vector<trc_handle> all_copper() {
+  std::vector<trc_handle> v;
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* c) {
+        static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
+        return 0;
+      },
+      &v);
+  return v;
+}
+
+std::vector<pad_handle> pads_seen;
+std::vector<pad_handle> all_pads() {
+  pads_seen.clear();
+  pad_for_each([](pad_handle* h) {
+    pads_seen.push_back(*h);
+    return 0;
+  });
+  return pads_seen;
+}
+
+class ContactsRandomTest : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
+  auto b = tech_board(4);
+  random_board(GetParam());
+  const std::vector<trc_handle> copper = all_copper();
+  const std::vector<pad_handle> pads = all_pads();
+  const std::string before = dump_copper();
+  int found = 0;
+
+  for (const pad_handle& p : pads) {
+    uint32_t want_mask = 0;
+    for (int layer = 1; layer <= 4; ++layer) {
+      std::set<const void*> want, got;
+      bool conn = false;
+      for (const trc_handle& h : copper) {
+        if (static_cast<int>(h.layer) != layer) continue;
+        const int rel = trc_pad_relation(&h, &p);
+        if (rel == REL_CONNECTED) want.insert(h.rec);
+        if (rel == REL_CONNECTED && h.rec->net == p.pad->net) conn = true;
+      }
+      if ((p.pad->mask & layer_bit(layer)) && p.pad->net != NO_NET &&
+          (conn || plane_net[layer - 1] == p.pad->net))
+        want_mask |= layer_bit(layer);
+      contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
+      for (const contact_rec* e = list; e; e = e->next) got.insert(e->trc->rec);
+      contacts_free(list);
+      EXPECT_EQ(got, want) << "pad at " << p.x << "," << p.y << " layer " << layer;
+      found += static_cast<int>(got.size());
+    }
+    uint32_t mask = 0;
+    EXPECT_EQ(pad_conn_layers(&p, &mask), __builtin_popcount(want_mask));
+    EXPECT_EQ(mask, want_mask) << "pad at " << p.x << "," << p.y;
+    EXPECT_EQ(pad_is_connected(&p), want_mask != 0);
+  }
+  EXPECT_EQ(dump_copper(), before);
+
+  for (const trc_handle& h : copper) {
+    std::set<const void*> want, got;
+    for (const trc_handle& o : copper)
+      if (o.layer == h.layer && o.rec != h.rec && o.rec->net == h.rec->net &&
+          trc_overlap(&o, &h) == REL_CONNECTED)
+        want.insert(o.rec);
+    contact_rec* list = trc_contacts(&h);
+    for (const contact_rec* e = list; e; e = e->next) got.insert(e->trc->rec);
+    contacts_free(list);
+    EXPECT_EQ(got, want) << "copper kind " << int{h.kind} << " layer " << h.layer;
+    found += static_cast<int>(got.size());
+
+    std::set<const void*> pwant, pgot;
+    for (const pad_handle& p : pads)
+      if (trc_pad_relation(&h, &p) == REL_CONNECTED) pwant.insert(p.pad);
+    contact_rec* plist = trc_pad_contacts(&h);
+    for (const contact_rec* e = plist; e; e = e->next) {
+      pgot.insert(e->pad->pad);
+      int32_t x, y;
+      pad_contact_centre(e, h.kind, &x, &y);
+      EXPECT_EQ(x, e->pad->x);
+      EXPECT_EQ(y, e->pad->y);
+    }
+    pad_contacts_free(plist);
+    EXPECT_EQ(pgot, pwant) << "copper kind " << int{h.kind} << " layer " << h.layer;
+    found += static_cast<int>(pgot.size());
+  }
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_STREQ(trc_store_check(), "");
+  EXPECT_GT(found, 0) << copper.size() << " objects, " << pads.size() << " pads";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsRandomTest, ::testing::Range(1u, 41u));
+
+}  // namespace
+}  // namespace zt

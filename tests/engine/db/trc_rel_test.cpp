@@ -1,0 +1,282 @@
+// The geometric relations: copper against copper, copper against pads, pads
+// against pads, and the contact points of two copper objects.
+#include "engine/db/trc_rel.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "engine/db/layers.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
+#include "engine/db/trc.h"
+#include "engine/router/router_opts.h"
+#include "libs/graph/geom.h"
+#include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
+
+namespace zt {
+namespace {
+
+constexpr int TH = 1;     // round through-hole: 30/30/60, corner 30, clearance 10, drill 15
+constexpr int SMD = 2;    // rectangle 40/40/30, corner 0, clearance 8
+constexpr int VIA = 240;  // round via 20/20/40, corner 20, clearance 6, drill 8
+
+char fake_storage[2];
+cmp_rec* fake_cmp() { return reinterpret_cast<cmp_rec*>(&fake_storage[0]); }
+
+board_builder tech(int layers = 2) {
+  board_builder b;
+  b.layers(layers).trace_code(0, 20, 10).trace_code(1, 40, 15);
+  for (int g = 0; g < PAD_GROUPS; ++g) {
+    std::memset(pad_shape_tab[g], 0, sizeof(pad_group_table));
+    pad_shape_tab[g][TH] = pad_shape{30, 30, 60, 30, 10, 0, 0, 0, 0};
+    pad_shape_tab[g][SMD] = pad_shape{40, 40, 30, 0, 8, 0, 0, 0, 0};
+    pad_shape_tab[g][VIA] = pad_shape{20, 20, 40, 20, 6, 0, 0, 0, 0};
+  }
+  std::memset(drill_tab, 0, sizeof(drill_table));
+  drill_tolerance = 2;
+  drill_tab->radius[TH] = 15;
+  drill_tab->radius[VIA] = 8;
+  tech_changed();
+  return b;
+}
+
+pad_handle pad_at_(int32_t x, int32_t y, uint32_t net, int code, int16_t rot = 0,
+                   uint32_t mask = 0xFFFFFFFFu) {
+  pad_handle* h = pad_new(x, y, code >= 240 ? nullptr : fake_cmp(), net, code, rot, 0, 0, mask,
+                          code >= 240 ? PAD_PIN_NONE : 0);
+  EXPECT_NE(h, nullptr);
+  return h ? *h : pad_handle{};
+}
+
+TEST(TrcRelTest, OverlapOfParallelTraces) {
+  auto b = tech();
+  b.net(1).code(0).seg(0, 0, 1000, 0);
+  const trc_handle a = b.last();
+  // Different nets: limit (20 + 20 + 1) / 2 + 10 = 30.
+  const std::pair<int32_t, int> other[] = {{29, 1}, {30, 0}, {31, 0}};
+  for (auto [d, want] : other) {
+    b.net(2).seg(0, d, 1000, d);
+    const trc_handle o = b.last();
+    EXPECT_EQ(trc_overlap(&a, &o), want) << d;
+    EXPECT_EQ(trc_overlap(&o, &a), want) << d;
+  }
+  // Same net: (90 x 40 + 100) / 200 - 10 = 8.
+  const std::pair<int32_t, int> same[] = {{-8, 2}, {-9, 0}};
+  for (auto [d, want] : same) {
+    b.net(1).seg(0, d, 1000, d);
+    const trc_handle o = b.last();
+    EXPECT_EQ(trc_overlap(&a, &o), want) << d;
+    // While a drag runs: (20 + 20) / 2 = 20.
+    trc_drag_active_set(1);
+    EXPECT_EQ(trc_overlap(&a, &o), 2) << d;
+    trc_drag_active_set(0);
+  }
+  EXPECT_EQ(trc_overlap(&a, &a), 0);
+  // Two netless objects count as one net.
+  b.net(NO_NET).seg(0, 2000, 100, 2000);
+  const trc_handle n1 = b.last();
+  b.seg(50, 2005, 50, 2100);
+  const trc_handle n2 = b.last();
+  EXPECT_EQ(trc_overlap(&n1, &n2), 2);
+}
+
+TEST(TrcRelTest, OverlapWithArcsVectorsAndPolygons) {
+  auto b = tech();
+  b.net(1).code(0).arc(0, 0, 100, 0, 23040);
+  const trc_handle arc = b.last();
+  b.net(2).vec(0, 125, 200, 131);  // 25..31 from the circle: within 30 of it at its start
+  const trc_handle vec = b.last();
+  EXPECT_EQ(trc_overlap(&arc, &vec), 1);
+  b.net(1).poly({{500, 500}, {900, 500}, {900, 900}, {500, 900}},
+                {{{500, 500}, {900, 500}, {900, 900}, {500, 900}}});
+  const trc_handle poly = b.last();
+  b.net(2).seg(600, 600, 700, 600);  // wholly inside, away from the edges
+  const trc_handle inside_other = b.last();
+  b.net(1).seg(600, 700, 700, 700);
+  const trc_handle inside_same = b.last();
+  EXPECT_EQ(trc_overlap(&poly, &inside_other), 1);
+  EXPECT_EQ(trc_overlap(&inside_other, &poly), 1);
+  EXPECT_EQ(trc_overlap(&poly, &inside_same), 2);
+  b.net(2).seg(400, 520, 485, 520);  // 15 left of the edge: within 30
+  const trc_handle near = b.last();
+  EXPECT_EQ(trc_overlap(&poly, &near), 1);
+  // A polygon without fill contours has no copper.
+  b.net(2).poly({{500, 500}, {900, 500}, {900, 900}, {500, 900}});
+  const trc_handle empty = b.last();
+  EXPECT_EQ(trc_overlap(&empty, &inside_other), 0);
+  EXPECT_EQ(trc_overlap(&empty, &poly), 0);
+}
+
+TEST(TrcRelTest, TraceAgainstRoundPad) {
+  auto b = tech();
+  const pad_handle pad = pad_at_(0, 0, 5, TH);
+  const pad_handle netless = pad_at_(1000, 0, NO_NET, TH);
+  struct row {
+    uint32_t net;
+    int32_t y;  // a horizontal trace at this height over the pad's centre
+    int want;
+  };
+  // Touching the centre box (a point) means crossing it: y = 0.
+  // Same net: r = 30, w = 10, o = 10: L = 30: connected within d2 <= 900 and d2 < r^2.
+  // Other net: L = 30 + 10 + 10 = 50.
+  const row rows[] = {{5, 0, 2},  {6, 0, 1},  {5, 29, 2}, {5, 30, 2},
+                      {5, 31, 0}, {6, 49, 1}, {6, 50, 0}, {NO_NET, 0, 1}};
+  for (const row& r : rows) {
+    b.net(r.net).code(0).seg(-100, r.y, 100, r.y);
+    const trc_handle t = b.last();
+    EXPECT_EQ(trc_pad_relation(&t, &pad), r.want) << r.net << " at " << r.y;
+    trc_handle copy = t;
+    ASSERT_EQ(trc_remove(&copy), 1);
+    trc_record_free(&copy);
+  }
+  b.net(5).seg(900, 0, 1100, 0);
+  const trc_handle over_netless = b.last();
+  EXPECT_EQ(trc_pad_relation(&over_netless, &netless), 1);
+  // A mask lacking the layer: touching copper of the net is not connected.
+  const pad_handle top_only = pad_at_(0, 1000, 5, SMD, 0, 1);
+  b.on(2).net(5).seg(-100, 1000, 100, 1000);
+  const trc_handle bottom = b.last();
+  EXPECT_EQ(trc_pad_relation(&bottom, &top_only), 0);
+}
+
+TEST(TrcRelTest, TurnedRectanglePadUsesItsOutline) {
+  auto b = tech();
+  // Turned by 30 degrees (1920 / 64): corners at about (41, 33) from the centre.
+  const pad_handle pad = pad_at_(0, 0, 5, SMD, 1920);
+  b.net(6).code(0).seg(0, 60, 200, 60);  // past the turned corner's reach + 10 + 8
+  const trc_handle far = b.last();
+  EXPECT_EQ(trc_pad_relation(&far, &pad), 0);
+  b.net(6).seg(-100, 30, 100, 30);  // crosses the outline
+  const trc_handle cross = b.last();
+  EXPECT_EQ(trc_pad_relation(&cross, &pad), 1);
+}
+
+TEST(TrcRelTest, AutorouterDuringDragConnectsOnlyTouchingCopper) {
+  auto b = tech();
+  const pad_handle pad = pad_at_(0, 0, 5, SMD);  // box 80 x 30, r = 0
+  b.net(5).code(0).seg(-100, 20, 100, 20);       // 5 above the box
+  const trc_handle t = b.last();
+  // Without the flags: w = 10, o = min(10, 15, 12) = 10, L = o = 10; L < w + r fails.
+  EXPECT_EQ(trc_pad_relation(&t, &pad), 0);
+  autoroute_flag = 1;
+  trc_drag_active_set(1);
+  EXPECT_EQ(trc_pad_relation(&t, &pad), 0);
+  b.seg(-100, 15, 100, 15);  // on the box's edge: touches
+  const trc_handle edge = b.last();
+  EXPECT_EQ(trc_pad_relation(&edge, &pad), 2);
+  autoroute_flag = 0;
+  trc_drag_active_set(0);
+}
+
+TEST(TrcRelTest, PolygonAgainstPad) {
+  auto b = tech();
+  const pad_handle pad = pad_at_(0, 0, 5, SMD);
+  b.net(6).code(0).poly({{-500, -500}, {500, -500}, {500, 500}, {-500, 500}},
+                        {{{-500, -500}, {500, -500}, {500, 500}, {-500, 500}}});
+  const trc_handle other = b.last();
+  EXPECT_EQ(trc_pad_relation(&other, &pad), 1);  // holds the pad's centre
+  b.net(5).poly({{-500, -500}, {500, -500}, {500, 500}, {-500, 500}},
+                {{{-500, -500}, {500, -500}, {500, 500}, {-500, 500}}});
+  const trc_handle same = b.last();
+  EXPECT_EQ(trc_pad_relation(&same, &pad), 2);
+  // A contour reaching over the pad's edge but not its centre touches it.
+  b.net(5).poly({{20, -100}, {300, -100}, {300, 100}, {20, 100}},
+                {{{20, -100}, {300, -100}, {300, 100}, {20, 100}}});
+  const trc_handle edge = b.last();
+  EXPECT_EQ(trc_pad_relation(&edge, &pad), 2);
+}
+
+TEST(TrcRelTest, PadAgainstPad) {
+  auto b = tech(4);
+  const pad_handle a = pad_at_(0, 0, 1, TH);
+  // Another net: r_a + r_b + max(C) = 30 + 30 + 10; boxes are the centres.
+  const pad_handle near = pad_at_(69, 0, 2, TH);
+  const pad_handle clear = pad_at_(0, 70, 2, TH);
+  EXPECT_EQ(pad_pad_relation(&a, &near), 1);
+  EXPECT_EQ(pad_pad_relation(&a, &clear), 0);
+  EXPECT_EQ(pad_pad_relation(&a, &a), 0);
+  // Same net: a hole (8 + 2) across the edge of the other's copper.
+  const pad_handle big = pad_at_(1000, 0, 3, SMD);  // box 960..1040 x -15..15
+  const pad_handle via_edge = pad_at_(1038, 0, 3, VIA);
+  const pad_handle via_mid = pad_at_(1000, 1, 3, VIA);
+  EXPECT_EQ(pad_pad_relation(&big, &via_edge), 1);
+  EXPECT_EQ(pad_pad_relation(&big, &via_mid), 0);
+}
+
+TEST(TrcRelTest, PadAgainstPadWaveOversizeAndViaSpans) {
+  auto b = tech(4);
+  // Two top SMD pads of different nets with a gap of 20 (limit 0 + 0 + 8).
+  const pad_handle a = pad_at_(0, 0, 1, SMD, 0, 1);
+  const pad_handle c = pad_at_(100, 0, 2, SMD, 0, 1);
+  EXPECT_EQ(pad_pad_relation(&a, &c), 0);
+  wave_direction = 'H';
+  wave_oversize[PAD_GROUP_TOP] = 7;  // gap 6: within 8
+  EXPECT_EQ(pad_pad_relation(&a, &c), 1);
+  wave_direction = 'V';  // lengthened across: the gap stays 20
+  EXPECT_EQ(pad_pad_relation(&a, &c), 0);
+  wave_oversize[PAD_GROUP_TOP] = 0;
+  wave_direction = 'H';
+  // Vias of spans that share no layer never violate; of one span they do.
+  via_spans[0] = {0, 3};
+  via_spans[1] = {0, 1};
+  via_spans[2] = {2, 3};
+  via_spans[3] = {LAYER_SPAN_END, LAYER_SPAN_END};
+  pad_handle* v1 = pad_new(1000, 0, nullptr, 1, VIA, 0, 0, 1, 0xFFFFFFFFu, PAD_PIN_NONE);
+  ASSERT_NE(v1, nullptr);
+  const pad_handle top_pair = *v1;
+  pad_handle* v2 = pad_new(1030, 0, nullptr, 2, VIA, 0, 0, 2, 0xFFFFFFFFu, PAD_PIN_NONE);
+  ASSERT_NE(v2, nullptr);
+  const pad_handle bottom_pair = *v2;
+  EXPECT_EQ(pad_pad_relation(&top_pair, &bottom_pair), 0);
+  pad_handle* v3 = pad_new(1000, 30, nullptr, 3, VIA, 0, 0, 0, 0xFFFFFFFFu, PAD_PIN_NONE);
+  ASSERT_NE(v3, nullptr);
+  const pad_handle through = *v3;
+  EXPECT_EQ(pad_pad_relation(&top_pair, &through), 1);
+  EXPECT_EQ(pad_pad_relation(&bottom_pair, &through), 1);
+}
+
+TEST(TrcRelTest, ContactPointsByKinds) {
+  auto b = tech();
+  b.net(1).code(0);
+  auto pts = [](const trc_handle& a, const trc_handle& c) {
+    gpnt* l = trc_contact_points(&a, &c);
+    std::vector<std::pair<int32_t, int32_t>> v;
+    for (const gpnt* p = l; p; p = p->next) v.push_back({p->x, p->y});
+    pnt_free_list(&l);
+    return v;
+  };
+  using pv = std::vector<std::pair<int32_t, int32_t>>;
+  b.seg(0, 0, 100, 0);
+  const trc_handle h1 = b.last();
+  b.seg(90, 0, 200, 0);
+  const trc_handle h2 = b.last();
+  b.seg(50, -50, 50, 50);
+  const trc_handle v = b.last();
+  b.seg(150, -50, 250, 50);
+  const trc_handle d45 = b.last();
+  b.vec(0, 10, 300, 40);
+  const trc_handle vec = b.last();
+  EXPECT_EQ(pts(h1, h2), (pv{{100, 0}}));  // h1's low end below h2's: its high end
+  EXPECT_EQ(pts(h2, h1), (pv{{90, 0}}));
+  EXPECT_EQ(pts(h1, v), (pv{{50, 0}}));
+  EXPECT_EQ(pts(h2, d45), (pv{{200, 0}}));  // crossing at 200, inside h2
+  EXPECT_EQ(pts(h1, d45), (pv{{100, 0}}));  // crossing at 200, clamped to h1
+  EXPECT_EQ(pts(vec, v), (pv{{50, 15}}));
+  b.arc(0, 0, 50, 0, 23040);
+  const trc_handle circle = b.last();
+  EXPECT_EQ(pts(h1, circle), (pv{{50, 0}}));
+  b.poly({{-20, -20}, {20, -20}, {20, 20}, {-20, 20}},
+         {{{-20, -20}, {20, -20}, {20, 20}, {-20, 20}}});
+  const trc_handle poly = b.last();
+  EXPECT_EQ(pts(h1, poly), (pv{{20, 0}}));
+  b.seg(-5, 5, 5, 5);  // inside: its end points
+  const trc_handle inside = b.last();
+  EXPECT_EQ(pts(poly, inside), (pv{{-5, 5}, {5, 5}}));
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,286 @@
+// File/Print and File/Drill: the plot file written beside the design, the
+// post-processor called with it (or not), the plot pages on a PDF printer and
+// in an image, and the Excellon drill file against a golden file.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QRegularExpression>
+#include <QTransform>
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/tech.h"
+#include "frontend/zb_drill.h"
+#include "frontend/zb_print.h"
+#include "host/colors.h"
+#include "host/gfx.h"
+#include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
+#include "support/host/scripted_backend.h"
+#include "support/pelib/message_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr int CODE_TH = 1;      // drilled, 38 units
+constexpr int CODE_SMD = 2;     // no drill
+constexpr int CODE_TH2 = 3;     // drilled, the same 38 units as CODE_TH
+constexpr int CODE_VIA = 240;   // 24 units
+constexpr int CODE_VIA2 = 241;  // 48 units
+
+std::vector<std::string> plot_calls;
+int fake_plot(const char* path, int flags, QWidget*) {
+  plot_calls.push_back(std::string(path) + " " + std::to_string(flags));
+  return 1;
+}
+int fake_drill(const char* path, QWidget*) {
+  plot_calls.push_back(std::string("drill ") + path);
+  return 1;
+}
+
+// A layer drawing stand-in: a filled square of colour 1 around (1000, -1000).
+int drawn_layers = 0;
+void fake_layer(int layer, int32_t, int32_t, int32_t, int32_t) {
+  ++drawn_layers;
+  gfx_set_attr(0, 1, -1, -1, 1, 8);
+  gfx_rect(900, -1100, 1100, -900);
+}
+
+std::string cwd() {
+  char buf[PATH_MAX];
+  return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+class PrintDrill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(files.ok());
+    plot_calls.clear();
+    drawn_layers = 0;
+    drill_tab->diameter[CODE_TH] = 38;
+    drill_tab->diameter[CODE_TH2] = 38;
+    drill_tab->diameter[CODE_SMD] = 0;
+    drill_tab->diameter[CODE_VIA] = 24;
+    drill_tab->diameter[CODE_VIA2] = 48;
+    b.shape({"DIP2",
+             {{"1", CODE_TH, 0, 0, 0}, {"2", CODE_TH2, 300, 0, 0}},
+             {{-50, -50}, {350, -50}, {350, 50}, {-50, 50}},
+             {},
+             {}});
+    b.shape({"SMD2",
+             {{"1", CODE_SMD, -100, 0, 0, 1}, {"2", CODE_SMD, 100, 0, 0, 1}},
+             {{-150, -50}, {150, -50}, {150, 50}, {-150, 50}},
+             {},
+             {}});
+    b.component("U1", "DIP2", 1000, 500).component("U2", "DIP2", -1200, -300);
+    b.component("R1", "SMD2", 0, 1500);
+    b.via(0, 0, CODE_VIA).via(-600, 300, CODE_VIA).via(250, -251, CODE_VIA2);
+    design_path = dir.file("board.DDF");
+  }
+  void TearDown() override {
+    zb_post_entries_set({});
+    zb_print_dialog_set(nullptr);
+    plot_layer_draw_set(nullptr);
+    design_path.clear();
+  }
+
+  zt::MessageFiles files;
+  zt::scripted_backend host;
+  zt::board_builder b;
+  zt::TempDir dir;
+};
+
+TEST_F(PrintDrill, PlotDataHoldsEveryDrilledPadAndVia) {
+  const ipf_data d = ipf_collect();
+  ASSERT_EQ(d.tools.size(), 4u);
+  EXPECT_EQ(d.tools[0].code, CODE_TH);
+  EXPECT_EQ(d.tools[1].code, CODE_TH2);
+  EXPECT_EQ(d.tools[2].code, CODE_VIA);
+  EXPECT_EQ(d.tools[3].diameter, 48);
+  EXPECT_EQ(d.holes.size(), 7u);  // four pins and three vias, no SMD pads
+  EXPECT_EQ(d.layers, 2);
+  // The text reads back to the same data.
+  const std::string path = dir.write("x.IPF", ipf_text(d));
+  ipf_data back;
+  int line = -1;
+  ASSERT_TRUE(ipf_read(path, &back, &line));
+  EXPECT_EQ(ipf_text(back), ipf_text(d));
+}
+
+TEST_F(PrintDrill, DamagedPlotFilesAreRefusedWithTheirLine) {
+  struct row {
+    const char* text;
+    int line;
+  };
+  const row rows[] = {
+      {"", 1},
+      {"IPF 2\nEND\n", 1},
+      {"IPF 1\nBOARD 0 0 10\nEND\n", 2},
+      {"IPF 1\nBOARD 10 0 0 10\nEND\n", 2},
+      {"IPF 1\nLAYERS 33\nEND\n", 2},
+      {"IPF 1\nTOOL 256 20\nEND\n", 2},
+      {"IPF 1\nTOOL 1 0\nEND\n", 2},
+      {"IPF 1\nTOOL 1 20\nTOOL 1 30\nEND\n", 3},
+      {"IPF 1\nHOLE 1 0 0\nEND\n", 2},
+      {"IPF 1\nTOOL 1 20\nHOLE 1 99999999999 0\nEND\n", 3},
+      {"IPF 1\nTOOL 1 20\nHOLE 1 0 0 7\nEND\n", 3},
+      {"IPF 1\nWHAT\nEND\n", 2},
+      {"IPF 1\nLAYERS 2\n", 3},  // no END: cut short
+  };
+  for (const row& r : rows) {
+    const std::string path = dir.write("bad.IPF", r.text);
+    ipf_data d;
+    int line = -1;
+    EXPECT_FALSE(ipf_read(path, &d, &line)) << r.text;
+    EXPECT_EQ(line, r.line) << r.text;
+  }
+  // CR LF line ends and a trailing Ctrl-Z are fine.
+  const std::string ok = dir.write("ok.IPF", "IPF 1\r\nLAYERS 4\r\nTOOL 1 20\r\nEND\r\n\x1a");
+  ipf_data d;
+  int line = -1;
+  EXPECT_TRUE(ipf_read(ok, &d, &line));
+  EXPECT_EQ(d.layers, 4);
+  EXPECT_FALSE(ipf_read(dir.file("missing.IPF"), &d, &line));
+  EXPECT_EQ(line, 0);
+}
+
+TEST_F(PrintDrill, PrintNeedsADesignPathAndAWrittenPlotFile) {
+  zb_post_entries_set({fake_plot, fake_drill});
+  const std::string folder = cwd();
+  // No design path: error 49, nothing else.
+  design_path.clear();
+  EXPECT_EQ(zb_file_print(nullptr), 0);
+  EXPECT_EQ(zb_file_drill(nullptr), 0);
+  EXPECT_TRUE(plot_calls.empty());
+  ASSERT_EQ(host.warnings().size(), 2u);
+  EXPECT_NE(host.warnings()[0].find("no file name"), std::string::npos) << host.warnings()[0];
+  // The plot file cannot be written: its error, no post-processor.
+  design_path = dir.file("no/such/folder/board.DDF");
+  EXPECT_EQ(zb_file_print(nullptr), 0);
+  EXPECT_TRUE(plot_calls.empty());
+  ASSERT_EQ(host.warnings().size(), 3u);
+  EXPECT_NE(host.warnings()[2].find("board.IPF"), std::string::npos) << host.warnings()[2];
+  // Written: the post-processor gets "<design>.IPF" and 0, once; the current
+  // folder stays.
+  design_path = dir.file("board.DDF");
+  EXPECT_EQ(zb_file_print(nullptr), 1);
+  EXPECT_EQ(zb_file_drill(nullptr), 1);
+  EXPECT_EQ(plot_calls, (std::vector<std::string>{dir.file("board.IPF") + " 0",
+                                                  "drill " + dir.file("board.IPF")}));
+  EXPECT_EQ(cwd(), folder);
+  EXPECT_EQ(zt::TempDir::read(dir.file("board.IPF")), ipf_text(ipf_collect()));
+}
+
+int pdf_pages(const std::string& path) {
+  const std::string pdf = zt::TempDir::read(path);
+  static const QRegularExpression page("/Type\\s*/Page(?![s\\w])");
+  int n = 0;
+  auto it = page.globalMatch(QString::fromLatin1(pdf.data(), static_cast<qsizetype>(pdf.size())));
+  while (it.hasNext()) {
+    it.next();
+    ++n;
+  }
+  return n;
+}
+
+TEST_F(PrintDrill, PlotPrintsOneCopperLayerAPageToPdf) {
+  plot_layer_draw_set(fake_layer);
+  const std::string pdf = dir.file("plot.pdf");
+  int from = 0, to = 0;
+  zb_print_dialog_set([&](QPrinter& printer, int pages, QWidget*) {
+    EXPECT_EQ(pages, 2);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    if (from > 0) {
+      printer.setPrintRange(QPrinter::PageRange);
+      printer.setFromTo(from, to);
+    }
+    return true;
+  });
+  EXPECT_EQ(zb_file_print(nullptr), 1);
+  EXPECT_EQ(pdf_pages(pdf), 2);
+  EXPECT_EQ(drawn_layers, 2);
+  EXPECT_EQ(host.status(0), "Plot: 2 pages printed");
+  // A page range picks the layers.
+  from = to = 2;
+  EXPECT_EQ(zb_file_print(nullptr), 1);
+  EXPECT_EQ(pdf_pages(pdf), 1);
+  // Cancelled in the dialog: nothing printed.
+  zb_print_dialog_set([](QPrinter&, int, QWidget*) { return false; });
+  drawn_layers = 0;
+  EXPECT_EQ(zb_file_print(nullptr), 1);  // the post-processor ran and was cancelled
+  EXPECT_EQ(drawn_layers, 0);
+}
+
+TEST_F(PrintDrill, APlotPageShowsTheLayerTheFrameAndTheHoles) {
+  plot_layer_draw_set(fake_layer);
+  const ipf_data d = ipf_collect();
+  QImage page(800, 600, QImage::Format_RGB32);
+  page.fill(Qt::gray);
+  {
+    QPainter p(&page);
+    plot_page_draw(p, page.rect(), d, 1);
+  }
+  const QTransform t = plot_page_transform(page.rect(), d);
+  auto at = [&](int32_t x, int32_t y) {
+    return QColor(page.pixel(t.map(QPointF(x, y)).toPoint()));
+  };
+  // Paper is white, the holes black, the layer drawing in its colour.
+  EXPECT_EQ(at(-2000, 1000), QColor(Qt::white));
+  EXPECT_EQ(at(0, 0), QColor(Qt::black));       // via
+  EXPECT_EQ(at(1300, 500), QColor(Qt::black));  // U1 pin 2
+  EXPECT_EQ(at(0, 1500), QColor(Qt::white));    // SMD pad: no hole
+  const rgb_t c1 = color_rgb_get(1);
+  EXPECT_EQ(at(1000, -1000), QColor(rgb_red(c1), rgb_green(c1), rgb_blue(c1)));
+  // The board frame runs along the extent.
+  const QPoint corner = t.map(QPointF(d.xmin, (d.ymin + d.ymax) / 2)).toPoint();
+  bool frame = false;
+  for (int dx = -1; dx <= 1; ++dx)
+    frame = frame || QColor(page.pixel(corner + QPoint(dx, 0))) == Qt::black;
+  EXPECT_TRUE(frame);
+  // The drawing device is back on no target.
+  EXPECT_EQ(gfx_device.kind, GFX_TARGET_NONE);
+}
+
+TEST_F(PrintDrill, ExcellonUnitsRound) {
+  const std::pair<int64_t, const char*> rows[] = {
+      {0, "0.0000"},   {1200, "1.0000"},  {-1200, "-1.0000"}, {38, "0.0317"},
+      {24, "0.0200"},  {1, "0.0008"},     {-1, "-0.0008"},    {3, "0.0025"},
+      {250, "0.2083"}, {-251, "-0.2092"}, {27000, "22.5000"},
+  };
+  for (const auto& [units, text] : rows) EXPECT_EQ(excellon_inch(units), text) << units;
+}
+
+TEST_F(PrintDrill, DrillWritesTheGoldenExcellonFile) {
+  const std::string out = dir.file("out.DRL");
+  const std::string old = dir.write("out.DRL", "old contents");
+  host.file(out);
+  EXPECT_EQ(zb_file_drill(nullptr), 1);
+  std::string text = zt::TempDir::read(out);
+  // The design path differs from run to run: the golden file names it "board.DDF".
+  const std::string full = dir.file("board.DDF");
+  const size_t at = text.find(full);
+  ASSERT_NE(at, std::string::npos);
+  text.replace(at, full.size(), "board.DDF");
+  EXPECT_EQ(text, zt::test_data_text("drill/small.drl"));
+  EXPECT_NE(host.status(0).find("3 tools, 7 holes"), std::string::npos) << host.status(0);
+  // Cancelled save dialog: the old file stays.
+  dir.write("out.DRL", "old contents");
+  host.file_cancel();
+  EXPECT_EQ(zb_file_drill(nullptr), 1);
+  EXPECT_EQ(zt::TempDir::read(out), "old contents");
+  // A folder that cannot take the file: its error; nothing else written.
+  host.file(dir.file("no/such/out.DRL"));
+  EXPECT_EQ(zb_file_drill(nullptr), 1);
+  bool reported = false;
+  for (const std::string& w : host.warnings())
+    reported = reported || w.find("drill file") != std::string::npos;
+  EXPECT_TRUE(reported);
+}
+
+}  // namespace
