@@ -22,6 +22,7 @@
 #include "frontend/zb_crash.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
+#include "frontend/zb_view.h"
 #include "host/backend.h"
 #include "host/shell_hooks.h"
 
@@ -309,6 +310,10 @@ void CZbwinApp::OfferCrashLog() {
 }
 
 void CZbwinApp::InstallCommands() {
+  // The view's edge pan uses the "Pan step" setting.
+  zb_view_services vs = zb_view_services_get();
+  vs.pan_step = [] { return int32_t{zb_shell().pan_step}; };
+  zb_view_services_set(vs);
   CommandDispatcher& d = frame_->Dispatcher();
   d.SetHandler(cmd::FILE_NEW, [this] { OnFileNew(); });
   d.SetHandler(cmd::FILE_CLOSE, [this] { OnFileNew(); });

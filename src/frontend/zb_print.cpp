@@ -18,6 +18,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
+#include "engine/disp/redraw.h"
 #include "frontend/qt_drawcontext.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_drill.h"
@@ -34,7 +35,8 @@ namespace {
 
 zb_post_entries post_entries;
 std::function<bool(QPrinter&, int, QWidget*)> print_dialog;
-plot_layer_draw_fn layer_draw = nullptr;
+// The engine's drawing of one layer unless a test puts its own in.
+plot_layer_draw_fn layer_draw = plot_layer_draw;
 
 std::vector<ipf_hole>* holes_acc = nullptr;
 
@@ -176,7 +178,7 @@ bool ipf_read(const std::string& path, ipf_data* data, int* bad_line) {
 
 // ---- Plot -----------------------------------------------------------------------------------
 
-void plot_layer_draw_set(plot_layer_draw_fn fn) { layer_draw = fn; }
+void plot_layer_draw_set(plot_layer_draw_fn fn) { layer_draw = fn ? fn : plot_layer_draw; }
 
 namespace {
 

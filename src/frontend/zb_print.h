@@ -69,8 +69,8 @@ void zb_print_dialog_set(std::function<bool(QPrinter& printer, int pages, QWidge
 // What a plotted layer page shows of the design, drawn through the drawing
 // device (gfx_*) in design units; registered by the engine's drawing. The
 // layer is the page's place in the layer stack plus one (1 top, then the
-// inner layers, the bottom last). The default draws nothing: the page then
-// shows the board frame and the holes.
+// inner layers, the bottom last). The default (and null) is the engine's
+// plot_layer_draw: the layer's copper, pads and vias.
 using plot_layer_draw_fn = void (*)(int layer, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void plot_layer_draw_set(plot_layer_draw_fn fn);
 

@@ -10,6 +10,7 @@
 #include "engine/db/design.h"
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
+#include "engine/disp/disp_state.h"
 #include "engine/router/router_opts.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/point_input.h"
@@ -233,18 +234,18 @@ zb_setting_row color(S section, S name, int (*get)(), void (*set)(int)) {
 
 zb_setting_row disp_bit(S name, int byte, int bit) {
   return flag(
-      kDisplay, name, [byte, bit] { return int64_t{(zb_shell().disp_flags[byte] >> bit) & 1}; },
+      kDisplay, name, [byte, bit] { return int64_t{(disp_flags[byte] >> bit) & 1}; },
       [byte, bit](int64_t v) {
-        uint8_t& b = zb_shell().disp_flags[byte];
+        uint8_t& b = disp_flags[byte];
         b = static_cast<uint8_t>(v ? (b | (1u << bit)) : (b & ~(1u << bit)));
       });
 }
 
 zb_setting_row draw_bit(S name, int bit) {
   return flag(
-      kDraw, name, [bit] { return int64_t{(zb_shell().draw_modes >> bit) & 1}; },
+      kDraw, name, [bit] { return int64_t{(draw_modes >> bit) & 1}; },
       [bit](int64_t v) {
-        uint32_t& m = zb_shell().draw_modes;
+        uint32_t& m = draw_modes;
         m = v ? (m | (1u << bit)) : (m & ~(1u << bit));
       });
 }
@@ -414,9 +415,9 @@ std::vector<zb_setting_row> zb_settings_table(zb_settings_host* host) {
   t.push_back(draw_bit("Histogram", 10));
   t.push_back(draw_bit("Clearance", 12));
   t.push_back(draw_bit("Polygons", 11));
-  t.push_back(int_ref(kDraw, "Drill marks", 0, 2, O::keep, &sh.drill_mark_mode));
-  t.push_back(int_ref(kDraw, "Polygon fill style", 0, 2, O::keep, &sh.poly_fill_style));
-  t.push_back(int_ref(kDraw, "Pin marks", 0, 1, O::keep, &sh.pin_mark_mode));
+  t.push_back(int_ref(kDraw, "Drill marks", 0, 2, O::keep, &drill_mark_setting));
+  t.push_back(int_ref(kDraw, "Polygon fill style", 0, 3, O::keep, &poly_fill_style));
+  t.push_back(int_ref(kDraw, "Pin marks", 0, 1, O::keep, &pin_mark_style));
   // The pan step divides the page in every edge pan: never below 2.
   t.push_back(int_ref(kDraw, "Pan step", 2, 10, O::clamp, &sh.pan_step));
   // Traces and vias.

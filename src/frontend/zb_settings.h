@@ -99,17 +99,13 @@ class zb_registry_settings : public zb_settings_store {
 
 // Settings whose home in the engine is not built yet are kept here, so that
 // they survive a run and the option pages have one place to read them; each
-// moves to its engine accessor when that exists.
+// moves to its engine accessor when that exists. (The display items, draw
+// modes and drawing styles live in the engine's display state.)
 struct zb_shell_values {
-  uint8_t disp_flags[3] = {0xFF, 0xC7, 0x03};  // display items (three bytes of bits)
-  uint32_t draw_modes = 0;                     // draw-mode bits: set = OR, clear = XOR
-  int drill_mark_mode = 0;                     // 0 none, 1 cross, 2 holes
-  int poly_fill_style = 0;                     // 0 minimized, 1 real, 2 none
-  int pin_mark_mode = 0;                       // 0 square, 1 cross
-  int pan_step = 4;                            // 2..10
-  int block_incl = 15;                         // 1 components, 2 traces, 4 texts, 8 polygons
-  int move_rats = 1;                           // rubber lines while a component moves
-  std::string library_names[30];               // 19 characters each at most
+  int pan_step = 4;               // 2..10 (the view's edge pan)
+  int block_incl = 15;            // 1 components, 2 traces, 4 texts, 8 polygons
+  int move_rats = 1;              // rubber lines while a component moves
+  std::string library_names[30];  // 19 characters each at most
   // Folders (the pcbs folder is also the engine's pcbs_folder).
   std::string library_dir, pcbs_dir, project_dir, help_dir, macro_dir, network_dir;
 };

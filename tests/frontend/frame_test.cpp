@@ -46,6 +46,10 @@
 #include "host/status.h"
 #include "support/temp_dir.h"
 
+// The engine's display items (its header and the view's mapping header both
+// name view_snap, so only this is declared here).
+extern uint8_t disp_flags[3];
+
 namespace {
 
 // ---- The command table ---------------------------------------------------------------
@@ -238,11 +242,11 @@ TEST_F(FrameSettings, StoredValuesReachTheEngineAsTheirRowsSay) {
   for (int i = 1; i <= 30; ++i)
     if (i != 7) store.SetText("Libraries", "Lib" + std::to_string(i), "L" + std::to_string(i));
   zb_shell().library_names[6] = "BEFORE";
-  zb_shell().disp_flags[0] = 0;
+  disp_flags[0] = 0;
   LoadSettings(store, &host);
   EXPECT_EQ(layer_visible_get(3), 0);
   EXPECT_EQ(layer_color_get(3), 5);
-  EXPECT_EQ(zb_shell().disp_flags[0] & 1, 1);
+  EXPECT_EQ(disp_flags[0] & 1, 1);
   EXPECT_EQ(zb_shell().library_names[6], "");
   EXPECT_EQ(zb_shell().library_names[7], "L8");
   // Another bar-layout version: the built-in layout stays.

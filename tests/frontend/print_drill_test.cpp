@@ -217,6 +217,26 @@ TEST_F(PrintDrill, PlotPrintsOneCopperLayerAPageToPdf) {
   EXPECT_EQ(drawn_layers, 0);
 }
 
+// Without a drawing of its own the page shows the engine's drawing of the
+// layer: the top page holds the surface pad, and a page beyond the layer
+// stack stays white paper there.
+TEST_F(PrintDrill, ThePlottedPageShowsTheEnginesDrawingOfTheLayer) {
+  plot_layer_draw_set(nullptr);
+  const ipf_data d = ipf_collect();
+  auto pad_colour = [&](int layer) {
+    QImage page(800, 600, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    {
+      QPainter p(&page);
+      plot_page_draw(p, page.rect(), d, layer);
+    }
+    const QTransform t = plot_page_transform(page.rect(), d);
+    return QColor(page.pixel(t.map(QPointF(100, 1500)).toPoint()));  // R1 pin 2
+  };
+  EXPECT_NE(pad_colour(1), QColor(Qt::white));
+  EXPECT_EQ(pad_colour(3), QColor(Qt::white));
+}
+
 TEST_F(PrintDrill, APlotPageShowsTheLayerTheFrameAndTheHoles) {
   plot_layer_draw_set(fake_layer);
   const ipf_data d = ipf_collect();

@@ -357,6 +357,7 @@ class ShellDocument : public ::testing::Test {
 };
 
 TEST_F(ShellDocument, WithoutAFilesModuleOpenAndSaveReportNotAvailable) {
+  design_io_reset();  // as a build without the design-file module
   const std::string f = dir.write("pcbs/a.DDF", "x");
   EXPECT_EQ(doc.OnOpenDocument(f), 0);
   EXPECT_EQ(doc.GetPathName(), "");
@@ -395,6 +396,31 @@ TEST_F(ShellDocument, OpenModifySaveReopenGivesTheSameStores) {
   EXPECT_NE(dump_design(), before);
   ASSERT_EQ(doc.OnOpenDocument(f), 1);
   EXPECT_EQ(dump_design(), before);
+}
+
+// The engine's own loader and writer, registered at start-up: a design file
+// opens, saves in place and reopens to the same stores; a refused save keeps
+// the old file and the modified mark.
+TEST_F(ShellDocument, TheDesignFileModuleOpensAndSavesRealDesignFiles) {
+  const std::string full =
+      zt::TempDir::read(std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf");
+  const std::string f = dir.write("pcbs/full.DDF", full);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  const std::string before = dump_design();
+  doc.SetModifiedFlag(true);
+  ASSERT_EQ(doc.FileSave(), 1);
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
+  const std::string saved = zt::TempDir::read(f);
+  ASSERT_EQ(doc.OnNewDocument(), 1);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  EXPECT_EQ(dump_design(), before);
+  design_name = "TWO WORDS";  // a name the file cannot hold
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(doc.FileSave(), 0);
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(zt::TempDir::read(f), saved);
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
 }
 
 TEST_F(ShellDocument, AFailedWriteKeepsTheOldFileTheFlagAndThePath) {

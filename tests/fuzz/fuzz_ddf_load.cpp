@@ -1,12 +1,15 @@
 // Fuzzes the design file loader: the input is a whole design file. Every
 // load ends with 0 or an error; after an error the design is empty and
-// unnamed.
+// unnamed. A design that loads and that the writer accepts reads back from
+// the written text into the same stores.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine/db/ddf_load.h"
+#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
+#include "engine/db/dump.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
@@ -15,6 +18,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool started = [] {
     engine_start();
+    design_new();  // as the program has, before any file is opened
     return true;
   }();
   (void)started;
@@ -23,5 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int r = ddf_load();
   if (r != 0 && r != -1 && r != -2 && r != -4) std::abort();
   if (r != 0 && (!design_path.empty() || txt_list || pad_tree)) std::abort();
+  if (r != 0) return 0;
+  std::string text;
+  if (ddf_write_text(&text) != DDF_WRITE_OK) return 0;
+  const std::string before = dump_design();
+  if (!fuzz::memfile_put(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return 0;
+  design_path = fuzz::memfile_path();
+  if (ddf_load() != 0 || dump_design() != before) std::abort();
   return 0;
 }

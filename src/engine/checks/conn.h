@@ -5,6 +5,7 @@
 #include <cstdint>
 
 struct blk_pool;
+struct pad_handle;
 
 // One unrouted connection of a net, kept in a list hanging from its net record
 // (descending score, then ascending length).
@@ -39,9 +40,79 @@ void conn_building_set(int on);
 extern uint32_t conn_pins;       // pads taken into the build
 extern uint32_t conn_pins_free;  // pads left out (no net, or outside the requested scope)
 extern uint32_t conn_vias;       // vias met in the pad tree
-extern uint32_t conn_total;      // connections needed
-extern uint32_t conn_open;       // connections kept open
-extern uint32_t conn_open_sel;   // connections kept open while routing selected nets
+// Connections needed: one per chaining step, one per pad of a plane net
+// (standing on its plane, or needing a plane connection).
+extern uint32_t conn_total;
+extern uint32_t conn_open;      // connections kept open
+extern uint32_t conn_open_sel;  // connections kept open while routing selected nets
+
+// The width term W of the net being built: track width plus twice the
+// clearance of the net's default trace code.
+extern int32_t conn_width;
+// The connections already kept for the net being built.
+extern conn_rec* conn_kept;
+
+// Net numbers of the scope argument.
+constexpr uint32_t CONN_ALL_NETS = 65535;     // NO_NET: every net
+constexpr uint32_t CONN_ROUTE_SCOPE = 65534;  // ANY_NET: the autorouter's scope
+
+// End-word bits.
+constexpr uint16_t CONN_LAYER_MASK = 0x3F;  // layer of the end, 0 on a pad
+constexpr uint16_t CONN_MARK = 0x40;        // chaining mark / bus-class end
+constexpr uint16_t CONN_FAILED = 0x80;      // failed to route
+// Length of a connection whose end 2 is not chosen yet.
+constexpr int32_t CONN_NO_LENGTH = 0x7FFFFFFF;
+
+// ---- Building and checking ---------------------------------------------------------
+
+// Builds the connection lists of one net, of every net (65535) or of the pads
+// in the autorouter's scope (65534). Returns 1 when done (at once when the
+// lists are current and the request is not 65534), 0 when the user broke off:
+// every affected list is then empty and conn_dirty is set. Sets the counters.
+int conn_build(uint32_t net);
+// Whether the connection's ends are joined by copper now: 1 joined; 0 open,
+// its ends then moved to the nearest approach points (pads, vias or points on
+// straight segments). Kept connections are not followed.
+int conn_recheck(conn_rec* conn, uint32_t net);
+
+// A new record with next = null (fields in the order of the record).
+conn_rec* conn_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t end1, uint16_t end2,
+                   int32_t length, int16_t score);
+// Returns one record to its pool.
+void conn_free(conn_rec* conn);
+// Frees the lists of one net, or of every net for 65535 and 65534; while the
+// router routes selected nets the lists of unselected nets stay.
+void conn_free_lists(uint32_t net);
+// The same under its other name.
+inline void conn_free_net(uint32_t net) { conn_free_lists(net); }
+
+// Clears the flood marks of every pad, via and copper object.
+void conn_marks_reset();
+
+// Scores the candidate point against end 1 (which = 1; a winner becomes end
+// 2) or against end 2 (which = 0; a winner becomes end 1): 1 when taken.
+int conn_score(conn_rec* conn, int32_t x, int32_t y, int which);
+// The list order: 1 when b goes before a (greater score, or the same score
+// and a smaller length).
+int conn_cmp(const conn_rec* a, const conn_rec* b);
+// Inserts the record before the first record it goes before.
+void conn_insert_sorted(conn_rec** head, conn_rec* conn);
+
+// ---- Steps of a build (for the router and tests) ------------------------------------
+
+// One net's gathered pad records into its sorted connection list.
+conn_rec* conn_net_make(conn_rec* list);
+// Plane connections of a net with a plane layer: 1 when the net owns one.
+int conn_plane_split(conn_rec** list);
+// n - 1 chained connections out of n pad records, sorted.
+conn_rec* conn_chain(conn_rec* list);
+// Whether the connection's ends are joined; moves them to better points when
+// not. With early stop the flood ends as soon as it joins.
+int conn_test(conn_rec* conn, int early_stop);
+// The single pad of a list joined to the nearest pad or via of its net: 1.
+int conn_add_nearest_pad(conn_rec* list);
+// Whether a pad lies in the autorouter's current scope.
+int conn_pad_in_scope(const pad_handle* pad);
 
 // Back to the state at program start (tests call it between cases).
 // Pools destroyed, counters zero.

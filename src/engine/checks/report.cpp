@@ -4,16 +4,22 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/db/design.h"
 #include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/pforce/tmr.h"
+#include "libs/rtl/paths.h"
 #include "libs/rtl/safefile.h"
 
 namespace {
 
 std::map<FILE*, std::unique_ptr<safe_file>> open_reports;
+
+std::string working_path;
+std::string last_report_path;
 
 tmr_rec* elapsed_timer = nullptr;
 int elapsed_column = 0;
@@ -33,12 +39,12 @@ FILE* report_file_open(const char* path, const char* mode, const char* title) {
 }
 
 int report_file_end(FILE* stream, const char* path, const char* closing) {
-  if (stream && closing && *closing) std::fprintf(stream, "\n\n\n%s", closing);
-  return report_file_close(stream, path);
+  return report_file_close(stream, path, closing);
 }
 
-int report_file_close(FILE* stream, const char* path) {
+int report_file_close(FILE* stream, const char* path, const char* footer) {
   if (!stream) return -1;
+  if (footer && *footer) std::fprintf(stream, "\n\n\n%s", footer);
   stat_clear();
   bool written;
   auto it = open_reports.find(stream);
@@ -53,6 +59,37 @@ int report_file_close(FILE* stream, const char* path) {
   if (!written || disk_space_low(path ? path : "")) show_error(ERR_FILE_ERROR);
   return written ? 0 : -1;
 }
+
+FILE* report_open(const char* extension, const char* title) {
+  if (design_path.empty()) {
+    show_error(ERR_DESIGN_UNNAMED);
+    return nullptr;
+  }
+  std::vector<char> buffer(design_path.size() + std::strlen(extension ? extension : "") + 2);
+  std::memcpy(buffer.data(), design_path.c_str(), design_path.size() + 1);
+  path_set_ext(buffer.data(), extension ? extension : "", buffer.size());
+  working_path = buffer.data();
+  FILE* stream = report_file_open(working_path.c_str(), "w", title);
+  if (!stream) {
+    const std::string text =
+        message_fmt(MSG_CANNOT_OPEN_FILE, std::string(title ? title : ""), working_path);
+    stat_print_at(0, text.c_str());
+    screen_update();
+    working_path.clear();
+    return nullptr;
+  }
+  last_report_path = working_path;
+  return stream;
+}
+
+int report_close(FILE* stream) {
+  if (!stream) return -1;
+  const int r = report_file_close(stream, working_path.c_str(), nullptr);
+  working_path.clear();
+  return r;
+}
+
+const char* report_path() { return last_report_path.c_str(); }
 
 int elapsed_start(int column) {
   if (elapsed_timer) tmr_delete(elapsed_timer);
@@ -88,7 +125,9 @@ int32_t elapsed_stop() {
 }
 
 void report_reset() {
-  open_reports.clear();  // unfinished reports are dropped; the old files stay
+  open_reports.clear();
+  working_path.clear();
+  last_report_path.clear();  // unfinished reports are dropped; the old files stay
   tmr_delete(elapsed_timer);
   elapsed_timer = nullptr;
   elapsed_column = 0;

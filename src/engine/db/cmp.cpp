@@ -217,8 +217,12 @@ void cmp_free(cmp_rec* c) {
 }
 
 void cmp_delete_all() {
+  // Each deletion may ask for the net extents to be rebuilt from every pad
+  // left; rebuilt once at the end, a clear takes linear time, not quadratic.
+  net_extents_hold_begin();
   while (cmp_list) cmp_delete(cmp_list);
   cmp_last = nullptr;
+  net_extents_hold_end();
 }
 
 cmp_rec* cmp_copy(const cmp_rec* c) {

@@ -236,7 +236,19 @@ void net_extents_recompute() {
   if (pad_tree) pad_for_each(recompute_pad);
 }
 
+namespace {
+int extent_holds = 0;
+}  // namespace
+
+void net_extents_hold_begin() { ++extent_holds; }
+
+void net_extents_hold_end() {
+  if (extent_holds > 0) --extent_holds;
+  net_extents_refresh();
+}
+
 void net_extents_refresh() {
+  if (extent_holds > 0) return;
   if (net_extent_refresh_pending) net_extents_recompute();
   net_extent_refresh_pending = 0;
 }
@@ -268,6 +280,7 @@ void place_score_show() {
 
 void cmp_pads_reset() {
   net_extent_refresh_pending = 0;
+  extent_holds = 0;
   net_extent_recomputes = 0;
   place_score_previous = 0;
   relay_hooks = {};

@@ -55,8 +55,13 @@ void net_extent_add(uint32_t net, int32_t x, int32_t y);
 void net_extent_remove(uint32_t net, int32_t x, int32_t y);
 // Every net's extent rebuilt from the component pads in the store.
 void net_extents_recompute();
-// net_extents_recompute when a removal asked for it.
+// net_extents_recompute when a removal asked for it (not while held).
 void net_extents_refresh();
+// Holds the refresh during a bulk removal (deleting every component), so
+// that the extents are rebuilt once at the end instead of after each
+// component; the result is the same. Holds nest; the last end refreshes.
+void net_extents_hold_begin();
+void net_extents_hold_end();
 extern int net_extent_refresh_pending;
 extern uint64_t net_extent_recomputes;
 

@@ -94,6 +94,8 @@ void pad_contact_unlink(contact_rec** list, contact_rec* entry);
 // same net, trace code, flag bit 7 and outline box. A polygon whose partner
 // is gone (deleted or edited meanwhile) only loses the mark. 1 when merged.
 int poly_merge_back(const trc_handle* polygon);
+// The same under the name the checks use.
+inline int trc_poly_merge_same(const trc_handle* polygon) { return poly_merge_back(polygon); }
 
 // Back to the start state (tests): the pools destroyed, the partner table
 // emptied.

@@ -14,7 +14,9 @@
 #include "engine/db/engine_life.h"
 #include "engine/db/field.h"
 #include "engine/db/layers.h"
+#include "engine/db/net_import.h"
 #include "engine/db/nets.h"
+#include "engine/db/placement.h"
 #include "engine/db/shape.h"
 #include "engine/db/shape_io.h"
 #include "engine/db/tech.h"
@@ -32,6 +34,15 @@ uint8_t layer_dir[32] = {};
 uint32_t plane_net[32] = {};
 int ddf_loading = 0;
 ddf_error_place ddf_last_error = {0, 0};
+
+namespace {
+// A program starts with no power plane on any layer (net 0 is a real net).
+struct plane_nets_at_start {
+  plane_nets_at_start() {
+    for (uint32_t& n : plane_net) n = NO_NET;
+  }
+} plane_nets_at_start_once;
+}  // namespace
 
 // The import error of the placement fallback (kept with the loader's other
 // numbers).
@@ -190,11 +201,18 @@ int load_fallback() {
   if (path_join(placement, path_file_part(design_path.c_str()), above.c_str()) == 0 &&
       path_set_ext(placement, ".plc") == 0) {
     struct stat st;
-    if (::stat(placement, &st) == 0 && S_ISREG(st.st_mode)) {
-      // The placement and netlist import are not part of this build yet.
-      const std::string text = error_fmt(ERR_PLACEMENT_IMPORT_UNAVAILABLE, std::string(placement));
-      show_error_text(text.c_str(), error_report::box);
-      return DDF_LOAD_MISSING;
+    std::string found;
+    if (path_resolve_case(placement, found) == 0 && ::stat(found.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
+      // A new design from the placement file and its netlist.
+      plc_path = found;
+      char netlist[PATH_MAX];
+      str_copy(netlist, found.c_str(), sizeof netlist);
+      if (path_set_ext(netlist, ".net") == 0) net_path = netlist;
+      placement_read(plc_path.c_str());
+      net_import_file(net_path.c_str(), 1);
+      design_modified = 1;
+      return 0;
     }
   }
   plc_path.clear();

@@ -30,8 +30,9 @@ constexpr int DDF_LOAD_VERSION = -4;
 
 // The loader's errors: ERR_FILE_NOT_FOUND (neither the design nor its
 // placement file), ERR_DESIGN_VERSION (unsupported version), ERR_FILE_ERROR
-// followed by ERR_BAD_RECORD_LETTER (file, line and letter of a bad record),
-// ERR_PLACEMENT_IMPORT_UNAVAILABLE (a placement file that would be imported).
+// followed by ERR_BAD_RECORD_LETTER (file, line and letter of a bad record).
+// A missing design whose placement file exists (same name, ".plc", in the
+// folder above the PCBs folder) is built from that file and its netlist.
 
 // Header values that only the design file sets.
 extern int32_t swap_level;      // swap permission level

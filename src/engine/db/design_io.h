@@ -27,8 +27,9 @@ struct design_io_service {
   // design first, except when the file does not open) and shows its own
   // messages. Returns one of the load results.
   int (*load)(const char* path) = nullptr;
-  // Writes the current design to path (a new file the caller renames into
-  // place). Returns DESIGN_SAVE_OK or a failure, the error shown.
+  // Writes the current design to path, replacing the file only once the
+  // whole text is written (a failure leaves it as it was). Returns
+  // DESIGN_SAVE_OK or a failure, the error shown.
   int (*save)(const char* path) = nullptr;
 };
 

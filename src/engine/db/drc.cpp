@@ -595,6 +595,8 @@ drc_draw_hooks drc_draw_hooks_set(const drc_draw_hooks& h) {
   return old;
 }
 
+const drc_draw_hooks& drc_draw_hooks_get() { return hooks; }
+
 void drc_reset() {
   drc_marks_exit();
   hooks = drc_draw_hooks{};

@@ -49,6 +49,8 @@ int drc_result_get();
 // drc_check_trc, then the marker list goes to the caller (drc_marks_free);
 // the module's list is empty afterwards.
 drc_mark* drc_report_obj(const trc_handle* object);
+// The same under the name the checks use.
+inline drc_mark* drc_check_trc_marks(const trc_handle* object) { return drc_report_obj(object); }
 // While the autorouter runs with route_mode bit 16, 0 when the position lies
 // within a component's extent; otherwise a temporary via with the fields
 // through drc_check_pad.
@@ -84,6 +86,8 @@ struct drc_draw_hooks {
   double (*view_scale)() = nullptr;
 };
 drc_draw_hooks drc_draw_hooks_set(const drc_draw_hooks& hooks);
+// The hooks in use (the batch check draws its error positions through them).
+const drc_draw_hooks& drc_draw_hooks_get();
 // The colour of the markers (15 at start).
 extern int drc_mark_colour;
 

@@ -9,19 +9,24 @@
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/contacts.h"
+#include "engine/db/ddf_write.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/design_io.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
+#include "engine/db/shplib.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/db/tech_file.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
@@ -133,6 +138,13 @@ void install_key_filter() { keypre_install(0); }
 std::string current_design_path() { return design_path; }
 void register_design_services() { backlog_design_path_source_set(current_design_path); }
 
+// The shape libraries load what shp_find_or_load misses; the technology
+// files are read by their module.
+void file_readers_register() {
+  shplib_register();
+  tech_file_register();
+}
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
     {"design_services_register", register_design_services},
@@ -144,6 +156,8 @@ const life_step connect_steps[] = {
     {"units_services_register", units_services_register},
     {"input_services_register", input_services_register},
     {"disp_connect", disp_connect},
+    {"design_io_register", ddf_io_register},
+    {"file_readers_register", file_readers_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -180,6 +194,8 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // clip box comes from the geometry pools, so it goes before them.
 const life_step exit_steps[] = {
     {"design_clear", design_clear},
+    {"design_io_reset", design_io_reset},
+    {"highl_clear", highl_clear},
     {"rubber_free", rubber_free},
     {"drw_reset", drw_reset},
     {"graph_exit", graph_exit},

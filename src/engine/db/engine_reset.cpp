@@ -1,5 +1,7 @@
 #include "engine/db/engine_reset.h"
 
+#include "engine/checks/check_disp.h"
+#include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/checks/report.h"
@@ -16,19 +18,26 @@
 #include "engine/db/drc.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
+#include "engine/db/net_import.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/pads.h"
+#include "engine/db/placement.h"
 #include "engine/db/shape.h"
 #include "engine/db/shp_geom.h"
+#include "engine/db/shplib.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/db/tech_file.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
+#include "engine/disp/highl.h"
+#include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/router/route_scope.h"
 #include "engine/router/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/disp_hooks.h"
@@ -61,17 +70,27 @@ void engine_reset_all() {
   cmp_pads_reset();
   shape_reset();
   shp_geom_reset();
+  shplib_reset();
+  tech_file_reset();
+  net_import_reset();
+  placement_reset();
   obj_list_reset();
   // The pad tree's nodes go with the node pool below.
   pads_reset();
   pad_sizes_reset();
   picks_reset();
+  // The rat point store and the highlight's point tree hold node-pool nodes.
+  rats_reset();
+  highl_reset();
   cnode_state_reset();
   cnode_pool_destroy();
   conn_reset();
   drc_batch_reset();
   report_reset();
+  concheck_reset();
+  check_disp_reset();
   router_opts_default();
+  route_scope_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();

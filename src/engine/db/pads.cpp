@@ -190,9 +190,11 @@ void pad_set_shape(pad_handle* h, int code) {
 
 void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
   const uint32_t old = h->pad->net;
-  if (old != NO_NET && old != net) {
-    if (services.net_extent_remove) services.net_extent_remove(old, h->x, h->y);
-    if (services.net_extent_add) services.net_extent_add(net, h->x, h->y);
+  if (old != net) {
+    // A pin leaves its old net's extent and joins the new one's, also when it
+    // had no net before.
+    if (old != NO_NET && services.net_extent_remove) services.net_extent_remove(old, h->x, h->y);
+    if (net != NO_NET && services.net_extent_add) services.net_extent_add(net, h->x, h->y);
   }
   pad_net_mask_set(h, net, mask);
 }

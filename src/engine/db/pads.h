@@ -118,9 +118,9 @@ void pad_set_fields(pad_handle* handle, int32_t x, int32_t y, int code, int16_t 
 // Gives the pad the code unless its code is locked. A stored pad moves its
 // use count from the old code to the new one.
 void pad_set_shape(pad_handle* handle, int code);
-// Gives the pad a net. Its position leaves the old net's pin extent and joins
-// the new net's when the old net was a net (not NO_NET) other than the new
-// one; then pad_net_mask_set.
+// Gives the pad a net. When the net changes, its position leaves the old
+// net's pin extent (unless that was NO_NET) and joins the new net's (unless
+// that is NO_NET); then pad_net_mask_set.
 void pad_set_net(pad_handle* handle, uint32_t net, uint32_t mask);
 // Sets the net; a component pad whose code has a drill hole (a through-hole
 // pin) gets the shape pin's layer mask AND the given mask; other pads keep

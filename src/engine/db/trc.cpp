@@ -30,9 +30,6 @@ namespace {
 const trc_use_hooks default_hooks = {trc_size_first_use, trc_size_last_use};
 trc_use_hooks use_hooks = default_hooks;
 
-constexpr uint8_t tree_kinds[4] = {TRC_HOR, TRC_VER, TRC_D45, TRC_D135};
-constexpr uint8_t list_kinds[3] = {TRC_VEC, TRC_ARC, TRC_POLY};
-
 bool layer_ok(int layer) { return layer >= 1 && layer < TRC_LAYERS; }
 uint8_t kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
 

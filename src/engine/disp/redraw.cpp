@@ -17,9 +17,11 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/units.h"
+#include "engine/disp/check_draw.h"
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
+#include "engine/disp/rats.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "host/crsh.h"
@@ -443,6 +445,39 @@ void layer_erase_now(int layer) {
   gfx_flush();
 }
 
+// ---- Printed layers ----
+
+namespace {
+
+int plot_pad_fn(pad_handle* h) {
+  pad_draw(h);
+  return 0;
+}
+
+}  // namespace
+
+void plot_layer_draw(int page, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const int position = page - 1;
+  if (position < 0 || position >= num_layers) return;
+  const int code = position == 0                ? LAYER_CODE_TOP
+                   : position == num_layers - 1 ? LAYER_CODE_BOTTOM
+                                                : position;
+  const int layer = layer_code_to_num(code);
+  if (layer < 1) return;
+  const int32_t saved[4] = {last_x0, last_y0, last_x1, last_y1};
+  last_x0 = std::min(x0, x1);
+  last_x1 = std::max(x0, x1);
+  last_y0 = std::min(y0, y1);
+  last_y1 = std::max(y0, y1);
+  layer_copper(layer, 0, 0);
+  pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, layer, plot_pad_fn);
+  gfx_flush();
+  last_x0 = saved[0];
+  last_y0 = saved[1];
+  last_x1 = saved[2];
+  last_y1 = saved[3];
+}
+
 // ---- Bird's eye ----
 
 namespace {
@@ -509,6 +544,8 @@ void disp_connect() {
   disp_hooks_set(dh);
   pad_sizes_visual_clearance_source_set([] { return disp_flag(DISP_VISUAL_CLEARANCE); });
   cmp_draw_connect();
+  rats_connect();
+  check_draw_connect();
 }
 
 void disp_defaults() {

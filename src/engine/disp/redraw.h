@@ -92,6 +92,12 @@ void layer_toggle_show(int code, int now);
 void layer_draw_now(int layer);
 void layer_erase_now(int layer);
 
+// One copper layer for a printed page: the copper of the layer at stack
+// position page - 1 and the pads and vias with copper on it, inside the box,
+// through the current drawing device (the printer's drawing context). Pages
+// outside the layer stack draw nothing. The view's window is left as it was.
+void plot_layer_draw(int page, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+
 // ---- Bird's eye ----------------------------------------------------------------------
 void overview_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 

@@ -5,6 +5,7 @@
 #include "libs/rtl/mem.h"
 #include "libs/rtl/num.h"
 #include "libs/rtl/paths.h"
+#include "libs/rtl/safefile.h"
 #include "libs/rtl/status_sink.h"
 
 void rtl_reset_all() {
@@ -14,4 +15,5 @@ void rtl_reset_all() {
   fatal_handler_set(nullptr);
   status_sink_set(nullptr);
   path_data_dir_set(nullptr);
+  safefile_reset();
 }

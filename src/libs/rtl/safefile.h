@@ -8,8 +8,20 @@
 #include <string>
 
 // Writes bytes as the new contents of path. False on any failure (the old
-// file is untouched).
+// file is untouched, the temporary file removed, errno tells why). The bytes
+// go through the write layer below.
 bool file_replace(const std::string& path, const std::string& bytes);
+
+// The write layer of file_replace: writes size bytes of data to stream and
+// returns the count written (less on a failure, errno set). The default is
+// std::fwrite; tests install one that fails part-way, as a full disk or a
+// write cut off would. Returns the previous layer (null: the default).
+using file_write_fn = size_t (*)(const void* data, size_t size, FILE* stream);
+file_write_fn file_write_layer_set(file_write_fn fn);
+// Writes through the current layer.
+size_t file_write(const void* data, size_t size, FILE* stream);
+// Back to the default layer (tests call it between cases).
+void safefile_reset();
 
 // A file written as a stream and put in place by commit().
 class safe_file {
@@ -19,8 +31,9 @@ class safe_file {
   safe_file(const safe_file&) = delete;
   safe_file& operator=(const safe_file&) = delete;
 
-  // Opens the temporary file beside path. With append, the old contents (if
-  // any) are copied in first. False when the folder cannot take the file.
+  // Opens the temporary file beside path; it gets the permissions of the
+  // file it replaces (the usual ones for a new file). With append, the old
+  // contents (if any) are copied in first. False when the folder cannot take the file.
   bool open(const std::string& path, bool append = false);
   FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }

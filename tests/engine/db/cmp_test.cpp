@@ -598,6 +598,26 @@ TEST_F(Components, RemovingAnEdgePinRecomputesOnce) {
   EXPECT_EQ(net_extent_refresh_pending, 0);
 }
 
+// Deleting every component rebuilds the net extents once, with the result
+// of deleting them one by one: the nets keep only the pads left (none).
+TEST_F(Components, DeletingEveryComponentRebuildsTheNetExtentsOnce) {
+  const uint32_t a = net_new("A", 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "R" + std::to_string(i + 1);
+    b.component(name.c_str(), "SMD2", -3000 + i * 300, (i % 3) * 300);
+    b.pin_net(name.c_str(), 0, a).pin_net(name.c_str(), 1, a);
+  }
+  net_extents_recompute();
+  ASSERT_EQ(net_by_number(a)->pins, 40);
+  net_extent_recomputes = 0;
+  cmp_delete_all();
+  EXPECT_EQ(net_extent_recomputes, 1u);
+  const net_rec* r = net_by_number(a);
+  EXPECT_EQ(r->pins, 0);
+  EXPECT_GT(r->min_x, r->max_x);  // empty
+  EXPECT_EQ(net_extent_refresh_pending, 0);
+}
+
 TEST_F(Components, PlaceScoreSumsNetExtentsAndShowsItsChange) {
   const uint32_t a = net_new("A", 0);
   b.component("U1", "SMD2", 0, 0).component("U2", "SMD2", 1000, 500);

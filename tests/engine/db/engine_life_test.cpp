@@ -9,6 +9,7 @@
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
+#include "engine/db/design_io.h"
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
@@ -84,6 +85,11 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   EXPECT_EQ(pos("sizes_recompute"), pos("tech_alloc") + 1);
   EXPECT_NE(trc_size_tab, nullptr);
   EXPECT_EQ(mem_limit(), 2000000);
+  // The design files open and save once the engine has connected.
+  EXPECT_LT(pos("ui_connect"), pos("design_io_register"));
+  EXPECT_LT(pos("design_io_register"), pos("engine_pools_init"));
+  EXPECT_TRUE(design_load_available());
+  EXPECT_TRUE(design_save_available());
 
   steps.clear();
   EXPECT_EQ(engine_exit(0), 0);
@@ -91,6 +97,12 @@ TEST(EngineLife, StartAndExitRunTheirStepsInOrderAndFreeEverything) {
   // Exit: clear first; the router's line and open-point pools, then the
   // connection pools, then the via-point and start-point pools.
   EXPECT_EQ(pos("design_clear"), 0);
+  // Nothing opens or saves a design after the stores are gone.
+  EXPECT_LT(pos("drc_errors_clear"), pos("design_io_reset"));
+  EXPECT_LT(pos("design_io_reset"), pos("rubber_free"));
+  // The highlight's distance data goes before the pools it points into.
+  EXPECT_LT(pos("highl_clear"), pos("graph_exit"));
+  EXPECT_FALSE(design_load_available());
   EXPECT_LT(pos("design_clear"), pos("pad_store_clear"));
   EXPECT_LT(pos("pad_store_clear"), pos("nets_clear"));
   EXPECT_LT(pos("nets_clear"), pos("txt_clear_all"));

@@ -183,8 +183,9 @@ TEST_F(Pads, SizesFollowTheFirstAndLastUseOfACode) {
 TEST_F(Pads, SetNetAndMasks) {
   pad_handle* th = comp_pad(0, 0, CODE_TH, 0, LAYER_MASK_ALL, NO_NET, 2);
   pad_handle h = *th;
-  pad_set_net(&h, 5, LAYER_MASK_ALL);  // from no net: no extent calls
-  EXPECT_TRUE(extent_log.empty());
+  pad_set_net(&h, 5, LAYER_MASK_ALL);  // from no net: joins the new net's extent
+  EXPECT_EQ(extent_log, (std::vector<std::string>{"+5@0,0"}));
+  extent_log.clear();
   EXPECT_EQ(h.pad->net, 5u);
   EXPECT_EQ(h.pad->mask, 2u | 4u);  // the shape pin's mask
   pad_set_net(&h, 5, 4u);           // the same net: no calls

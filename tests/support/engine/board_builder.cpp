@@ -18,6 +18,10 @@
 
 namespace zt {
 
+std::string source_path(const char* relative) {
+  return std::string(ZUROZA_TEST_DATA_DIR) + "/../../" + relative;
+}
+
 std::string test_data_text(const char* relative) {
   const std::string path = std::string(ZUROZA_TEST_DATA_DIR) + "/" + relative;
   std::ifstream in(path, std::ios::binary);

@@ -34,6 +34,8 @@ void engine_stores_up();
 // The text of a fixture file under tests/data (an empty text and a test
 // failure when it cannot be read).
 std::string test_data_text(const char* relative);
+// The path of a file of the source tree (resources/..., for the shipped data).
+std::string source_path(const char* relative);
 
 struct pt {
   int32_t x, y;

@@ -1,0 +1,115 @@
+// The ratsnest of a board of 5,000 eight-pin components and no copper (40,000
+// pins, 5,000 nets: two supply nets of 5,000 pins each and 4,998 signal nets
+// scattered over the board), built deterministically with the test board
+// builder, without power planes: the lines of every net (every pad is tested
+// with the real connection test), the same drawn into an off-screen raster
+// surface, and, for comparison, the plain per-net form (one walk of the whole
+// pad store per net, a full scan of the earlier pads per unconnected pad).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/db/ddf_load.h"
+#include "engine/db/nets.h"
+#include "engine/disp/rats.h"
+#include "host/gfx.h"
+#include "host/raster.h"
+#include "support/engine/board_builder.h"
+#include "support/engine/rats_reference.h"
+
+namespace {
+
+constexpr int COMPONENTS = 5000;
+constexpr int COLUMNS = 100;
+constexpr int PINS = 8;
+constexpr int NETS = 5000;
+
+void build_board() {
+  static bool built = false;
+  if (built) return;
+  built = true;
+  static zt::board_builder b;
+  // No power planes: every pad's connection comes from copper alone.
+  for (uint32_t& n : plane_net) n = NO_NET;
+  zt::shape_spec dip{"DIP8", {}, {{-200, -200}, {200, -200}, {200, 200}, {-200, 200}}, {}, {}};
+  static std::vector<std::string> pin_names;
+  for (int i = 0; i < PINS; ++i) pin_names.push_back(std::to_string(i + 1));
+  for (int i = 0; i < PINS; ++i) {
+    // Pins 1-4 along the bottom row left to right, 5-8 along the top row back.
+    const int32_t x = i < 4 ? -150 + 100 * i : 150 - 100 * (i - 4);
+    const int32_t y = i < 4 ? -150 : 150;
+    dip.pins.push_back({pin_names[static_cast<size_t>(i)].c_str(), 1, x, y});
+  }
+  b.shape(dip);
+  for (int n = 0; n < NETS; ++n) net_new(("N" + std::to_string(n)).c_str(), 0);
+  std::mt19937 rng(20261216);
+  std::uniform_int_distribution<uint32_t> signal(2, NETS - 1);
+  for (int c = 0; c < COMPONENTS; ++c) {
+    const std::string name = "U" + std::to_string(c + 1);
+    const int32_t x = -24750 + 500 * (c % COLUMNS);
+    const int32_t y = -10000 + 400 * (c / COLUMNS);
+    b.component(name.c_str(), "DIP8", x, y);
+    for (int p = 0; p < PINS; ++p) {
+      const uint32_t net = p == 3 ? 0 : p == 7 ? 1 : signal(rng);
+      b.pin_net(name.c_str(), p, net);
+    }
+  }
+}
+
+void report(benchmark::State& state, const std::vector<rat_line>& lines) {
+  state.counters["lines"] = static_cast<double>(lines.size());
+  state.counters["digest"] = static_cast<double>(zt::rats_digest(lines) & 0xFFFFFFFFu);
+}
+
+void BM_RatsAllLines(benchmark::State& state) {
+  build_board();
+  std::vector<rat_line> lines;
+  for (auto _ : state) {
+    lines.clear();
+    rat_all_lines(&lines);
+    benchmark::DoNotOptimize(lines.data());
+  }
+  report(state, lines);
+}
+BENCHMARK(BM_RatsAllLines)->Unit(benchmark::kMillisecond);
+
+void BM_RatsAllDraw(benchmark::State& state) {
+  build_board();
+  CRasterSurface surface;
+  surface.Resize(1600, 800);
+  surface.SetOriginXY(-27000, -13500);
+  surface.SetScale(3400);
+  gfx_set_target(GFX_TARGET_CONTEXT, nullptr, &surface);
+  for (auto _ : state) {
+    surface.Clear(0);
+    rat_all_draw(0);
+  }
+  gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
+  uint64_t h = 1469598103934665603ull;
+  int64_t lit = 0;
+  for (int y = 0; y < surface.Height(); ++y)
+    for (int x = 0; x < surface.RowLength(); ++x) {
+      const int p = surface.Pixel(x, y);
+      lit += p != 0;
+      h = (h ^ static_cast<uint64_t>(p)) * 1099511628211ull;
+    }
+  state.counters["pixels"] = static_cast<double>(lit);
+  state.counters["digest"] = static_cast<double>(h & 0xFFFFFFFFu);
+}
+BENCHMARK(BM_RatsAllDraw)->Unit(benchmark::kMillisecond);
+
+void BM_RatsPlainPerNet(benchmark::State& state) {
+  build_board();
+  std::vector<rat_line> lines;
+  for (auto _ : state) {
+    lines = zt::rats_reference_all();
+    benchmark::DoNotOptimize(lines.data());
+  }
+  report(state, lines);
+}
+BENCHMARK(BM_RatsPlainPerNet)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace

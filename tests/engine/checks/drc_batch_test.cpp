@@ -1,0 +1,378 @@
+// The batch design-rule check: the golden ".err" report of a four-layer
+// fixture with a violation of every kind, the clean board, the pass order,
+// one net, the error positions and their drawing, the user break, and
+// seeded random boards against a test of every pair.
+#include "engine/checks/drc_batch.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/checks/check_disp.h"
+#include "engine/checks/report.h"
+#include "engine/db/debuglog.h"
+#include "engine/db/design.h"
+#include "engine/db/drc.h"
+#include "engine/db/dump.h"
+#include "engine/db/layers.h"
+#include "engine/db/nets.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
+#include "host/errors.h"
+#include "host/status.h"
+#include "libs/graph/geom.h"
+#include "libs/pelib/msgcat.h"
+#include "support/engine/check_boards.h"
+#include "support/host/scripted_backend.h"
+#include "support/pelib/message_files.h"
+#include "support/temp_dir.h"
+
+namespace zt {
+namespace {
+
+int64_t plenty(const std::string&) { return int64_t{1} << 40; }
+
+struct DrcBatch : ::testing::Test {
+  MessageFiles files;
+  scripted_backend host;
+  TempDir dir;
+  board_builder b = check_tech(4);
+
+  void SetUp() override {
+    ASSERT_TRUE(files.ok());
+    disk_space_query_set(plenty);
+    drc_marks_init();
+    design_path = (dir.path() / "beta.ddf").string();
+  }
+  void TearDown() override { disk_space_query_set(nullptr); }
+
+  std::string report() const { return TempDir::read((dir.path() / "beta.err").string()); }
+
+  // Nets 1 and 2 (and 3) too close in every way the check knows.
+  void fixture_board() {
+    b.shape({"P3", {{"1", TH, 0, 0}, {"2", TH, 100, 0}, {"3", TH, 200, 0}}, {}, {}, {}});
+    b.component("U1", "P3", 4840, 0);
+    b.pin_net("U1", 2, 2);
+    // (a) parallel traces on layers 1 and 3.
+    b.on(1).net(1).seg(0, 0, 500, 0).net(2).seg(0, 25, 500, 25);
+    b.on(3).net(1).seg(0, 1000, 500, 1000).net(2).seg(0, 1025, 500, 1025);
+    // (b) parallel diagonals on layer 2.
+    b.on(2).net(1).seg(0, 2000, 300, 2300).net(2).seg(20, 2000, 320, 2300);
+    // (c) a vector crossing a trace of another net on layer 2.
+    b.on(2).net(3).vec(1000, 2000, 1300, 2100).net(1).seg(1000, 2010, 1300, 2010);
+    // (d) an arc near a trace on layer 4.
+    b.on(4).net(1).arc(2000, 0, 100, 0, ANGLE_180).net(2).seg(1900, 110, 2100, 110);
+    // (e) a copper polygon over a trace of another net on layer 4.
+    b.on(4).net(2).poly({{3000, 0}, {3300, 0}, {3300, 300}, {3000, 300}},
+                        {{{3000, 0}, {3300, 0}, {3300, 300}, {3000, 300}}});
+    b.net(1).seg(2900, 150, 3100, 150);
+    // (f) a via too close to U1's pin 3.
+    b.net(1).via(5000, 0, VIA);
+  }
+};
+
+TEST_F(DrcBatch, CleanBoard) {
+  b.on(1).net(1).seg(0, 0, 500, 0);
+  // The disk query runs while the report closes: the check still runs then.
+  static int running_at_close;
+  running_at_close = -1;
+  disk_space_query_set([](const std::string&) {
+    running_at_close = drc_batch_running();
+    return int64_t{1} << 40;
+  });
+  EXPECT_EQ(drc_run_all(), 1);
+  EXPECT_EQ(running_at_close, 1);
+  EXPECT_EQ(report(), "\n\n\n+++  No design rule errors  +++\n");
+  EXPECT_EQ(std::string(stat_text()), std::string(message_text(MSG_DRC_PASSED)));
+  EXPECT_EQ(host.beeps(), beep_tune_notes(2));
+  EXPECT_EQ(drc_batch_running(), 0);
+  EXPECT_EQ(check_item_on(DISP_DRC_ERROR), 1);
+  EXPECT_EQ(drc_error_count(), 0);
+}
+
+TEST_F(DrcBatch, GoldenReportOfEveryKind) {
+  fixture_board();
+  board_ref = {-100, 100};
+  EXPECT_EQ(drc_run_all(), 0);
+  {
+    const std::string text = report();
+    EXPECT_EQ(text, golden_text("checks/beta.err", text));
+  }
+  EXPECT_EQ(std::string(stat_text()), message_fmt(MSG_DRC_ERRORS, report_path()));
+  EXPECT_EQ(host.beeps(), beep_tune_notes(0));
+  EXPECT_GT(drc_error_count(), 10);
+  EXPECT_TRUE(host.warnings().empty());
+}
+
+TEST_F(DrcBatch, PassOrderAndDebugLog) {
+  fixture_board();
+  debug_log_set(1, 1);
+  debug_log_set_dir(dir.path().string().c_str());
+  drc_run_all();
+  const std::string log = TempDir::read((dir.path() / DEBUG_LOG_NAME).string());
+  // Passes are named by their number: pass 3 checks layer 4 and fails.
+  for (const char* text : {"Starting DRC-Check", "\nDRC-Check on layer 3\nDRC-Check traces",
+                           "\nDRC-Check on layer 3 failed", "\nDRC-Check on layer 4 failed",
+                           "\nDRC-Poly-Check on layer 3 failed", "\nDRC-Check pads",
+                           "\nDRC-Check ERROR", "Ended DRC-Check"})
+    EXPECT_NE(log.find(text), std::string::npos) << text;
+  // Layer 4's heading comes before layer 3's; layer 4 has a heading in both
+  // the trace and the polygon pass.
+  const std::string text = report();
+  const std::string l3 = "Errors in layer " + layer_name(3),
+                    l4 = "Errors in layer " + layer_name(4);
+  ASSERT_NE(text.find(l3), std::string::npos);
+  EXPECT_LT(text.find(l4), text.find(l3));
+  EXPECT_NE(text.find(l4, text.find(l3)), std::string::npos);
+}
+
+TEST_F(DrcBatch, OddLayerCountChecksEveryLayer) {
+  num_layers = 3;
+  b.on(3).net(1).seg(0, 0, 500, 0).net(2).seg(0, 25, 500, 25);
+  EXPECT_EQ(drc_run_all(), 0);
+  EXPECT_NE(report().find("Errors in layer " + layer_name(3)), std::string::npos);
+}
+
+TEST_F(DrcBatch, OneNet) {
+  fixture_board();
+  EXPECT_EQ(drc_run(3), 0);
+  const std::string text = report();
+  EXPECT_EQ(text.find("Errors in pins"), std::string::npos);
+  EXPECT_NE(text.find("\nv  "), std::string::npos);
+  EXPECT_EQ(text.find("\n-  "), std::string::npos);
+  // The progress counts the net's one object.
+  EXPECT_EQ(drc_run(NO_NET), 0);  // every net
+  EXPECT_NE(report().find("Errors in pins"), std::string::npos);
+}
+
+TEST_F(DrcBatch, ErrorPositions) {
+  drc_error_add(10, 20);
+  drc_error_add(10, 20);
+  drc_error_add(5, 30);
+  EXPECT_EQ(drc_error_count(), 2);
+  int32_t x = 0, y = 0;
+  ASSERT_TRUE(drc_error_get(0, &x, &y));
+  EXPECT_EQ(x, 5);
+
+  struct circle {
+    int32_t x, y, r;
+    int rop;
+    bool operator==(const circle&) const = default;
+  };
+  static std::vector<circle> drawn;
+  static double scale;
+  drc_draw_hooks h;
+  h.circle = [](int32_t cx, int32_t cy, int32_t r, int colour, int rop) {
+    EXPECT_EQ(colour, 15);
+    drawn.push_back({cx, cy, r, rop});
+  };
+  h.view_scale = [] { return scale; };
+  drc_draw_hooks_set(h);
+  const struct {
+    double scale;
+    int32_t r, inner;
+  } rows[] = {{0.5, 7, 5}, {1.0, 7, 5}, {3.0, 21, 15}, {10.0, 70, 52}};
+  check_item_set(DISP_DRC_ERROR, 1);
+  for (const auto& row : rows) {
+    drawn.clear();
+    scale = row.scale;
+    drc_errors_draw();
+    const std::vector<circle> want = {
+        {5, 30, row.inner, 2}, {5, 30, row.r, 0}, {10, 20, row.inner, 2}, {10, 20, row.r, 0}};
+    EXPECT_EQ(drawn, want) << row.scale;
+  }
+  drawn.clear();
+  check_item_set(DISP_DRC_ERROR, 0);
+  drc_errors_draw();
+  EXPECT_TRUE(drawn.empty());
+}
+
+TEST_F(DrcBatch, BreakKeepsWhatWasFoundAndLosesNothing) {
+  fixture_board();
+  board_ref = {-100, 100};
+  const std::string before = dump_copper() + dump_pads();
+  // Polls: the leftover request, then one per object; the break comes after
+  // the first copper objects.
+  host.abort(8);
+  EXPECT_EQ(drc_run_all(), 0);
+  const std::string text = report();
+  const std::string tail = "\n\n\n +++ Design rule check INTERRUPTED +++\n";
+  ASSERT_GE(text.size(), tail.size());
+  EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+  EXPECT_EQ(text.find("Errors in pins"), std::string::npos);
+  EXPECT_GT(drc_error_count(), 0);
+  EXPECT_EQ(drc_batch_running(), 0);
+  EXPECT_EQ(dump_copper() + dump_pads(), before);
+  // The next check runs through again.
+  EXPECT_EQ(drc_run_all(), 0);
+  EXPECT_EQ(report(), test_data_text("checks/beta.err"));
+}
+
+TEST_F(DrcBatch, NoReportFile) {
+  design_path.clear();
+  EXPECT_EQ(drc_run_all(), 0);
+  ASSERT_EQ(host.warnings().size(), 2u);
+  EXPECT_NE(host.warnings()[1].find(error_fmt(ERR_REPORT_FILE_CREATE)), std::string::npos);
+  EXPECT_EQ(drc_batch_running(), 0);
+}
+
+// ---- Random boards: the objects reported are those every pair tested finds ----------
+
+void random_drc_board(uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const uint32_t nets[] = {1, 2, 3, NO_NET};
+  auto net = [&] { return nets[uni(0, 3)]; };
+  for (int i = 0; i < 60; ++i) {
+    const int layer = uni(1, 2), code = uni(0, 1);
+    const int32_t x = uni(-400, 400), y = uni(-400, 400), l = uni(10, 300);
+    switch (uni(0, 5)) {
+      case 0:
+        trc_insert_seg(x, y, x + l, y, layer, net(), code, 0);
+        break;
+      case 1:
+        trc_insert_seg(x, y, x, y + l, layer, net(), code, 0);
+        break;
+      case 2:
+        trc_insert_seg(x, y, x + l, y + l, layer, net(), code, 0);
+        break;
+      case 3:
+        trc_store_vec(x, y, x + l, y + (uni(-200, 200) | 1), layer, net(), code, 0);
+        break;
+      case 4: {
+        garc* a = arc_new(x, y, uni(10, 150), uni(0, 23039), uni(-23040, 23040));
+        trc_store_arc(a, layer, net(), code, 0);
+        arc_free(a);
+        break;
+      }
+      default: {
+        const int32_t w = uni(50, 300), h = uni(50, 300);
+        gpnt* o = nullptr;
+        pnt_append(&o, x, y);
+        pnt_append(&o, x + w, y);
+        pnt_append(&o, x + w, y + h);
+        pnt_append(&o, x, y + h);
+        glist* fill = nullptr;
+        poly_list_append(&fill, poly_new(o));
+        trc_store_poly(poly_new(o), fill, layer, net(), code, 0, 0, 0, uni(0, 20), 1);
+        pnt_free_list(&o);
+        break;
+      }
+    }
+  }
+  for (int i = 0; i < 25; ++i) {
+    const int32_t x = uni(-400, 400), y = uni(-400, 400);
+    switch (uni(0, 2)) {
+      case 0:
+        pad_new(x, y, fake_cmp(), net(), TH, 0, 0, 0, LAYER_MASK_ALL, 0);
+        break;
+      case 1:
+        pad_new(x, y, fake_cmp(), net(), SMD, 0, 0, 0, layer_bit(uni(1, 2)), 0);
+        break;
+      default:
+        pad_new(x, y, nullptr, net(), VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+        break;
+    }
+  }
+}
+
+std::vector<trc_handle>* copper_sink = nullptr;
+std::vector<pad_handle>* pad_sink = nullptr;
+
+class DrcBatchRandom : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
+  MessageFiles files;
+  scripted_backend host;
+  TempDir dir;
+  disk_space_query_set(plenty);
+  board_builder b = check_tech();
+  drc_marks_init();
+  design_path = (dir.path() / "r.ddf").string();
+  pad_services_set({});  // stand-in components: no pin names
+  random_drc_board(GetParam());
+  std::vector<trc_handle> copper;
+  std::vector<pad_handle> pads;
+  copper_sink = &copper;
+  pad_sink = &pads;
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void*) {
+        copper_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
+  pad_for_each([](pad_handle* h) {
+    pad_sink->push_back(*h);
+    return 0;
+  });
+  // Every pair: copper against pads and other nets' copper, pads against
+  // pads and copper.
+  int want_copper = 0, want_pads = 0;
+  for (const trc_handle& h : copper) {
+    bool bad = false;
+    for (const pad_handle& p : pads) bad = bad || trc_pad_relation(&h, &p) == REL_VIOLATION;
+    for (const trc_handle& o : copper)
+      bad = bad || (o.layer == h.layer && o.rec->net != h.rec->net &&
+                    trc_overlap(&o, &h) == REL_VIOLATION);
+    want_copper += bad;
+  }
+  for (const pad_handle& p : pads) {
+    bool bad = false;
+    for (const pad_handle& o : pads) bad = bad || pad_pad_relation(&p, &o) == 1;
+    for (const trc_handle& h : copper) {
+      if (!pad_on_layer(p.pad, static_cast<int>(h.layer), 1)) continue;
+      if (p.pad->cmp && !(p.pad->mask & layer_bit(static_cast<int>(h.layer))) &&
+          pad_hole_radius(p.pad->code) == 0)
+        continue;
+      bad = bad || trc_pad_relation(&h, &p) == REL_VIOLATION;
+    }
+    want_pads += bad;
+  }
+  // The positions: every marker of the object checks, each once.
+  std::set<std::pair<int32_t, int32_t>> want_positions;
+  drc_batch_running_set(1);
+  for (const trc_handle& h : copper) {
+    drc_check_trc(&h);
+    for (const drc_mark* m = drc_marks(); m; m = m->next) want_positions.insert({m->x, m->y});
+  }
+  for (const pad_handle& p : pads)
+    if (!drc_check_pad(&p, 1)) want_positions.insert({p.x, p.y});
+  drc_batch_running_set(0);
+  drc_marks_clear();
+  EXPECT_EQ(drc_run_all(), want_copper + want_pads == 0 ? 1 : 0);
+  std::set<std::pair<int32_t, int32_t>> got_positions;
+  for (int i = 0; i < drc_error_count(); ++i) {
+    int32_t x = 0, y = 0;
+    drc_error_get(i, &x, &y);
+    got_positions.insert({x, y});
+  }
+  EXPECT_EQ(got_positions, want_positions);
+  const std::string text = TempDir::read((dir.path() / "r.err").string());
+  int got_copper = 0, got_pads = 0;
+  for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    const std::string line = text.substr(at + 1, text.find('\n', at + 1) - at - 1);
+    if (line.size() > 3 && line.substr(1, 2) == "  " &&
+        std::string("-|/\\vap").find(line[0]) != std::string::npos)
+      ++got_copper;
+    if (line.find(" pin , X: ") != std::string::npos || line.rfind("VIA X: ", 0) == 0) ++got_pads;
+  }
+  EXPECT_EQ(got_copper, want_copper);
+  EXPECT_EQ(got_pads, want_pads);
+  EXPECT_GT(want_copper + want_pads, 0);
+  disk_space_query_set(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, DrcBatchRandom, ::testing::Range(1u, 21u));
+
+}  // namespace
+}  // namespace zt

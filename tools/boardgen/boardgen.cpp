@@ -1,0 +1,93 @@
+// boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] [-nopour] OUT.ddf
+//
+// Generates a design (src/engine/db/boardgen.h: 1..5000 components, 2 or 4
+// layers, the same file for the same options) and writes it as a design file
+// through the engine's writer, replacing OUT.ddf safely. Prints what was
+// made; errors go to standard error with status 1.
+#include "engine/db/boardgen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/db/ddf_write.h"
+#include "engine/db/engine_life.h"
+#include "host/backend.h"
+
+namespace {
+
+// Message boxes go to standard error.
+struct stderr_ui : host_ui_if {
+  int message_box(msgbox_kind, const char* text, const char*) override {
+    std::fprintf(stderr, "%s\n", text ? text : "");
+    return 0;
+  }
+};
+
+int usage() {
+  std::fprintf(
+      stderr,
+      "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] [-nopour] OUT.ddf\n");
+  return 2;
+}
+
+bool number(const char* text, long long lo, long long hi, long long* out) {
+  char* end = nullptr;
+  const long long v = std::strtoll(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  boardgen_options o;
+  std::string name = "GEN";
+  const char* out = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    long long v = 0;
+    if (i + 1 < argc && (a == "-n" || a == "-l" || a == "-s" || a == "-name")) {
+      const char* value = argv[++i];
+      if (a == "-name") {
+        name = value;
+      } else if (a == "-n" && number(value, BOARDGEN_MIN_COMPONENTS, BOARDGEN_MAX_COMPONENTS, &v)) {
+        o.components = static_cast<int>(v);
+      } else if (a == "-l" && number(value, 2, 4, &v) && (v == 2 || v == 4)) {
+        o.layers = static_cast<int>(v);
+      } else if (a == "-s" && number(value, 0, 0x7FFFFFFFFFFFFFFFll, &v)) {
+        o.seed = static_cast<uint64_t>(v);
+      } else {
+        return usage();
+      }
+    } else if (a == "-nopour") {
+      o.pours = false;
+    } else if (a[0] != '-' && !out) {
+      out = argv[i];
+    } else {
+      return usage();
+    }
+  }
+  if (!out) return usage();
+  o.name = name.c_str();
+  stderr_ui ui;
+  host_ui_set(&ui);
+  engine_start();
+  boardgen_result made;
+  int status = 0;
+  if (boardgen_build(o, &made) != 0) {
+    std::fprintf(stderr, "boardgen: options out of range\n");
+    status = 1;
+  } else if (ddf_save(out) != DDF_WRITE_OK) {
+    status = 1;
+  } else {
+    std::printf("%s: %d components, %d nets, %d of %d connections routed, %d segments, %d vias\n",
+                out, made.components, made.nets, made.routed, made.connections, made.segments,
+                made.vias);
+  }
+  engine_exit(0);
+  host_ui_set(nullptr);
+  return status;
+}

@@ -1,0 +1,38 @@
+// Writes the built-in default technology (trace sizes, pad shapes of the
+// three layer groups, drill sizes and the drill tolerance) as a technology
+// file, the shipped "DEFAULT.tec". Usage: techgen <output>
+#include <cstdio>
+
+#include "engine/db/tech.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: techgen <output.tec>\n");
+    return 2;
+  }
+  tech_alloc();
+  FILE* f = std::fopen(argv[1], "w");
+  if (!f) {
+    std::perror(argv[1]);
+    return 1;
+  }
+  std::fprintf(f, "*V 4 80\n");
+  for (int g = 0; g < PAD_GROUPS; ++g)
+    for (int c = 0; c < PAD_CODES; ++c) {
+      const pad_shape& p = pad_shape_tab[g][c];
+      if (!p.x1 && !p.x2 && !p.y && !p.corner && !p.clearance && !p.dcode_h && !p.dcode_v &&
+          !p.thermal_h && !p.thermal_v)
+        continue;
+      std::fprintf(f, "*P%d %d,%d,%d,%d,%d,%d,%d,%d,%d,%d\n", g, c, p.x1, p.x2, p.y, p.corner,
+                   p.clearance, p.dcode_h, p.dcode_v, p.thermal_h, p.thermal_v);
+    }
+  std::fprintf(f, "*C %d\n", drill_tolerance);
+  for (int c = 0; c < PAD_CODES; ++c)
+    if (drill_tab->diameter[c]) std::fprintf(f, "*D %d,%d\n", c, drill_tab->diameter[c]);
+  for (int c = 0; c < TRC_CODES; ++c)
+    if (trc_size_tab[2 * c] || trc_size_tab[2 * c + 1])
+      std::fprintf(f, "*T %d,%d,%d\n", c, trc_size_tab[2 * c], trc_size_tab[2 * c + 1]);
+  const int bad = std::fclose(f) != 0;
+  tech_free();
+  return bad;
+}
