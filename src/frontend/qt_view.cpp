@@ -193,7 +193,7 @@ void CSurfaceView::resizeEvent(QResizeEvent*) {
 
 bool CSurfaceView::SnapToGrid(int32_t* x, int32_t* y) const {
   view_point p{*x, *y};
-  const bool was = view_snap(p, cursor_grid);
+  const bool was = view_snap_point(p, cursor_grid);
   *x = p.x;
   *y = p.y;
   return was;

@@ -22,6 +22,7 @@
 #include "frontend/zb_crash.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
+#include "frontend/zb_view.h"
 #include "host/backend.h"
 #include "host/shell_hooks.h"
 
@@ -30,14 +31,18 @@ namespace {
 CZbwinApp* the_app = nullptr;
 
 // The steps of later shell parts, until they land.
-void load_settings_not_built_yet() {}
+void load_settings_from_store() {
+  if (CZbwinApp* app = zb_app()) app->LoadFrameSettings();
+}
 void init_dialog_bars_not_built_yet() {}
-void build_layer_menu_not_built_yet() {}
+void build_layer_menu_of_frame() {
+  if (CMainFrame* f = zb_main_frame()) f->BuildLayerMenu();
+}
 void about_box_not_built_yet() {
   host_ui().message_box(msgbox_kind::warning, "Fernholt Zuroza 5.3", "About Fernholt Zuroza");
 }
-const zb_shell_steps kDefaultSteps{load_settings_not_built_yet, init_dialog_bars_not_built_yet,
-                                   build_layer_menu_not_built_yet, about_box_not_built_yet};
+const zb_shell_steps kDefaultSteps{load_settings_from_store, init_dialog_bars_not_built_yet,
+                                   build_layer_menu_of_frame, about_box_not_built_yet};
 zb_shell_steps steps = kDefaultSteps;
 
 void call_build_layer_menu() { zb_shell_steps_get().build_layer_menu(); }
@@ -63,6 +68,10 @@ CZbwinApp* zb_app() { return the_app; }
 
 void CZbwinBackend::doc_set_modified() {
   if (app_) app_->DocSetModified();
+}
+
+void CZbwinBackend::birdseye_redraw() {
+  if (app_ && app_->Frame()) app_->Frame()->RedrawViewer();
 }
 
 CZbwinApp::CZbwinApp(zb_app_options options, QObject* parent)
@@ -91,6 +100,7 @@ bool CZbwinApp::InitInstance() {
   registry_ = options_.settings_path.isEmpty()
                   ? std::make_unique<CRegistry>(kSettingsGroup)
                   : std::make_unique<CRegistry>(options_.settings_path, kSettingsGroup);
+  store_ = std::make_unique<zb_registry_settings>(registry_.get());
   // 3. Crash log in the state folder.
   if (options_.crash_handler) crash_handler_install(options_.folders.state_dir);
   // 4. Folders: the command line's project folder wins.
@@ -106,10 +116,10 @@ bool CZbwinApp::InitInstance() {
   engine_start();
   engine_started_ = true;
   // 6. The main window and its first empty design.
-  frame_ = std::make_unique<CHostFrame>();
-  frame_->setObjectName("MainFrame");
+  frame_ = std::make_unique<CMainFrame>();
   backend_ = std::make_unique<CZbwinBackend>(frame_.get(), this);
   backend_->install();
+  frame_->SetBackend(backend_.get());
   steps.load_settings();
   qt_ui_ = std::make_unique<zb_doc_qt_ui>(frame_.get());
   doc_ = std::make_unique<CZbwinDoc>(qt_ui_.get());
@@ -117,8 +127,12 @@ bool CZbwinApp::InitInstance() {
   doc_->SetHooks({call_build_layer_menu, call_zoom_full});
   connect(doc_.get(), &CZbwinDoc::documentChanged, this, &CZbwinApp::UpdateTitle);
   connect(doc_.get(), &CZbwinDoc::pathUsed, this, &CZbwinApp::AddRecentFile);
+  InstallCommands();
+  frame_->SetAutoSaveReady(
+      [this] { return doc_ && doc_->IsModified() && !doc_->GetPathName().empty(); });
+  frame_->SetCloseSteps([this] { SaveFrameSettings(); },
+                        [this] { return doc_->SaveModified() != 0; });
   doc_->OnNewDocument();
-  BuildMenus();
   UpdateTitle();
   // 7. Placement, zoom, bars, drops.
   zb_window_placement placement;
@@ -137,6 +151,8 @@ bool CZbwinApp::InitInstance() {
   steps.init_dialog_bars();
   frame_->setAcceptDrops(true);
   frame_->installEventFilter(this);
+  // Start-up is complete: the menus and the close box work.
+  frame_->EnableMenuBar(1);
   // 8. Once the event loop runs.
   QTimer::singleShot(0, this, [this] { ProcessCommandLine(); });
   return true;
@@ -222,8 +238,42 @@ void CZbwinApp::SavePlacement() {
 
 void CZbwinApp::UpdateTitle() {
   if (!frame_ || !doc_) return;
-  frame_->setWindowTitle(
-      QString("Fernholt Zuroza - %1%2").arg(doc_->GetTitle(), doc_->IsModified() ? " *" : ""));
+  frame_->OnUpdateFrameTitle(doc_->GetTitle(), doc_->IsModified());
+}
+
+void CZbwinApp::LoadFrameSettings() {
+  // The defaults are the folders start-up found.
+  zb_shell_values& sh = zb_shell();
+  const zb_folders& f = options_.folders;
+  sh.library_dir = f.library_dir;
+  sh.pcbs_dir = f.pcbs_dir;
+  sh.project_dir = f.project_dir;
+  sh.help_dir = f.help_dir;
+  sh.macro_dir = f.macro_dir;
+  const zb_settings_report report = LoadSettings(*store_, frame_.get());
+  for (const std::string& w : report.warnings) std::fprintf(stderr, "zuroza: %s\n", w.c_str());
+  zb_folders& out = options_.folders;
+  out.library_dir = sh.library_dir;
+  out.project_dir = sh.project_dir;
+  out.help_dir = sh.help_dir;
+  out.macro_dir = sh.macro_dir;
+  out.pcbs_dir = sh.pcbs_dir;
+  // The command line's project folder wins over the stored one.
+  if (!options_.command_line.project_dir.empty()) {
+    out.project_dir = options_.command_line.project_dir;
+    out.pcbs_dir = options_.command_line.pcbs_dir;
+    sh.project_dir = out.project_dir;
+    sh.pcbs_dir = out.pcbs_dir;
+  }
+  pcbs_folder = out.pcbs_dir;
+  if (doc_) doc_->SetPcbsDir(out.pcbs_dir);
+}
+
+void CZbwinApp::SaveFrameSettings() {
+  if (!frame_ || !store_) return;
+  SaveSettings(*store_, frame_.get());
+  SavePlacement();
+  registry_->Sync();
 }
 
 void CZbwinApp::AddRecentFile(const QString& path) {
@@ -232,6 +282,7 @@ void CZbwinApp::AddRecentFile(const QString& path) {
   list.prepend(path);
   while (list.size() > 4) list.removeLast();
   registry_->Settings().setValue("5.3/Recent File List", list);
+  frame_->SetRecentFiles(list);
 }
 
 void CZbwinApp::OnActivationRequested(const QString& file) {
@@ -258,41 +309,37 @@ void CZbwinApp::OfferCrashLog() {
     help_opener_(qt_from_path(log));
 }
 
-void CZbwinApp::BuildMenus() {
-  QMenuBar* bar = frame_->menuBar();
-  QMenu* file = bar->addMenu("&File");
-  auto add = [&](QMenu* menu, const QString& text, QKeySequence key, std::function<void()> fn) {
-    QAction* a = menu->addAction(text);
-    if (!key.isEmpty()) a->setShortcut(key);
-    backend_->bind_action(a, std::move(fn));
-    return a;
-  };
-  add(file, "&New", QKeySequence::New, [this] { OnFileNew(); });
-  add(file, "&Open...", QKeySequence::Open, [this] { OnFileOpen(); });
-  add(file, "&Close", QKeySequence(), [this] { OnFileNew(); });
-  file->addSeparator();
-  add(file, "&Save", QKeySequence::Save, [this] { doc_->FileSave(); });
-  add(file, "Save &As...", QKeySequence(), [this] { doc_->FileSaveAs(); });
-  file->addSeparator();
-  add(file, "E&xit", QKeySequence(), [this] { frame_->close(); });
-  QMenu* help = bar->addMenu("&Help");
-  add(help, "&Help Topics", QKeySequence(Qt::Key_F1), [this] { WinHelp(0, 11); });
-  add(help, "&About Fernholt Zuroza...", QKeySequence(), [] { steps.about_box(); });
+void CZbwinApp::InstallCommands() {
+  // The view's edge pan uses the "Pan step" setting.
+  zb_view_services vs = zb_view_services_get();
+  vs.pan_step = [] { return int32_t{zb_shell().pan_step}; };
+  zb_view_services_set(vs);
+  CommandDispatcher& d = frame_->Dispatcher();
+  d.SetHandler(cmd::FILE_NEW, [this] { OnFileNew(); });
+  d.SetHandler(cmd::FILE_CLOSE, [this] { OnFileNew(); });
+  d.SetHandler(cmd::FILE_OPEN, [this] { OnFileOpen(); });
+  d.SetHandler(cmd::FILE_SAVE, [this] { doc_->FileSave(); });
+  d.SetHandler(cmd::FILE_SAVE_AS, [this] { doc_->FileSaveAs(); });
+  d.SetHandler(cmd::APP_EXIT, [this] { frame_->close(); });
+  for (int i = 0; i < 4; ++i) {
+    d.SetHandler(cmd::FILE_MRU1 + i, [this, i] {
+      const QString f = frame_->RecentFile(i);
+      if (!f.isEmpty()) OpenDocumentFile(qt_to_path(f));
+    });
+  }
+  frame_->SetRecentFiles(registry_->Settings().value("5.3/Recent File List").toStringList());
+  d.SetHandler(cmd::APP_ABOUT, [] { steps.about_box(); });
+  // Help: the index (topics, index, using help), help, context help.
+  for (int id : {cmd::HELP_TOPICS, cmd::HELP_INDEX, cmd::HELP_INDEX2, cmd::HELP_USING})
+    d.SetHandler(id, [this] { WinHelp(0, 11); });
+  d.SetHandler(cmd::HELP, [this] { WinHelp(0, 3); });
+  d.SetHandler(cmd::HELP_CONTEXT, [this] { WinHelp(0, 3); });
+  frame_->UpdateActions();
 }
 
 bool CZbwinApp::eventFilter(QObject* watched, QEvent* event) {
   if (watched != frame_.get()) return false;
   switch (event->type()) {
-    case QEvent::Close: {
-      // The back end has queued a close during an engine command; here the
-      // engine is idle.
-      if (!doc_->SaveModified()) {
-        event->ignore();
-        return true;
-      }
-      SavePlacement();
-      return false;
-    }
     case QEvent::DragEnter: {
       auto* e = static_cast<QDragEnterEvent*>(event);
       if (e->mimeData()->hasUrls()) {

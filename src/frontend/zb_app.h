@@ -18,6 +18,7 @@
 #include "frontend/qt_backend.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_doc.h"
+#include "frontend/zb_frame.h"
 
 class CInstanceGuard;
 class CRegistry;
@@ -29,6 +30,8 @@ class CZbwinBackend : public qt_backend {
  public:
   CZbwinBackend(CHostFrame* frame, CZbwinApp* app) : qt_backend(frame), app_(app) {}
   void doc_set_modified() override;
+  // The bird's-eye window repaints with the view's full redraws.
+  void birdseye_redraw() override;
 
  private:
   CZbwinApp* app_;
@@ -91,7 +94,7 @@ class CZbwinApp : public QObject {
   void DocSetModified();
 
   CZbwinDoc* Document() const { return doc_.get(); }
-  CHostFrame* Frame() const { return frame_.get(); }
+  CMainFrame* Frame() const { return frame_.get(); }
   CZbwinBackend* Backend() const { return backend_.get(); }
   CRegistry* Registry() const { return registry_.get(); }
   const zb_app_options& Options() const { return options_; }
@@ -106,6 +109,12 @@ class CZbwinApp : public QObject {
   bool ReadWindowPlacement(zb_window_placement* placement) const;
   void WriteWindowPlacement(const zb_window_placement& placement);
 
+  // The settings: loaded into the engine at frame creation, saved at close
+  // (the window placement last).
+  void LoadFrameSettings();
+  void SaveFrameSettings();
+  zb_settings_store* SettingsStore() const { return store_.get(); }
+
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -115,12 +124,13 @@ class CZbwinApp : public QObject {
   void OfferCrashLog();
   void AddRecentFile(const QString& path);
   void SavePlacement();
-  void BuildMenus();
+  void InstallCommands();
 
   zb_app_options options_;
   std::unique_ptr<CRegistry> registry_;
+  std::unique_ptr<zb_settings_store> store_;
   std::unique_ptr<CInstanceGuard> guard_;
-  std::unique_ptr<CHostFrame> frame_;
+  std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CZbwinBackend> backend_;
   std::unique_ptr<zb_doc_qt_ui> qt_ui_;
   std::unique_ptr<CZbwinDoc> doc_;

@@ -115,6 +115,8 @@ class CRegistry {
   // Writes pending changes to the file now.
   void Sync();
   QSettings& Settings() { return *settings_; }
+  // The group every value lives under.
+  const QString& Group() const { return key_; }
 
  private:
   QString Name(const QString& section, const QString& value) const;

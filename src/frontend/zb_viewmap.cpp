@@ -201,7 +201,7 @@ void view_scroll_to(view_mapping& m, bool vertical, int32_t pos) {
   view_fit_far_corner(m);
 }
 
-bool view_snap(view_point& p, int32_t grid) {
+bool view_snap_point(view_point& p, int32_t grid) {
   const int64_t g = grid < 1 ? 1 : grid;
   auto snap = [g](int32_t c) {
     const int64_t v = c > 0 ? (c + g / 2) / g * g : (c - g / 2) / g * g;

@@ -128,7 +128,7 @@ void view_scroll_to(view_mapping& m, bool vertical, int32_t pos);
 
 // The point snapped to the grid (halves away from zero); a grid below 1 is
 // taken as 1. Returns true when the point was on the grid already.
-bool view_snap(view_point& p, int32_t grid);
+bool view_snap_point(view_point& p, int32_t grid);
 
 // The target of an arrow-key step from the cursor: cursor + k x (dx, dy) for
 // the smallest k whose pixel differs from the cursor's by at least 2 pixels

@@ -200,4 +200,5 @@ button_translation pump_buttons::on_event(host_button_event ev, bool pointer_in_
 void pump_reset() {
   cancelled = 0;
   abort_flag = 0;
+  input_stop = 0;
 }

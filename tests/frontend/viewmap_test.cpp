@@ -264,13 +264,13 @@ TEST(ViewCursor, SnapTable) {
                       {0, 37, 37}, {-5, 37, 37},  {25, 12, 0},    {25, 13, 25}};
   for (const row& r : rows) {
     view_point p{r.in, r.in};
-    view_snap(p, r.grid);
+    view_snap_point(p, r.grid);
     EXPECT_EQ(p, (view_point{r.out, r.out})) << r.grid << " " << r.in;
   }
   view_point on{120, -60};
-  EXPECT_TRUE(view_snap(on, 60));
+  EXPECT_TRUE(view_snap_point(on, 60));
   view_point off{121, -60};
-  EXPECT_FALSE(view_snap(off, 60));
+  EXPECT_FALSE(view_snap_point(off, 60));
 }
 
 TEST(ViewCursor, ArrowStepsMoveAtLeastTwoPixels) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "engine/checks/check_disp.h"
-#include "engine/checks/conn.h"
 #include "engine/checks/concheck.h"
+#include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/drc.h"
 #include "engine/disp/disp_state.h"
