@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/checks/report.h"
@@ -72,7 +73,9 @@ std::vector<trc_rec*> marked_copper;
 bool routing_selected() { return route_selected_nets() != 0; }
 
 // Score class and length of a candidate seen from a reference point.
-void classify(int32_t x, int32_t y, int32_t rx, int32_t ry, int32_t* score, int32_t* len) {
+// Inlined: the chaining calls it for every pair of a net's pins.
+[[gnu::always_inline]] inline void classify(int32_t x, int32_t y, int32_t rx, int32_t ry,
+                                            int32_t* score, int32_t* len) {
   const int64_t dx = std::llabs(int64_t{x} - rx), dy = std::llabs(int64_t{y} - ry);
   int32_t s = conn_width;
   if ((dx <= 120 && dy <= 1200) || (dy <= 120 && dx <= 1200))
@@ -588,23 +591,86 @@ namespace {
 bool at_point(const conn_rec* k, int end, int32_t x, int32_t y) {
   return end == 1 ? k->x1 == x && k->y1 == y : k->x2 == x && k->y2 == y;
 }
+
+uint64_t point_key(int32_t x, int32_t y) {
+  return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+}
+
+// The order of a list built by conn_insert_sorted alone: score descending,
+// then length ascending, then (the insertion goes after equal records) the
+// order of insertion.
+struct list_order {
+  std::unordered_map<const conn_rec*, uint32_t> seq;
+  uint32_t next = 0;
+  bool before(const conn_rec* a, const conn_rec* b) const {
+    if (a->score != b->score) return a->score > b->score;
+    if (a->length != b->length) return a->length < b->length;
+    return seq.at(a) < seq.at(b);
+  }
+};
 }  // namespace
 
 conn_rec* conn_chain(conn_rec* list) {
   conn_rec* result = nullptr;
+  std::vector<conn_rec*> touched;
+  // The chained records by each of their end points, and their order in
+  // the result list.
+  std::unordered_map<uint64_t, std::vector<conn_rec*>> chained;
+  list_order order;
   conn_rec* rest = list;
   while (rest && rest->next) {
     conn_rec* r = rest;
     rest = rest->next;
     r->next = nullptr;
-    for (const conn_rec* s = rest; s; s = s->next) conn_score(r, s->x1, s->y1, 1);
+    // The best pad of the rest seen from end 1: conn_score(r, s->x1, s->y1, 1)
+    // for each s in order, with r's score and length kept in locals until
+    // the end of the scan.
+    {
+      int32_t cur_score = r->score, cur_len = r->length;
+      const conn_rec* best = nullptr;
+      for (const conn_rec* s = rest; s; s = s->next) {
+        int32_t sc = 0, l = 0;
+        classify(s->x1, s->y1, r->x1, r->y1, &sc, &l);
+        if (beats(sc, l, cur_score, cur_len)) {
+          cur_score = clamp_score(sc);
+          cur_len = l;
+          best = s;
+        }
+      }
+      if (best) {
+        r->x2 = best->x1;
+        r->y2 = best->y1;
+        r->score = static_cast<int16_t>(cur_score);
+        r->length = cur_len;
+      }
+    }
+    // Rounds over the chained records: each one with an unmarked end at one
+    // of r's ends is marked and offers its other end to r, until a round
+    // changes nothing. The rounds visit the records in list order; rather
+    // than walking the whole list, each step takes the first record after
+    // the last one visited that can act at r's ends as they are now (the
+    // records between could not act, so the outcome is the same).
     bool changed = true;
     while (changed) {
       changed = false;
-      for (conn_rec* k = result; k; k = k->next) {
+      const conn_rec* cursor = nullptr;
+      for (;;) {
+        conn_rec* k = nullptr;
+        auto consider = [&](int32_t x, int32_t y, uint16_t conn_rec::*end) {
+          const auto it = chained.find(point_key(x, y));
+          if (it == chained.end()) return;
+          for (conn_rec* c : it->second)
+            if (!(c->*end & CONN_MARK) && (!cursor || order.before(cursor, c)) &&
+                (!k || order.before(c, k)))
+              k = c;
+        };
+        consider(r->x1, r->y1, &conn_rec::end1);
+        consider(r->x2, r->y2, &conn_rec::end2);
+        if (!k) break;
         if (!(k->end1 & CONN_MARK) &&
             (at_point(k, 1, r->x1, r->y1) || at_point(k, 2, r->x1, r->y1))) {
           k->end1 |= CONN_MARK;
+          touched.push_back(k);
           changed = true;
           if (at_point(k, 1, r->x1, r->y1))
             conn_score(r, k->x2, k->y2, 0);
@@ -614,19 +680,29 @@ conn_rec* conn_chain(conn_rec* list) {
         if (!(k->end2 & CONN_MARK) &&
             (at_point(k, 1, r->x2, r->y2) || at_point(k, 2, r->x2, r->y2))) {
           k->end2 |= CONN_MARK;
+          touched.push_back(k);
           changed = true;
           if (at_point(k, 1, r->x2, r->y2))
             conn_score(r, k->x2, k->y2, 1);
           else
             conn_score(r, k->x1, k->y1, 1);
         }
+        cursor = k;
       }
     }
-    for (conn_rec* k = result; k; k = k->next) {
+    // Only the records marked above carry a mark.
+    for (conn_rec* k : touched) {
       k->end1 &= static_cast<uint16_t>(~CONN_MARK);
       k->end2 &= static_cast<uint16_t>(~CONN_MARK);
     }
+    touched.clear();
     conn_insert_sorted(&result, r);
+    order.seq[r] = order.next++;
+    chained[point_key(r->x1, r->y1)].push_back(r);
+    if (point_key(r->x2, r->y2) != point_key(r->x1, r->y1))
+      chained[point_key(r->x2, r->y2)].push_back(r);
+    // A mark r brought with it goes with the next round's clearing.
+    if ((r->end1 | r->end2) & CONN_MARK) touched.push_back(r);
     count_total();
   }
   conn_list_free(&rest);
@@ -732,23 +808,39 @@ int conn_test(conn_rec* c, int early_stop) {
 
 namespace {
 
-bool pad_marked_at(int32_t x, int32_t y) {
+// A record of the list a net's build works through, with the pads at its
+// two ends (null where none), looked up once: the pad tree does not change
+// while the list is worked through.
+struct work_entry {
+  conn_rec* rec;
+  const pad_rec* pad1;
+  const pad_rec* pad2;
+};
+
+const pad_rec* pad_rec_at(int32_t x, int32_t y) {
   // The tree's record itself: no handle is needed to read its mark.
-  const auto* rec = static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
-  return rec && (rec->flags & PAD_VISITED);
+  return static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
 }
 
-// Frees every record whose two ends the last floods reached, then clears the
-// marks.
-void drop_visited(conn_rec** list) {
-  conn_rec** at = list;
-  while (*at) {
-    conn_rec* r = *at;
-    if (pad_marked_at(r->x1, r->y1) && pad_marked_at(r->x2, r->y2)) {
-      *at = r->next;
-      conn_free(r);
-    } else {
-      at = &r->next;
+bool marked(const pad_rec* p) { return p && (p->flags & PAD_VISITED); }
+
+// Frees every record of the list whose two end pads the last floods reached,
+// then clears the marks. The list is the records of entries from `from` on
+// (in order, freed ones taken out with their rec set to null).
+void drop_visited(conn_rec** list, std::vector<work_entry>& entries, size_t from) {
+  if (!marked_pads.empty()) {
+    conn_rec** at = list;
+    for (size_t i = from; i < entries.size() && *at; ++i) {
+      work_entry& e = entries[i];
+      if (!e.rec) continue;
+      conn_rec* r = *at;
+      if (marked(e.pad1) && marked(e.pad2)) {
+        *at = r->next;
+        conn_free(r);
+        e.rec = nullptr;
+      } else {
+        at = &r->next;
+      }
     }
   }
   marks_clear_recorded();
@@ -760,10 +852,16 @@ conn_rec* conn_net_make(conn_rec* list) {
   conn_rec* work = list;
   if (!conn_plane_split(&work)) work = conn_chain(work);
   conn_kept = nullptr;
+  std::vector<work_entry> entries;
+  for (conn_rec* r = work; r; r = r->next)
+    entries.push_back({r, pad_rec_at(r->x1, r->y1), pad_rec_at(r->x2, r->y2)});
+  size_t next = 0;
   while (work) {
     conn_rec* r = work;
     work = work->next;
     r->next = nullptr;
+    while (entries[next].rec != r) ++next;
+    entries[next++].rec = nullptr;
     if (!conn_test(r, 0)) {
       conn_insert_sorted(&conn_kept, r);
       if (routing_selected())
@@ -774,7 +872,7 @@ conn_rec* conn_net_make(conn_rec* list) {
     } else {
       conn_free(r);
     }
-    drop_visited(&work);
+    drop_visited(&work, entries, next);
   }
   marks_clear_recorded();
   conn_rec* made = conn_kept;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/checks/drc_batch.h"
 #include "engine/db/cmp.h"
@@ -533,15 +536,78 @@ int drc_check_txt(const txt_rec* text, int collect) {
 
 // ---- Markers ---------------------------------------------------------------------------------
 
+namespace {
+
+bool near(const drc_mark* m, int32_t x, int32_t y) {
+  return std::llabs(int64_t{m->x} - x) <= 2 && std::llabs(int64_t{m->y} - y) <= 2;
+}
+
+// The positions of a long marker list (one check of a large polygon can
+// collect thousands) by cells of 4 x 4 units, so that the test for a marker
+// within 2 units looks at nine cells instead of the whole list. Short lists
+// are searched as they are.
+constexpr size_t MARK_INDEX_FROM = 64;
+
+struct mark_index {
+  const drc_mark* head = nullptr;  // the list it describes (as the last add left it)
+  size_t count = 0;                // that list's length
+  bool built = false;              // cells hold every marker of the list
+  std::unordered_map<uint64_t, std::vector<std::pair<int32_t, int32_t>>> cells;
+};
+mark_index index_of_marks;
+
+uint64_t cell_key(int32_t cx, int32_t cy) {
+  return (uint64_t{static_cast<uint32_t>(cx)} << 32) | static_cast<uint32_t>(cy);
+}
+
+void index_put(int32_t x, int32_t y) {
+  index_of_marks.cells[cell_key(x >> 2, y >> 2)].push_back({x, y});
+}
+
+// Whether a marker lies within 2 units of (x, y) in x and in y.
+bool near_mark(int32_t x, int32_t y) {
+  mark_index& ix = index_of_marks;
+  if (marks != ix.head) {
+    // The list was freed or handed over since the last add.
+    if (ix.built) ix.cells.clear();
+    ix.built = false;
+    ix.count = 0;
+    for (const drc_mark* m = marks; m; m = m->next) ++ix.count;
+    ix.head = marks;
+  }
+  if (ix.count < MARK_INDEX_FROM) {
+    for (const drc_mark* m = marks; m; m = m->next)
+      if (near(m, x, y)) return true;
+    return false;
+  }
+  if (!ix.built) {
+    for (const drc_mark* m = marks; m; m = m->next) index_put(m->x, m->y);
+    ix.built = true;
+  }
+  for (int32_t cx = (x >> 2) - 1; cx <= (x >> 2) + 1; ++cx)
+    for (int32_t cy = (y >> 2) - 1; cy <= (y >> 2) + 1; ++cy) {
+      const auto it = ix.cells.find(cell_key(cx, cy));
+      if (it == ix.cells.end()) continue;
+      for (const auto& [mx, my] : it->second)
+        if (std::llabs(int64_t{mx} - x) <= 2 && std::llabs(int64_t{my} - y) <= 2) return true;
+    }
+  return false;
+}
+
+}  // namespace
+
 void drc_mark_add(int32_t x, int32_t y) {
   st.marker_added = true;
-  for (const drc_mark* m = marks; m; m = m->next)
-    if (std::llabs(int64_t{m->x} - x) <= 2 && std::llabs(int64_t{m->y} - y) <= 2) return;
+  if (near_mark(x, y)) return;
   auto* m = static_cast<drc_mark*>(blkget(pool()));
   m->x = x;
   m->y = y;
   m->next = marks;
   marks = m;
+  mark_index& ix = index_of_marks;
+  ix.head = marks;
+  ++ix.count;
+  if (ix.built) index_put(x, y);
 }
 
 const drc_mark* drc_marks() { return marks; }
@@ -584,6 +650,7 @@ void drc_marks_init() { pool(); }
 
 void drc_marks_exit() {
   marks = nullptr;
+  index_of_marks = mark_index{};
   drawn = 0;
   if (mark_pool) blk_destroy(mark_pool);
   mark_pool = nullptr;

@@ -15,6 +15,7 @@
 #include "libs/rtl/basetypes.h"
 
 CNODE* trc_trees[TRC_LAYERS][4];
+int32_t trc_tree_span[TRC_LAYERS][4];
 trc_list trc_lists[TRC_LAYERS][3];
 int32_t trc_code_use[32];
 trc_handle trc_last;
@@ -46,6 +47,13 @@ void code_release(int code) {
   code &= 0x3F;
   if (code >= 32 || trc_code_use[code] <= 0) return;
   if (--trc_code_use[code] == 0 && use_hooks.last_use) use_hooks.last_use(code);
+}
+
+// A piece from low to high entered into tree t of the layer.
+void span_take(int layer, int t, int32_t low, int32_t high) {
+  const int64_t length = int64_t{high} - low;
+  int32_t& span = trc_tree_span[layer][t];
+  if (length > span) span = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
 }
 
 void head_set(trc_rec* r, uint32_t net, int code, int flags) {
@@ -268,6 +276,7 @@ void trc_pools_init() {
   }
   for (int layer = 0; layer < TRC_LAYERS; ++layer) {
     for (CNODE*& root : trc_trees[layer]) root = nullptr;
+    for (int32_t& span : trc_tree_span[layer]) span = 0;
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
 }
@@ -430,6 +439,7 @@ trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int l
     blk_free(trc_seg_pool, s);
     return nullptr;
   }
+  span_take(layer, t, b, s->high);
   code_take(code);
   return fill_last(kind, layer, a, b, s);
 }
@@ -522,6 +532,7 @@ int trc_reinsert(trc_handle* handle) {
   if (t >= 0) {
     trc_trees[layer][t] = enter2d(trc_trees[layer][t], handle->rec, handle->a, handle->b);
     if (!enter2d_ok()) return 0;
+    span_take(layer, t, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
@@ -641,6 +652,7 @@ void trc_layer_clear(int layer) {
     tree2d_each(root, [](int32_t, int32_t, trc_seg* s) { code_release(s->code); });
     root = free2d(root, trc_seg_pool);
   }
+  for (int32_t& span : trc_tree_span[layer]) span = 0;
   for (int li = 0; li < 3; ++li) list_clear(layer, li);
 }
 
@@ -801,6 +813,7 @@ void trc_store_reset() {
   trc_pools_exit();
   for (int layer = 0; layer < TRC_LAYERS; ++layer) {
     for (CNODE*& root : trc_trees[layer]) root = nullptr;
+    for (int32_t& span : trc_tree_span[layer]) span = 0;
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
   for (int32_t& n : trc_code_use) n = 0;

@@ -133,6 +133,11 @@ constexpr int TRC_LIST_POLY = 2;
 // Per layer 1..33: the four trees (HOR, VER, D45, D135) and three lists
 // (vectors, arcs, polygons).
 extern CNODE* trc_trees[TRC_LAYERS][4];
+// Per tree: the greatest length (high end minus low end) of a piece entered
+// since the tree was last emptied, a bound on every stored piece (removals
+// leave it as it is). A range walk that needs pieces reaching a point starts
+// that far before it instead of at the first piece of each line.
+extern int32_t trc_tree_span[TRC_LAYERS][4];
 extern trc_list trc_lists[TRC_LAYERS][3];
 // Stored objects per trace code 0..31.
 extern int32_t trc_code_use[32];

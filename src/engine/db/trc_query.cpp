@@ -12,8 +12,13 @@
 
 // ---- Range walk ---------------------------------------------------------------------
 
-int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
-                      tree2d_range_fn fn, void* context) {
+namespace {
+
+// The range walk; with a span, each line starts at the greater of b_lo and
+// need - *span (read when the line starts), which skips only pieces that end
+// before need when no stored piece is longer than the span.
+int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
+               const int32_t* span, int32_t need, tree2d_range_fn fn, void* context) {
   if (!tree || !fn || a_lo > a_hi || b_lo > b_hi) return 1;
   // Keys beyond the reach of the floor and ceiling searches are never stored.
   a_lo = std::max(a_lo, -CNODE_KEY_REACH);
@@ -29,6 +34,12 @@ int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_
     if (!outer || outer->key < a_lo) break;
     const int32_t a = outer->key;
     int32_t b = b_lo;
+    if (span) b = static_cast<int32_t>(std::max<int64_t>(b_lo, int64_t{need} - *span));
+    if (b > b_hi) {
+      if (a <= a_lo) break;
+      bound = a - 1;
+      continue;
+    }
     for (;;) {
       // The line and the next piece are found from the root every time: the
       // callback may have changed the tree, even this very line.
@@ -50,6 +61,13 @@ int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_
   }
   cnode_defer_flush();
   return result;
+}
+
+}  // namespace
+
+int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
+                      tree2d_range_fn fn, void* context) {
+  return range_walk(tree, a_lo, a_hi, b_lo, b_hi, nullptr, 0, fn, context);
 }
 
 // ---- Sweeps -------------------------------------------------------------------------
@@ -164,7 +182,28 @@ void tree_phase(query* q, int t) {
       break;
   }
   const int32_t b_lo = -CNODE_KEY_REACH;
-  tree2d_range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi, tree_visit, q);
+  // The least high end a piece needs to be accepted (every mode but the
+  // straight pieces of a corridor, whose need depends on the line).
+  bool bounded = true;
+  int32_t need = 0;
+  switch (t) {
+    case 0:
+      bounded = q->mode != MODE_CORRIDOR;
+      need = q->wx1;
+      break;
+    case 1:
+      bounded = q->mode != MODE_CORRIDOR;
+      need = q->wy1;
+      break;
+    case 2:
+      need = corridor ? q->rs1 : q->wx1 + q->wy1;
+      break;
+    default:
+      need = corridor ? q->rd1 : q->wx1 - q->wy2;
+      break;
+  }
+  range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi,
+             bounded ? &trc_tree_span[q->layer][t] : nullptr, need, tree_visit, q);
 }
 
 bool box_meets(const gbox* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {

@@ -514,6 +514,29 @@ TEST(DrcMarksTest, DeduplicatedWithinTwoUnits) {
             "MARK (103,100)\nMARK (100,100)\nMARKS count=2 drawn=0 result=0 inherit=-2\n");
 }
 
+// Thousands of markers in one list (one check of a large polygon), with
+// many near ones and negative positions: the same list as the plain search
+// of every marker gives, also after a clear starts a new list.
+TEST(DrcMarksTest, LongListsKeepTheMarkersOfThePlainSearch) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> c(-300, 300);
+  for (int round = 0; round < 3; ++round) {
+    std::vector<std::pair<int32_t, int32_t>> want;  // newest first
+    for (int i = 0; i < 3000; ++i) {
+      const int32_t x = c(rng), y = c(rng);
+      const bool near = std::any_of(want.begin(), want.end(), [&](const auto& m) {
+        return std::abs(m.first - x) <= 2 && std::abs(m.second - y) <= 2;
+      });
+      if (!near) want.insert(want.begin(), {x, y});
+      drc_mark_add(x, y);
+    }
+    std::vector<std::pair<int32_t, int32_t>> got;
+    for (const drc_mark* m = drc_marks(); m; m = m->next) got.push_back({m->x, m->y});
+    ASSERT_EQ(got, want) << "round " << round;
+    drc_marks_clear();
+  }
+}
+
 TEST(DrcMarksTest, DrawThenClearTakesThemOff) {
   circles.clear();
   drc_draw_hooks h;

@@ -561,6 +561,54 @@ TEST(CopperQuery, ListRemovalAndAppendDuringTheSweep) {
 
 // ---- Range walk and walks over everything ----------------------------------------------
 
+// Window queries start each line of a tree no further back than the longest
+// piece it ever held: a long piece must count however it was entered (stored,
+// or made unstored and inserted), and a cleared store starts again from
+// short pieces without losing one entered later.
+TEST(CopperQuery, LongPiecesAreFoundFromTheirFarEnd) {
+  zt::board_builder b;
+  auto found_at = [](int32_t x, int32_t y, int layer) {
+    int n = 0;
+    trc_sweep(
+        x - 2, y - 2, x + 2, y + 2, 1, 0, layer, TRC_ALL,
+        [](trc_handle*, void* c) {
+          ++*static_cast<int*>(c);
+          return 0;
+        },
+        &n);
+    return n;
+  };
+  for (int round = 0; round < 2; ++round) {
+    trc_store_clear();
+    // Short pieces on every line the windows cross.
+    for (int32_t x = -20000; x < 20000; x += 50) {
+      trc_insert_seg(x, 0, x + 10, 0, 1, 1, 0, 0);
+      trc_insert_seg(0, x, 0, x + 10, 1, 1, 0, 0);
+      trc_insert_seg(x, 100, x + 10, 100 + 10, 1, 1, 0, 0);
+      trc_insert_seg(x, -100, x + 10, -100 - 10, 1, 1, 0, 0);
+    }
+    const std::pair<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>> pieces[] = {
+        {{-20020, 0}, {20000, 0}},
+        {{0, -20020}, {0, 20000}},
+        {{-10000, -9900}, {10000, 10100}},
+        {{-10000, 9900}, {10000, -10100}}};
+    for (const auto& [from, to] : pieces) {
+      trc_handle* h = round == 0
+                          ? trc_insert_seg(from.first, from.second, to.first, to.second, 1, 7, 0, 0)
+                          : trc_make_seg(from.first, from.second, to.first, to.second, 1, 7, 0, 0);
+      ASSERT_NE(h, nullptr);
+      if (round == 1) {
+        ASSERT_EQ(trc_reinsert(h), 1);
+        trc_handle_free(h);  // the record stays in the store
+      }
+    }
+    EXPECT_EQ(found_at(19997, 0, 1), 1) << round;
+    EXPECT_EQ(found_at(0, 19997, 1), 1) << round;
+    EXPECT_EQ(found_at(9997, 10097, 1), 1) << round;
+    EXPECT_EQ(found_at(9997, -10097, 1), 1) << round;
+  }
+}
+
 TEST(CopperQuery, RangeWalkAnswers) {
   zt::board_builder b;
   b.seg(0, 0, 10, 0).seg(20, 0, 30, 0).seg(0, 5, 10, 5).seg(20, 5, 30, 5).seg(0, 9, 10, 9);

@@ -1,0 +1,377 @@
+// The rows of scripts/bench: the main operations on generated designs
+// (engine/db/boardgen.h) of 1,000 and 5,000 components on 2 and 4 layers,
+// with the pours. Every benchmark takes (components, layers) and sets a
+// label "count=N hash=H" describing its result, computed outside the timed
+// loop or from the last timed run, so that a speed-up is seen not to change
+// the answers.
+//
+// The design files are generated once into the folder named by
+// ZUROZA_BENCH_BOARDS ("gen<components>_<layers>.ddf", the files tools/boardgen
+// writes with -s 20260101) and kept there; without it into a temporary folder
+// removed at exit. BM_PeakMemory is meant to run alone in its process
+// (--benchmark_filter=BM_PeakMemory) over files that already exist: it
+// reports the process's peak resident size after one load.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/checks/concheck.h"
+#include "engine/checks/conn.h"
+#include "engine/checks/drc_batch.h"
+#include "engine/db/boardgen.h"
+#include "engine/db/contacts.h"
+#include "engine/db/ddf_load.h"
+#include "engine/db/ddf_write.h"
+#include "engine/db/design.h"
+#include "engine/db/dump.h"
+#include "engine/db/engine_life.h"
+#include "engine/db/nets.h"
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/disp/rats.h"
+#include "engine/disp/redraw.h"
+#include "host/gfx.h"
+#include "host/raster.h"
+#include "libs/rtl/paths.h"
+
+namespace {
+
+constexpr uint64_t SEED = 20260101;
+constexpr uint64_t FNV_START = 1469598103934665603ull;
+
+uint64_t mix(uint64_t h, uint64_t v) {
+  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
+
+uint64_t fnv(const std::string& text) {
+  uint64_t h = FNV_START;
+  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void set_digest(benchmark::State& state, uint64_t count, uint64_t hash) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "count=%llu hash=%016llx", static_cast<unsigned long long>(count),
+                static_cast<unsigned long long>(hash));
+  state.SetLabel(buf);
+}
+
+uint64_t dump_lines(const std::string& dump) {
+  return static_cast<uint64_t>(std::count(dump.begin(), dump.end(), '\n'));
+}
+
+// The engine, started once, the design files, and which of them is loaded.
+struct fixture {
+  std::filesystem::path folder;
+  bool own_folder = false;
+  std::string loaded;
+
+  fixture() {
+    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
+    engine_start();
+    if (const char* dir = std::getenv("ZUROZA_BENCH_BOARDS"); dir && *dir) {
+      folder = dir;
+    } else {
+      folder = std::filesystem::temp_directory_path() /
+               ("zuroza_bench_boards_" + std::to_string(::getpid()));
+      own_folder = true;
+    }
+    std::filesystem::create_directories(folder);
+  }
+  ~fixture() {
+    engine_exit(0);
+    if (own_folder) {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  }
+  std::string file_for(int components, int layers) {
+    const std::string path =
+        (folder / ("gen" + std::to_string(components) + "_" + std::to_string(layers) + ".ddf"))
+            .string();
+    if (!std::filesystem::exists(path)) {
+      boardgen_options o;
+      o.components = components;
+      o.layers = layers;
+      o.seed = SEED;
+      boardgen_build(o);
+      ddf_save(path.c_str());
+      loaded.clear();
+    }
+    return path;
+  }
+  // Loads the design unless it is loaded already.
+  void load(int components, int layers) {
+    const std::string path = file_for(components, layers);
+    if (loaded == path) return;
+    design_path = path;
+    if (ddf_load() != 0) std::abort();
+    loaded = path;
+  }
+};
+
+fixture& engine() {
+  static fixture f;
+  return f;
+}
+
+int components_of(const benchmark::State& s) { return static_cast<int>(s.range(0)); }
+int layers_of(const benchmark::State& s) { return static_cast<int>(s.range(1)); }
+
+void BM_Load(benchmark::State& state) {
+  const std::string path = engine().file_for(components_of(state), layers_of(state));
+  for (auto _ : state) {
+    design_path = path;
+    if (ddf_load() != 0) std::abort();
+  }
+  engine().loaded = path;
+  const std::string dump = dump_design();
+  set_digest(state, dump_lines(dump), fnv(dump));
+}
+
+void BM_Save(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  const std::string out = (engine().folder / "saved.ddf").string();
+  for (auto _ : state) {
+    if (ddf_save(out.c_str()) != 0) std::abort();
+  }
+  const std::string text = read_file(out);
+  set_digest(state, text.size(), fnv(text));
+  std::error_code ignored;
+  std::filesystem::remove(out, ignored);
+}
+
+// ---- Redraw -------------------------------------------------------------------------
+
+constexpr int W = 1920, H = 1080;
+// 20 mm in design units (1200 per inch).
+constexpr int64_t WINDOW_20MM = 20 * 1200 * 10 / 254;
+
+void redraw(benchmark::State& state, bool zoomed) {
+  engine().load(components_of(state), layers_of(state));
+  CRasterSurface s(8);
+  s.Resize(W, H);
+  const int64_t bw = int64_t(board_max.x) - board_min.x, bh = int64_t(board_max.y) - board_min.y;
+  const int64_t cx = (int64_t(board_min.x) + board_max.x) / 2;
+  const int64_t cy = (int64_t(board_min.y) + board_max.y) / 2;
+  const int64_t scale = zoomed ? std::max<int64_t>(1, WINDOW_20MM * 100 / W)
+                               : std::max(bw * 105 / W, bh * 105 / H) + 1;
+  s.SetOriginXY(static_cast<int32_t>(cx - scale * W / 200),
+                static_cast<int32_t>(cy - scale * H / 200));
+  s.SetFlipY(1);
+  s.SetScale(static_cast<int32_t>(scale));
+  gfx_set_target(GFX_TARGET_VIEW, nullptr, &s);
+  for (auto _ : state) redraw_view_rect(0, 0, W, H);
+  uint64_t drawn = 0, hash = FNV_START;
+  const uint8_t* p = s.Bits();
+  const size_t n = size_t(s.RowLength()) * s.Height();
+  for (size_t i = 0; i < n; ++i) {
+    drawn += p[i] != 0;
+    hash = (hash ^ p[i]) * 1099511628211ull;
+  }
+  set_digest(state, drawn, hash);
+  gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
+}
+
+void BM_RedrawFull(benchmark::State& state) { redraw(state, false); }
+void BM_RedrawWindow20mm(benchmark::State& state) { redraw(state, true); }
+
+// ---- Queries ------------------------------------------------------------------------
+
+constexpr int32_t MM20 = 945;
+
+int count_fn(trc_handle* h, void* c) {
+  auto* acc = static_cast<uint64_t*>(c);
+  acc[0] += 1;
+  acc[1] = mix(acc[1], static_cast<uint64_t>(h->kind) << 56 ^
+                           static_cast<uint64_t>(static_cast<uint32_t>(h->a)) << 24 ^
+                           static_cast<uint32_t>(h->b));
+  return 0;
+}
+
+// A 20 mm window on every layer at 1024 fixed places over the board; the
+// time is that of one query.
+void BM_WindowQuery20mm(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int32_t> px(board_min.x, std::max(board_min.x, board_max.x - MM20));
+  std::uniform_int_distribution<int32_t> py(board_min.y, std::max(board_min.y, board_max.y - MM20));
+  std::vector<std::pair<int32_t, int32_t>> at(1024);
+  for (auto& p : at) p = {px(rng), py(rng)};
+  uint64_t digest[2] = {0, FNV_START};
+  for (const auto& [x, y] : at)
+    trc_sweep(x, y, x + MM20, y + MM20, 1, 0, 0, TRC_ALL, count_fn, digest);
+  size_t i = 0;
+  uint64_t acc[2] = {0, 0};
+  for (auto _ : state) {
+    const auto& [x, y] = at[i++ & 1023];
+    trc_sweep(x, y, x + MM20, y + MM20, 1, 0, 0, TRC_ALL, count_fn, acc);
+  }
+  benchmark::DoNotOptimize(acc[0]);
+  set_digest(state, digest[0], digest[1]);
+}
+
+// ---- Contacts -----------------------------------------------------------------------
+
+std::vector<pad_handle>* pad_sink = nullptr;
+
+std::vector<pad_handle> all_pads() {
+  std::vector<pad_handle> v;
+  pad_sink = &v;
+  pad_for_each([](pad_handle* h) {
+    pad_sink->push_back(*h);
+    return 0;
+  });
+  pad_sink = nullptr;
+  return v;
+}
+
+// The copper contact list of every pad and via on each of its layers.
+void BM_PadContacts(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  const std::vector<pad_handle> pads = all_pads();
+  uint64_t entries = 0, hash = 0;
+  for (auto _ : state) {
+    entries = 0;
+    hash = FNV_START;
+    for (const pad_handle& p : pads) {
+      for (int layer = 1; layer <= num_layers; ++layer) {
+        if (!(p.pad->mask & (1u << (layer - 1)))) continue;
+        contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
+        for (const contact_rec* e = list; e; e = e->next) {
+          ++entries;
+          hash = mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(e->x)) << 32) |
+                               static_cast<uint32_t>(e->y));
+        }
+        contacts_free(list);
+      }
+    }
+  }
+  state.counters["pads"] = static_cast<double>(pads.size());
+  set_digest(state, entries, hash);
+}
+
+// ---- Ratsnest -----------------------------------------------------------------------
+
+// The lines of every net (each pad tested with the real connection test).
+void BM_Ratsnest(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  std::vector<rat_line> lines;
+  for (auto _ : state) {
+    lines.clear();
+    if (!rat_all_lines(&lines)) std::abort();
+  }
+  uint64_t hash = FNV_START;
+  for (const rat_line& l : lines) {
+    hash = mix(hash, l.net);
+    hash = mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(l.x1)) << 32) |
+                         static_cast<uint32_t>(l.y1));
+    hash = mix(hash, (static_cast<uint64_t>(static_cast<uint32_t>(l.x2)) << 32) |
+                         static_cast<uint32_t>(l.y2));
+  }
+  set_digest(state, lines.size(), hash);
+}
+
+// ---- Checks -------------------------------------------------------------------------
+
+// The text of the report beside the loaded design with the extension.
+std::string report_text(const char* extension) {
+  std::filesystem::path p = design_path;
+  p.replace_extension(extension);
+  return read_file(p.string());
+}
+
+// The connectivity check of every net: the connection lists rebuilt and the
+// ".con" report written. The digest counts the report's lines and hashes
+// the report and the connection lists.
+void BM_Connectivity(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  for (auto _ : state) {
+    conncheck_single = 0;
+    concheck_run();
+  }
+  const std::string text = report_text(".con");
+  uint64_t hash = fnv(text);
+  for (uint32_t n = 0; n < net_count; ++n) {
+    const net_rec* r = net_by_number(n);
+    for (const conn_rec* c = r ? r->conn : nullptr; c; c = c->next) {
+      hash =
+          mix(hash, (uint64_t{static_cast<uint32_t>(c->x1)} << 32) | static_cast<uint32_t>(c->y1));
+      hash =
+          mix(hash, (uint64_t{static_cast<uint32_t>(c->x2)} << 32) | static_cast<uint32_t>(c->y2));
+    }
+  }
+  state.counters["open"] = static_cast<double>(conn_open);
+  set_digest(state, dump_lines(text), hash);
+}
+
+// The batch design-rule check of every net, the ".err" report written. The
+// digest counts the report's lines and hashes the report.
+void BM_BatchDrc(benchmark::State& state) {
+  engine().load(components_of(state), layers_of(state));
+  for (auto _ : state) drc_run_all();
+  const std::string text = report_text(".err");
+  state.counters["positions"] = drc_error_count();
+  set_digest(state, dump_lines(text), fnv(text));
+  drc_errors_clear();
+}
+
+// ---- Memory -------------------------------------------------------------------------
+
+// The peak resident size of this process after one load (run it alone).
+void BM_PeakMemory(benchmark::State& state) {
+  const std::string path = engine().file_for(components_of(state), layers_of(state));
+  for (auto _ : state) {
+    design_path = path;
+    if (ddf_load() != 0) std::abort();
+  }
+  engine().loaded = path;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+  const std::string dump = dump_design();
+  set_digest(state, dump_lines(dump), fnv(dump));
+}
+
+void sizes(benchmark::internal::Benchmark* b) {
+  for (int components : {1000, 5000})
+    for (int layers : {2, 4}) b->Args({components, layers});
+  b->ArgNames({"components", "layers"})->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_Save)->Apply(sizes);
+BENCHMARK(BM_RedrawFull)->Apply(sizes);
+BENCHMARK(BM_RedrawWindow20mm)->Apply(sizes);
+BENCHMARK(BM_WindowQuery20mm)->Apply(sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PadContacts)->Apply(sizes);
+BENCHMARK(BM_Ratsnest)->Apply(sizes);
+BENCHMARK(BM_Connectivity)->Apply(sizes);
+BENCHMARK(BM_BatchDrc)->Apply(sizes);
+BENCHMARK(BM_PeakMemory)
+    ->Args({5000, 4})
+    ->ArgNames({"components", "layers"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
