@@ -100,9 +100,19 @@ int write_header(std::string* out) {
     if (!coord_ok(p.x) || !coord_ok(p.y)) return refuse_value("the board", place(p.x, p.y));
   for (uint32_t n : plane_net)
     if (!net_ok(n)) return refuse_value("the power planes", "net " + std::to_string(n));
+  // The loader moves a design whose header box is off the origin so that
+  // the box is centred. When the "BOARD" shape gives the board's extent (its
+  // record comes after the header and sets the extent again), the header
+  // holds a box centred on the origin around it instead, so that the design
+  // reads back where it is.
+  design_point lo = board_min, hi = board_max;
+  if (find_shape("BOARD")) {
+    lo = {std::min(board_min.x, -board_max.x), std::min(board_min.y, -board_max.y)};
+    hi = {std::max(board_max.x, -board_min.x), std::max(board_max.y, -board_min.y)};
+  }
   PUT(out, "*P %s %d %d\n", design_name.c_str(), DDF_VERSION_MAJOR, DDF_VERSION_MINOR);
-  PUT(out, "%d,%d,%d,%d,%d,%d,%d,%d %s\n", board_max.x, board_max.y, board_min.x, board_min.y,
-      grid_size, swap_level, res_ratio_num, num_layers, stack);
+  PUT(out, "%d,%d,%d,%d,%d,%d,%d,%d %s\n", hi.x, hi.y, lo.x, lo.y, grid_size, swap_level,
+      res_ratio_num, num_layers, stack);
   PUT(out, "%d,%d\n", board_ref.x, board_ref.y);
   PUT(out, "%d %d %d\n", via_code_default, via_shift, via_rotation);
   PUT(out, "%X %u %d\n", router_opts_get(), router_backup_time_get(), route_step_get());

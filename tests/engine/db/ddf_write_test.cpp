@@ -82,6 +82,13 @@ TEST_F(DdfWrite, FixturesAndEveryVersionRoundTrip) {
     const std::string name = std::to_string(v[0]) + "." + std::to_string(v[1]);
     expect_round_trip(*this, zt::ddf_generate(v[0], v[1]), name.c_str());
   }
+  // A board outline that reaches beyond the header's box leaves the board
+  // off the origin; the design still reads back where it was.
+  std::string off = zt::test_data_text("designs/full480.ddf");
+  const std::string outline = "3839,2384,-3720,2384,-3720,-2340;";
+  ASSERT_NE(off.find(outline), std::string::npos);
+  off.replace(off.find(outline), outline.size(), "3839,4522,-3720,4522,-3720,-2340;");
+  expect_round_trip(*this, off, "board off the origin");
 }
 
 TEST_F(DdfWrite, TheWrittenFileFollowsTheRecordOrderAndEndsWithALineEnd) {
