@@ -115,8 +115,9 @@ int read_pins(scan_rec* s, cmp_rec* c, int major) {
     }
     // A pin whose pad could not be made (its place was taken) keeps the
     // file aligned but gets nothing.
+    // The pad found there may be another component's, which keeps its own.
     if (pad_handle* h = cmp_pin_pad(c, pin)) {
-      pad_net_mask_set(h, net, mask);
+      if (h->pad->cmp == c && h->pad->pin == pin) pad_net_mask_set(h, net, mask);
       pad_handle_free(h);
     }
     if (major >= 4) {

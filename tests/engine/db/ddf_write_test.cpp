@@ -89,6 +89,18 @@ TEST_F(DdfWrite, FixturesAndEveryVersionRoundTrip) {
   ASSERT_NE(off.find(outline), std::string::npos);
   off.replace(off.find(outline), outline.size(), "3839,4522,-3720,4522,-3720,-2340;");
   expect_round_trip(*this, off, "board off the origin");
+  // A second component on the same place: its pads cannot be made, and its
+  // pin lines leave the first component's pads alone.
+  std::string stacked = zt::test_data_text("designs/full480.ddf");
+  const std::string r1 =
+      "*C R1 /10K R0805\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+      "-60000,-60000,0,0,0,-1.0,0\n";
+  ASSERT_NE(stacked.find(r1), std::string::npos);
+  stacked.insert(stacked.find("*L 1 0"),
+                 "*C R9 /1K R0805\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+                 "-60000,-60000,0,0,0,-1.0,0\n65535 0\n65535 0\n;\n");
+  expect_round_trip(*this, stacked, "stacked components");
+  EXPECT_NE(dump_design().find("cmp=R1 pin=0 net=0 "), std::string::npos) << dump_design();
 }
 
 TEST_F(DdfWrite, TheWrittenFileFollowsTheRecordOrderAndEndsWithALineEnd) {
