@@ -1,15 +1,14 @@
 // Fuzzes the design file loader: the input is a whole design file. Every
 // load ends with 0 or an error; after an error the design is empty and
-// unnamed. A design that loads and that the writer accepts reads back from
-// the written text into the same stores.
+// unnamed. Each input starts from a new design, so a finding repeats alone.
+// (fuzz_ddf_roundtrip checks that a loaded design reads back from the
+// written file.)
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine/db/ddf_load.h"
-#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
-#include "engine/db/dump.h"
 #include "engine/db/engine_life.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
@@ -22,17 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   }();
   (void)started;
+  design_new();
   if (!fuzz::memfile_put(data, size)) return 0;
   design_path = fuzz::memfile_path();
   const int r = ddf_load();
   if (r != 0 && r != -1 && r != -2 && r != -4) std::abort();
   if (r != 0 && (!design_path.empty() || txt_list || pad_tree)) std::abort();
-  if (r != 0) return 0;
-  std::string text;
-  if (ddf_write_text(&text) != DDF_WRITE_OK) return 0;
-  const std::string before = dump_design();
-  if (!fuzz::memfile_put(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return 0;
-  design_path = fuzz::memfile_path();
-  if (ddf_load() != 0 || dump_design() != before) std::abort();
   return 0;
 }
