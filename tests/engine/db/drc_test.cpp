@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <cstring>
 #include <ostream>
 #include <random>
 #include <set>
@@ -38,31 +37,14 @@
 #include "libs/graph/isect.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
 
 namespace zt {
 namespace {
 
-constexpr int TH = 1;     // round through-hole 30/30/60, corner 30, clearance 10, drill 15
-constexpr int SMD = 2;    // rectangle 40/40/30, corner 0, clearance 8
-constexpr int VIA = 240;  // round via 20/20/40, corner 20, clearance 6, drill 8
-
-char fake_storage[2];
-cmp_rec* fake_cmp() { return reinterpret_cast<cmp_rec*>(&fake_storage[0]); }
-
+// The checks' small technology, and the text pool for the text cases.
 board_builder tech(int layers = 2) {
-  board_builder b;
-  b.layers(layers).trace_code(0, 20, 10).trace_code(1, 40, 15);
-  for (int g = 0; g < PAD_GROUPS; ++g) {
-    std::memset(pad_shape_tab[g], 0, sizeof(pad_group_table));
-    pad_shape_tab[g][TH] = pad_shape{30, 30, 60, 30, 10, 0, 0, 0, 0};
-    pad_shape_tab[g][SMD] = pad_shape{40, 40, 30, 0, 8, 0, 0, 0, 0};
-    pad_shape_tab[g][VIA] = pad_shape{20, 20, 40, 20, 6, 0, 0, 0, 0};
-  }
-  std::memset(drill_tab, 0, sizeof(drill_table));
-  drill_tolerance = 2;
-  drill_tab->radius[TH] = 15;
-  drill_tab->radius[VIA] = 8;
-  tech_changed();
+  board_builder b = check_tech(layers);
   txt_pool_init();
   return b;
 }

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,33 +15,10 @@
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
 
 namespace zt {
 namespace {
-
-constexpr int TH = 1;     // round through-hole: 30/30/60, corner 30, clearance 10, drill 15
-constexpr int SMD = 2;    // rectangle 40/40/30, corner 0, clearance 8
-constexpr int VIA = 240;  // round via 20/20/40, corner 20, clearance 6, drill 8
-
-char fake_storage[2];
-cmp_rec* fake_cmp() { return reinterpret_cast<cmp_rec*>(&fake_storage[0]); }
-
-board_builder tech(int layers = 2) {
-  board_builder b;
-  b.layers(layers).trace_code(0, 20, 10).trace_code(1, 40, 15);
-  for (int g = 0; g < PAD_GROUPS; ++g) {
-    std::memset(pad_shape_tab[g], 0, sizeof(pad_group_table));
-    pad_shape_tab[g][TH] = pad_shape{30, 30, 60, 30, 10, 0, 0, 0, 0};
-    pad_shape_tab[g][SMD] = pad_shape{40, 40, 30, 0, 8, 0, 0, 0, 0};
-    pad_shape_tab[g][VIA] = pad_shape{20, 20, 40, 20, 6, 0, 0, 0, 0};
-  }
-  std::memset(drill_tab, 0, sizeof(drill_table));
-  drill_tolerance = 2;
-  drill_tab->radius[TH] = 15;
-  drill_tab->radius[VIA] = 8;
-  tech_changed();
-  return b;
-}
 
 pad_handle pad_at_(int32_t x, int32_t y, uint32_t net, int code, int16_t rot = 0,
                    uint32_t mask = 0xFFFFFFFFu) {
@@ -53,7 +29,7 @@ pad_handle pad_at_(int32_t x, int32_t y, uint32_t net, int code, int16_t rot = 0
 }
 
 TEST(TrcRelTest, OverlapOfParallelTraces) {
-  auto b = tech();
+  auto b = check_tech();
   b.net(1).code(0).seg(0, 0, 1000, 0);
   const trc_handle a = b.last();
   // Different nets: limit (20 + 20 + 1) / 2 + 10 = 30.
@@ -85,7 +61,7 @@ TEST(TrcRelTest, OverlapOfParallelTraces) {
 }
 
 TEST(TrcRelTest, OverlapWithArcsVectorsAndPolygons) {
-  auto b = tech();
+  auto b = check_tech();
   b.net(1).code(0).arc(0, 0, 100, 0, 23040);
   const trc_handle arc = b.last();
   b.net(2).vec(0, 125, 200, 131);  // 25..31 from the circle: within 30 of it at its start
@@ -112,7 +88,7 @@ TEST(TrcRelTest, OverlapWithArcsVectorsAndPolygons) {
 }
 
 TEST(TrcRelTest, TraceAgainstRoundPad) {
-  auto b = tech();
+  auto b = check_tech();
   const pad_handle pad = pad_at_(0, 0, 5, TH);
   const pad_handle netless = pad_at_(1000, 0, NO_NET, TH);
   struct row {
@@ -144,7 +120,7 @@ TEST(TrcRelTest, TraceAgainstRoundPad) {
 }
 
 TEST(TrcRelTest, TurnedRectanglePadUsesItsOutline) {
-  auto b = tech();
+  auto b = check_tech();
   // Turned by 30 degrees (1920 / 64): corners at about (41, 33) from the centre.
   const pad_handle pad = pad_at_(0, 0, 5, SMD, 1920);
   b.net(6).code(0).seg(0, 60, 200, 60);  // past the turned corner's reach + 10 + 8
@@ -156,7 +132,7 @@ TEST(TrcRelTest, TurnedRectanglePadUsesItsOutline) {
 }
 
 TEST(TrcRelTest, AutorouterDuringDragConnectsOnlyTouchingCopper) {
-  auto b = tech();
+  auto b = check_tech();
   const pad_handle pad = pad_at_(0, 0, 5, SMD);  // box 80 x 30, r = 0
   b.net(5).code(0).seg(-100, 20, 100, 20);       // 5 above the box
   const trc_handle t = b.last();
@@ -173,7 +149,7 @@ TEST(TrcRelTest, AutorouterDuringDragConnectsOnlyTouchingCopper) {
 }
 
 TEST(TrcRelTest, PolygonAgainstPad) {
-  auto b = tech();
+  auto b = check_tech();
   const pad_handle pad = pad_at_(0, 0, 5, SMD);
   b.net(6).code(0).poly({{-500, -500}, {500, -500}, {500, 500}, {-500, 500}},
                         {{{-500, -500}, {500, -500}, {500, 500}, {-500, 500}}});
@@ -191,7 +167,7 @@ TEST(TrcRelTest, PolygonAgainstPad) {
 }
 
 TEST(TrcRelTest, PadAgainstPad) {
-  auto b = tech(4);
+  auto b = check_tech(4);
   const pad_handle a = pad_at_(0, 0, 1, TH);
   // Another net: r_a + r_b + max(C) = 30 + 30 + 10; boxes are the centres.
   const pad_handle near = pad_at_(69, 0, 2, TH);
@@ -208,7 +184,7 @@ TEST(TrcRelTest, PadAgainstPad) {
 }
 
 TEST(TrcRelTest, PadAgainstPadWaveOversizeAndViaSpans) {
-  auto b = tech(4);
+  auto b = check_tech(4);
   // Two top SMD pads of different nets with a gap of 20 (limit 0 + 0 + 8).
   const pad_handle a = pad_at_(0, 0, 1, SMD, 0, 1);
   const pad_handle c = pad_at_(100, 0, 2, SMD, 0, 1);
@@ -240,7 +216,7 @@ TEST(TrcRelTest, PadAgainstPadWaveOversizeAndViaSpans) {
 }
 
 TEST(TrcRelTest, ContactPointsByKinds) {
-  auto b = tech();
+  auto b = check_tech();
   b.net(1).code(0);
   auto pts = [](const trc_handle& a, const trc_handle& c) {
     gpnt* l = trc_contact_points(&a, &c);
