@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocalServer>
+#include <QProcess>
 #include <QTest>
 #include <atomic>
 #include <csignal>
@@ -48,8 +49,6 @@ TEST(ShellCommandLine, ArgumentListsGiveFlagsFoldersAndFile) {
       {{"-D/home/u/work"}, false, "/home/u/work", "/home/u/work/PCBS", ""},
       {{"--project-dir=/home/u/work/"}, false, "/home/u/work", "/home/u/work/PCBS", ""},
       {{"-Dwork"}, false, "/cwd/work", "/cwd/work/PCBS", ""},
-      // Lower-case d is no flag of ours and is ignored.
-      {{"-d/home/u/work"}, false, "", "", ""},
       // An absolute path is a file, not a flag.
       {{"/home/u/board.DDF"}, false, "", "", "/home/u/board.DDF"},
       // A relative file is taken in the current folder.
@@ -69,6 +68,72 @@ TEST(ShellCommandLine, ArgumentListsGiveFlagsFoldersAndFile) {
     EXPECT_EQ(cl.file, r.file);
   }
   EXPECT_EQ(zb_parse_command_line({"--screenshot", "w.png", "b.DDF"}, "/t").screenshot, "/t/w.png");
+}
+
+// --help gives the usage text and 0; an unknown option or a flag without its
+// value gives an error line, the same usage text and 2, and never a window.
+TEST(ShellCommandLine, HelpAndUnknownOptionsEndBeforeAnyWindow) {
+  struct row {
+    std::vector<std::string> args;
+    int code;
+    std::string error;
+  };
+  const row rows[] = {
+      {{"--help"}, 0, ""},
+      {{"-h", "board.DDF"}, 0, ""},
+      {{"--bogus"}, 2, "unknown option '--bogus'"},
+      {{"-d/home/u/work"}, 2, "unknown option '-d/home/u/work'"},
+      {{"board.DDF", "-x"}, 2, "unknown option '-x'"},
+      {{"-D"}, 2, "option '-D' needs a folder"},
+      {{"--project-dir="}, 2, "option '--project-dir=' needs a folder"},
+      {{"--screenshot"}, 2, "option '--screenshot' needs a file name"},
+      {{"-!", "board.DDF"}, -1, ""},
+      {{"--", "--help"}, -1, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.args));
+    const zb_command_line cl = zb_parse_command_line(r.args, "/cwd");
+    EXPECT_EQ(cl.error, r.error);
+    std::string out, err;
+    EXPECT_EQ(zb_command_line_early_exit(cl, &out, &err), r.code);
+    if (r.code == 0) {
+      EXPECT_EQ(out, zb_usage_text());
+      EXPECT_EQ(err, "");
+    } else if (r.code == 2) {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err, "zuroza: " + r.error + "\n" + zb_usage_text());
+    } else {
+      EXPECT_EQ(out + err, "");
+    }
+  }
+  // The usage text names every option.
+  for (const char* o : {"--help", "--project-dir=DIR", "--show-help-ids", "--screenshot FILE"})
+    EXPECT_NE(zb_usage_text().find(o), std::string::npos) << o;
+}
+
+// The program itself: --help exits 0 with the usage text on standard output;
+// an unknown option exits 2 with the same text on the error stream.
+TEST(ShellCommandLine, TheProgramAnswersHelpAndRefusesUnknownOptions) {
+  QProcess help;
+  help.start(ZUROZA_PROGRAM, {"--help"});
+  ASSERT_TRUE(help.waitForFinished(30000));
+  EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(help.exitCode(), 0);
+  EXPECT_EQ(help.readAllStandardOutput().toStdString(), zb_usage_text());
+  QProcess bad;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  zt::TempDir home;
+  env.insert("HOME", QString::fromStdString(home.path().string()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+  bad.setProcessEnvironment(env);
+  bad.start(ZUROZA_PROGRAM, {"--bogus"});
+  ASSERT_TRUE(bad.waitForFinished(30000));
+  EXPECT_EQ(bad.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(bad.exitCode(), 2);
+  EXPECT_EQ(bad.readAllStandardError().toStdString(),
+            "zuroza: unknown option '--bogus'\n" + zb_usage_text());
+  EXPECT_EQ(bad.readAllStandardOutput().toStdString(), "");
 }
 
 TEST(ShellPlacement, ParseAcceptsExactlyTenNumbersAndRoundTrips) {
