@@ -185,7 +185,9 @@ void CZbwinApp::OnFileOpen() {
   file_dialog_request req;
   req.title = "Open design";
   req.filter = "Fernholt Zuroza files (*.DDF *.ddf)|*.DDF;*.ddf|All files|*||";
-  req.folder = doc_->PcbsDir();
+  // The open design's folder, else the design folder of the settings.
+  const std::string open_dir = GetDir(doc_->GetPathName());
+  req.folder = open_dir.empty() ? doc_->PcbsDir() : open_dir;
   std::string path;
   if (host_ui().file_dialog(req, path) == ID_OK) OpenDocumentFile(path);
 }

@@ -81,7 +81,8 @@ class CZbwinApp : public QObject {
   // Asks to save changes, then loads the design. The document, or null when
   // the load failed; the current one when the user cancelled.
   CZbwinDoc* OpenDocumentFile(const std::string& path);
-  // File/Open: a file dialog in the design folder, then OpenDocumentFile.
+  // File/Open: a file dialog in the open design's folder (the settings'
+  // design folder while the design has no path), then OpenDocumentFile.
   void OnFileOpen();
   // File/New and File/Close: the save prompt, then a new design.
   void OnFileNew();

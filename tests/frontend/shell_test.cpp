@@ -665,6 +665,35 @@ TEST_F(ShellApp, DiscardingOnOpenLoadsTheNewFileAndTheCommandLineFileOpensAfterS
   EXPECT_EQ(app.Frame()->windowTitle(), "Fernholt Zuroza - b.DDF");
 }
 
+// A file dialog that records the folder it starts in and answers Cancel.
+class folder_recorder : public host_ui_if {
+ public:
+  int file_dialog(const file_dialog_request& request, std::string&) override {
+    folders.push_back(request.folder);
+    return ID_CANCEL;
+  }
+  std::vector<std::string> folders;
+};
+
+TEST_F(ShellApp, FileOpenStartsInTheOpenDesignsFolderElseTheDesignFolder) {
+  design_io_set({double_load, double_save});
+  std::filesystem::create_directories(dir.file("elsewhere"));
+  const std::string a = dir.write("elsewhere/a.DDF", "SEG 1 0 0 600 0\n");
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.SetDocUi(&ui);
+  folder_recorder rec;
+  host_ui_if* const kept = host_ui_set(&rec);
+  app.OnFileOpen();  // untitled: the settings' design folder
+  ASSERT_EQ(app.OpenDocumentFile(a), app.Document());
+  app.OnFileOpen();  // the open design's folder
+  app.OnFileNew();
+  app.OnFileOpen();
+  host_ui_set(kept);
+  EXPECT_EQ(rec.folders, (std::vector<std::string>{opts.folders.pcbs_dir, dir.file("elsewhere"),
+                                                   opts.folders.pcbs_dir}));
+}
+
 TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
