@@ -24,6 +24,7 @@
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
+#include "host/prompts.h"
 #include "host/shell_hooks.h"
 
 namespace {
@@ -49,7 +50,7 @@ void call_build_layer_menu() { zb_shell_steps_get().build_layer_menu(); }
 void call_zoom_full() { view_zoom_full(); }
 
 const char* const kSettingsGroup = "5.3";
-const char* const kCaption = "QRV Zuroza message";
+const char* const kCaption = PRODUCT_NAME;
 
 bool open_url(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 

@@ -18,6 +18,7 @@
 #include "frontend/zb_util.h"
 #include "host/backend.h"
 #include "host/backlog.h"
+#include "host/prompts.h"
 
 // Design-log codes of the document.
 namespace {
@@ -50,7 +51,7 @@ std::string zb_ipf_path(const std::string& design_path) {
 
 int zb_doc_qt_ui::AskSaveChanges(const QString& name) {
   const auto b = QMessageBox::question(
-      parent_, "QRV Zuroza", QString("Save changes to %1?").arg(name),
+      parent_, PRODUCT_NAME, QString("Save changes to %1?").arg(name),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
   if (b == QMessageBox::Save) return ID_YES;
   if (b == QMessageBox::Discard) return ID_NO;
@@ -67,7 +68,7 @@ bool zb_doc_qt_ui::AskSavePath(const QString& title, const std::string& folder,
   return true;
 }
 
-void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, "QRV Zuroza", text); }
+void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, PRODUCT_NAME, text); }
 
 // ---- The document -------------------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
+#include "host/prompts.h"
 
 class QDockWidget;
 class QMenu;
@@ -32,7 +33,7 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   Q_OBJECT
 
  public:
-  static constexpr const char* kFrameTitle = "Fernholt Zuroza";
+  static constexpr const char* kFrameTitle = PRODUCT_NAME;
   static constexpr int kAutoSaveTimerId = 33;
   static constexpr unsigned kDefaultAutoSaveSeconds = 300;
 

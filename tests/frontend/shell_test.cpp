@@ -9,6 +9,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocalServer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QProcess>
 #include <QTest>
 #include <atomic>
@@ -29,6 +32,7 @@
 #include "frontend/zb_doc.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
+#include "host/prompts.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -692,6 +696,36 @@ TEST_F(ShellApp, FileOpenStartsInTheOpenDesignsFolderElseTheDesignFolder) {
   host_ui_set(kept);
   EXPECT_EQ(rec.folders, (std::vector<std::string>{opts.folders.pcbs_dir, dir.file("elsewhere"),
                                                    opts.folders.pcbs_dir}));
+}
+
+// Every message box of the program carries the product name that the window
+// title shows: the engine's boxes, the document's warnings and questions and
+// the application's own boxes.
+TEST_F(ShellApp, EveryMessageBoxIsTitledWithTheWindowsProductName) {
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const QString product = app.Frame()->windowTitle().section(" - ", 0, 0);
+  EXPECT_EQ(product, "Fernholt Zuroza");
+  QStringList titles;
+  auto* timer = new QTimer(app.Frame());
+  QObject::connect(timer, &QTimer::timeout, [&titles] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      titles << w->windowTitle();
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->button(QMessageBox::Cancel))
+        box->button(QMessageBox::Cancel)->click();
+      else
+        w->close();
+    }
+  });
+  timer->start(10);
+  msgbox_warning("engine warning");
+  msgbox_yes_no("engine question");
+  zb_doc_qt_ui doc_ui(app.Frame());
+  doc_ui.Warn("document warning");
+  EXPECT_EQ(doc_ui.AskSaveChanges("a.DDF"), ID_CANCEL);
+  app.WinHelp(0, 11);  // help is not installed
+  timer->stop();
+  EXPECT_EQ(titles, QStringList(5, product));
 }
 
 TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
