@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QProcess>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <deque>
@@ -33,6 +34,7 @@
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
 #include "host/prompts.h"
+#include "libs/rtl/safefile.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -509,11 +511,79 @@ TEST_F(ShellDocument, AFailedWriteKeepsTheOldFileTheFlagAndThePath) {
   EXPECT_EQ(doc.GetPathName(), f);
   EXPECT_FALSE(std::filesystem::exists(dir.file("pcbs/other.DDF")));
   EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
-  // A folder that does not exist: reported, nothing written.
-  save_fails = false;
+}
+
+// A save that fails names the design, never a temporary file, and keeps the
+// old file; a folder that does not exist is reported the same way.
+TEST_F(ShellDocument, AFailedSaveNamesTheDesign) {
+  const std::string full =
+      zt::TempDir::read(std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf");
+  const std::string f = dir.write("pcbs/full.DDF", full);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  doc.SetModifiedFlag(true);
+  file_write_layer_set(
+      [](const void*, size_t, FILE*) -> size_t { return errno = ENOSPC, size_t{0}; });
+  EXPECT_EQ(doc.FileSave(), 0);
+  file_write_layer_set(nullptr);
+  EXPECT_EQ(zt::TempDir::read(f), full);
   EXPECT_EQ(doc.OnSaveDocument(dir.file("nowhere/x.DDF")), 0);
-  ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_NE(ui.warnings[0].find("cannot be written"), std::string::npos);
+  EXPECT_EQ(doc.GetPathName(), f);
+  std::vector<std::string> boxes = host.warnings();
+  for (const std::string& e : host.errors()) boxes.push_back(e);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find(f + " could not be saved"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find(dir.file("nowhere/x.DDF") + " could not be saved"), std::string::npos)
+      << boxes[1];
+  for (const std::string& b : boxes) EXPECT_EQ(b.find(".saving"), std::string::npos) << b;
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
+}
+
+// Writes half, then the process is killed in the middle of the save.
+size_t killed_write(const void* data, size_t size, FILE* stream) {
+  std::fwrite(data, 1, size / 2, stream);
+  std::fflush(stream);
+  std::raise(SIGKILL);
+  return 0;
+}
+
+// A save killed while it writes leaves the design file whole and one
+// temporary file (the writer's: there is no second layer); the next
+// successful save of that design removes it and those that earlier versions
+// left, and nothing else in the folder.
+TEST_F(ShellDocument, AKilledSaveLeavesOneTemporaryFileThatTheNextSaveRemoves) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string full =
+      zt::TempDir::read(std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf");
+  const std::string f = dir.write("pcbs/board.DDF", full);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  EXPECT_EXIT(
+      {
+        file_write_layer_set(killed_write);
+        doc.OnSaveDocument(f);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(zt::TempDir::read(f), full);
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 1);
+  // Leftovers of earlier versions, and files that only look alike.
+  for (const char* name : {".board.saving-Xy98Zw", ".board.saving-Xy98Zw.Q1w2E3"})
+    dir.write(std::string("pcbs/") + name, "left by a killed save");
+  const std::vector<std::string> kept = {".board.saving-Xy9", "board.DDF.backup",
+                                         "other.DDF.saving-Ab12Cd", ".other.saving-Ab12Cd",
+                                         "board.DDF.saving-a_b12c"};
+  for (const std::string& name : kept) dir.write("pcbs/" + name, "the user's");
+  doc.SetModifiedFlag(true);
+  ASSERT_EQ(doc.FileSave(), 1);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("pcbs")))
+    if (e.path().extension() != ".dml")  // the design's log
+      left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("board.DDF");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
 }
 
 TEST_F(ShellDocument, SaveAfterAFailedLoadAsksForANameAndNeverWritesTheFailedFile) {
