@@ -12,12 +12,14 @@
 #include <QToolBar>
 
 #include "engine/db/layers.h"
+#include "engine/disp/redraw.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_print.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
 #include "host/evq.h"
@@ -317,6 +319,8 @@ void CMainFrame::InstallOwnHandlers() {
     });
   }
   d.SetHandler(32849, [this] { OnViewZoomWindow(); });
+  // File/Print Setup: the platform's page setup dialog; Print uses the page.
+  d.SetHandler(57606, [this] { zb_file_print_setup(this); });
   // Units: the status panes follow at once.
   const std::pair<int, int> units[] = {{32987, 1}, {32988, 2}, {32989, 0}};
   for (auto [id, unit] : units) {
@@ -625,6 +629,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     dispatcher_.dispatch(32909, zb_source::program);
   }
   cmd_finish_call();
+  // A selective net display ends and the display flags it saved come back
+  // before the settings are saved, so they are saved as the user set them.
+  disp_net_end();
   if (save_settings_) save_settings_();
   if (query_close_ && !query_close_()) {
     event->ignore();

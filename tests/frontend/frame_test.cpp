@@ -11,6 +11,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QSettings>
 #include <QTest>
 #include <QToolBar>
@@ -40,6 +42,9 @@
 #include "frontend/zb_status.h"
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
+#include "engine/disp/disp_state.h"
+#include "engine/disp/redraw.h"
+#include "frontend/zb_print.h"
 #include "host/colors.h"
 #include "host/evq.h"
 #include "host/pump.h"
@@ -780,7 +785,14 @@ TEST_F(FrameWindow, CloseEndsTheCommandThenSavesSettingsThenAsks) {
   order_log = &log;
   cmd_finish_set(spy_finish);
   bool allow = false;
-  frame->SetCloseSteps([&] { log.push_back("settings"); },
+  // A selective net display is on (it saved the display flags, with the
+  // user's "Selective" item off): it ends, and the saved flags are back,
+  // before the settings are saved.
+  disp_flag_set(DISP_SELECTIVE, 0);
+  disp_flags_save();
+  disp_flag_set(DISP_SELECTIVE, 1);
+  frame->SetCloseSteps(
+      [&] { log.push_back(disp_flag(DISP_SELECTIVE) ? "settings (net display on)" : "settings"); },
                        [&] {
                          log.push_back("ask");
                          return allow;
@@ -791,6 +803,28 @@ TEST_F(FrameWindow, CloseEndsTheCommandThenSavesSettingsThenAsks) {
   allow = true;
   EXPECT_TRUE(frame->close());
   order_log = nullptr;
+}
+
+// File/Print Setup opens the page setup dialog on the program's printer, and
+// the page chosen there is the one Print uses.
+TEST_F(FrameWindow, PrintSetupHasItsHandlerAndKeepsThePageForPrint) {
+  QAction* setup = frame->Action(cmd::FILE_PRINT_SETUP);
+  ASSERT_NE(setup, nullptr);
+  frame->UpdateActions();
+  EXPECT_TRUE(setup->isEnabled());
+  int opened = 0;
+  zb_page_setup_dialog_set([&](QPrinter& printer, QWidget*) {
+    ++opened;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    return true;
+  });
+  zb_printer_reset();
+  EXPECT_EQ(zb_printer().pageLayout().orientation(), QPageLayout::Portrait);
+  setup->trigger();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(zb_printer().pageLayout().orientation(), QPageLayout::Landscape);
+  zb_page_setup_dialog_set(nullptr);
+  zb_printer_reset();
 }
 
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
