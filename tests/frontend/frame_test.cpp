@@ -20,6 +20,8 @@
 #include <map>
 #include <set>
 
+#include "engine/db/boardgen.h"
+#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/design_io.h"
 #include "engine/db/engine_life.h"
@@ -27,6 +29,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/tech.h"
+#include "engine/db/trc.h"
 #include "engine/db/units.h"
 #include "engine/router/router_opts.h"
 #include "engine/ui/disp_hooks.h"
@@ -46,6 +49,7 @@
 #include "engine/disp/redraw.h"
 #include "frontend/zb_print.h"
 #include "host/colors.h"
+#include "host/shell_hooks.h"
 #include "host/evq.h"
 #include "host/pump.h"
 #include "host/status.h"
@@ -866,6 +870,53 @@ int e2e_save(const char* path) {
 int e2e_load(const char*) {
   design_clear();
   return DESIGN_LOAD_OK;
+}
+
+// A 4-layer board opened in the program shows each copper layer in its own
+// colour: the window's picture holds at least four distinct copper colours.
+TEST(FrameApp, AFourLayerBoardShowsEveryCopperLayerInItsOwnColour) {
+  zt::TempDir dir;
+  zb_app_options opts;
+  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                     dir.file("state").c_str(), dir.path().c_str());
+  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+  opts.crash_handler = false;
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  boardgen_options g;
+  g.components = 60;
+  g.layers = 4;
+  g.pours = false;
+  ASSERT_EQ(boardgen_build(g), 0);
+  // The generated board routes on the outer layers: a trace on each inner
+  // layer too, in the free margin below the parts.
+  for (int layer : {3, 4}) {
+    const int32_t y = board_min.y + 200 + 120 * (layer - 3);
+    ASSERT_NE(trc_insert_seg(board_min.x + 300, y, board_max.x - 300, y, layer, NO_NET, 2, 0),
+              nullptr);
+  }
+  const std::string board = dir.file("four.DDF");
+  ASSERT_EQ(ddf_save(board.c_str()), DDF_WRITE_OK);
+  app.Document()->SetModifiedFlag(false);
+  ASSERT_EQ(app.OpenDocumentFile(board), app.Document());
+  ASSERT_EQ(num_layers, 4);
+  CMainFrame* f = app.Frame();
+  f->resize(1000, 700);
+  view_zoom_full();
+  QTest::qWait(200);
+  const QImage shot = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> count;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++count[shot.pixel(x, y) & 0xFFFFFF];
+  std::set<int> copper_colours;
+  for (int layer = 1; layer <= 4; ++layer) {
+    const int c = layer_color_get(layer);
+    const rgb_t rgb = color_rgb_get(c);
+    const QRgb q = qRgb(rgb_red(rgb), rgb_green(rgb), rgb_blue(rgb)) & 0xFFFFFF;
+    if (count[q] > 20) copper_colours.insert(c);
+  }
+  EXPECT_GE(copper_colours.size(), 4u);
+  app.ExitInstance();
 }
 
 TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
