@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMenu>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 
@@ -101,9 +104,50 @@ const char* button_label(int id) {
   }
 }
 
+// Watches the application for closing menus and dialogs and hands the
+// keyboard back to the frame's view once they are gone.
+class focus_keeper : public QObject {
+ public:
+  explicit focus_keeper(CMainFrame* frame) : QObject(frame), frame_(frame) {
+    qApp->installEventFilter(this);
+  }
+  ~focus_keeper() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && (qobject_cast<QMenu*>(w) || qobject_cast<QDialog*>(w))) {
+        QPointer<CMainFrame> f = frame_;
+        QTimer::singleShot(0, frame_, [f] {
+          if (f) f->RestoreViewFocus();
+        });
+      }
+    }
+    return false;
+  }
+
+ private:
+  CMainFrame* frame_;
+};
+
 }  // namespace
 
 CMainFrame* zb_main_frame() { return the_frame; }
+
+void CMainFrame::RestoreViewFocus() {
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  if (!isVisible()) return;
+  // A field of the frame that has the focus keeps it (the edit bar during
+  // a prompt, a field of a dialog bar); the menu bar, the frame itself and
+  // nothing at all give it to the view.
+  QWidget* f = focusWidget();
+  if (f != nullptr && f != this && f != menuBar() && isAncestorOf(f)) return;
+  // The menu bar leaves its keyboard mode (the highlighted title that takes
+  // the next letter as a mnemonic) as it loses the focus.
+  menuBar()->setActiveAction(nullptr);
+  View()->setFocus(Qt::OtherFocusReason);
+}
 
 CMainFrame::CMainFrame(QWidget* parent)
     : CHostFrame(parent),
@@ -187,6 +231,8 @@ CMainFrame::CMainFrame(QWidget* parent)
   InstallOwnHandlers();
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
+  // When a menu or a dialog closes, the keys go to the view again.
+  new focus_keeper(this);
   // Greyed until start-up is complete.
   EnableMenuBar(0);
 }

@@ -132,6 +132,13 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   // The shape editor's state, for the status coordinates.
   void SetShapeEditorActive(std::function<bool()> active) { shape_active_ = std::move(active); }
 
+  // ---- Focus ----
+  // Gives the keyboard focus to the view (the window's focus, for when it is
+  // active) unless a menu or a dialog is open or another field of the frame
+  // (the edit bar during a prompt) has it; the menu bar leaves its keyboard mode. Runs whenever a
+  // menu or a dialog has closed.
+  void RestoreViewFocus();
+
   // ---- Close ----
   // What the close asks of the application: save the settings (and the
   // window placement), then whether the design may go (the save prompt).

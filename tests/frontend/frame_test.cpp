@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMenu>
@@ -15,6 +16,7 @@
 #include <QPrinter>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <fstream>
 #include <map>
@@ -829,6 +831,43 @@ TEST_F(FrameWindow, PrintSetupHasItsHandlerAndKeepsThePageForPrint) {
   EXPECT_EQ(zb_printer().pageLayout().orientation(), QPageLayout::Landscape);
   zb_page_setup_dialog_set(nullptr);
   zb_printer_reset();
+}
+
+// A menu closed with Esc, or a dialog closed, leaves the keys with the view:
+// the next B is the view's key (the bottom layer), not the Block menu's
+// mnemonic on the menu bar.
+TEST_F(FrameWindow, TheViewGetsTheKeysBackWhenAMenuOrADialogCloses) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->View()->setFocus();
+  ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  // Open the File menu with the mouse, close it with Esc.
+  QMenuBar* bar = frame->menuBar();
+  const QRect file_title = bar->actionGeometry(bar->actions().at(0));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, file_title.center());
+  ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+  frame->activateWindow();
+  EXPECT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  // B goes to the view: the bottom layer is toggled, no menu opens.
+  const int bottom = layer_visible_get(2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NE(layer_visible_get(2), bottom);
+  EXPECT_EQ(bar->activeAction(), nullptr);
+  // A dialog opened from the menu bar's keyboard mode: closed, the view has
+  // the keys again.
+  bar->setFocus(Qt::MenuBarFocusReason);
+  ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == bar; }));
+  {
+    QDialog dialog(frame.get());
+    QTimer::singleShot(50, &dialog, &QDialog::reject);
+    dialog.exec();
+  }
+  frame->activateWindow();
+  EXPECT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
 }
 
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
