@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/qt_backend.h"
 #include "frontend/zb_cmdline.h"
@@ -123,7 +124,11 @@ class CZbwinApp : public QObject {
   void UpdateTitle();
   void OnActivationRequested(const QString& file);
   void OfferCrashLog();
-  void AddRecentFile(const QString& path);
+  // The recent-file list (newest first, at most four) as the bytes of the
+  // paths; stored with zb_recent_encode so that names that are no text of
+  // the locale survive the settings file.
+  void AddRecentFile(const std::string& path);
+  void LoadRecentFiles();
   void SavePlacement();
   void InstallCommands();
 
@@ -136,6 +141,7 @@ class CZbwinApp : public QObject {
   std::unique_ptr<zb_doc_qt_ui> qt_ui_;
   std::unique_ptr<CZbwinDoc> doc_;
   std::function<bool(const QString&)> help_opener_;
+  std::vector<std::string> recent_;
   bool engine_started_ = false;
   bool closing_ = false;
 };

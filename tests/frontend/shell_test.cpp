@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocalServer>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QProcess>
+#include <QSettings>
 #include <QTest>
 #include <algorithm>
 #include <atomic>
@@ -29,6 +31,7 @@
 #include "engine/db/trc.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
+#include "frontend/zb_cmds.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_instance.h"
@@ -796,6 +799,70 @@ TEST_F(ShellApp, EveryMessageBoxIsTitledWithTheWindowsProductName) {
   app.WinHelp(0, 11);  // help is not installed
   timer->stop();
   EXPECT_EQ(titles, QStringList(5, product));
+}
+
+// A path whose bytes are no text of the locale is stored percent-encoded
+// behind a marker and comes back byte for byte; other paths stay plain text,
+// and plain values of earlier versions read as before.
+TEST(ShellRecentFiles, PathsSurviveTheSettingsAsTheirBytes) {
+  struct row {
+    std::string path;
+    QString stored;
+  };
+  const row rows[] = {
+      {"/home/u/board.DDF", "/home/u/board.DDF"},
+      {"/home/u/caf\xC3\xA9.DDF", QString::fromUtf8("/home/u/caf\xC3\xA9.DDF")},
+      {"/home/u/caf\xE9.DDF", "file:///home/u/caf%E9.DDF"},
+      {"/home/u/50%\xFF x.DDF", "file:///home/u/50%25%FF%20x.DDF"},
+      {"file://odd", "file://file%3A//odd"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(zb_recent_encode(r.path), r.stored);
+    EXPECT_EQ(zb_recent_decode(r.stored), r.path);
+  }
+}
+
+// A design with a Latin-1 file name is opened again from the recent-file
+// list after a restart: the list keeps the bytes the system gave.
+TEST_F(ShellApp, ARecentFileWithALatin1NameOpensAgainAfterARestart) {
+  design_io_set({double_load, double_save});
+  const std::string latin1 = dir.write("caf\xE9.DDF", "SEG 1 0 0 600 0\n");
+  const std::string plain = dir.write("plain.DDF", "SEG 1 0 0 1200 0\n");
+  {
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    app.SetDocUi(&ui);
+    ASSERT_EQ(app.OpenDocumentFile(plain), app.Document());
+    ASSERT_EQ(app.OpenDocumentFile(latin1), app.Document());
+    ASSERT_EQ(app.Document()->GetPathName(), latin1);
+    app.ExitInstance();
+  }
+  {
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    app.SetDocUi(&ui);
+    QAction* first = app.Frame()->Action(cmd::FILE_MRU1);
+    QAction* second = app.Frame()->Action(cmd::FILE_MRU1 + 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+    EXPECT_EQ(app.Document()->GetPathName(), plain);
+    app.Frame()->Action(cmd::FILE_MRU1 + 1)->trigger();  // the Latin-1 name, now second
+    EXPECT_EQ(app.Document()->GetPathName(), latin1);
+    EXPECT_EQ(model.size(), 1u);
+    app.ExitInstance();
+  }
+  // A list written by an earlier version (plain texts) still opens.
+  {
+    QSettings ini(opts.settings_path, QSettings::IniFormat);
+    ini.setValue("5.3/Recent File List", QStringList{QString::fromStdString(plain)});
+  }
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.SetDocUi(&ui);
+  app.Frame()->Action(cmd::FILE_MRU1)->trigger();
+  EXPECT_EQ(app.Document()->GetPathName(), plain);
 }
 
 TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
