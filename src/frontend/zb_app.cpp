@@ -13,8 +13,8 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
-#include <cstdio>
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "engine/db/design.h"

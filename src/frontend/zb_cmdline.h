@@ -9,13 +9,13 @@
 
 // What the command line asks for.
 struct zb_command_line {
-  bool show_help_ids = false;        // "-!" or "--show-help-ids"
-  std::string project_dir;           // "-DDIR" or "--project-dir=DIR" (absolute)
-  std::string pcbs_dir;              // project_dir + "/PCBS" when -D was given
-  std::string file;                  // the design to open (absolute), empty for none
-  std::string screenshot;  // "--screenshot FILE": picture of the window, then end
-  bool help = false;       // "-h" or "--help": the usage text, then end
-  std::string error;       // why the command line is refused ("" when it is not)
+  bool show_help_ids = false;  // "-!" or "--show-help-ids"
+  std::string project_dir;     // "-DDIR" or "--project-dir=DIR" (absolute)
+  std::string pcbs_dir;        // project_dir + "/PCBS" when -D was given
+  std::string file;            // the design to open (absolute), empty for none
+  std::string screenshot;      // "--screenshot FILE": picture of the window, then end
+  bool help = false;           // "-h" or "--help": the usage text, then end
+  std::string error;           // why the command line is refused ("" when it is not)
 };
 
 // Parses the arguments after the program name. Flags begin with '-' only (an

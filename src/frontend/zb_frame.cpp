@@ -7,8 +7,8 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
-#include <QMenuBar>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QStyle>

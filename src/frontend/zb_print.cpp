@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 #include <QImage>
-#include <QPainter>
 #include <QPageSetupDialog>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTransform>

@@ -33,6 +33,8 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/disp_state.h"
+#include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
@@ -43,17 +45,15 @@
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_frame.h"
+#include "frontend/zb_print.h"
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
-#include "engine/disp/disp_state.h"
-#include "engine/disp/redraw.h"
-#include "frontend/zb_print.h"
 #include "host/colors.h"
-#include "host/shell_hooks.h"
 #include "host/evq.h"
 #include "host/pump.h"
+#include "host/shell_hooks.h"
 #include "host/status.h"
 #include "support/temp_dir.h"
 
@@ -799,10 +799,10 @@ TEST_F(FrameWindow, CloseEndsTheCommandThenSavesSettingsThenAsks) {
   disp_flag_set(DISP_SELECTIVE, 1);
   frame->SetCloseSteps(
       [&] { log.push_back(disp_flag(DISP_SELECTIVE) ? "settings (net display on)" : "settings"); },
-                       [&] {
-                         log.push_back("ask");
-                         return allow;
-                       });
+      [&] {
+        log.push_back("ask");
+        return allow;
+      });
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(log, (std::vector<std::string>{"finish", "settings", "ask"}));
   EXPECT_TRUE(frame->isVisible());

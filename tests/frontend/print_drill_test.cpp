@@ -247,11 +247,12 @@ TEST_F(PrintDrill, ThePlottedPageShowsTheEnginesDrawingOfTheLayer) {
 TEST_F(PrintDrill, APlotPageShowsTheLayersTextsAndTheOutlineAsDrawnAndNoFolder) {
   plot_layer_draw_set(nullptr);
   // A board outline with its top-right corner chamfered.
-  b.shape({"BOARD",
-           {},
-           {{-2000, -2000}, {2000, -2000}, {2000, 1400}, {1400, 2000}, {-2000, 2000}, {-2000, -2000}},
-           {},
-           {}});
+  b.shape(
+      {"BOARD",
+       {},
+       {{-2000, -2000}, {2000, -2000}, {2000, 1400}, {1400, 2000}, {-2000, 2000}, {-2000, -2000}},
+       {},
+       {}});
   ASSERT_EQ(font_load_display((std::string(ZUROZA_BUILD_DATA_DIR) + "/ibm.fnt").c_str(), 1), 1);
   if (!txt_pool) txt_pool_init();
   txt_rec* t = txt_new();

@@ -11,11 +11,11 @@
 #include <QCloseEvent>
 #include <QLocalServer>
 #include <QMessageBox>
-#include <QPushButton>
-#include <QTimer>
 #include <QProcess>
+#include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <csignal>

@@ -17,8 +17,8 @@
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
-#include "support/pelib/message_files.h"
 #include "support/lib_writer.h"
+#include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
 
 namespace {

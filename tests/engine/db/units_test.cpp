@@ -8,8 +8,8 @@
 
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
-#include "engine/disp/disp_state.h"
 #include "engine/db/tech.h"
+#include "engine/disp/disp_state.h"
 #include "engine/ui/engine_dialogs.h"
 #include "libs/pelib/msgcat.h"
 #include "support/host/scripted_backend.h"
@@ -300,7 +300,6 @@ TEST_F(Units, DisplaySettingsAndLayerPositions) {
   EXPECT_EQ(layer_visible_get(2), 0);
   layer_visible_set(33, 0);
   EXPECT_EQ(layer_visible_get(33), 0);
-
 
   num_layers = 6;
   const int pos_of[] = {-3, 0, 1, 2, 4, 3};

@@ -18,9 +18,9 @@
 #include "engine/db/pads.h"
 #include "engine/disp/cmp_draw.h"
 #include "engine/ui/dialog_backend.h"
-#include "support/engine/board_builder.h"
 #include "host/backend.h"
 #include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/temp_dir.h"
 
@@ -146,9 +146,9 @@ TEST(EngineServices, StartUpRegistersTheRealPadCodeHighlightAndLayerDirections) 
   ASSERT_NE(c, nullptr);
   component_info_dialog(c);
   engine_dialogs_set(kept);
-  EXPECT_EQ(dialogs.sheets, (std::vector<std::string>{std::to_string(OPTIONS_PAGE_VIA_SIZES) + " 5",
-                                                      std::to_string(OPTIONS_PAGE_PAD_SIZES) +
-                                                          " 16"}));
+  EXPECT_EQ(dialogs.sheets,
+            (std::vector<std::string>{std::to_string(OPTIONS_PAGE_VIA_SIZES) + " 5",
+                                      std::to_string(OPTIONS_PAGE_PAD_SIZES) + " 16"}));
   EXPECT_TRUE(dialogs.highlighted_while_open);
   EXPECT_EQ(cmp_highlighted(), nullptr);
   // Layer rows: names by stack position, directions from the design's table.
