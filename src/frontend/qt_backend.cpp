@@ -18,6 +18,7 @@
 #include "frontend/zb_view.h"
 #include "host/crsh.h"
 #include "host/evq.h"
+#include "host/prompts.h"
 #include "host/raster.h"
 
 // ---- The frame ---------------------------------------------------------------------
@@ -27,7 +28,7 @@ CHostFrame::CHostFrame(QWidget* parent)
       view_((new CZbwinView(this))->SurfaceView()),
       edit_bar_(new CEditBar(this)),
       status_(new CMainStatusBar(this)) {
-  setWindowTitle("QRV Zuroza");
+  setWindowTitle(PRODUCT_NAME);
   setCentralWidget(CZbwinView::Of(view_));
   addToolBar(Qt::TopToolBarArea, edit_bar_);
   edit_bar_->hide();

@@ -70,7 +70,8 @@ arc_point draw_arc_point(int32_t angle) {
 bool CDrawContext::Prepare(int32_t width) {
   if (dc_ == nullptr || !dc_->isActive()) return false;
   const QPaintEngine* engine = dc_->paintEngine();
-  const bool raster_ops = engine != nullptr && engine->hasFeature(QPaintEngine::RasterOpModes);
+  const bool raster_ops =
+      !paper_ && engine != nullptr && engine->hasFeature(QPaintEngine::RasterOpModes);
   dc_->setCompositionMode(raster_ops ? composition_of(rop_) : QPainter::CompositionMode_SourceOver);
   dc_->setRenderHint(QPainter::Antialiasing, false);
   // Widths up to one design unit are one device pixel, whatever the mapping;

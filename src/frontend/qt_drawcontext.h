@@ -33,6 +33,10 @@ class CDrawContext : public draw_context_if {
   // The painter drawn on (not owned); null draws nothing.
   void SetDC(QPainter* painter) { dc_ = painter; }
   QPainter* DC() const { return dc_; }
+  // Drawing for paper: every raster operation draws as a copy, as printers
+  // and PDF files draw them, also on a device that has raster operations (a
+  // page previewed in an image).
+  void SetPaper(bool paper) { paper_ = paper; }
 
   void SetRop(int rop) override { rop_ = rop; }
   void SetColor(rgb_t rgb) override { color_ = rgb; }
@@ -72,6 +76,7 @@ class CDrawContext : public draw_context_if {
   bool Prepare(int32_t width);
 
   QPainter* dc_ = nullptr;
+  bool paper_ = false;
   int rop_ = 0;
   rgb_t color_ = 0;
   rgb_t brush_color_ = 0;

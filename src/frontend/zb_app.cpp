@@ -13,6 +13,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
@@ -24,6 +25,7 @@
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
+#include "host/prompts.h"
 #include "host/shell_hooks.h"
 
 namespace {
@@ -49,7 +51,7 @@ void call_build_layer_menu() { zb_shell_steps_get().build_layer_menu(); }
 void call_zoom_full() { view_zoom_full(); }
 
 const char* const kSettingsGroup = "5.3";
-const char* const kCaption = "QRV Zuroza message";
+const char* const kCaption = PRODUCT_NAME;
 
 bool open_url(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
@@ -126,7 +128,8 @@ bool CZbwinApp::InitInstance() {
   doc_->SetPcbsDir(f.pcbs_dir);
   doc_->SetHooks({call_build_layer_menu, call_zoom_full});
   connect(doc_.get(), &CZbwinDoc::documentChanged, this, &CZbwinApp::UpdateTitle);
-  connect(doc_.get(), &CZbwinDoc::pathUsed, this, &CZbwinApp::AddRecentFile);
+  // The recent-file list keeps the path's bytes, whatever their encoding.
+  connect(doc_.get(), &CZbwinDoc::pathUsed, this, [this] { AddRecentFile(doc_->GetPathName()); });
   InstallCommands();
   frame_->SetAutoSaveReady(
       [this] { return doc_ && doc_->IsModified() && !doc_->GetPathName().empty(); });
@@ -185,7 +188,9 @@ void CZbwinApp::OnFileOpen() {
   file_dialog_request req;
   req.title = "Open design";
   req.filter = "Fernholt Zuroza files (*.DDF *.ddf)|*.DDF;*.ddf|All files|*||";
-  req.folder = doc_->PcbsDir();
+  // The open design's folder, else the design folder of the settings.
+  const std::string open_dir = GetDir(doc_->GetPathName());
+  req.folder = open_dir.empty() ? doc_->PcbsDir() : open_dir;
   std::string path;
   if (host_ui().file_dialog(req, path) == ID_OK) OpenDocumentFile(path);
 }
@@ -276,13 +281,31 @@ void CZbwinApp::SaveFrameSettings() {
   registry_->Sync();
 }
 
-void CZbwinApp::AddRecentFile(const QString& path) {
-  QStringList list = registry_->Settings().value("5.3/Recent File List").toStringList();
-  list.removeAll(path);
-  list.prepend(path);
-  while (list.size() > 4) list.removeLast();
-  registry_->Settings().setValue("5.3/Recent File List", list);
-  frame_->SetRecentFiles(list);
+void CZbwinApp::AddRecentFile(const std::string& path) {
+  if (path.empty()) return;
+  std::erase(recent_, path);
+  recent_.insert(recent_.begin(), path);
+  if (recent_.size() > 4) recent_.resize(4);
+  QStringList stored, shown;
+  for (const std::string& p : recent_) {
+    stored << zb_recent_encode(p);
+    shown << qt_from_path(p);
+  }
+  registry_->Settings().setValue("5.3/Recent File List", stored);
+  frame_->SetRecentFiles(shown);
+}
+
+void CZbwinApp::LoadRecentFiles() {
+  recent_.clear();
+  QStringList shown;
+  for (const QString& v : registry_->Settings().value("5.3/Recent File List").toStringList()) {
+    const std::string p = zb_recent_decode(v);
+    if (p.empty() || std::find(recent_.begin(), recent_.end(), p) != recent_.end()) continue;
+    recent_.push_back(p);
+    shown << qt_from_path(p);
+    if (recent_.size() == 4) break;
+  }
+  frame_->SetRecentFiles(shown);
 }
 
 void CZbwinApp::OnActivationRequested(const QString& file) {
@@ -323,11 +346,10 @@ void CZbwinApp::InstallCommands() {
   d.SetHandler(cmd::APP_EXIT, [this] { frame_->close(); });
   for (int i = 0; i < 4; ++i) {
     d.SetHandler(cmd::FILE_MRU1 + i, [this, i] {
-      const QString f = frame_->RecentFile(i);
-      if (!f.isEmpty()) OpenDocumentFile(qt_to_path(f));
+      if (static_cast<size_t>(i) < recent_.size()) OpenDocumentFile(std::string(recent_[i]));
     });
   }
-  frame_->SetRecentFiles(registry_->Settings().value("5.3/Recent File List").toStringList());
+  LoadRecentFiles();
   d.SetHandler(cmd::APP_ABOUT, [] { steps.about_box(); });
   // Help: the index (topics, index, using help), help, context help.
   for (int id : {cmd::HELP_TOPICS, cmd::HELP_INDEX, cmd::HELP_INDEX2, cmd::HELP_USING})

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frontend/qt_backend.h"
 #include "frontend/zb_cmdline.h"
@@ -81,7 +82,8 @@ class CZbwinApp : public QObject {
   // Asks to save changes, then loads the design. The document, or null when
   // the load failed; the current one when the user cancelled.
   CZbwinDoc* OpenDocumentFile(const std::string& path);
-  // File/Open: a file dialog in the design folder, then OpenDocumentFile.
+  // File/Open: a file dialog in the open design's folder (the settings'
+  // design folder while the design has no path), then OpenDocumentFile.
   void OnFileOpen();
   // File/New and File/Close: the save prompt, then a new design.
   void OnFileNew();
@@ -122,7 +124,11 @@ class CZbwinApp : public QObject {
   void UpdateTitle();
   void OnActivationRequested(const QString& file);
   void OfferCrashLog();
-  void AddRecentFile(const QString& path);
+  // The recent-file list (newest first, at most four) as the bytes of the
+  // paths; stored with zb_recent_encode so that names that are no text of
+  // the locale survive the settings file.
+  void AddRecentFile(const std::string& path);
+  void LoadRecentFiles();
   void SavePlacement();
   void InstallCommands();
 
@@ -135,6 +141,7 @@ class CZbwinApp : public QObject {
   std::unique_ptr<zb_doc_qt_ui> qt_ui_;
   std::unique_ptr<CZbwinDoc> doc_;
   std::function<bool(const QString&)> help_opener_;
+  std::vector<std::string> recent_;
   bool engine_started_ = false;
   bool closing_ = false;
 };

@@ -10,6 +10,9 @@ zb_command_line zb_parse_command_line(const std::vector<std::string>& args,
                                       const std::string& cwd) {
   zb_command_line cl;
   bool flags_done = false;
+  auto refuse = [&cl](const std::string& why) {
+    if (cl.error.empty()) cl.error = why;
+  };
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (!flags_done && a == "--") {
@@ -19,20 +22,25 @@ zb_command_line zb_parse_command_line(const std::vector<std::string>& args,
     if (!flags_done && a.size() > 1 && a[0] == '-') {
       if (a == "--show-help-ids" || a == "-!") {
         cl.show_help_ids = true;
-      } else if (a.rfind("--project-dir=", 0) == 0 || (a[1] == 'D' && a.size() > 2)) {
+      } else if (a == "--help" || a == "-h") {
+        cl.help = true;
+      } else if (a.rfind("--project-dir=", 0) == 0 || a[1] == 'D') {
         const std::string dir = a[1] == 'D' ? a.substr(2) : a.substr(14);
         if (dir.empty()) {
-          cl.ignored.push_back(a);
+          refuse("option '" + a + "' needs a folder");
           continue;
         }
         cl.project_dir = ExpandPath(dir, cwd);
         cl.pcbs_dir = MakePath(cl.project_dir, "PCBS");
-      } else if (a == "--screenshot" && i + 1 < args.size()) {
-        cl.screenshot = ExpandPath(args[++i], cwd);
-      } else if (a.rfind("--screenshot=", 0) == 0) {
+      } else if (a == "--screenshot") {
+        if (i + 1 < args.size())
+          cl.screenshot = ExpandPath(args[++i], cwd);
+        else
+          refuse("option '--screenshot' needs a file name");
+      } else if (a.rfind("--screenshot=", 0) == 0 && a.size() > 13) {
         cl.screenshot = ExpandPath(a.substr(13), cwd);
       } else {
-        cl.ignored.push_back(a);
+        refuse("unknown option '" + a + "'");
       }
       continue;
     }
@@ -40,6 +48,31 @@ zb_command_line zb_parse_command_line(const std::vector<std::string>& args,
     cl.file = ExpandPath(a, cwd);
   }
   return cl;
+}
+
+std::string zb_usage_text() {
+  return "Usage: zuroza [OPTION]... [DESIGN.DDF]\n"
+         "Opens the design (or an empty one) in the layout editor. A second start\n"
+         "while the editor runs hands its design to the running one.\n"
+         "\n"
+         "  -h, --help                 show this text and end\n"
+         "  -DDIR, --project-dir=DIR   the project folder (designs in DIR/PCBS)\n"
+         "  -!, --show-help-ids        Help shows the help context instead of the help\n"
+         "  --screenshot FILE          save a picture of the window (PNG) once the\n"
+         "                             design is open, then end\n"
+         "  --                         what follows is the design, even with a '-'\n";
+}
+
+int zb_command_line_early_exit(const zb_command_line& cl, std::string* out, std::string* err) {
+  if (!cl.error.empty()) {
+    if (err) *err += "zuroza: " + cl.error + "\n" + zb_usage_text();
+    return 2;
+  }
+  if (cl.help) {
+    if (out) *out += zb_usage_text();
+    return 0;
+  }
+  return -1;
 }
 
 std::optional<zb_window_placement> zb_parse_placement(const std::string& text) {

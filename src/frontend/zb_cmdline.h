@@ -9,21 +9,32 @@
 
 // What the command line asks for.
 struct zb_command_line {
-  bool show_help_ids = false;        // "-!" or "--show-help-ids"
-  std::string project_dir;           // "-DDIR" or "--project-dir=DIR" (absolute)
-  std::string pcbs_dir;              // project_dir + "/PCBS" when -D was given
-  std::string file;                  // the design to open (absolute), empty for none
-  std::string screenshot;            // "--screenshot FILE": picture of the window, then end
-  std::vector<std::string> ignored;  // flags that mean nothing here
+  bool show_help_ids = false;  // "-!" or "--show-help-ids"
+  std::string project_dir;     // "-DDIR" or "--project-dir=DIR" (absolute)
+  std::string pcbs_dir;        // project_dir + "/PCBS" when -D was given
+  std::string file;            // the design to open (absolute), empty for none
+  std::string screenshot;      // "--screenshot FILE": picture of the window, then end
+  bool help = false;           // "-h" or "--help": the usage text, then end
+  std::string error;           // why the command line is refused ("" when it is not)
 };
 
 // Parses the arguments after the program name. Flags begin with '-' only (an
-// absolute path begins with '/' and is a file); the first character after
-// the '-' decides, case-sensitively: '!' shows help ids, 'D' sets the project
-// folder (a lower-case 'd' is ignored). A parameter that is no flag names the
-// design to open; the last one wins. "--" ends the flags. Relative paths are
-// made absolute against cwd.
+// absolute path begins with '/' and is a file): "-!" / "--show-help-ids",
+// "-DDIR" / "--project-dir=DIR", "--screenshot FILE" / "--screenshot=FILE",
+// "-h" / "--help" (case-sensitive). Any other flag, and a flag without its
+// value, is refused: `error` says which. A parameter that is no flag names
+// the design to open; the last one wins. "--" ends the flags. Relative
+// paths are made absolute against cwd.
 zb_command_line zb_parse_command_line(const std::vector<std::string>& args, const std::string& cwd);
+
+// The usage text: the command line's form and every option, one a line.
+std::string zb_usage_text();
+
+// What the program does before it opens a window: with --help the usage text
+// goes to `out` and the exit code is 0; a refused command line writes
+// "zuroza: <error>" and the usage text to `err` and gives 2; otherwise
+// nothing is written and the result is -1 (go on).
+int zb_command_line_early_exit(const zb_command_line& cl, std::string* out, std::string* err);
 
 // The window placement value "WindowPos": ten numbers "%u,%u,%d,...": flags,
 // show command, minimised x, y, maximised x, y, normal left, top, right,

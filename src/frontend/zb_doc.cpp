@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "engine/db/design.h"
 #include "engine/db/design_io.h"
@@ -18,6 +19,8 @@
 #include "frontend/zb_util.h"
 #include "host/backend.h"
 #include "host/backlog.h"
+#include "host/prompts.h"
+#include "libs/rtl/safefile.h"
 
 // Design-log codes of the document.
 namespace {
@@ -40,6 +43,31 @@ std::string base_name(const std::string& path) {
 }
 }  // namespace
 
+int zb_save_leftovers_remove(const std::string& path) {
+  int removed = file_replace_leftovers_remove(path);
+  // Earlier versions wrapped the replacement in a temporary file of their
+  // own, ".<name>.saving-XXXXXX" (with the replacement's own temporary file
+  // beside it, ".<name>.saving-XXXXXX.XXXXXX"): a save that was killed left
+  // them.
+  const std::string dir = GetDir(path);
+  const std::string prefix = "." + base_name(path) + ".saving-";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir.empty() ? "." : dir, ec)) {
+    const std::string name = e.path().filename().string();
+    const bool own = file_temp_name_matches(name, prefix) ||
+                     (name.size() == prefix.size() + 13 &&
+                      file_temp_name_matches(name.substr(0, prefix.size() + 6), prefix) &&
+                      file_temp_name_matches(name, name.substr(0, prefix.size() + 7)) &&
+                      name[prefix.size() + 6] == '.');
+    if (!own) continue;
+    struct stat st;
+    if (::lstat(e.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    if (::unlink(e.path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 std::string zb_ipf_path(const std::string& design_path) {
   if (design_path.empty()) return std::string();
   const std::string ext = GetExt(design_path, 1);
@@ -50,7 +78,7 @@ std::string zb_ipf_path(const std::string& design_path) {
 
 int zb_doc_qt_ui::AskSaveChanges(const QString& name) {
   const auto b = QMessageBox::question(
-      parent_, "QRV Zuroza", QString("Save changes to %1?").arg(name),
+      parent_, PRODUCT_NAME, QString("Save changes to %1?").arg(name),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
   if (b == QMessageBox::Save) return ID_YES;
   if (b == QMessageBox::Discard) return ID_NO;
@@ -67,7 +95,7 @@ bool zb_doc_qt_ui::AskSavePath(const QString& title, const std::string& folder,
   return true;
 }
 
-void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, "QRV Zuroza", text); }
+void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, PRODUCT_NAME, text); }
 
 // ---- The document -------------------------------------------------------------------------
 
@@ -158,52 +186,18 @@ int CZbwinDoc::OnOpenDocument(const std::string& path) {
 int CZbwinDoc::OnSaveDocument(const std::string& path) {
   const std::string kept = design_path;
   design_path = path;
-  auto fail = [&](const QString& why) {
-    design_path = kept;
-    if (!why.isEmpty()) ui_->Warn(why);
-    return 0;
-  };
-  // The new text goes to a temporary file beside the target, which then
-  // replaces the target in one rename.
-  std::string tmp = MakePath(GetDir(path), "." + base_name(path) + ".saving-XXXXXX");
-  if (GetDir(path).empty()) tmp = "." + base_name(path) + ".saving-XXXXXX";
-  std::vector<char> templ(tmp.begin(), tmp.end());
-  templ.push_back('\0');
-  const int fd = ::mkstemp(templ.data());
-  if (fd < 0)
-    return fail(QString("%1 cannot be written: %2")
-                    .arg(qt_from_path(path), QString::fromLocal8Bit(std::strerror(errno))));
-  tmp = templ.data();
-  // The new file gets the old one's permissions, or the usual ones.
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0) {
-    (void)::fchmod(fd, st.st_mode & 07777);
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    (void)::fchmod(fd, 0666 & ~mask);
-  }
-  ::close(fd);
+  // The writer replaces the file safely itself (a temporary file beside it,
+  // renamed over it), and names the design in its error.
   int result;
   {
     wait_cursor wc;
-    result = design_save(tmp.c_str());
+    result = design_save(path.c_str());
   }
   if (result != DESIGN_SAVE_OK) {
-    ::unlink(tmp.c_str());
-    return fail(QString());  // the writer showed its error
+    design_path = kept;
+    return 0;
   }
-  bool synced = false;
-  if (const int sfd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC); sfd >= 0) {
-    synced = ::fsync(sfd) == 0;
-    ::close(sfd);
-  }
-  if (!synced || ::rename(tmp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(tmp.c_str());
-    return fail(QString("%1 cannot be written: %2")
-                    .arg(qt_from_path(path), QString::fromLocal8Bit(std::strerror(err))));
-  }
+  zb_save_leftovers_remove(path);
   CBackAnnotationManager manager(kept, 1);
   if (!manager.Merge())
     ui_->Warn(QString("The back-annotation log of %1 could not be read.").arg(qt_from_path(kept)));

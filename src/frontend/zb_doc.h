@@ -70,7 +70,9 @@ class CZbwinDoc : public QObject {
   int OnNewDocument();
   // Loads a design; a bare name is taken in the design folder. 1 when loaded.
   int OnOpenDocument(const std::string& path);
-  // Writes the design to path (temporary file + rename). 1 when saved.
+  // Writes the design to path (the writer's temporary file + rename), then
+  // removes what killed saves of that design left (zb_save_leftovers_remove).
+  // 1 when saved; on a failure the writer has shown its error.
   int OnSaveDocument(const std::string& path);
   // The save-changes prompt when modified: 1 to go on (saved, or changes
   // discarded: the design's ".IPF" companion is then deleted), 0 to stop.
@@ -95,6 +97,14 @@ class CZbwinDoc : public QObject {
   std::string path_name_;
   bool modified_ = false;
 };
+
+// Removes the temporary files that interrupted saves of the design at path
+// left in its folder: those of the safe file replacement
+// ("<file>.saving-XXXXXX", file_replace_leftovers_remove) and those of
+// earlier versions of the program (".<name>.saving-XXXXXX" and
+// ".<name>.saving-XXXXXX.XXXXXX", name without its extension). Only regular
+// files of the current user whose names match exactly. The count removed.
+int zb_save_leftovers_remove(const std::string& path);
 
 // The companion plot file of a design: the file-name part's extension
 // replaced by ".IPF" (never at a '.' of a folder); "" for an empty path.

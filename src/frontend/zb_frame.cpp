@@ -4,20 +4,25 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialog>
 #include <QDockWidget>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QToolBar>
 
 #include "engine/db/layers.h"
+#include "engine/disp/redraw.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_print.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
 #include "host/evq.h"
@@ -99,9 +104,50 @@ const char* button_label(int id) {
   }
 }
 
+// Watches the application for closing menus and dialogs and hands the
+// keyboard back to the frame's view once they are gone.
+class focus_keeper : public QObject {
+ public:
+  explicit focus_keeper(CMainFrame* frame) : QObject(frame), frame_(frame) {
+    qApp->installEventFilter(this);
+  }
+  ~focus_keeper() override { qApp->removeEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Hide && watched->isWidgetType()) {
+      auto* w = static_cast<QWidget*>(watched);
+      if (w->isWindow() && (qobject_cast<QMenu*>(w) || qobject_cast<QDialog*>(w))) {
+        QPointer<CMainFrame> f = frame_;
+        QTimer::singleShot(0, frame_, [f] {
+          if (f) f->RestoreViewFocus();
+        });
+      }
+    }
+    return false;
+  }
+
+ private:
+  CMainFrame* frame_;
+};
+
 }  // namespace
 
 CMainFrame* zb_main_frame() { return the_frame; }
+
+void CMainFrame::RestoreViewFocus() {
+  if (QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;
+  if (!isVisible()) return;
+  // A field of the frame that has the focus keeps it (the edit bar during
+  // a prompt, a field of a dialog bar); the menu bar, the frame itself and
+  // nothing at all give it to the view.
+  QWidget* f = focusWidget();
+  if (f != nullptr && f != this && f != menuBar() && isAncestorOf(f)) return;
+  // The menu bar leaves its keyboard mode (the highlighted title that takes
+  // the next letter as a mnemonic) as it loses the focus.
+  menuBar()->setActiveAction(nullptr);
+  View()->setFocus(Qt::OtherFocusReason);
+}
 
 CMainFrame::CMainFrame(QWidget* parent)
     : CHostFrame(parent),
@@ -185,6 +231,8 @@ CMainFrame::CMainFrame(QWidget* parent)
   InstallOwnHandlers();
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
+  // When a menu or a dialog closes, the keys go to the view again.
+  new focus_keeper(this);
   // Greyed until start-up is complete.
   EnableMenuBar(0);
 }
@@ -317,6 +365,8 @@ void CMainFrame::InstallOwnHandlers() {
     });
   }
   d.SetHandler(32849, [this] { OnViewZoomWindow(); });
+  // File/Print Setup: the platform's page setup dialog; Print uses the page.
+  d.SetHandler(57606, [this] { zb_file_print_setup(this); });
   // Units: the status panes follow at once.
   const std::pair<int, int> units[] = {{32987, 1}, {32988, 2}, {32989, 0}};
   for (auto [id, unit] : units) {
@@ -625,6 +675,9 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     dispatcher_.dispatch(32909, zb_source::program);
   }
   cmd_finish_call();
+  // A selective net display ends and the display flags it saved come back
+  // before the settings are saved, so they are saved as the user set them.
+  disp_net_end();
   if (save_settings_) save_settings_();
   if (query_close_ && !query_close_()) {
     event->ignore();

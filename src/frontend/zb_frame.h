@@ -23,6 +23,7 @@
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
+#include "host/prompts.h"
 
 class QDockWidget;
 class QMenu;
@@ -32,7 +33,7 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   Q_OBJECT
 
  public:
-  static constexpr const char* kFrameTitle = "Fernholt Zuroza";
+  static constexpr const char* kFrameTitle = PRODUCT_NAME;
   static constexpr int kAutoSaveTimerId = 33;
   static constexpr unsigned kDefaultAutoSaveSeconds = 300;
 
@@ -130,6 +131,13 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   CStatusPanes& StatusPanes() { return panes_; }
   // The shape editor's state, for the status coordinates.
   void SetShapeEditorActive(std::function<bool()> active) { shape_active_ = std::move(active); }
+
+  // ---- Focus ----
+  // Gives the keyboard focus to the view (the window's focus, for when it is
+  // active) unless a menu or a dialog is open or another field of the frame
+  // (the edit bar during a prompt) has it; the menu bar leaves its keyboard mode. Runs whenever a
+  // menu or a dialog has closed.
+  void RestoreViewFocus();
 
   // ---- Close ----
   // What the close asks of the application: save the settings (and the

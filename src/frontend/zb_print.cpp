@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
 #include "engine/db/design.h"
@@ -35,6 +37,8 @@ namespace {
 
 zb_post_entries post_entries;
 std::function<bool(QPrinter&, int, QWidget*)> print_dialog;
+std::function<bool(QPrinter&, QWidget*)> page_setup_dialog;
+std::unique_ptr<QPrinter> the_printer;
 // The engine's drawing of one layer unless a test puts its own in.
 plot_layer_draw_fn layer_draw = plot_layer_draw;
 
@@ -199,37 +203,44 @@ QTransform plot_page_transform(const QRect& page, const ipf_data& d) {
   return p.worldTransform();
 }
 
+QString plot_page_title(const ipf_data& d, int layer) {
+  char name[64] = "";
+  if (layer_pos_name(layer - 1, name, sizeof name) < 0)
+    std::snprintf(name, sizeof name, "%d", layer);
+  // The design's file name: its folders are nobody's business on paper.
+  const size_t slash = d.design.rfind('/');
+  const std::string file = slash == std::string::npos ? d.design : d.design.substr(slash + 1);
+  return qt_from_path(file) + "  -  " + qt_from_latin1(name);
+}
+
 void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& d, int layer) {
   painter.save();
   painter.fillRect(page, Qt::white);
   // A title line at the top; the board below it.
   const int title_h = title_height(page);
-  char name[64] = "";
-  if (layer_pos_name(layer - 1, name, sizeof name) < 0)
-    std::snprintf(name, sizeof name, "%d", layer);
   painter.setPen(Qt::black);
   QFont font = painter.font();
   font.setPixelSize(std::max(title_h * 2 / 3, 1));
   painter.setFont(font);
-  const QString title = qt_from_latin1(d.design) + "  -  " + qt_from_latin1(name);
+  const QString title = plot_page_title(d, layer);
   painter.drawText(QRect(page.left(), page.top(), page.width(), title_h), Qt::AlignCenter, title);
   painter.save();
   qt_map_design_rect(painter, board_area_of(page), d.xmin, d.ymin, d.xmax, d.ymax);
-  // The engine's drawing of the layer, through the drawing device on this
-  // painter; the device's target comes back afterwards.
-  if (layer_draw != nullptr) {
+  // The engine's drawing of the layer and the board outline as the view
+  // draws it (lines and arcs of the "BOARD" shape), in black (colour 0),
+  // through the drawing device on this painter; the device's target comes
+  // back afterwards.
+  {
     const gfx_device_state saved = gfx_device;
     CDrawContext context(&painter);
+    context.SetPaper(true);
     gfx_set_target(GFX_TARGET_CONTEXT, &context, nullptr);
-    layer_draw(layer, d.xmin, d.ymin, d.xmax, d.ymax);
+    if (layer_draw != nullptr) layer_draw(layer, d.xmin, d.ymin, d.xmax, d.ymax);
+    plot_outline_draw(0);
     gfx_set_target(saved.kind, saved.context, saved.surface);
   }
-  // The board frame and the holes, in black.
-  QPen pen(Qt::black);
-  pen.setWidth(0);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(QRectF(d.xmin, d.ymin, double(d.xmax) - d.xmin, double(d.ymax) - d.ymin));
+  painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  // The holes, in black.
   std::map<int, int32_t> dia;
   for (const ipf_tool& t : d.tools) dia[t.code] = t.diameter;
   painter.setBrush(Qt::black);
@@ -263,6 +274,24 @@ void zb_print_dialog_set(std::function<bool(QPrinter&, int, QWidget*)> dialog) {
   print_dialog = std::move(dialog);
 }
 
+void zb_page_setup_dialog_set(std::function<bool(QPrinter& printer, QWidget* parent)> dialog) {
+  page_setup_dialog = std::move(dialog);
+}
+
+QPrinter& zb_printer() {
+  if (!the_printer) the_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *the_printer;
+}
+
+void zb_printer_reset() { the_printer.reset(); }
+
+int zb_file_print_setup(QWidget* parent) {
+  QPrinter& printer = zb_printer();
+  if (page_setup_dialog) return page_setup_dialog(printer, parent) ? 1 : 0;
+  QPageSetupDialog dialog(&printer, parent);
+  return dialog.exec() == QDialog::Accepted ? 1 : 0;
+}
+
 namespace {
 
 bool default_print_dialog(QPrinter& printer, int pages, QWidget* parent) {
@@ -280,9 +309,16 @@ int plot_default(const char* ipf_path, int, QWidget* parent) {
     show_error(ERR_PLOT_FILE_BAD, ipf_path, bad_line);
     return 0;
   }
-  QPrinter printer(QPrinter::HighResolution);
+  // The program's printer: the page set up in File/Print Setup and the
+  // printer chosen last time stay.
+  QPrinter& printer = zb_printer();
+  printer.setPrintRange(QPrinter::AllPages);
   printer.setFromTo(1, d.layers);
-  printer.setDocName(QFileInfo(qt_from_path(d.design)).completeBaseName());
+  const QFileInfo design(qt_from_path(d.design));
+  printer.setDocName(design.completeBaseName());
+  // Printing to a file: the PDF is proposed beside the design.
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    printer.setOutputFileName(design.absolutePath() + "/" + design.completeBaseName() + ".pdf");
   const bool ok = print_dialog ? print_dialog(printer, d.layers, parent)
                                : default_print_dialog(printer, d.layers, parent);
   if (!ok) return 0;

@@ -20,6 +20,7 @@
 #include <vector>
 
 class QPainter;
+class QString;
 class QPrinter;
 class QRect;
 class QTransform;
@@ -65,6 +66,18 @@ struct zb_post_entries {
 };
 void zb_post_entries_set(const zb_post_entries& entries);
 void zb_print_dialog_set(std::function<bool(QPrinter& printer, int pages, QWidget* parent)> dialog);
+// The same for the page setup dialog of File/Print Setup.
+void zb_page_setup_dialog_set(std::function<bool(QPrinter& printer, QWidget* parent)> dialog);
+
+// The program's printer: the page set up in File/Print Setup, the printer
+// and the output format chosen in the last print. Plot starts from it; when
+// it prints to a PDF file, the file proposed is "<design>.pdf" in the
+// design's folder. zb_printer_reset forgets it (tests).
+QPrinter& zb_printer();
+void zb_printer_reset();
+// File/Print Setup: the platform's page setup dialog on zb_printer(); 1 when
+// accepted.
+int zb_file_print_setup(QWidget* parent);
 
 // What a plotted layer page shows of the design, drawn through the drawing
 // device (gfx_*) in design units; registered by the engine's drawing. The
@@ -76,8 +89,12 @@ void plot_layer_draw_set(plot_layer_draw_fn fn);
 
 // Draws one plot page (stack position + 1, 1..layers) of the IPF into the rectangle of the
 // painter's device: white paper, the board fitted and centred, the layer's
-// drawing, the board frame and the holes in black, and a title line.
+// drawing (with its board texts), the board outline as the view draws it and
+// the holes in black, and a title line with the design's file name (not its
+// folders) and the layer's name.
 void plot_page_draw(QPainter& painter, const QRect& page, const ipf_data& data, int layer);
+// The title line of a page: "<design file name>  -  <layer name>".
+QString plot_page_title(const ipf_data& data, int layer);
 // The mapping of design units onto a plot page (below its title line).
 QTransform plot_page_transform(const QRect& page, const ipf_data& data);
 // Prints the layers from..to (1-based, clamped) on the printer, one a page;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "frontend/qt_text.h"
 #include "host/backlog.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,24 @@ std::string GetExt(const std::string& path, int flag) {
   const size_t dot = path.rfind('.');
   if (dot == std::string::npos || dot <= start) return std::string();
   return path.substr(flag == 1 ? dot : dot + 1);
+}
+
+namespace {
+const char kRecentMarker[] = "file://";
+}  // namespace
+
+QString zb_recent_encode(const std::string& path) {
+  const QString text = qt_from_path(path);
+  if (qt_to_path(text) == path && !text.startsWith(kRecentMarker)) return text;
+  const QByteArray bytes(path.data(), static_cast<qsizetype>(path.size()));
+  return QString(kRecentMarker) + QString::fromLatin1(bytes.toPercentEncoding("/"));
+}
+
+std::string zb_recent_decode(const QString& value) {
+  if (!value.startsWith(kRecentMarker)) return qt_to_path(value);
+  const QByteArray bytes =
+      QByteArray::fromPercentEncoding(value.mid(int(sizeof kRecentMarker) - 1).toLatin1());
+  return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
 }
 
 int PathValid(const std::string& path) {

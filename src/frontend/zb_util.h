@@ -29,6 +29,12 @@ std::string ExpandPath(const std::string& text, const std::string& base = std::s
 // flag is 1. "" when there is none; a leading dot of a hidden file is no
 // extension.
 std::string GetExt(const std::string& path, int flag);
+// A path as a settings value: its text when the path's bytes are text of the
+// file system's encoding (they come back the same), else "file://" and the
+// bytes percent-encoded ('/' kept). zb_recent_decode gives the bytes back
+// from both forms; a plain value stored by earlier versions reads as before.
+QString zb_recent_encode(const std::string& path);
+std::string zb_recent_decode(const QString& value);
 // Nonzero when the path exists.
 int PathValid(const std::string& path);
 // The file's modification time in nanoseconds since 1970, so that a rewrite

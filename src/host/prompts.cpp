@@ -14,7 +14,7 @@
 #include "libs/rtl/num.h"
 #include "libs/rtl/str.h"
 
-const char* const MSGBOX_CAPTION = "QRV Zuroza";
+const char* const MSGBOX_CAPTION = PRODUCT_NAME;
 
 namespace {
 

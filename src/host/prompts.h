@@ -1,7 +1,7 @@
 // Prompts, questions and message boxes: the modal ways the engine asks the
 // user something. All of them block the engine command until the user
 // answers, while the window keeps painting (host/pump.h). Boxes carry the
-// caption "QRV Zuroza".
+// product name as their caption, the name the main window's title shows.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +13,10 @@
 #include "libs/pelib/msgcat.h"
 
 // Caption of every message box.
-extern const char* const MSGBOX_CAPTION;
+// The product's name: the main window's title and the caption of every
+// message box.
+inline constexpr const char PRODUCT_NAME[] = "Fernholt Zuroza";
+extern const char* const MSGBOX_CAPTION;  // PRODUCT_NAME
 
 // ---- Message boxes (owner: a window of the front end, null for the main
 // window; results as the back end returns them) ---------------------------------

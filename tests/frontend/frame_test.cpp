@@ -7,17 +7,23 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QDialog>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QSettings>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "engine/db/boardgen.h"
+#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/design_io.h"
 #include "engine/db/engine_life.h"
@@ -25,7 +31,10 @@
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/tech.h"
+#include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/disp_state.h"
+#include "engine/disp/redraw.h"
 #include "engine/router/router_opts.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
@@ -36,6 +45,7 @@
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_frame.h"
+#include "frontend/zb_print.h"
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
 #include "frontend/zb_util.h"
@@ -43,6 +53,7 @@
 #include "host/colors.h"
 #include "host/evq.h"
 #include "host/pump.h"
+#include "host/shell_hooks.h"
 #include "host/status.h"
 #include "support/temp_dir.h"
 
@@ -780,17 +791,83 @@ TEST_F(FrameWindow, CloseEndsTheCommandThenSavesSettingsThenAsks) {
   order_log = &log;
   cmd_finish_set(spy_finish);
   bool allow = false;
-  frame->SetCloseSteps([&] { log.push_back("settings"); },
-                       [&] {
-                         log.push_back("ask");
-                         return allow;
-                       });
+  // A selective net display is on (it saved the display flags, with the
+  // user's "Selective" item off): it ends, and the saved flags are back,
+  // before the settings are saved.
+  disp_flag_set(DISP_SELECTIVE, 0);
+  disp_flags_save();
+  disp_flag_set(DISP_SELECTIVE, 1);
+  frame->SetCloseSteps(
+      [&] { log.push_back(disp_flag(DISP_SELECTIVE) ? "settings (net display on)" : "settings"); },
+      [&] {
+        log.push_back("ask");
+        return allow;
+      });
   EXPECT_FALSE(frame->close());
   EXPECT_EQ(log, (std::vector<std::string>{"finish", "settings", "ask"}));
   EXPECT_TRUE(frame->isVisible());
   allow = true;
   EXPECT_TRUE(frame->close());
   order_log = nullptr;
+}
+
+// File/Print Setup opens the page setup dialog on the program's printer, and
+// the page chosen there is the one Print uses.
+TEST_F(FrameWindow, PrintSetupHasItsHandlerAndKeepsThePageForPrint) {
+  QAction* setup = frame->Action(cmd::FILE_PRINT_SETUP);
+  ASSERT_NE(setup, nullptr);
+  frame->UpdateActions();
+  EXPECT_TRUE(setup->isEnabled());
+  int opened = 0;
+  zb_page_setup_dialog_set([&](QPrinter& printer, QWidget*) {
+    ++opened;
+    printer.setPageOrientation(QPageLayout::Landscape);
+    return true;
+  });
+  zb_printer_reset();
+  EXPECT_EQ(zb_printer().pageLayout().orientation(), QPageLayout::Portrait);
+  setup->trigger();
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(zb_printer().pageLayout().orientation(), QPageLayout::Landscape);
+  zb_page_setup_dialog_set(nullptr);
+  zb_printer_reset();
+}
+
+// A menu closed with Esc, or a dialog closed, leaves the keys with the view:
+// the next B is the view's key (the bottom layer), not the Block menu's
+// mnemonic on the menu bar.
+TEST_F(FrameWindow, TheViewGetsTheKeysBackWhenAMenuOrADialogCloses) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->View()->setFocus();
+  ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  // Open the File menu with the mouse, close it with Esc.
+  QMenuBar* bar = frame->menuBar();
+  const QRect file_title = bar->actionGeometry(bar->actions().at(0));
+  QTest::mouseClick(bar, Qt::LeftButton, {}, file_title.center());
+  ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }));
+  QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+  EXPECT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+  frame->activateWindow();
+  EXPECT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  // B goes to the view: the bottom layer is toggled, no menu opens.
+  const int bottom = layer_visible_get(2);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_NE(layer_visible_get(2), bottom);
+  EXPECT_EQ(bar->activeAction(), nullptr);
+  // A dialog opened from the menu bar's keyboard mode: closed, the view has
+  // the keys again.
+  bar->setFocus(Qt::MenuBarFocusReason);
+  ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == bar; }));
+  {
+    QDialog dialog(frame.get());
+    QTimer::singleShot(50, &dialog, &QDialog::reject);
+    dialog.exec();
+  }
+  frame->activateWindow();
+  EXPECT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
 }
 
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
@@ -832,6 +909,53 @@ int e2e_save(const char* path) {
 int e2e_load(const char*) {
   design_clear();
   return DESIGN_LOAD_OK;
+}
+
+// A 4-layer board opened in the program shows each copper layer in its own
+// colour: the window's picture holds at least four distinct copper colours.
+TEST(FrameApp, AFourLayerBoardShowsEveryCopperLayerInItsOwnColour) {
+  zt::TempDir dir;
+  zb_app_options opts;
+  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                     dir.file("state").c_str(), dir.path().c_str());
+  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+  opts.crash_handler = false;
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  boardgen_options g;
+  g.components = 60;
+  g.layers = 4;
+  g.pours = false;
+  ASSERT_EQ(boardgen_build(g), 0);
+  // The generated board routes on the outer layers: a trace on each inner
+  // layer too, in the free margin below the parts.
+  for (int layer : {3, 4}) {
+    const int32_t y = board_min.y + 200 + 120 * (layer - 3);
+    ASSERT_NE(trc_insert_seg(board_min.x + 300, y, board_max.x - 300, y, layer, NO_NET, 2, 0),
+              nullptr);
+  }
+  const std::string board = dir.file("four.DDF");
+  ASSERT_EQ(ddf_save(board.c_str()), DDF_WRITE_OK);
+  app.Document()->SetModifiedFlag(false);
+  ASSERT_EQ(app.OpenDocumentFile(board), app.Document());
+  ASSERT_EQ(num_layers, 4);
+  CMainFrame* f = app.Frame();
+  f->resize(1000, 700);
+  view_zoom_full();
+  QTest::qWait(200);
+  const QImage shot = f->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  std::map<QRgb, int> count;
+  for (int y = 0; y < shot.height(); ++y)
+    for (int x = 0; x < shot.width(); ++x) ++count[shot.pixel(x, y) & 0xFFFFFF];
+  std::set<int> copper_colours;
+  for (int layer = 1; layer <= 4; ++layer) {
+    const int c = layer_color_get(layer);
+    const rgb_t rgb = color_rgb_get(c);
+    const QRgb q = qRgb(rgb_red(rgb), rgb_green(rgb), rgb_blue(rgb)) & 0xFFFFFF;
+    if (count[q] > 20) copper_colours.insert(c);
+  }
+  EXPECT_GE(copper_colours.size(), 4u);
+  app.ExitInstance();
 }
 
 TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {

@@ -14,10 +14,13 @@
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
 #include "engine/db/tech.h"
+#include "engine/db/text.h"
 #include "frontend/zb_drill.h"
 #include "frontend/zb_print.h"
 #include "host/colors.h"
+#include "host/font.h"
 #include "host/gfx.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
@@ -85,6 +88,7 @@ class PrintDrill : public ::testing::Test {
   void TearDown() override {
     zb_post_entries_set({});
     zb_print_dialog_set(nullptr);
+    zb_printer_reset();
     plot_layer_draw_set(nullptr);
     design_path.clear();
   }
@@ -235,6 +239,71 @@ TEST_F(PrintDrill, ThePlottedPageShowsTheEnginesDrawingOfTheLayer) {
   };
   EXPECT_NE(pad_colour(1), QColor(Qt::white));
   EXPECT_EQ(pad_colour(3), QColor(Qt::white));
+}
+
+// A printed page shows the layer's board texts and the board outline as the
+// view draws it (a chamfered corner stays chamfered), and its title names
+// the design's file, not its folders.
+TEST_F(PrintDrill, APlotPageShowsTheLayersTextsAndTheOutlineAsDrawnAndNoFolder) {
+  plot_layer_draw_set(nullptr);
+  // A board outline with its top-right corner chamfered.
+  b.shape(
+      {"BOARD",
+       {},
+       {{-2000, -2000}, {2000, -2000}, {2000, 1400}, {1400, 2000}, {-2000, 2000}, {-2000, -2000}},
+       {},
+       {}});
+  ASSERT_EQ(font_load_display((std::string(ZUROZA_BUILD_DATA_DIR) + "/ibm.fnt").c_str(), 1), 1);
+  if (!txt_pool) txt_pool_init();
+  txt_rec* t = txt_new();
+  std::snprintf(t->text, sizeof t->text, "%s", "XXXX");
+  t->x = -1800;
+  t->y = -1800;
+  t->height = 300;
+  t->width = 200;
+  t->layer = LAYER_TOP;
+  txt_insert(t);
+  const ipf_data d = ipf_collect();
+  auto page_of = [&](int layer) {
+    QImage page(1000, 1000, QImage::Format_RGB32);
+    page.fill(Qt::gray);
+    QPainter p(&page);
+    plot_page_draw(p, page.rect(), d, layer);
+    return page;
+  };
+  const QTransform tr = plot_page_transform(QRect(0, 0, 1000, 1000), d);
+  auto non_white_in = [&](const QImage& page, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    const QRect r = tr.mapRect(QRectF(x0, y0, x1 - x0, y1 - y0)).toRect();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+      for (int x = r.left(); x <= r.right(); ++x)
+        if (QColor(page.pixel(x, y)) != QColor(Qt::white)) ++n;
+    return n;
+  };
+  const QImage top = page_of(1), bottom = page_of(2);
+  // The text's strokes are on the top page only.
+  EXPECT_GT(non_white_in(top, -1800, -1800, -1000, -1500), 0);
+  EXPECT_EQ(non_white_in(bottom, -1800, -1800, -1000, -1500), 0);
+  // The chamfer is drawn, the cut-off corner stays white paper.
+  EXPECT_GT(non_white_in(top, 1680, 1680, 1720, 1720), 0);
+  EXPECT_EQ(non_white_in(top, 1900, 1900, 1990, 1990), 0);
+  EXPECT_EQ(non_white_in(bottom, 1900, 1900, 1990, 1990), 0);
+  // The title: the file name and the layer, no folder.
+  EXPECT_TRUE(plot_page_title(d, 1).startsWith("board.DDF  -  "));
+  EXPECT_FALSE(plot_page_title(d, 1).contains(QString::fromStdString(dir.path().string())));
+}
+
+// Printing to a PDF file proposes "<design>.pdf" in the design's folder.
+TEST_F(PrintDrill, ThePdfIsProposedInTheDesignsFolder) {
+  plot_layer_draw_set(fake_layer);
+  zb_printer().setOutputFormat(QPrinter::PdfFormat);
+  QString proposed;
+  zb_print_dialog_set([&](QPrinter& printer, int, QWidget*) {
+    proposed = printer.outputFileName();
+    return false;
+  });
+  EXPECT_EQ(zb_file_print(nullptr), 1);
+  EXPECT_EQ(proposed, QString::fromStdString(dir.file("board.pdf")));
 }
 
 TEST_F(PrintDrill, APlotPageShowsTheLayerTheFrameAndTheHoles) {

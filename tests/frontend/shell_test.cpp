@@ -6,10 +6,17 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLocalServer>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
 #include <QTest>
+#include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <deque>
@@ -24,10 +31,13 @@
 #include "engine/db/trc.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
+#include "frontend/zb_cmds.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
+#include "host/prompts.h"
+#include "libs/rtl/safefile.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -48,8 +58,6 @@ TEST(ShellCommandLine, ArgumentListsGiveFlagsFoldersAndFile) {
       {{"-D/home/u/work"}, false, "/home/u/work", "/home/u/work/PCBS", ""},
       {{"--project-dir=/home/u/work/"}, false, "/home/u/work", "/home/u/work/PCBS", ""},
       {{"-Dwork"}, false, "/cwd/work", "/cwd/work/PCBS", ""},
-      // Lower-case d is no flag of ours and is ignored.
-      {{"-d/home/u/work"}, false, "", "", ""},
       // An absolute path is a file, not a flag.
       {{"/home/u/board.DDF"}, false, "", "", "/home/u/board.DDF"},
       // A relative file is taken in the current folder.
@@ -69,6 +77,72 @@ TEST(ShellCommandLine, ArgumentListsGiveFlagsFoldersAndFile) {
     EXPECT_EQ(cl.file, r.file);
   }
   EXPECT_EQ(zb_parse_command_line({"--screenshot", "w.png", "b.DDF"}, "/t").screenshot, "/t/w.png");
+}
+
+// --help gives the usage text and 0; an unknown option or a flag without its
+// value gives an error line, the same usage text and 2, and never a window.
+TEST(ShellCommandLine, HelpAndUnknownOptionsEndBeforeAnyWindow) {
+  struct row {
+    std::vector<std::string> args;
+    int code;
+    std::string error;
+  };
+  const row rows[] = {
+      {{"--help"}, 0, ""},
+      {{"-h", "board.DDF"}, 0, ""},
+      {{"--bogus"}, 2, "unknown option '--bogus'"},
+      {{"-d/home/u/work"}, 2, "unknown option '-d/home/u/work'"},
+      {{"board.DDF", "-x"}, 2, "unknown option '-x'"},
+      {{"-D"}, 2, "option '-D' needs a folder"},
+      {{"--project-dir="}, 2, "option '--project-dir=' needs a folder"},
+      {{"--screenshot"}, 2, "option '--screenshot' needs a file name"},
+      {{"-!", "board.DDF"}, -1, ""},
+      {{"--", "--help"}, -1, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.args));
+    const zb_command_line cl = zb_parse_command_line(r.args, "/cwd");
+    EXPECT_EQ(cl.error, r.error);
+    std::string out, err;
+    EXPECT_EQ(zb_command_line_early_exit(cl, &out, &err), r.code);
+    if (r.code == 0) {
+      EXPECT_EQ(out, zb_usage_text());
+      EXPECT_EQ(err, "");
+    } else if (r.code == 2) {
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(err, "zuroza: " + r.error + "\n" + zb_usage_text());
+    } else {
+      EXPECT_EQ(out + err, "");
+    }
+  }
+  // The usage text names every option.
+  for (const char* o : {"--help", "--project-dir=DIR", "--show-help-ids", "--screenshot FILE"})
+    EXPECT_NE(zb_usage_text().find(o), std::string::npos) << o;
+}
+
+// The program itself: --help exits 0 with the usage text on standard output;
+// an unknown option exits 2 with the same text on the error stream.
+TEST(ShellCommandLine, TheProgramAnswersHelpAndRefusesUnknownOptions) {
+  QProcess help;
+  help.start(ZUROZA_PROGRAM, {"--help"});
+  ASSERT_TRUE(help.waitForFinished(30000));
+  EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(help.exitCode(), 0);
+  EXPECT_EQ(help.readAllStandardOutput().toStdString(), zb_usage_text());
+  QProcess bad;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  zt::TempDir home;
+  env.insert("HOME", QString::fromStdString(home.path().string()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+  bad.setProcessEnvironment(env);
+  bad.start(ZUROZA_PROGRAM, {"--bogus"});
+  ASSERT_TRUE(bad.waitForFinished(30000));
+  EXPECT_EQ(bad.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(bad.exitCode(), 2);
+  EXPECT_EQ(bad.readAllStandardError().toStdString(),
+            "zuroza: unknown option '--bogus'\n" + zb_usage_text());
+  EXPECT_EQ(bad.readAllStandardOutput().toStdString(), "");
 }
 
 TEST(ShellPlacement, ParseAcceptsExactlyTenNumbersAndRoundTrips) {
@@ -440,11 +514,79 @@ TEST_F(ShellDocument, AFailedWriteKeepsTheOldFileTheFlagAndThePath) {
   EXPECT_EQ(doc.GetPathName(), f);
   EXPECT_FALSE(std::filesystem::exists(dir.file("pcbs/other.DDF")));
   EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
-  // A folder that does not exist: reported, nothing written.
-  save_fails = false;
+}
+
+// A save that fails names the design, never a temporary file, and keeps the
+// old file; a folder that does not exist is reported the same way.
+TEST_F(ShellDocument, AFailedSaveNamesTheDesign) {
+  const std::string full =
+      zt::TempDir::read(std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf");
+  const std::string f = dir.write("pcbs/full.DDF", full);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  doc.SetModifiedFlag(true);
+  file_write_layer_set(
+      [](const void*, size_t, FILE*) -> size_t { return errno = ENOSPC, size_t{0}; });
+  EXPECT_EQ(doc.FileSave(), 0);
+  file_write_layer_set(nullptr);
+  EXPECT_EQ(zt::TempDir::read(f), full);
   EXPECT_EQ(doc.OnSaveDocument(dir.file("nowhere/x.DDF")), 0);
-  ASSERT_EQ(ui.warnings.size(), 1u);
-  EXPECT_NE(ui.warnings[0].find("cannot be written"), std::string::npos);
+  EXPECT_EQ(doc.GetPathName(), f);
+  std::vector<std::string> boxes = host.warnings();
+  for (const std::string& e : host.errors()) boxes.push_back(e);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[0].find(f + " could not be saved"), std::string::npos) << boxes[0];
+  EXPECT_NE(boxes[1].find(dir.file("nowhere/x.DDF") + " could not be saved"), std::string::npos)
+      << boxes[1];
+  for (const std::string& b : boxes) EXPECT_EQ(b.find(".saving"), std::string::npos) << b;
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 0);
+}
+
+// Writes half, then the process is killed in the middle of the save.
+size_t killed_write(const void* data, size_t size, FILE* stream) {
+  std::fwrite(data, 1, size / 2, stream);
+  std::fflush(stream);
+  std::raise(SIGKILL);
+  return 0;
+}
+
+// A save killed while it writes leaves the design file whole and one
+// temporary file (the writer's: there is no second layer); the next
+// successful save of that design removes it and those that earlier versions
+// left, and nothing else in the folder.
+TEST_F(ShellDocument, AKilledSaveLeavesOneTemporaryFileThatTheNextSaveRemoves) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const std::string full =
+      zt::TempDir::read(std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf");
+  const std::string f = dir.write("pcbs/board.DDF", full);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
+  EXPECT_EXIT(
+      {
+        file_write_layer_set(killed_write);
+        doc.OnSaveDocument(f);
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(zt::TempDir::read(f), full);
+  EXPECT_EQ(leftovers(dir.file("pcbs")), 1);
+  // Leftovers of earlier versions, and files that only look alike.
+  for (const char* name : {".board.saving-Xy98Zw", ".board.saving-Xy98Zw.Q1w2E3"})
+    dir.write(std::string("pcbs/") + name, "left by a killed save");
+  const std::vector<std::string> kept = {".board.saving-Xy9", "board.DDF.backup",
+                                         "other.DDF.saving-Ab12Cd", ".other.saving-Ab12Cd",
+                                         "board.DDF.saving-a_b12c"};
+  for (const std::string& name : kept) dir.write("pcbs/" + name, "the user's");
+  doc.SetModifiedFlag(true);
+  ASSERT_EQ(doc.FileSave(), 1);
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.file("pcbs")))
+    if (e.path().extension() != ".dml")  // the design's log
+      left.push_back(e.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  expected.push_back("board.DDF");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  ASSERT_EQ(doc.OnOpenDocument(f), 1);
 }
 
 TEST_F(ShellDocument, SaveAfterAFailedLoadAsksForANameAndNeverWritesTheFailedFile) {
@@ -598,6 +740,129 @@ TEST_F(ShellApp, DiscardingOnOpenLoadsTheNewFileAndTheCommandLineFileOpensAfterS
   EXPECT_FALSE(app.Document()->IsModified());
   EXPECT_EQ(zt::TempDir::read(a), "SEG 1 0 0 600 0\n");
   EXPECT_EQ(app.Frame()->windowTitle(), "Fernholt Zuroza - b.DDF");
+}
+
+// A file dialog that records the folder it starts in and answers Cancel.
+class folder_recorder : public host_ui_if {
+ public:
+  int file_dialog(const file_dialog_request& request, std::string&) override {
+    folders.push_back(request.folder);
+    return ID_CANCEL;
+  }
+  std::vector<std::string> folders;
+};
+
+TEST_F(ShellApp, FileOpenStartsInTheOpenDesignsFolderElseTheDesignFolder) {
+  design_io_set({double_load, double_save});
+  std::filesystem::create_directories(dir.file("elsewhere"));
+  const std::string a = dir.write("elsewhere/a.DDF", "SEG 1 0 0 600 0\n");
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.SetDocUi(&ui);
+  folder_recorder rec;
+  host_ui_if* const kept = host_ui_set(&rec);
+  app.OnFileOpen();  // untitled: the settings' design folder
+  ASSERT_EQ(app.OpenDocumentFile(a), app.Document());
+  app.OnFileOpen();  // the open design's folder
+  app.OnFileNew();
+  app.OnFileOpen();
+  host_ui_set(kept);
+  EXPECT_EQ(rec.folders, (std::vector<std::string>{opts.folders.pcbs_dir, dir.file("elsewhere"),
+                                                   opts.folders.pcbs_dir}));
+}
+
+// Every message box of the program carries the product name that the window
+// title shows: the engine's boxes, the document's warnings and questions and
+// the application's own boxes.
+TEST_F(ShellApp, EveryMessageBoxIsTitledWithTheWindowsProductName) {
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const QString product = app.Frame()->windowTitle().section(" - ", 0, 0);
+  EXPECT_EQ(product, "Fernholt Zuroza");
+  QStringList titles;
+  auto* timer = new QTimer(app.Frame());
+  QObject::connect(timer, &QTimer::timeout, [&titles] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      titles << w->windowTitle();
+      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->button(QMessageBox::Cancel))
+        box->button(QMessageBox::Cancel)->click();
+      else
+        w->close();
+    }
+  });
+  timer->start(10);
+  msgbox_warning("engine warning");
+  msgbox_yes_no("engine question");
+  zb_doc_qt_ui doc_ui(app.Frame());
+  doc_ui.Warn("document warning");
+  EXPECT_EQ(doc_ui.AskSaveChanges("a.DDF"), ID_CANCEL);
+  app.WinHelp(0, 11);  // help is not installed
+  timer->stop();
+  EXPECT_EQ(titles, QStringList(5, product));
+}
+
+// A path whose bytes are no text of the locale is stored percent-encoded
+// behind a marker and comes back byte for byte; other paths stay plain text,
+// and plain values of earlier versions read as before.
+TEST(ShellRecentFiles, PathsSurviveTheSettingsAsTheirBytes) {
+  struct row {
+    std::string path;
+    QString stored;
+  };
+  const row rows[] = {
+      {"/home/u/board.DDF", "/home/u/board.DDF"},
+      {"/home/u/caf\xC3\xA9.DDF", QString::fromUtf8("/home/u/caf\xC3\xA9.DDF")},
+      {"/home/u/caf\xE9.DDF", "file:///home/u/caf%E9.DDF"},
+      {"/home/u/50%\xFF x.DDF", "file:///home/u/50%25%FF%20x.DDF"},
+      {"file://odd", "file://file%3A//odd"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    EXPECT_EQ(zb_recent_encode(r.path), r.stored);
+    EXPECT_EQ(zb_recent_decode(r.stored), r.path);
+  }
+}
+
+// A design with a Latin-1 file name is opened again from the recent-file
+// list after a restart: the list keeps the bytes the system gave.
+TEST_F(ShellApp, ARecentFileWithALatin1NameOpensAgainAfterARestart) {
+  design_io_set({double_load, double_save});
+  const std::string latin1 = dir.write("caf\xE9.DDF", "SEG 1 0 0 600 0\n");
+  const std::string plain = dir.write("plain.DDF", "SEG 1 0 0 1200 0\n");
+  {
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    app.SetDocUi(&ui);
+    ASSERT_EQ(app.OpenDocumentFile(plain), app.Document());
+    ASSERT_EQ(app.OpenDocumentFile(latin1), app.Document());
+    ASSERT_EQ(app.Document()->GetPathName(), latin1);
+    app.ExitInstance();
+  }
+  {
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    app.SetDocUi(&ui);
+    QAction* first = app.Frame()->Action(cmd::FILE_MRU1);
+    QAction* second = app.Frame()->Action(cmd::FILE_MRU1 + 1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    second->trigger();
+    EXPECT_EQ(app.Document()->GetPathName(), plain);
+    app.Frame()->Action(cmd::FILE_MRU1 + 1)->trigger();  // the Latin-1 name, now second
+    EXPECT_EQ(app.Document()->GetPathName(), latin1);
+    EXPECT_EQ(model.size(), 1u);
+    app.ExitInstance();
+  }
+  // A list written by an earlier version (plain texts) still opens.
+  {
+    QSettings ini(opts.settings_path, QSettings::IniFormat);
+    ini.setValue("5.3/Recent File List", QStringList{QString::fromStdString(plain)});
+  }
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.SetDocUi(&ui);
+  app.Frame()->Action(cmd::FILE_MRU1)->trigger();
+  EXPECT_EQ(app.Document()->GetPathName(), plain);
 }
 
 TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {

@@ -272,14 +272,14 @@ TEST(ScriptedPrompt, PickBeyondTheListIsAProblem) {
 TEST(ScriptedAnswers, QuestionsAndBoxes) {
   zt::scripted_backend ui;
   ui.yes().no();
-  EXPECT_EQ(host_ui().message_box(msgbox_kind::warning, "Careful", "QRV Zuroza"), ID_OK);
-  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "Save?", "QRV Zuroza"), ID_YES);
-  EXPECT_EQ(host_ui().message_box(msgbox_kind::error, "Broken", "QRV Zuroza"), ID_OK);
-  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "View log?", "QRV Zuroza"), ID_NO);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::warning, "Careful", "Fernholt Zuroza"), ID_OK);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "Save?", "Fernholt Zuroza"), ID_YES);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::error, "Broken", "Fernholt Zuroza"), ID_OK);
+  EXPECT_EQ(host_ui().message_box(msgbox_kind::yes_no, "View log?", "Fernholt Zuroza"), ID_NO);
   EXPECT_EQ(ui.warnings(), std::vector<std::string>{"Careful"});
   EXPECT_EQ(ui.errors(), std::vector<std::string>{"Broken"});
   EXPECT_EQ(ui.questions(), (std::vector<std::string>{"Save?", "View log?"}));
-  EXPECT_EQ(ui.log()[0].caption, "QRV Zuroza");
+  EXPECT_EQ(ui.log()[0].caption, "Fernholt Zuroza");
 }
 
 TEST(ScriptedAnswers, QuestionWithoutItsAnswerIsAProblemAndAnsweredNo) {

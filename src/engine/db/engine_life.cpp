@@ -157,6 +157,7 @@ const life_step connect_steps[] = {
     {"input_services_register", input_services_register},
     {"disp_connect", disp_connect},
     {"design_io_register", ddf_io_register},
+    {"dialog_services_register", dialog_services_register},
     {"file_readers_register", file_readers_register},
 };
 

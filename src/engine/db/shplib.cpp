@@ -6,10 +6,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "engine/db/att.h"
 #include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
 #include "engine/db/ddf_load.h"
 #include "engine/db/field.h"
 #include "engine/db/shape.h"
@@ -488,6 +491,49 @@ int move_components(shape_rec* from, shape_rec* to) {
   return left;
 }
 
+// What a component was before it moved to another shape.
+struct cmp_before {
+  cmp_rec* c;
+  int32_t x, y;
+  cmp_text name_text, alias_text;
+  std::vector<std::string> att_names;
+};
+
+cmp_before cmp_before_of(cmp_rec* c) {
+  cmp_before b{c, c->x, c->y, c->name_text, c->alias_text, {}};
+  for (const att_node* a = c->atts; a; a = a->next) b.att_names.emplace_back(att_name(a));
+  return b;
+}
+
+// Puts a component back on `shape` exactly as it was: its place, its texts,
+// its pads (remade with their nets) and its attributes (those the move took
+// from the new shape go again). No fit test: it was there before.
+void cmp_put_back(const cmp_before& b, shape_rec* shape) {
+  cmp_rec* c = b.c;
+  cmp_erase(c);
+  pad_array* saved = cmp_pads_take(c);
+  c->x = b.x;
+  c->y = b.y;
+  c->shape = shape;
+  c->name_text = b.name_text;
+  c->alias_text = b.alias_text;
+  cmp_pads_make(c, saved, 1);
+  cmp_pads_release(saved);
+  for (att_node* a = c->atts; a;) {
+    att_node* next = a->next;
+    if (std::find(b.att_names.begin(), b.att_names.end(), att_name(a)) == b.att_names.end())
+      att_delete(&c->atts, a);
+    a = next;
+  }
+  cmp_draw(c);
+}
+
+bool shape_used(const shape_rec* s) {
+  for (const cmp_rec* c = cmp_list; c; c = c->next)
+    if (c->shape == s) return true;
+  return false;
+}
+
 }  // namespace
 
 shape_rec* shp_reload(const char* library, const char* name) {
@@ -495,11 +541,27 @@ shape_rec* shp_reload(const char* library, const char* name) {
   shape_rec* old_shape = shp_find_or_load(n);
   if (!old_shape) return nullptr;
   const std::string b = shp_backup_name(n.c_str());
+  const bool had_backup = find_shape(b.c_str()) != nullptr;
   // Storing over an older backup moves its users to the new copy.
   shape_work_load(old_shape);
   shape_rec* backup = shape_store(b.c_str());
   if (!backup) return nullptr;
-  if (move_components(old_shape, backup) != 0) return nullptr;
+  // Every component of the shape moves to the copy, or none does: one that
+  // cannot take it (no place found within the tries) puts back those that
+  // moved, so that no design is left split between the two.
+  std::vector<cmp_before> moved;
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    if (c->shape != old_shape) continue;
+    const cmp_before before = cmp_before_of(c);
+    if (cmp_change_shape_near(c, backup) == 0) {
+      moved.push_back(before);
+      continue;
+    }
+    for (auto it = moved.rbegin(); it != moved.rend(); ++it) cmp_put_back(*it, old_shape);
+    if (!had_backup && !shape_used(backup)) shp_free(backup);
+    show_error(ERR_SHAPE_RELOAD_UNDONE, n, std::string(c->name));
+    return nullptr;
+  }
   shp_free(old_shape);
   if (shp_load(library, n.c_str()) != 0) return nullptr;
   shape_rec* fresh = find_shape(n.c_str());

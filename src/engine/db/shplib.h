@@ -118,8 +118,11 @@ int shp_edit_by_name(const char* name);
 std::string shp_backup_name(const char* name);
 // Reloads a shape from a library: its components move to a backup copy, the
 // shape is loaded again and the components move to it. The reloaded shape, or
-// null (the components then stay on the backup copy, or on the old shape when
-// a component could not be moved).
+// null: when a component cannot take the copy (cmp_change_shape_near finds no
+// place), every component is put back on the old shape as it was, a copy
+// made for this reload is freed and ERR_SHAPE_RELOAD_UNDONE names the shape
+// and the component; when the library does not give the shape again, the
+// components stay on the backup copy.
 shape_rec* shp_reload(const char* library, const char* name);
 // Gives a component another shape, trying the offsets (0, 0), (0, 1), (1, 1),
 // (1, 2), (2, 2), ... a bounded number of times: 0, or -1 when none fits.

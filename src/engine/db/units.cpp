@@ -49,11 +49,16 @@ struct display_settings {
 display_settings settings;
 
 int layer_colors[LAYER_MAX + 1];
+
+// Default colours of the inner layers from the top (colour-table indexes),
+// repeated past the twelfth: none is the top's, the bottom's, a silkscreen
+// side's, the grid's or the board outline's (16).
+constexpr int INNER_LAYER_COLORS[] = {2, 13, 11, 12, 17, 24, 10, 6, 26, 14, 9, 28};
 int layer_shown[LAYER_MAX + 1];
 
 void layer_tables_default() {
   for (int l = 0; l <= LAYER_MAX; ++l) {
-    layer_colors[l] = 1;
+    layer_colors[l] = l >= 1 ? layer_default_color(l) : 1;
     layer_shown[l] = 1;
   }
 }
@@ -449,6 +454,14 @@ void visual_grid_set(int v) {
   if (v <= 0 || v == settings.visual_grid) return;
   settings.visual_grid = v;
   if (disp_grid_shown()) disp_redraw();
+}
+
+int layer_default_color(int layer) {
+  if (layer == LAYER_TOP) return 4;     // red
+  if (layer == LAYER_BOTTOM) return 1;  // blue
+  const int code = layer_num_to_code(layer);
+  if (code < 1 || code > LAYER_INNER_CODES) return 1;
+  return INNER_LAYER_COLORS[(code - 1) % std::size(INNER_LAYER_COLORS)];
 }
 
 int layer_color_get(int layer) {

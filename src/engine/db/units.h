@@ -126,9 +126,14 @@ int visual_grid_get();
 void visual_grid_set(int v);
 
 // Per internal layer number 1..32 (others read 0 and are ignored).
-// Colour 0 means the layer is not drawn; every layer starts with colour 1
-// and visible.
+// Colour 0 means the layer is not drawn; every layer starts visible with its
+// default colour (the settings override it).
 int layer_color_get(int layer);
+// The colour-table index a layer starts with: the top red (4), the bottom
+// blue (1), the inner layers from the top green (2), purple (13), teal (11),
+// olive (12), ... each its own up to the twelfth; none is a silkscreen
+// side's (5, 3), the grid's (7) or the board outline's (16). 1 for a number outside 1..32.
+int layer_default_color(int layer);
 void layer_color_set(int layer, int colour);
 int layer_visible_get(int layer);
 void layer_visible_set(int layer, int v);

@@ -95,6 +95,9 @@ extern int filled_pads;
 constexpr int COLOUR_CLEARANCE = 8;
 constexpr int COLOUR_INNER_PAD = 8;
 constexpr int COLOUR_LAYER_DEFAULT = 1;
+// The board outline (pale green-grey): no layer's default colour, nor the
+// grid's.
+constexpr int COLOUR_BOARD_OUTLINE = 16;
 constexpr int COLOUR_PAD_MARK = 15;
 constexpr int COLOUR_GRID = 7;
 constexpr int COLOUR_MARK = 15;

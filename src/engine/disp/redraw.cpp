@@ -119,21 +119,21 @@ void draw_texts() {
   }
 }
 
-// The default board outline: the "BOARD" shape's outline unturned, or the
-// board extent when the design has no such shape yet.
-void board_outline_default() {
+// The board outline: the "BOARD" shape's outline unturned (its lines and
+// arcs, so chamfers and rounded corners show), or the board extent when the
+// design has no such shape yet; with visual, the board clearance beside it.
+void board_outline_walk(int colour, bool visual) {
   const int32_t clearance = trc_size_tab ? trc_size_tab[TRC_BOARD_CLEARANCE] : 0;
-  const bool visual = disp_flag(DISP_VISUAL_CLEARANCE);
   if (const shape_rec* board = find_shape("BOARD")) {
     shp_outline_begin(board, 0);
     while (shp_outline_next_line()) {
       const shp_line& l = shp_current_line;
-      draw_line(l.x1, l.y1, l.x2, l.y2, 0, COLOUR_LAYER_DEFAULT, 0, 1, 0);
+      draw_line(l.x1, l.y1, l.x2, l.y2, 0, colour, 0, 1, 0);
       if (visual) draw_line(l.x1, l.y1, l.x2, l.y2, 2 * clearance, COLOUR_CLEARANCE, 0, 1, 0);
     }
     while (shp_outline_next_arc()) {
       const shp_arc_values& a = shp_current_arc;
-      draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 0, COLOUR_LAYER_DEFAULT, 0, 1, 0);
+      draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 0, colour, 0, 1, 0);
       if (visual)
         draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 2 * clearance, COLOUR_CLEARANCE, 0, 1, 0);
     }
@@ -143,8 +143,12 @@ void board_outline_default() {
   const int32_t ys[4] = {board_min.y, board_min.y, board_max.y, board_max.y};
   for (int i = 0; i < 4; ++i) {
     const int j = (i + 1) % 4;
-    draw_line(xs[i], ys[i], xs[j], ys[j], 0, COLOUR_LAYER_DEFAULT, 0, 1, 0);
+    draw_line(xs[i], ys[i], xs[j], ys[j], 0, colour, 0, 1, 0);
   }
+}
+
+void board_outline_default() {
+  board_outline_walk(COLOUR_BOARD_OUTLINE, disp_flag(DISP_VISUAL_CLEARANCE) != 0);
 }
 
 void board_outline() {
@@ -471,12 +475,21 @@ void plot_layer_draw(int page, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   last_y1 = std::max(y0, y1);
   layer_copper(layer, 0, 0);
   pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, layer, plot_pad_fn);
+  // The board texts of the layer, and the silkscreen texts of its side on
+  // the top and bottom pages (mirrored ones are the bottom's).
+  for (const txt_rec* t = txt_list; t; t = t->next) {
+    const bool side = t->layer == 0 && ((layer == LAYER_TOP && t->rot >= 0) ||
+                                        (layer == LAYER_BOTTOM && t->rot < 0));
+    if ((t->layer == layer || side) && text_in_window(t)) txt_draw(t);
+  }
   gfx_flush();
   last_x0 = saved[0];
   last_y0 = saved[1];
   last_x1 = saved[2];
   last_y1 = saved[3];
 }
+
+void plot_outline_draw(int colour) { board_outline_walk(colour, false); }
 
 // ---- Bird's eye ----
 

@@ -96,7 +96,13 @@ void layer_erase_now(int layer);
 // position page - 1 and the pads and vias with copper on it, inside the box,
 // through the current drawing device (the printer's drawing context). Pages
 // outside the layer stack draw nothing. The view's window is left as it was.
+// Its board texts go with it (and the silkscreen texts of the top or bottom
+// side on those pages).
 void plot_layer_draw(int page, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// The board outline as the view draws it (the "BOARD" shape's lines and
+// arcs, or the board extent without one), in the colour, without the
+// clearance, through the current drawing device.
+void plot_outline_draw(int colour);
 
 // ---- Bird's eye ----------------------------------------------------------------------
 void overview_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

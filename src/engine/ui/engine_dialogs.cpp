@@ -4,7 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/pads.h"
+#include "engine/db/units.h"
+#include "engine/disp/cmp_draw.h"
 #include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
 #include "host/prompts.h"
@@ -238,8 +243,10 @@ int route_dir_bit(int index) { return index >= 0 && index <= 3 ? 1 << index : 0;
 int layer_route_dir_get(int row, char* name, size_t size) {
   if (row < 0 || row >= num_layers) return -1;
   const int layer = row + 1;
-  // Stack position: top 0, bottom last, an inner layer its inner code.
-  const int pos = layer == 1 ? 0 : layer == 2 ? num_layers - 1 : layer - 2;
+  // Stack position: top 0, bottom last, an inner layer its inner code (the
+  // inner layers from the top are 4, 3, 6, 5, ...).
+  const int pos = layer_num_to_pos(layer);
+  if (pos < 0) return -1;
   std::string n;
   if (!services.layer_pos_name || !services.layer_pos_name(pos, &n)) return -1;
   if (name && size > 0) str_copy(name, n.c_str(), size);
@@ -253,6 +260,31 @@ void layer_route_dir_set(int row, int index) {
 }
 
 void dialog_services_set(const dialog_services& s) { services = s; }
+
+void dialog_services_register() {
+  dialog_services s;
+  s.pad_code_of = [](pad_handle* pad) { return pad && pad->pad ? int{pad->pad->code} : 0; };
+  s.cmp_highlight = [](cmp_rec* component, bool on) {
+    if (!component) return;
+    if (on)
+      cmp_highlight(component, 1);
+    else
+      cmp_unhighlight(component, 1);
+  };
+  s.layer_pos_name = [](int position, std::string* name) {
+    char buffer[64];
+    if (layer_pos_name(position, buffer, sizeof buffer) < 0) return false;
+    *name = buffer;
+    return true;
+  };
+  s.layer_route_bit_get = [](int layer) {
+    return layer >= 1 && layer <= LAYER_MAX ? int{layer_dir[layer - 1]} : 0;
+  };
+  s.layer_route_bit_set = [](int layer, int bit) {
+    if (layer >= 1 && layer <= LAYER_MAX) layer_dir[layer - 1] = static_cast<uint8_t>(bit & 0xFF);
+  };
+  services = s;
+}
 
 void engine_dialogs_reset() {
   cursor_grid = 60;

@@ -116,6 +116,11 @@ struct dialog_services {
   void (*layer_route_bit_set)(int layer, int bit) = nullptr;
 };
 void dialog_services_set(const dialog_services& services);
+// Registers the engine's own services (engine start-up): the pad record's
+// code, the component highlight with its texts (engine/disp/cmp_draw.h), the
+// layer names by stack position (engine/db/layers.h) and the layers'
+// preferred directions as the design file keeps them (layer_dir).
+void dialog_services_register();
 
 // Back to the state at program start (tests): the cursor grid 60, no
 // registered services, the board unit held here again.

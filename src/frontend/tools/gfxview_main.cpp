@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   parser.process(app);
 
   CHostFrame frame;
-  frame.setWindowTitle("QRV Zuroza - drawing-device viewer");
+  frame.setWindowTitle(QString(PRODUCT_NAME) + " - drawing-device viewer");
   qt_backend ui(&frame);
   ui.install();
   vs.frame = &frame;

@@ -1,7 +1,10 @@
 // zuroza: the layout editor.
 //
-//   zuroza [-!|--show-help-ids] [-DDIR|--project-dir=DIR] [--screenshot FILE] [design.DDF]
+//   zuroza [-h|--help] [-!|--show-help-ids] [-DDIR|--project-dir=DIR] [--screenshot FILE]
+//          [design.DDF]
 //
+// --help prints the options and ends with 0; an unknown option prints the
+// same text on the error stream and ends with 2, before any window opens.
 // A second start while the editor runs hands its design to the running one
 // and ends. With --screenshot the program saves a picture of its window (PNG)
 // once the design is open and ends; message boxes are then answered by
@@ -13,8 +16,10 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "frontend/zb_app.h"
+#include "frontend/zb_cmdline.h"
 #include "frontend/zb_instance.h"
 #include "libs/rtl/paths.h"
 
@@ -36,6 +41,13 @@ void answer_boxes_unattended() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --help is answered before Qt starts, so that it works without a display.
+  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
+    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+      std::fputs(zb_usage_text().c_str(), stdout);
+      return 0;
+    }
+  }
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Fernholt Zuroza");
   QApplication::setOrganizationName("Tessaron");
@@ -44,6 +56,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   zb_app_options options;
   options.command_line = zb_parse_command_line(args, QDir::currentPath().toStdString());
+  // QApplication has taken its own options out of argv: what is left and
+  // unknown is refused before any window opens.
+  {
+    std::string out, err;
+    const int code = zb_command_line_early_exit(options.command_line, &out, &err);
+    if (code >= 0) {
+      std::fputs(out.c_str(), stdout);
+      std::fputs(err.c_str(), stderr);
+      return code;
+    }
+  }
   std::string data_dir;
   std::string found;
   if (path_data_find("QRV_msg.msg", found, &data_dir) != 0) data_dir.clear();

@@ -1,5 +1,6 @@
 #include "libs/rtl/safefile.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +15,7 @@ file_write_fn write_layer = nullptr;
 // mkstemp; given the permissions of the file it replaces, or the usual ones
 // of a new file, before it is renamed.
 int make_temp(const std::string& path, std::string* temp) {
-  std::string tmpl = path + ".XXXXXX";
+  std::string tmpl = path + ".saving-XXXXXX";
   std::vector<char> name(tmpl.begin(), tmpl.end());
   name.push_back('\0');
   int fd = mkstemp(name.data());
@@ -44,6 +45,39 @@ size_t file_write(const void* data, size_t size, FILE* stream) {
 }
 
 void safefile_reset() { write_layer = nullptr; }
+
+bool file_temp_name_matches(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) return false;
+  for (size_t i = prefix.size(); i < name.size(); ++i) {
+    const char c = name[i];
+    const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (!alnum) return false;
+  }
+  return true;
+}
+
+int file_replace_leftovers_remove(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? std::string(".") : (slash == 0 ? "/" : path.substr(0, slash));
+  const std::string file = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (file.empty()) return 0;
+  const std::string prefix = file + ".saving-";
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return 0;
+  std::vector<std::string> found;
+  while (const dirent* e = ::readdir(d))
+    if (file_temp_name_matches(e->d_name, prefix)) found.emplace_back(e->d_name);
+  ::closedir(d);
+  int removed = 0;
+  for (const std::string& name : found) {
+    const std::string p = dir + "/" + name;
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (::unlink(p.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 bool file_replace(const std::string& path, const std::string& bytes) {
   errno = 0;

@@ -18,6 +18,19 @@ bool file_replace(const std::string& path, const std::string& bytes);
 // write cut off would. Returns the previous layer (null: the default).
 using file_write_fn = size_t (*)(const void* data, size_t size, FILE* stream);
 file_write_fn file_write_layer_set(file_write_fn fn);
+// The temporary file of a replacement of path is "<path>.saving-XXXXXX"
+// (six letters or digits). A program killed while it writes leaves it behind;
+// the old file stays whole.
+//
+// Removes such leftovers of earlier replacements of path from its folder:
+// regular files (never links, folders or other users' files) whose name is
+// exactly the file-name part of path, ".saving-" and six letters or digits.
+// Other files are never touched. Returns how many were removed.
+int file_replace_leftovers_remove(const std::string& path);
+// Whether name (a file-name part) is suffix followed by six letters or
+// digits, as mkstemp fills "XXXXXX".
+bool file_temp_name_matches(const std::string& name, const std::string& prefix);
+
 // Writes through the current layer.
 size_t file_write(const void* data, size_t size, FILE* stream);
 // Back to the default layer (tests call it between cases).

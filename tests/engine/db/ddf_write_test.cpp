@@ -85,9 +85,9 @@ TEST_F(DdfWrite, FixturesAndEveryVersionRoundTrip) {
   // A board outline that reaches beyond the header's box leaves the board
   // off the origin; the design still reads back where it was.
   std::string off = zt::test_data_text("designs/full480.ddf");
-  const std::string outline = "3839,2384,-3720,2384,-3720,-2340;";
+  const std::string outline = "3838,2384,-3720,2384,-3720,-2340;";
   ASSERT_NE(off.find(outline), std::string::npos);
-  off.replace(off.find(outline), outline.size(), "3839,4522,-3720,4522,-3720,-2340;");
+  off.replace(off.find(outline), outline.size(), "3838,4522,-3720,4522,-3720,-2340;");
   expect_round_trip(*this, off, "board off the origin");
   // A second component on the same place: its pads cannot be made, and its
   // pin lines leave the first component's pads alone.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/dump.h"
 #include "engine/db/engine_life.h"
@@ -13,9 +14,11 @@
 #include "engine/db/shp_geom.h"
 #include "libs/pelib/libdir.h"
 #include "libs/pelib/scan.h"
+#include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
 #include "support/lib_writer.h"
+#include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -206,6 +209,37 @@ TEST_F(ShapeReload, MissingFromTheLibraryLeavesComponentsOnTheCopy) {
   EXPECT_EQ(shp_reload(lib.c_str(), "R0805"), nullptr);
   EXPECT_EQ(find_shape("R0805"), nullptr);
   EXPECT_STREQ(cmp_by_name("R1")->shape->name, "R0805.BAK");
+}
+
+// A component that cannot take the copy (at the edge of the working area no
+// offset fits) makes the reload give up: every component is back on the old
+// shape exactly as it was (the same canonical dump), the copy is gone, and
+// the error names the shape and the component.
+TEST_F(ShapeReload, GivingUpPutsEveryComponentBackOnTheOldShape) {
+  zt::MessageFiles files;
+  ASSERT_TRUE(files.ok());
+  const std::string lib = dir.write("r.LIB", std::string("*S R0805\n") + WIDE_BODY);
+  zt::board_builder b;
+  zt::shape_spec spec = two_pins("R0805");
+  spec.atts = {{"VALUE", "R"}};
+  // R3 lies between the others in the list, whichever way it is walked.
+  b.shape(spec).component("R1", "R0805", 0, 0);
+  b.component("R3", "R0805", WORLD_LIMIT - 55, 0);  // its pin 2 lies beyond the area
+  b.component("R2", "R0805", 600, 0);
+  // R1 and R2 lose the shape's attribute: the move to the copy adds it again.
+  for (const char* name : {"R1", "R2"}) {
+    cmp_rec* c = cmp_by_name(name);
+    att_free_list(&c->atts);
+  }
+  cmp_by_name("R2")->name_text.x = 77;  // a text moved by the user
+  const std::string before = dump_design();
+  shape_rec* old_shape = find_shape("R0805");
+  EXPECT_EQ(shp_reload(lib.c_str(), "R0805"), nullptr);
+  EXPECT_TRUE(dump_design() == before) << "the stores changed";
+  EXPECT_EQ(find_shape("R0805"), old_shape);
+  EXPECT_EQ(find_shape("R0805.BAK"), nullptr);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_EQ(host.warnings()[0], "Shape R0805 not reloaded: component R3 cannot be moved");
 }
 
 // A 20-character name: its backup name is cut to fit, so storing the copy

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
 #include "engine/db/tech.h"
+#include "engine/disp/disp_state.h"
 #include "engine/ui/engine_dialogs.h"
 #include "libs/pelib/msgcat.h"
 #include "support/host/scripted_backend.h"
@@ -256,6 +259,31 @@ TEST_F(Units, PadShapeText) {
   tech_free();
 }
 
+// Every layer starts with a colour of its own: the top red, the bottom blue,
+// the inner layers from the top each another one (the first twelve all
+// distinct), none the background's, a silkscreen side's or the board
+// outline's; a setting overrides it.
+TEST_F(Units, LayersStartWithDistinctColours) {
+  EXPECT_EQ(layer_color_get(LAYER_TOP), 4);
+  EXPECT_EQ(layer_color_get(LAYER_BOTTOM), 1);
+  std::set<int> seen = {layer_color_get(LAYER_TOP), layer_color_get(LAYER_BOTTOM)};
+  for (int code = 1; code <= 12; ++code) {
+    const int layer = layer_code_to_num(code);
+    EXPECT_TRUE(seen.insert(layer_color_get(layer)).second) << "inner layer " << code;
+  }
+  for (int layer = 1; layer <= LAYER_MAX; ++layer) {
+    const int c = layer_color_get(layer);
+    EXPECT_EQ(c, layer_default_color(layer));
+    for (int other :
+         {0, silk_top_color_get(), silk_bottom_color_get(), COLOUR_BOARD_OUTLINE, COLOUR_GRID})
+      EXPECT_NE(c, other) << "layer " << layer;
+    EXPECT_GE(c, 1);
+    EXPECT_LT(c, 32);
+  }
+  layer_color_set(3, 9);
+  EXPECT_EQ(layer_color_get(3), 9);
+}
+
 TEST_F(Units, DisplaySettingsAndLayerPositions) {
   EXPECT_EQ(pad_unconnected_color_get(), 9);
   EXPECT_EQ(visual_grid_get(), 120);
@@ -272,7 +300,6 @@ TEST_F(Units, DisplaySettingsAndLayerPositions) {
   EXPECT_EQ(layer_visible_get(2), 0);
   layer_visible_set(33, 0);
   EXPECT_EQ(layer_visible_get(33), 0);
-  EXPECT_EQ(layer_color_get(5), 1);
 
   num_layers = 6;
   const int pos_of[] = {-3, 0, 1, 2, 4, 3};

@@ -102,7 +102,7 @@ struct Redraw : ::testing::Test {
         case 15:
           g = "mark";
           break;
-        case COLOUR_LAYER_DEFAULT:
+        case COLOUR_BOARD_OUTLINE:
           g = "board";
           break;
         case 2:

@@ -10,9 +10,17 @@
 #include <thread>
 #include <vector>
 
+#include "engine/db/cmp.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
+#include "engine/db/engine_life.h"
+#include "engine/db/layers.h"
+#include "engine/db/pads.h"
+#include "engine/disp/cmp_draw.h"
+#include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
 #include "libs/rtl/basetypes.h"
+#include "support/engine/board_builder.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/temp_dir.h"
 
@@ -70,10 +78,11 @@ TEST_F(LayerDirs, NamesByStackPositionAndDirections) {
   EXPECT_EQ(layer_route_dir_get(1, name, sizeof name), 1);  // layer 2 is the bottom
   EXPECT_STREQ(name, "Bottom");
   EXPECT_EQ(positions_asked[1], 3);
-  EXPECT_EQ(layer_route_dir_get(2, name, sizeof name), 3);  // layer 3: first inner layer
-  EXPECT_STREQ(name, "Inner 1");
-  EXPECT_EQ(layer_route_dir_get(3, name, sizeof name), 4);
+  // The inner layers from the top are 4, 3: layer 3 is the second.
+  EXPECT_EQ(layer_route_dir_get(2, name, sizeof name), 3);
   EXPECT_STREQ(name, "Inner 2");
+  EXPECT_EQ(layer_route_dir_get(3, name, sizeof name), 4);
+  EXPECT_STREQ(name, "Inner 1");
   char small[4];
   EXPECT_EQ(layer_route_dir_get(3, small, sizeof small), 4);
   EXPECT_STREQ(small, "Inn");                                // cut to the buffer, terminated
@@ -93,6 +102,69 @@ TEST_F(LayerDirs, SetterUsesTheBitAndIgnoresOtherRows) {
   dialog_services_set({});
   char name[8];
   EXPECT_EQ(layer_route_dir_get(0, name, sizeof name), -1);
+}
+
+// Engine start-up registers the real services: the info dialogs get the pad
+// and via codes of the records, the component is highlighted while its
+// dialog is open, and the layer rows have their names and the directions the
+// design file keeps.
+class recording_dialogs : public engine_dialogs_if {
+ public:
+  int dlg_component_info(cmp_rec* c) override {
+    highlighted_while_open = cmp_highlighted() == c;
+    return ID_OK;
+  }
+  int dlg_pad_info(pad_handle*) override { return ID_EDIT_PAD_CODE; }
+  int dlg_via_info(pad_handle*) override { return ID_EDIT_VIA_CODE; }
+  int dlg_options_sheet(int page, int code) override {
+    sheets.push_back(std::to_string(page) + " " + std::to_string(code));
+    return ID_OK;
+  }
+  bool highlighted_while_open = false;
+  std::vector<std::string> sheets;
+};
+
+TEST(EngineServices, StartUpRegistersTheRealPadCodeHighlightAndLayerDirections) {
+  zt::scripted_engine_backend ui;
+  engine_start();
+  design_new();
+  {
+    zt::board_builder b;
+    b.layers(4).via(600, 600, 245);
+    b.shape(zt::shape_spec{"R1", {{"1", 16, -60, 0}, {"2", 16, 60, 0}}, {}, {}, {}})
+        .component("R1", "R1", 0, 0);
+  }
+  recording_dialogs dialogs;
+  engine_dialogs_if* const kept = engine_dialogs_set(&dialogs);
+  pad_handle* via = pad_at(600, 600);
+  ASSERT_NE(via, nullptr);
+  via_info_dialog(via);
+  pad_handle* pad = pad_at(-60, 0);
+  ASSERT_NE(pad, nullptr);
+  pad_info_dialog(pad);
+  cmp_rec* c = cmp_by_name("R1");
+  ASSERT_NE(c, nullptr);
+  component_info_dialog(c);
+  engine_dialogs_set(kept);
+  EXPECT_EQ(dialogs.sheets,
+            (std::vector<std::string>{std::to_string(OPTIONS_PAGE_VIA_SIZES) + " 5",
+                                      std::to_string(OPTIONS_PAGE_PAD_SIZES) + " 16"}));
+  EXPECT_TRUE(dialogs.highlighted_while_open);
+  EXPECT_EQ(cmp_highlighted(), nullptr);
+  // Layer rows: names by stack position, directions from the design's table.
+  layer_dir[0] = 2;  // top: direction index 1
+  layer_dir[3] = 8;  // layer 4, the first inner layer: index 3
+  char name[64], expected[64];
+  EXPECT_EQ(layer_route_dir_get(0, name, sizeof name), 1);
+  ASSERT_EQ(layer_pos_name(0, expected, sizeof expected), 0);
+  EXPECT_STREQ(name, expected);
+  EXPECT_EQ(layer_route_dir_get(3, name, sizeof name), 3);
+  ASSERT_EQ(layer_pos_name(1, expected, sizeof expected), 1);
+  EXPECT_STREQ(name, expected);
+  layer_route_dir_set(2, 2);  // layer 3 gets bit 4
+  EXPECT_EQ(layer_dir[2], 4);
+  EXPECT_EQ(layer_route_dir_get(4, name, sizeof name), -1);
+  engine_exit(0);
 }
 
 TEST(Settings, BoardUnitGridAndAutosave) {

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -20,6 +24,23 @@ size_t limited_write(const void* data, size_t size, FILE* stream) {
   count += n;
   if (n < size) errno = ENOSPC;
   return n;
+}
+
+// Writes half of the bytes, then the process is killed, as a power cut or a
+// kill during a save would stop it.
+size_t killed_write(const void* data, size_t size, FILE* stream) {
+  std::fwrite(data, 1, size / 2, stream);
+  std::fflush(stream);
+  std::raise(SIGKILL);
+  return 0;
+}
+
+std::vector<std::string> names(const zt::TempDir& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
 int entries(const zt::TempDir& dir) {
@@ -63,4 +84,48 @@ TEST(SafeFile, AWriteCutOffAnywhereKeepsTheOldFile) {
   // The default layer writes everything.
   EXPECT_TRUE(file_replace(path, "again"));
   EXPECT_EQ(zt::TempDir::read(path), "again");
+}
+
+// A replacement killed while it writes leaves the old file whole and one
+// temporary file "<file>.saving-XXXXXX"; removing the leftovers of that file
+// takes exactly those, never another file's, a link, a folder or a name that
+// only looks alike.
+TEST(SafeFileDeathTest, AKilledWriteLeavesTheOldFileAndOneTemporaryFileThatIsRemovedLater) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  zt::TempDir dir;
+  const std::string path = dir.write("board.ddf", "old contents\n");
+  EXPECT_EXIT(
+      {
+        file_write_layer_set(killed_write);
+        file_replace(path, std::string(10000, 'n'));
+        std::exit(0);
+      },
+      ::testing::KilledBySignal(SIGKILL), "");
+  EXPECT_EQ(zt::TempDir::read(path), "old contents\n");
+  std::vector<std::string> left = names(dir);
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_EQ(left[0], "board.ddf");
+  EXPECT_TRUE(file_temp_name_matches(left[1], "board.ddf.saving-")) << left[1];
+
+  // Files that must stay.
+  dir.write("board.ddf.saving-abc", "too short");
+  dir.write("board.ddf.saving-abc1234", "too long");
+  dir.write("board.ddf.saving-ab_c12", "not a letter or digit");
+  dir.write("board.ddf.backup", "the user's");
+  dir.write("other.ddf.saving-Ab12Cd", "another file's");
+  dir.write("board.ddf.Ab12Cd", "no marker");
+  std::filesystem::create_directory(dir.file("board.ddf.saving-Dir123"));
+  const std::string target = dir.write("target", "kept");
+  std::filesystem::create_symlink(target, dir.file("board.ddf.saving-Lnk123"));
+  dir.write("board.ddf.saving-Zz9Yy8", "another leftover");
+  const std::vector<std::string> before = names(dir);
+  EXPECT_EQ(file_replace_leftovers_remove(path), 2);
+  std::vector<std::string> expected;
+  for (const std::string& n : before)
+    if (n != left[1] && n != "board.ddf.saving-Zz9Yy8") expected.push_back(n);
+  EXPECT_EQ(names(dir), expected);
+  EXPECT_EQ(zt::TempDir::read(target), "kept");
+  EXPECT_EQ(zt::TempDir::read(path), "old contents\n");
+  EXPECT_EQ(file_replace_leftovers_remove(path), 0);
+  EXPECT_EQ(file_replace_leftovers_remove(dir.file("missing/x.ddf")), 0);
 }
