@@ -23,6 +23,7 @@
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
+#include "frontend/dlg_small.h"
 #include "host/backend.h"
 #include "host/shell_hooks.h"
 
@@ -38,11 +39,9 @@ void init_dialog_bars_not_built_yet() {}
 void build_layer_menu_of_frame() {
   if (CMainFrame* f = zb_main_frame()) f->BuildLayerMenu();
 }
-void about_box_not_built_yet() {
-  host_ui().message_box(msgbox_kind::warning, "Fernholt Zuroza 5.3", "About Fernholt Zuroza");
-}
+void about_box_of_frame() { about_box_show(zb_main_frame()); }
 const zb_shell_steps kDefaultSteps{load_settings_from_store, init_dialog_bars_not_built_yet,
-                                   build_layer_menu_of_frame, about_box_not_built_yet};
+                                   build_layer_menu_of_frame, about_box_of_frame};
 zb_shell_steps steps = kDefaultSteps;
 
 void call_build_layer_menu() { zb_shell_steps_get().build_layer_menu(); }
