@@ -299,7 +299,6 @@ int CDialogBase::DoModal() {
     adjustSize();
     show();
     activateWindow();
-    raise();
     if (!ended_) {
       // A loop of our own rather than QDialog::exec: exec ends when the dialog
       // hides, and RunEngineInput must hide it while the user picks.
@@ -351,7 +350,6 @@ int CDialogBase::RunEngineInput(const std::function<int()>& input) {
   if (alive && shown && in_modal_ && !ended_) {
     show();
     activateWindow();
-    raise();
     if (focus) focus->setFocus(Qt::OtherFocusReason);
   }
   return r;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -16,6 +17,15 @@
 #include "frontend/qt_text.h"
 
 namespace zt {
+
+// Handles events until the condition holds (at most two seconds).
+inline bool pump_until(const std::function<bool()>& cond) {
+  QElapsedTimer t;
+  t.start();
+  while (!cond() && t.elapsed() < 2000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  return cond();
+}
 
 // The dialog of the framework that is showing on top, or null.
 inline CDialogBase* top_dialog() {
