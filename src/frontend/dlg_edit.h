@@ -110,7 +110,11 @@ class CFilteredEdit : public QLineEdit {
   // The class of a typed character (the base's classes; a subclass may
   // have its own).
   virtual uint16_t CharClass(unsigned char c) const;
-  bool Admits(unsigned char c) const { return (CharClass(c) & class_mask_) != 0; }
+  // Whether typing may insert the character. An edit not attached yet (class
+  // mask 0) is a plain edit and admits everything.
+  bool Admits(unsigned char c) const {
+    return class_mask_ == 0 || (CharClass(c) & class_mask_) != 0;
+  }
 
   // A refused character or value: the signal, then the beep.
   virtual void OnInvalidChar();

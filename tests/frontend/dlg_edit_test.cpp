@@ -67,7 +67,11 @@ class DimensionEdit : public ::testing::Test {
 };
 
 TEST_F(DimensionEdit, AttachNeedsTheControlOfThatIdInTheDialog) {
+  // Until it is attached an edit filters nothing.
   CDimensionEdit stray;
+  stray.setText("x+1");
+  QTest::keyClicks(&stray, "y");
+  EXPECT_EQ(qt_to_latin1(stray.text()), "x+1y");
   EXPECT_EQ(stray.Attach(kEdit, 0, &dlg, FE_CLASS_DIMENSION), 0);
   EXPECT_EQ(stray.Attach(kEdit, 0, nullptr, FE_CLASS_DIMENSION), 0);
   EXPECT_EQ(dlg.spin->Buddy(), dlg.edit);
