@@ -13,7 +13,7 @@ int qt_backend::color_dialog(uint32_t& rgb) {
   dialog_scope scope(*this);
   const QColor initial(rgb_red(rgb), rgb_green(rgb), rgb_blue(rgb));
   QColorDialog dlg(initial, QApplication::activeModalWidget() ? QApplication::activeModalWidget()
-                                                             : static_cast<QWidget*>(frame_));
+                                                              : static_cast<QWidget*>(frame_));
   if (dlg.exec() != QDialog::Accepted) return ID_CANCEL;
   const QColor c = dlg.selectedColor();
   if (!c.isValid()) return ID_CANCEL;

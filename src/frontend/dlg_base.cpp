@@ -69,9 +69,7 @@ bool parse_double(const std::string& text, double* out) {
   return true;
 }
 
-std::string format_double(double v) {
-  return QString::number(v, 'g', 15).toStdString();
-}
+std::string format_double(double v) { return QString::number(v, 'g', 15).toStdString(); }
 
 }  // namespace
 
@@ -122,7 +120,9 @@ QWidget* CDataExchange::PrepareCtrl(int id) {
   return w;
 }
 
-QLineEdit* CDataExchange::PrepareEditCtrl(int id) { return qobject_cast<QLineEdit*>(PrepareCtrl(id)); }
+QLineEdit* CDataExchange::PrepareEditCtrl(int id) {
+  return qobject_cast<QLineEdit*>(PrepareCtrl(id));
+}
 
 void CDataExchange::Fail() {
   if (save_ && last_) {

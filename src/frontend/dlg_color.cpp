@@ -11,8 +11,8 @@
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QStyleOptionFocusRect>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -138,8 +138,8 @@ void CBitmapComboBox::paintEvent(QPaintEvent*) {
   opt.currentText.clear();
   opt.currentIcon = QIcon();
   p.drawComplexControl(QStyle::CC_ComboBox, opt);
-  const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt,
-                                              QStyle::SC_ComboBoxEditField, this);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
   const QPixmap pm = ItemBitmap(currentIndex());
   if (!pm.isNull()) {
     p.save();
@@ -321,7 +321,8 @@ void CColorPaletteDlg::OnEditColor() {
 
 void CColorPaletteDlg::OnOK() {
   if (!UpdateData(true)) return;
-  for (int i = 0; i < COLOR_COUNT; ++i) color_rgb_set(i, swatches_[static_cast<size_t>(i)]->GetColor());
+  for (int i = 0; i < COLOR_COUNT; ++i)
+    color_rgb_set(i, swatches_[static_cast<size_t>(i)]->GetColor());
   const int sel = SelectedIndex();
   if (sel >= 0) color_ = swatches_[static_cast<size_t>(sel)]->GetColor();
   EndDialog(ID_OK);

@@ -325,7 +325,8 @@ void DDX_Dimension(CDataExchange& dx, int id, int32_t& value) {
   if (auto* dim = qobject_cast<CDimensionEdit*>(edit); dim && dim->RangeEnabled()) {
     if (v < dim->Min() || v > dim->Max()) {
       const int letter = unit_letter_get();
-      dim->setText(qt_from_latin1(CDimensionEdit::FormatLimit(v < dim->Min() ? dim->Min() : dim->Max(), letter)));
+      dim->setText(qt_from_latin1(
+          CDimensionEdit::FormatLimit(v < dim->Min() ? dim->Min() : dim->Max(), letter)));
       dim->OnInvalidChar();
       dx.Fail();
     }
@@ -369,7 +370,8 @@ void CGridSizeList::BindCombo(QComboBox* combo, int column) {
 int32_t CGridSizeList::GetValue(int unit) const {
   if (!combo_) return 0;
   const int sel = combo_->currentIndex();
-  const bool typed = combo_->isEditable() && sel >= 0 && combo_->currentText() != combo_->itemText(sel);
+  const bool typed =
+      combo_->isEditable() && sel >= 0 && combo_->currentText() != combo_->itemText(sel);
   if (sel >= 0 && sel < Count() && !typed) return entries_[static_cast<size_t>(sel)].value;
   std::string t = qt_to_latin1(combo_->currentText());
   if (t.size() > 63) t.resize(63);

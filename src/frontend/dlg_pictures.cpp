@@ -196,12 +196,14 @@ void draw_fill(QPainter& p, const QSize& s, int code) {
 void draw_block(QPainter& p, const QSize& s, int mask) {
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(QRect(QPoint(0, 0), s), kBoard);
-  auto col = [mask](int bit, const QColor& c) { return (mask & bit) ? c : QColor(0x6a, 0x80, 0x72); };
+  auto col = [mask](int bit, const QColor& c) {
+    return (mask & bit) ? c : QColor(0x6a, 0x80, 0x72);
+  };
   // Polygon (8): a hatched area at the right.
   {
     QPainterPath area;
-    area.addPolygon(QPolygonF({QPointF(60, 8), QPointF(90, 8), QPointF(90, 40), QPointF(72, 40),
-                               QPointF(60, 28)}));
+    area.addPolygon(QPolygonF(
+        {QPointF(60, 8), QPointF(90, 8), QPointF(90, 40), QPointF(72, 40), QPointF(60, 28)}));
     area.closeSubpath();
     p.setPen(QPen(col(8, kCopper), 1.5));
     p.setBrush(Qt::NoBrush);
@@ -246,7 +248,7 @@ void draw_renumber(QPainter& p, const QSize& s, int index) {
   const bool from_bottom = corner == 1 || corner == 3;
   std::array<QPointF, 9> order;
   for (int k = 0; k < 9; ++k) {
-    int a = k / 3, b = k % 3;  // a: line, b: place along it
+    int a = k / 3, b = k % 3;   // a: line, b: place along it
     if (a % 2 == 1) b = 2 - b;  // back and forth
     int col = direction == 0 ? b : a;
     int row = direction == 0 ? a : b;

@@ -157,7 +157,8 @@ CActiveLayersDlg::CActiveLayersDlg(QWidget* parent)
   form->addRow(MakeLabel("Active layer &B:", combo_b_), combo_b_);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(frame, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -216,7 +217,8 @@ CAreaSelectDlg::CAreaSelectDlg(QWidget* parent, int option)
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(list, 1);
   layout->addSpacing(12);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -358,14 +360,15 @@ void CDesignFactorDlg::OnOK() {
 
 CImportDesignRulesDlg::CImportDesignRulesDlg(QWidget* parent)
     : CDialogBase(IDD, "Import Design Rules", parent) {
-  auto radios = MakeRadioGroup(IDC_CLASSES, {"&Classes", "&Traces", "&Drill", "&Top Pads",
-                                             "&Bottom Pads", "&Inner Pads"});
+  auto radios = MakeRadioGroup(
+      IDC_CLASSES, {"&Classes", "&Traces", "&Drill", "&Top Pads", "&Bottom Pads", "&Inner Pads"});
   auto* frame = new QGroupBox("Files Import Design Rules:", this);
   auto* list = new QVBoxLayout(frame);
   for (QRadioButton* r : radios) list->addWidget(r);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(frame, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -493,7 +496,8 @@ CSpecifyCoordDlg::CSpecifyCoordDlg(QWidget* parent)
   form->addRow(MakeLabel("&Y:", edit_y_), dimension_field(edit_y_, spin_y));
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(frame, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -18,12 +18,12 @@
 
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
+#include "frontend/dlg_small.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
-#include "frontend/dlg_small.h"
 #include "host/backend.h"
 #include "host/shell_hooks.h"
 

@@ -2,6 +2,8 @@
 // and Cancel, the data exchange with its messages, buttons that end the
 // dialog with their own id, picks in the view from inside a button, and the
 // front end's busy state while a dialog is open.
+#include "frontend/dlg_base.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,9 +19,8 @@
 #include "engine/db/engine_life.h"
 #include "engine/db/units.h"
 #include "engine/ui/point_input.h"
-#include "frontend/dlg_base.h"
-#include "frontend/qt_backend.h"
 #include "frontend/dlg_support.h"
+#include "frontend/qt_backend.h"
 #include "host/evq.h"
 #include "support/engine/scripted_engine_backend.h"
 
@@ -32,15 +33,15 @@ using zt::type_into;
 
 // What the test dialog shows: the "engine's" values.
 struct engine_values {
-  int32_t count = 5;      // 1..10
-  uint32_t size = 300;    // 0..1000
-  double ratio = 0.5;     // 0..1
+  int32_t count = 5;         // 1..10
+  uint32_t size = 300;       // 0..1000
+  double ratio = 0.5;        // 0..1
   std::string name = "GND";  // at most 5 characters
   int flag = 1;
-  int side = 2;           // radio 0..2
-  int pick = 1;           // combo index
+  int side = 2;  // radio 0..2
+  int pick = 1;  // combo index
   std::string layer = "Bottom";
-  int32_t x = 0, y = 0;   // a point picked in the view
+  int32_t x = 0, y = 0;  // a point picked in the view
 };
 engine_values engine;
 
@@ -189,8 +190,7 @@ TEST_F(DialogBase, EachShowingStartsFromTheEngineAndOkReadsTheControls) {
 
 TEST_F(DialogBase, EscapeAndTheCloseBoxAreCancel) {
   FormDialog dlg;
-  EXPECT_EQ(run_modal(dlg, [](CDialogBase& d) { QTest::keyClick(&d, Qt::Key_Escape); }),
-            ID_CANCEL);
+  EXPECT_EQ(run_modal(dlg, [](CDialogBase& d) { QTest::keyClick(&d, Qt::Key_Escape); }), ID_CANCEL);
   EXPECT_EQ(run_modal(dlg, [](CDialogBase& d) { d.close(); }), ID_CANCEL);
   EXPECT_FALSE(dlg.isVisible());
   EXPECT_FALSE(dlg.Showing());

@@ -1,22 +1,26 @@
 // Pictures and colours: the framed picture, the picture list, the colour
 // swatches with their exclusive selection and their choosers, the Color
 // dialog over the engine's 32 colours, and the pictures drawn in code.
+#include "frontend/dlg_color.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractItemView>
 #include <QColorDialog>
+#include <QFileDialog>
 #include <QImage>
 #include <QTest>
 #include <array>
+#include <filesystem>
 #include <vector>
 
-#include "frontend/dlg_color.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_support.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_drawcontext.h"
 #include "host/colors.h"
 #include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -235,12 +239,44 @@ TEST_F(ColorControls, TheQtBackEndAsksTheSystemColourDialog) {
   EXPECT_EQ(c, rgb_make(1, 2, 3));
 }
 
+TEST_F(ColorControls, TheQtBackEndAsksForAFolder) {
+  CHostFrame frame;
+  qt_backend backend(&frame);
+  zt::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "lib");
+  const std::string chosen = (dir.path() / "lib").string();
+  QString title;
+  QTimer::singleShot(0, [&] {
+    auto* fd = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(fd, nullptr);
+    title = fd->windowTitle();
+    EXPECT_EQ(fd->fileMode(), QFileDialog::Directory);
+    fd->selectFile(QString::fromStdString(chosen));
+    static_cast<QDialog*>(fd)->accept();
+  });
+  std::string path = dir.path().string();
+  EXPECT_EQ(backend.folder_dialog("Library folder", path), ID_OK);
+  EXPECT_EQ(path, chosen);
+  EXPECT_EQ(title, "Library folder");
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_EQ(backend.folder_dialog("Library folder", path), ID_CANCEL);
+  EXPECT_EQ(path, chosen);
+  // The scripted back end answers it in tests.
+  ui.folder("/tmp/x").folder_cancel();
+  std::string p = "/a";
+  EXPECT_EQ(host_ui().folder_dialog("Pick", p), ID_OK);
+  EXPECT_EQ(p, "/tmp/x");
+  EXPECT_EQ(host_ui().folder_dialog("Pick", p), ID_CANCEL);
+  EXPECT_EQ(p, "/tmp/x");
+  EXPECT_EQ(ui.dialogs().back(), "Folder: Pick");
+}
+
 // ---- Pictures -------------------------------------------------------------------------------
 
 TEST(Pictures, EveryIdHasAPictureDrawnForThePixelRatio) {
   const std::vector<int> ids = dlg_picture_ids();
-  for (int id : {128, 170, 171, 173, 174, 175, 185, 187, 188, 189, 190, 177, 183, 186, 193, 194,
-                 195, 200, 201, 206, 219, 229, 235, 242})
+  for (int id : {128, 170, 171, 173, 174, 175, 185, 187, 188, 189, 190, 177,
+                 183, 186, 193, 194, 195, 200, 201, 206, 219, 229, 235, 242})
     EXPECT_NE(std::find(ids.begin(), ids.end(), id), ids.end()) << id;
   for (int id : ids) {
     const QSize s = dlg_picture_size(id);

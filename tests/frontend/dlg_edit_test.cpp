@@ -2,6 +2,8 @@
 // limits of the dimension edit, its data exchange, and the grid-size list.
 // Every conversion is the engine's, so the tables here are texts -> values
 // as the whole program reads them.
+#include "frontend/dlg_edit.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -15,7 +17,6 @@
 #include "engine/db/design.h"
 #include "engine/db/units.h"
 #include "frontend/dlg_base.h"
-#include "frontend/dlg_edit.h"
 #include "frontend/qt_text.h"
 #include "support/host/scripted_backend.h"
 
@@ -96,7 +97,7 @@ TEST_F(DimensionEdit, SpinStepsInTheUnitOfTheTextAndStopsAtTheLimits) {
       {UNIT_MM, "M 1.27", 0, "M 2.27", 0},  // the typed letter stays
       {UNIT_MM, "1.05", 0, "2.05", 0},      // a whole millimetre, two decimals
       {UNIT_MM, "m1", 0, "M 2.00", 0},
-      {UNIT_MIL, "12.5", 0, "13", 0},       // whole mils: the fraction goes
+      {UNIT_MIL, "12.5", 0, "13", 0},  // whole mils: the fraction goes
       {UNIT_MIL, "I 12", 1, "I 11", 0},
       {UNIT_DESIGN, "100", 0, "101", 0},
       {UNIT_MIL, "M 1.00", 0, "M 2.00", 0},  // a letter of another unit rules
@@ -206,7 +207,7 @@ TEST_F(DimensionEdit, UnitValueAndLimitTexts) {
     int32_t value;
   };
   const row rows[] = {
-      {UNIT_MM, "1.27", 'M', 127},  {UNIT_MM, "I 50", 'I', 50},   {UNIT_MIL, "12.9", 'I', 12},
+      {UNIT_MM, "1.27", 'M', 127},  {UNIT_MM, "I 50", 'I', 50},     {UNIT_MIL, "12.9", 'I', 12},
       {UNIT_DESIGN, "77", 'S', 77}, {UNIT_MIL, "m -0.05", 'M', -5}, {UNIT_MM, "x", 'M', 0},
   };
   for (const row& r : rows) {

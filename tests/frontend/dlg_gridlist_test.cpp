@@ -1,5 +1,7 @@
 // The grid list: columns and rows, finding a row by a cell's text, the
 // selection, colours and lines, and in-place editing with its notifications.
+#include "frontend/dlg_gridlist.h"
+
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "frontend/dlg_gridlist.h"
 #include "frontend/qt_text.h"
 
 namespace {

@@ -58,8 +58,8 @@ std::vector<QWidget*> leaf_controls(QWidget& dlg) {
       if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractScrollArea*>(p)) inner = true;
     if (inner) continue;
     if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
-        qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-        w->inherits("CSpinArrows") || w->inherits("CBitmapStatic"))
+        qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || w->inherits("CSpinArrows") ||
+        w->inherits("CBitmapStatic"))
       out.push_back(w);
   }
   return out;
@@ -83,9 +83,8 @@ void check_layout(CDialogBase& dlg, const std::string& name) {
   }
   for (size_t i = 0; i < rects.size(); ++i)
     for (size_t j = i + 1; j < rects.size(); ++j)
-      EXPECT_FALSE(rects[i].intersects(rects[j]))
-          << name << ": '" << dlg_text(controls[i]) << "' overlaps '" << dlg_text(controls[j])
-          << "'";
+      EXPECT_FALSE(rects[i].intersects(rects[j])) << name << ": '" << dlg_text(controls[i])
+                                                  << "' overlaps '" << dlg_text(controls[j]) << "'";
 }
 
 class DialogShots : public ::testing::Test {

@@ -1,6 +1,8 @@
 // The small dialogs on a running engine: each shown twice in a row (the
 // second showing starts from the engine again), OK and Cancel, their
 // checks, and the reference point picked in the view.
+#include "frontend/dlg_small.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -19,7 +21,6 @@
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/point_input.h"
-#include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
 #include "frontend/qt_backend.h"
 #include "frontend/zb_app.h"
@@ -486,7 +487,8 @@ TEST(SelectLayersBoxes, EveryPositionHasItsOwnBox) {
     for (int pos = 0; pos < 32; ++pos) {
       const int id = CSelectLayersDlg::BoxIdOfPosition(pos, layers);
       ASSERT_NE(id, 0) << pos;
-      EXPECT_EQ(std::count(seen.begin(), seen.end(), id), 0) << "layers " << layers << " pos " << pos;
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), id), 0)
+          << "layers " << layers << " pos " << pos;
       seen.push_back(id);
     }
     EXPECT_EQ(CSelectLayersDlg::BoxIdOfPosition(layers - 1, layers), CSelectLayersDlg::IDC_BOTTOM);

@@ -22,8 +22,7 @@ namespace zt {
 inline bool pump_until(const std::function<bool()>& cond) {
   QElapsedTimer t;
   t.start();
-  while (!cond() && t.elapsed() < 2000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!cond() && t.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return cond();
 }
 
