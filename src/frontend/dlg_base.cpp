@@ -260,16 +260,20 @@ void DDX_CBString(CDataExchange& dx, int id, std::string& value) {
     return;
   }
   const QString t = qt_from_latin1(value);
+  if (combo->isEditable()) {
+    // The field shows the text itself; an entry equal to it is selected.
+    int found = -1;
+    for (int i = 0; i < combo->count() && found < 0; ++i)
+      if (QString::compare(combo->itemText(i), t, Qt::CaseInsensitive) == 0) found = i;
+    combo->setCurrentIndex(found);
+    combo->setEditText(t);
+    return;
+  }
+  // A list selects the first entry that starts with the text.
   int found = -1;
   for (int i = 0; i < combo->count() && found < 0; ++i)
     if (combo->itemText(i).startsWith(t, Qt::CaseInsensitive)) found = i;
-  if (found >= 0 || !combo->isEditable()) {
-    combo->setCurrentIndex(found);
-    if (found < 0 && combo->isEditable()) combo->setEditText(t);
-  } else {
-    combo->setCurrentIndex(-1);
-    combo->setEditText(t);
-  }
+  combo->setCurrentIndex(found);
 }
 
 // ---- The dialog ------------------------------------------------------------------------
@@ -387,8 +391,13 @@ void CDialogBase::reject() {
 }
 
 void CDialogBase::closeEvent(QCloseEvent* event) {
+  if (!in_modal_ || ended_) {
+    QDialog::closeEvent(event);
+    return;
+  }
+  // The close box of a showing is its Cancel button.
   event->ignore();
-  if (in_modal_ && !ended_) OnCommand(ID_CANCEL);
+  OnCommand(ID_CANCEL);
 }
 
 QPushButton* CDialogBase::MakeButton(int id, const QString& text, bool is_default) {

@@ -123,9 +123,9 @@ void DDX_Check(CDataExchange& dx, int id, int& value);
 void DDX_Radio(CDataExchange& dx, int first_id, int& value);
 // A combo box: the index of the selected entry (-1 none).
 void DDX_CBIndex(CDataExchange& dx, int id, int& value);
-// A combo box's text: loading selects the first entry that starts with the
-// text (an editable combo takes the text itself when none does); saving
-// reads the text shown.
+// A combo box's text: loading shows the text in an editable combo (selecting
+// an entry equal to it) and selects the first entry that starts with it in a
+// list; saving reads the text shown.
 void DDX_CBString(CDataExchange& dx, int id, std::string& value);
 
 // ---- The dialog base ---------------------------------------------------------------------

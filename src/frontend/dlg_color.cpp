@@ -177,10 +177,10 @@ void CColorButton::SetColor(rgb_t color) {
 
 void CColorButton::OnClicked() {
   if (selected_) return;
-  QWidget* parent = parentWidget();
+  // The group's swatches are found by id in the same dialog.
+  QWidget* dialog = window();
   for (int id : group_) {
-    if (!parent) break;
-    auto* other = parent->findChild<CColorButton*>(dlg_id_name(id));
+    auto* other = dialog->findChild<CColorButton*>(dlg_id_name(id));
     if (other && other != this && other->IsSelected()) other->SetSelected(false);
   }
   SetSelected(true);

@@ -332,6 +332,27 @@ TEST_F(DialogBase, ControlsAreFoundByTheirIds) {
   EXPECT_EQ(dlg.v.side, -1);
 }
 
+TEST_F(DialogBase, ComboTextsShowInTheFieldOrSelectByTheirStart) {
+  FormDialog dlg;
+  auto* layer = dlg.Item<QComboBox>(IDC_LAYER);
+  dlg.v.layer = "bottom";
+  ASSERT_TRUE(dlg.UpdateData(false));
+  EXPECT_EQ(layer->currentIndex(), 1);
+  EXPECT_EQ(layer->currentText(), "bottom");
+  dlg.v.layer = "Bot";
+  ASSERT_TRUE(dlg.UpdateData(false));
+  EXPECT_EQ(layer->currentIndex(), -1);
+  EXPECT_EQ(layer->currentText(), "Bot");
+  // A list selects the first entry starting with the text.
+  std::string s = "tw";
+  CDataExchange load(&dlg, false);
+  DDX_CBString(load, IDC_PICK, s);
+  EXPECT_EQ(dlg.Item<QComboBox>(IDC_PICK)->currentIndex(), 1);
+  s = "x";
+  DDX_CBString(load, IDC_PICK, s);
+  EXPECT_EQ(dlg.Item<QComboBox>(IDC_PICK)->currentIndex(), -1);
+}
+
 TEST_F(DialogBase, WindowCommandsWaitWhileADialogIsOpen) {
   CHostFrame frame;
   qt_backend backend(&frame);
