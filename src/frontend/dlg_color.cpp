@@ -36,32 +36,22 @@ void frame_3d(QPainter& p, int x0, int y0, int x1, int y1, const QColor& top_lef
 
 constexpr int kPictureRole = Qt::UserRole + 1;
 
-// Items of the picture list: the picture at (4, 2), a focus frame on the
-// selected item, 4 pixels more height than the picture.
+// Items of the picture list, measured and drawn by the list itself.
 class bitmap_item_delegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    const QPixmap pm = index.data(kPictureRole).value<QPixmap>();
-    const QSize s = pm.deviceIndependentSize().toSize();
-    return QSize(s.width() + 8, s.height() + 4);
+  explicit bitmap_item_delegate(CBitmapComboBox* combo)
+      : QStyledItemDelegate(combo), combo_(combo) {}
+  QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
+    const QSize s = combo_->ItemBitmap(index.row()).deviceIndependentSize().toSize();
+    return QSize(s.width() + 8, combo_->MeasureItem(index.row()));
   }
   void paint(QPainter* p, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    if (!index.isValid() || index.row() < 0) return;
-    const bool selected = (option.state & QStyle::State_Selected) != 0;
-    p->fillRect(option.rect, option.palette.color(selected ? QPalette::Highlight : QPalette::Base));
-    const QPixmap pm = index.data(kPictureRole).value<QPixmap>();
-    p->drawPixmap(option.rect.topLeft() + QPoint(4, 2), pm);
-    if (selected) {
-      QStyleOptionFocusRect f;
-      f.rect = option.rect.adjusted(1, 1, -1, -1);
-      f.palette = option.palette;
-      f.state = QStyle::State_KeyboardFocusChange;
-      const QWidget* w = option.widget;
-      (w ? w->style() : nullptr)->drawPrimitive(QStyle::PE_FrameFocusRect, &f, p, w);
-    }
+    combo_->DrawItem(p, option.rect, index.row(), (option.state & QStyle::State_Selected) != 0);
   }
+
+ private:
+  CBitmapComboBox* combo_;
 };
 
 }  // namespace
@@ -124,6 +114,23 @@ void CBitmapComboBox::AddBitmap(const QPixmap& bitmap) {
   if (s.width() > iconSize().width() || s.height() > iconSize().height())
     setIconSize(s.expandedTo(iconSize()));
   updateGeometry();
+}
+
+int CBitmapComboBox::MeasureItem(int index) const {
+  return ItemBitmap(index).deviceIndependentSize().toSize().height() + 4;
+}
+
+void CBitmapComboBox::DrawItem(QPainter* p, const QRect& rect, int index, bool selected) const {
+  if (index < 0) return;
+  p->fillRect(rect, palette().color(selected ? QPalette::Highlight : QPalette::Base));
+  p->drawPixmap(rect.topLeft() + QPoint(4, 2), ItemBitmap(index));
+  if (selected) {
+    QStyleOptionFocusRect f;
+    f.initFrom(this);
+    f.rect = rect.adjusted(1, 1, -1, -1);
+    f.state |= QStyle::State_KeyboardFocusChange;
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &f, p, this);
+  }
 }
 
 QPixmap CBitmapComboBox::ItemBitmap(int index) const {

@@ -66,6 +66,12 @@ class CBitmapComboBox : public QComboBox {
   void AddBitmap(const QPixmap& bitmap);
   // The picture of an item (a null pixmap outside the list).
   QPixmap ItemBitmap(int index) const;
+  // The height of an item: its picture's plus 4.
+  int MeasureItem(int index) const;
+  // Draws an item into the rectangle: the picture at (4, 2) from its corner,
+  // at its own size, and a focus frame 1 pixel inside when it is selected.
+  // Nothing for an index below 0.
+  void DrawItem(QPainter* painter, const QRect& rect, int index, bool selected) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

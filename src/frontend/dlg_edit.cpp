@@ -285,7 +285,7 @@ void CDimensionEdit::OnVScroll(int code) {
   FocusAndSelect();
 }
 
-bool CDimensionEdit::CheckLimits() {
+bool CDimensionEdit::OnKillFocus() {
   if (!range_enabled_) return true;
   const std::string t = edit_text(this, 80);
   unit_letter_set(0);
@@ -298,7 +298,7 @@ bool CDimensionEdit::CheckLimits() {
 
 void CDimensionEdit::focusOutEvent(QFocusEvent* event) {
   CFilteredEdit::focusOutEvent(event);
-  CheckLimits();
+  OnKillFocus();
 }
 
 // ---- Data exchange ------------------------------------------------------------------------

@@ -181,7 +181,7 @@ class CDimensionEdit : public CFilteredEdit {
   // The check of the limits when the edit loses the focus: a value outside
   // becomes the violated limit (beep); a value inside keeps its text as typed.
   // Returns whether the value was inside.
-  bool CheckLimits();
+  bool OnKillFocus();
 
  protected:
   void focusOutEvent(QFocusEvent* event) override;

@@ -9,6 +9,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <array>
 #include <filesystem>
@@ -339,6 +340,17 @@ TEST(BitmapComboBox, ItemsArePicturesFourPixelsHigher) {
   QStyleOptionViewItem opt;
   const QSize item = combo.view()->itemDelegate()->sizeHint(opt, combo.model()->index(2, 0));
   EXPECT_EQ(item.height(), dlg_picture_size(193).height() + 4);
+  EXPECT_EQ(combo.MeasureItem(0), 20);
+  // An item shows its picture 4 right of and 2 below its corner.
+  QImage img(80, 24, QImage::Format_ARGB32);
+  img.fill(Qt::white);
+  {
+    QPainter p(&img);
+    combo.DrawItem(&p, QRect(0, 0, 80, 24), 0, false);  // solid fill
+    combo.DrawItem(&p, QRect(0, 0, 80, 24), -1, true);  // nothing
+  }
+  const QImage solid = dlg_picture(200).toImage();
+  EXPECT_EQ(img.pixelColor(4 + 10, 2 + 8), solid.pixelColor(10, 8));
   combo.setCurrentIndex(4);
   combo.resize(combo.sizeHint());
   EXPECT_FALSE(combo.grab().isNull());
