@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/db/shape.h"
+#include "frontend/dlg_base.h"
 #include "frontend/qt_dialogs.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
@@ -154,7 +155,7 @@ CSurfaceView* qt_backend::view() const { return frame_ ? frame_->View() : nullpt
 // ---- Window commands ---------------------------------------------------------------------
 
 bool qt_backend::engine_busy() const {
-  return pump_depth_ > 0 || dialog_depth_ > 0 || break_depth_ > 0;
+  return pump_depth_ > 0 || dialog_depth_ > 0 || break_depth_ > 0 || dlg_modal_depth() > 0;
 }
 
 void qt_backend::run_command(std::function<void()> command) {

@@ -2,7 +2,8 @@
 // with a drawing view, an edit bar and a status bar. It implements the four
 // host concerns (host/backend.h) and the engine's dialogs
 // (engine/ui/dialog_backend.h); install() puts it in place for all of them.
-// The engine's dialogs have no windows yet and close with Cancel.
+// Of the engine's dialogs, "Specify coordinate" and "Area select" have
+// windows (dlg_small.h); the others close with Cancel until theirs exist.
 //
 // The engine's wait for input (key_wait) calls pump(), which blocks in Qt's
 // event loop until an event arrives or the 55 ms wait tick passes, so a
@@ -135,6 +136,12 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int file_dialog(const file_dialog_request& request, std::string& path) override;
   int choice_dialog(const char* title, const std::vector<std::string>& items, bool list_enabled,
                     int& index) override;
+  // The colour and folder choosers and the engine's coordinate and area
+  // dialogs (dlg_backend.cpp).
+  int color_dialog(uint32_t& rgb) override;
+  int folder_dialog(const std::string& title, std::string& path) override;
+  int dlg_specify_coord(int& x, int& y) override;
+  int dlg_area_select(int& option) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }

@@ -19,6 +19,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/engine_life.h"
+#include "frontend/dlg_small.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_instance.h"
@@ -40,11 +41,9 @@ void init_dialog_bars_not_built_yet() {}
 void build_layer_menu_of_frame() {
   if (CMainFrame* f = zb_main_frame()) f->BuildLayerMenu();
 }
-void about_box_not_built_yet() {
-  host_ui().message_box(msgbox_kind::warning, "Fernholt Zuroza 5.3", "About Fernholt Zuroza");
-}
+void about_box_of_frame() { about_box_show(zb_main_frame()); }
 const zb_shell_steps kDefaultSteps{load_settings_from_store, init_dialog_bars_not_built_yet,
-                                   build_layer_menu_of_frame, about_box_not_built_yet};
+                                   build_layer_menu_of_frame, about_box_of_frame};
 zb_shell_steps steps = kDefaultSteps;
 
 void call_build_layer_menu() { zb_shell_steps_get().build_layer_menu(); }

@@ -9,7 +9,7 @@
 //                   and zoom, bird's-eye window, status bar, autosave
 //                   settings, starting external programs
 //   host_ui_if      message boxes and standard dialogs: boxes, status panes,
-//                   the edit bar, file and choice dialogs
+//                   the edit bar, file, choice, colour and folder dialogs
 //
 // The engine's own dialogs sit one layer up (engine/ui/dialog_backend.h).
 //
@@ -29,6 +29,7 @@
 // the engine keeps them; the Qt implementation converts at its boundary.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,12 @@ class host_ui_if {
                             bool list_enabled, int& index) {
     return ID_CANCEL;
   }
+  // The system colour chooser. `rgb` (0x00BBGGRR) holds the initial colour
+  // and receives the chosen one on ID_OK; untouched on ID_CANCEL.
+  virtual int color_dialog(uint32_t& rgb) { return ID_CANCEL; }
+  // A folder chooser. `path` holds the initial folder and receives the chosen
+  // one on ID_OK; untouched on ID_CANCEL.
+  virtual int folder_dialog(const std::string& title, std::string& path) { return ID_CANCEL; }
 };
 
 // ---- A full back end ---------------------------------------------------------------------

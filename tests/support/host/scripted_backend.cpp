@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <optional>
 #include <utility>
 
@@ -21,6 +22,10 @@ const char* dialog_name(dialog_kind kind) {
       return "file dialog";
     case dialog_kind::choice:
       return "choice dialog";
+    case dialog_kind::color:
+      return "colour dialog";
+    case dialog_kind::folder:
+      return "folder dialog";
   }
   return "dialog";
 }
@@ -374,6 +379,26 @@ int scripted_host::choice_dialog(const char* title, const std::vector<std::strin
     return ID_CANCEL;
   }
   index = s->b;
+  return ID_OK;
+}
+
+int scripted_host::color_dialog(uint32_t& rgb) {
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%06X", static_cast<unsigned>(rgb & 0xFFFFFF));
+  record(shown_kind::dialog, std::string("Colour: ") + shown);
+  std::optional<step> s = take_answer(dialog_name(dialog_kind::color),
+                                      std::string("the colour dialog (") + shown + ")", true);
+  if (!s || s->a != ID_OK) return ID_CANCEL;
+  rgb = static_cast<uint32_t>(s->b) & 0xFFFFFF;
+  return ID_OK;
+}
+
+int scripted_host::folder_dialog(const std::string& title, std::string& path) {
+  record(shown_kind::dialog, "Folder: " + title);
+  std::optional<step> s =
+      take_answer(dialog_name(dialog_kind::folder), "the folder dialog \"" + title + "\"", true);
+  if (!s || s->a != ID_OK) return ID_CANCEL;
+  path = s->text;
   return ID_OK;
 }
 

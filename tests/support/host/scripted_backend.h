@@ -8,7 +8,7 @@
 //
 // Input steps (keys, pointer moves, clicks, typed text, rests, window
 // commands) are consumed by the engine's waits for input, one step per pump.
-// Answers (Yes/No, file and choice dialogs) are consumed by the question or
+// Answers (Yes/No, file, choice, colour and folder dialogs) are consumed by the question or
 // dialog they answer; the next step must be the matching answer, otherwise
 // the test fails and the question is answered No/Cancel. Message boxes,
 // status texts, prompts, beeps and the front-end hooks need no step: they are
@@ -61,6 +61,8 @@ enum class dialog_kind {
   question,
   file,
   choice,
+  color,
+  folder,
 };
 const char* dialog_name(dialog_kind kind);
 
@@ -193,6 +195,8 @@ class scripted_host : public host_backend {
   int file_dialog(const file_dialog_request& request, std::string& path) override;
   int choice_dialog(const char* title, const std::vector<std::string>& items, bool list_enabled,
                     int& index) override;
+  int color_dialog(uint32_t& rgb) override;
+  int folder_dialog(const std::string& title, std::string& path) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return true; }
@@ -362,6 +366,20 @@ class scripted_steps : public scripted_host {
     return push(std::move(s));
   }
   Self& choice_cancel() { return close(dialog_kind::choice, ID_CANCEL); }
+  // Confirms the colour chooser with a colour (0x00BBGGRR).
+  Self& color(uint32_t rgb) {
+    step s = dialog_step(dialog_name(dialog_kind::color));
+    s.b = static_cast<int>(rgb);
+    return push(std::move(s));
+  }
+  Self& color_cancel() { return close(dialog_kind::color, ID_CANCEL); }
+  // Confirms the folder chooser with a folder.
+  Self& folder(const std::string& path) {
+    step s = dialog_step(dialog_name(dialog_kind::folder));
+    s.text = path;
+    return push(std::move(s));
+  }
+  Self& folder_cancel() { return close(dialog_kind::folder, ID_CANCEL); }
   // Closes a question or dialog with a result (ID_YES, ID_OK, ID_CANCEL, ...).
   Self& close(dialog_kind kind, int result = ID_OK) {
     return push(dialog_step(dialog_name(kind), result));

@@ -1,0 +1,202 @@
+// Screenshots of every dialog at 100 % and 200 % scale (a device pixel
+// ratio of 1 and 2), written to dialog_shots/ in the build tree for a look,
+// and checks that the layout is readable: no text of a label or button is
+// cut and no two controls overlap.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/engine_life.h"
+#include "frontend/dlg_color.h"
+#include "frontend/dlg_pictures.h"
+#include "frontend/dlg_small.h"
+#include "frontend/dlg_support.h"
+#include "support/engine/scripted_engine_backend.h"
+
+namespace {
+
+// The folder of the screenshots: dialog_shots/ beside bin/ in the build tree.
+QString shots_dir() {
+  QDir d(QCoreApplication::applicationDirPath());
+  d.cdUp();
+  d.mkpath("dialog_shots");
+  return d.filePath("dialog_shots");
+}
+
+QImage render(QWidget& w, qreal dpr) {
+  QImage img(w.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+  img.setDevicePixelRatio(dpr);
+  img.fill(w.palette().color(QPalette::Window));
+  w.render(&img);
+  return img;
+}
+
+// The controls the user reads: labels, buttons, edits, lists, pictures (not
+// the parts inside a combo box or a list).
+std::vector<QWidget*> leaf_controls(QWidget& dlg) {
+  std::vector<QWidget*> out;
+  for (QWidget* w : dlg.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&dlg)) continue;
+    bool inner = false;
+    for (QWidget* p = w->parentWidget(); p && p != &dlg; p = p->parentWidget())
+      if (qobject_cast<QComboBox*>(p) || qobject_cast<QAbstractScrollArea*>(p)) inner = true;
+    if (inner) continue;
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w) ||
+        qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || w->inherits("CSpinArrows") ||
+        w->inherits("CBitmapStatic"))
+      out.push_back(w);
+  }
+  return out;
+}
+
+void check_layout(CDialogBase& dlg, const std::string& name) {
+  const std::vector<QWidget*> controls = leaf_controls(dlg);
+  EXPECT_FALSE(controls.empty()) << name;
+  std::vector<QRect> rects;
+  for (QWidget* w : controls) {
+    const QRect r(w->mapTo(&dlg, QPoint(0, 0)), w->size());
+    EXPECT_TRUE(dlg.rect().contains(r)) << name << ": " << w->metaObject()->className() << " '"
+                                        << dlg_text(w) << "' outside the dialog";
+    if (qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)) {
+      EXPECT_GE(w->width(), w->minimumSizeHint().width())
+          << name << ": the text '" << dlg_text(w) << "' is cut";
+      EXPECT_GE(w->height(), w->minimumSizeHint().height())
+          << name << ": the text '" << dlg_text(w) << "' is cut";
+    }
+    rects.push_back(r);
+  }
+  for (size_t i = 0; i < rects.size(); ++i)
+    for (size_t j = i + 1; j < rects.size(); ++j)
+      EXPECT_FALSE(rects[i].intersects(rects[j])) << name << ": '" << dlg_text(controls[i])
+                                                  << "' overlaps '" << dlg_text(controls[j]) << "'";
+}
+
+class DialogShots : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_start();
+    design_new();
+    num_layers = 4;
+  }
+  void TearDown() override { engine_exit(0); }
+
+  // Shows the dialog, checks its layout and writes both screenshots.
+  void shoot(CDialogBase& dlg, const std::string& name) {
+    QString files[2];
+    zt::run_modal(dlg, [&](CDialogBase& d) {
+      check_layout(d, name);
+      const QImage one = render(d, 1.0);
+      const QImage two = render(d, 2.0);
+      EXPECT_EQ(two.size(), one.size() * 2) << name;
+      // At 200 % the picture has more detail, not only bigger pixels: it
+      // differs from the 100 % one scaled up.
+      EXPECT_NE(two, one.scaled(two.size())) << name;
+      files[0] = shots_dir() + "/" + QString::fromStdString(name) + "_100.png";
+      files[1] = shots_dir() + "/" + QString::fromStdString(name) + "_200.png";
+      EXPECT_TRUE(one.save(files[0])) << files[0].toStdString();
+      EXPECT_TRUE(two.save(files[1])) << files[1].toStdString();
+      d.EndDialog(ID_CANCEL);
+    });
+    for (const QString& f : files) EXPECT_FALSE(QImage(f).isNull()) << f.toStdString();
+  }
+  zt::scripted_engine_backend ui;
+};
+
+TEST_F(DialogShots, EveryDialogAtBothScales) {
+  {
+    CAboutDlg d;
+    shoot(d, "about");
+  }
+  {
+    CActiveLayersDlg d;
+    shoot(d, "active_layers");
+  }
+  {
+    CAreaSelectDlg d(nullptr, 1);
+    shoot(d, "area_select");
+  }
+  {
+    CBoardRefPointDlg d;
+    shoot(d, "board_ref_point");
+  }
+  {
+    CDesignFactorDlg d;
+    shoot(d, "design_factor");
+  }
+  {
+    CImportDesignRulesDlg d;
+    shoot(d, "import_design_rules");
+  }
+  {
+    CSelectLayersDlg d(nullptr, 0x7);
+    shoot(d, "select_layers");
+  }
+  {
+    CSpecifyCoordDlg d;
+    d.SetCoord(1200, -600);
+    shoot(d, "specify_coord");
+  }
+  {
+    CColorPaletteDlg d;
+    d.SetColor(color_rgb_get(5));
+    shoot(d, "color");
+  }
+}
+
+// The controls of this file beside each other, as later dialogs use them.
+class ControlsDialog : public CDialogBase {
+ public:
+  ControlsDialog() : CDialogBase(3, "Controls") {
+    auto* grid = new QGridLayout(this);
+    auto* pic = Named(new CBitmapStatic(this), 10);
+    pic->SetBitmap(206);
+    auto* renumber = Named(new CBitmapStatic(this), 11);
+    renumber->SetBitmap(241);
+    auto* via = Named(new CBitmapStatic(this), 12);
+    via->SetBitmap(188);
+    auto* fill = Named(new CBitmapComboBox(this), 13);
+    for (int code : {0, 1, 2, 3, 4, 8, 12}) fill->AddBitmap(dlg_picture(dlg_fill_picture_id(code)));
+    fill->setCurrentIndex(6);
+    auto* swatch = Named(new CColorButton(this), 14);
+    swatch->SetColor(rgb_make(200, 60, 20));
+    swatch->SetSelected(true);
+    auto* edit = Named(new CDimensionEdit(this), 15);
+    auto* spin = Named(new CSpinArrows(this), 16);
+    edit->setText("M 1.27");
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(edit);
+    row->addWidget(spin);
+    grid->addWidget(pic, 0, 0);
+    grid->addWidget(renumber, 0, 1);
+    grid->addWidget(via, 0, 2);
+    grid->addWidget(fill, 1, 0);
+    grid->addWidget(swatch, 1, 1);
+    grid->addLayout(row, 1, 2);
+    grid->addWidget(MakeButton(ID_OK, "OK", true), 2, 2);
+    grid->setSizeConstraint(QLayout::SetFixedSize);
+  }
+};
+
+TEST_F(DialogShots, TheControls) {
+  ControlsDialog d;
+  shoot(d, "controls");
+}
+
+}  // namespace
