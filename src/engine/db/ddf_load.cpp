@@ -119,11 +119,14 @@ int read_header4(scan_rec* s, int minor) {
   TRY(rd_int(s, &code, " "));
   TRY(rd_int(s, &shift, " "));
   TRY(rd_int(s, &rotation, " \n"));
-  if (!in_range(code, 0, PAD_CODES - 1) || !in_range(shift, 0, 4) || !in_range(rotation, 0, 359))
-    return BAD;
+  if (!in_range(code, 0, PAD_CODES - 1) || !in_range(shift, 0, 4)) return BAD;
   via_code_default = code;
   via_shift = grid_size >= 60 ? 0 : shift;
-  via_rotation = rotation;
+  // The rotation of new vias in degrees: any number of turns is the same.
+  const int32_t degrees = ((rotation % 360) + 360) % 360;
+  if (degrees != rotation)
+    ddf_note("via rotation " + std::to_string(rotation) + " taken as " + std::to_string(degrees));
+  via_rotation = degrees;
   if (v < 420) {
     int32_t sw[4];
     for (int32_t& w : sw) TRY(rd_int(s, &w, " "));
@@ -135,7 +138,11 @@ int read_header4(scan_rec* s, int minor) {
   }
   int32_t backup;
   TRY(scan_field(s, &backup, " \n", FIELD_INT, 0));
-  if (backup < 0) return BAD;
+  if (backup < 0) {
+    // The autorouter's backup interval: a negative time is none.
+    ddf_note("autorouter backup time " + std::to_string(backup) + " taken as 0");
+    backup = 0;
+  }
   router_backup_time_set(static_cast<uint32_t>(backup));
   if (v >= 420) {
     int32_t step;
@@ -327,6 +334,7 @@ void tech_clear() {
 
 int ddf_load() {
   ddf_stage_clear();
+  ddf_notes_clear();
   ddf_loading = 1;
   ddf_last_error = {0, 0};
   load_state st;
@@ -397,6 +405,7 @@ void ddf_load_reset() {
   ddf_loading = 0;
   ddf_last_error = {0, 0};
   ddf_counts = ddf_read_counts{};
+  ddf_notes_clear();
   ddf_record_letter = 0;
   ddf_record_line = 0;
 }

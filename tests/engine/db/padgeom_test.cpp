@@ -442,9 +442,8 @@ TEST_F(PadGeom, RandomPadsAgreeWithARasterisedReference) {
         // its corner radius.
         if (!degenerate && copper_dist(s, lx, ly) == 0) {
           gbox* b = box_new(bx1, by1, bx2, by2);
-          const int64_t d2 = (px >= bx1 && px <= bx2 && py >= by1 && py <= by2)
-                                 ? 0
-                                 : pnt_box_dist2(px, py, b);
+          const int64_t d2 =
+              (px >= bx1 && px <= bx2 && py >= by1 && py <= by2) ? 0 : pnt_box_dist2(px, py, b);
           box_free(b);
           ASSERT_LE(std::sqrt(static_cast<double>(d2)), corner + tol + 0.01)
               << "rect box: code " << code << " rot " << rot << " at " << dx << "," << dy;
@@ -455,8 +454,8 @@ TEST_F(PadGeom, RandomPadsAgreeWithARasterisedReference) {
           const double cd = copper_dist(s, lx, ly);
           const double od = std::sqrt(static_cast<double>(pnt_poly_dist2(px, py, inner)));
           if (cd > tol + 1.01) {
-            ASSERT_GT(od, inner_corner) << "inner: code " << code << " rot " << rot << " at "
-                                        << dx << "," << dy;
+            ASSERT_GT(od, inner_corner)
+                << "inner: code " << code << " rot " << rot << " at " << dx << "," << dy;
           }
           if (cd == 0) {
             ASSERT_LE(od, inner_corner + tol + 0.01)

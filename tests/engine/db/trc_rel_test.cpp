@@ -136,7 +136,8 @@ TEST(TrcRelTest, TurnedRectanglePadUsesItsOutline) {
 // clearance 8; its inner rectangle is 60 x 10.
 constexpr int ROUNDED = 3;
 void rounded_code() {
-  for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][ROUNDED] = pad_shape{40, 40, 30, 10, 8, 0, 0, 0, 0};
+  for (int g = 0; g < PAD_GROUPS; ++g)
+    pad_shape_tab[g][ROUNDED] = pad_shape{40, 40, 30, 10, 8, 0, 0, 0, 0};
   tech_changed();
 }
 
@@ -211,8 +212,8 @@ TEST(TrcRelTest, TurnedPadAgainstAPourCutOutAtTheClearance) {
       for (int c = 0; c < 4; ++c)
         for (int k = 0; k <= 6; ++k) {
           const double a = (c * 90 + k * 15) * M_PI / 180;
-          const auto [x, y] = turned(cx, 0, rot, corners[c][0] + r * std::cos(a),
-                                     corners[c][1] + r * std::sin(a));
+          const auto [x, y] =
+              turned(cx, 0, rot, corners[c][0] + r * std::cos(a), corners[c][1] + r * std::sin(a));
           hole.push_back({x, y});
         }
       const std::vector<pt> square = {
