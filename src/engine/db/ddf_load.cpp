@@ -190,13 +190,12 @@ struct load_state {
   int32_t dy = 0;
 };
 
-// Shows ERR_FILE_ERROR with the file name, the record's line and its letter.
+// Shows that the file could not be read, with its name, the kind of the bad
+// record and its line.
 void report_bad_record(int line, int letter) {
   ddf_last_error = {line, letter};
   const std::string file = path_file_part(design_path.c_str());
-  const std::string text = error_fmt(ERR_FILE_ERROR) + ": " +
-                           error_fmt(ERR_BAD_RECORD_LETTER, file, line, static_cast<char>(letter));
-  show_error_text(text.c_str(), error_report::box);
+  show_error(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line);
 }
 
 // The file is missing: a placement file of its name in the folder above the
@@ -275,6 +274,30 @@ void load_failed() {
 }
 
 }  // namespace
+
+std::string ddf_record_kind(int letter) {
+  switch (letter) {
+    case 'P':
+      return "header";
+    case 'T':
+      return "technology";
+    case 'S':
+      return "shape";
+    case 'C':
+      return "component";
+    case 'L':
+      return "copper";
+    case 'V':
+      return "via";
+    case 'N':
+      return "net";
+    case 'X':
+      return "text";
+    default:
+      if (letter > ' ' && letter < 127) return std::string("'") + static_cast<char>(letter) + "'";
+      return "unknown";
+  }
+}
 
 int32_t ddf_center_offset(int32_t lo, int32_t hi) {
   const int64_t centre = (static_cast<int64_t>(hi) + lo) >> 1;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct scan_rec;
 
@@ -29,8 +30,9 @@ constexpr int DDF_LOAD_MISSING = -3;
 constexpr int DDF_LOAD_VERSION = -4;
 
 // The loader's errors: ERR_FILE_NOT_FOUND (neither the design nor its
-// placement file), ERR_DESIGN_VERSION (unsupported version), ERR_FILE_ERROR
-// followed by ERR_BAD_RECORD_LETTER (file, line and letter of a bad record).
+// placement file), ERR_DESIGN_VERSION (unsupported version),
+// ERR_DESIGN_NOT_READ (the file could not be read: its name, the kind of the
+// bad record and its line).
 // A missing design whose placement file exists (same name, ".plc", in the
 // folder above the PCBs folder) is built from that file and its netlist.
 
@@ -49,6 +51,10 @@ struct ddf_error_place {
   int letter;
 };
 extern ddf_error_place ddf_last_error;
+
+// The kind of a record by its letter, as the error names it ("component" for
+// 'C'; an unknown letter in quotes).
+std::string ddf_record_kind(int letter);
 
 // Loads design_path. 0 loaded (also: a path with a wildcard, nothing
 // changed); DDF_LOAD_MISSING the file and its placement file are missing

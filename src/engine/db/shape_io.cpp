@@ -390,19 +390,22 @@ int shape_read_store(scan_rec* scan, const char* name, int major, int minor, int
 }
 
 int ddf_read_shape(scan_rec* scan, int major, int minor, int dx, int dy) {
+  // A failed read is reported by the design loader, once, as a bad shape
+  // record of the file.
   char name[SHAPE_NAME_MAX + 1];
   const int r = scan_field(scan, name, " \n", FIELD_TEXT, sizeof name);
-  if (r != FIELD_OK) {
-    report_bad_record(scan, nullptr);
-    return r;
-  }
+  if (r != FIELD_OK) return r;
   name_normalize(name);
   debug_log("\nReading Shape  '%s'", name);
-  if (std::strcmp(name, "BOARD") == 0) return shape_read_store(scan, name, major, minor, dx, dy);
-  // Components that use a shape of this name move to the new record when it
-  // is stored (shape_store's replace hook); a failed read leaves them on the
-  // old one.
-  return shape_read_store(scan, name, major, minor, 0, 0);
+  // "BOARD" gets the offset. Components that use a shape of this name move
+  // to the new record when it is stored (shape_store's replace hook); a
+  // failed read leaves them on the old one.
+  const bool board = std::strcmp(name, "BOARD") == 0;
+  const int read = shape_read(scan, name, major, minor, board ? dx : 0, board ? dy : 0);
+  if (read != 0) return read;
+  shape_rec* s = shape_store(name);
+  if (major < 4) shape_ordinal_add(s);
+  return 0;
 }
 
 bool shape_writable(const shape_rec* s) {

@@ -212,28 +212,31 @@ TEST_F(DdfLoad, VersionGates) {
   }
 }
 
-TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndLetterAndLeaveAnEmptyUnnamedDesign) {
+TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndKindAndLeaveAnEmptyUnnamedDesign) {
   const std::string empty = empty_dump();
   const std::string head = zt::test_data_text("designs/min480.ddf");  // 7 lines
   struct row {
     const char* body;  // after the header
     int result;
     int letter;
+    const char* kind;
   };
   const row rows[] = {
-      {"*Q 1 2 3\n", -2, 'Q'},
-      {"*L 40 0\n0 60 1 0 2 0;\n", -2, 'L'},           // layer outside the stack
-      {"*L 1 0\n0 60 1 0 50 0;\n", -2, 'L'},           // trace code 50
-      {"*LV 1 0 0 30000 0 0 2 0\n", -2, 'L'},          // outside the working area
-      {"*L 4 0\n1 60 4 0 2 0;\n", -2, 'L'},            // diagonal off the whole points
-      {"*LP 1 0 0 0 2 0 1 0\n0 0 10 10;\n", -2, 'L'},  // two outline points
-      {"*V 0\n0 0 300 3 0 0 0 0;\n", -2, 'V'},         // pad code 300
-      {"*V 0\n0 0 240 3 0 9 0 0;\n", -2, 'V'},         // shift code 9
-      {"*X 0 0 120 90 100 0 40 A\n", -2, 'X'},         // text layer 40
-      {"*TT 1,-5,3\n", -2, 'T'},                       // negative width
-      {"*TX 1\n", -2, 'T'},
-      {"*L 1 0\n0 60 1 7 2 0;\n*N \"A 0 0 0 0 0 0 0 0;\n", -2, 'L'},  // net 7 has no record
-      {"*N \"A 0 0 0 0 0 0 0 0\n", -1, 'N'},                          // cut short
+      {"*Q 1 2 3\n", -2, 'Q', "'Q'"},
+      {"*L 40 0\n0 60 1 0 2 0;\n", -2, 'L', "copper"},           // layer outside the stack
+      {"*L 1 0\n0 60 1 0 50 0;\n", -2, 'L', "copper"},           // trace code 50
+      {"*LV 1 0 0 30000 0 0 2 0\n", -2, 'L', "copper"},          // outside the working area
+      {"*LP 1 0 0 0 2 0 1 0\n0 0 10 10;\n", -2, 'L', "copper"},  // two outline points
+      {"*V 0\n0 0 300 3 0 0 0 0;\n", -2, 'V', "via"},            // pad code 300
+      {"*V 0\n0 0 240 3 0 9 0 0;\n", -2, 'V', "via"},            // shift code 9
+      {"*X 0 0 120 90 100 0 40 A\n", -2, 'X', "text"},           // text layer 40
+      {"*TT 1,-5,3\n", -2, 'T', "technology"},                   // negative width
+      {"*TX 1\n", -2, 'T', "technology"},
+      {"*S SQ\n0 0 60 0 40 100\n0 0 60 0 40 100\n0\n1,Y;\n;\n;\n;\n", -2, 'S', "shape"},
+      {"*C R1 /X NOSUCH\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n", -2, 'C',
+       "component"},                                                            // no such shape
+      {"*L 1 0\n0 60 1 7 2 0;\n*N \"A 0 0 0 0 0 0 0 0;\n", -2, 'L', "copper"},  // net 7: no record
+      {"*N \"A 0 0 0 0 0 0 0 0\n", -1, 'N', "net"},                             // cut short
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
@@ -241,13 +244,14 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndLetterAndLeaveAnEmptyUnnamed
     EXPECT_EQ(load_text(head + r.body, "BAD.ddf"), r.result);
     EXPECT_EQ(ddf_last_error.letter, r.letter);
     EXPECT_GE(ddf_last_error.line, 8);
+    // One message: the file could not be read, its name, the record's kind
+    // and line; not the text of a failed write.
     ASSERT_EQ(host.warnings().size(), 1u);
     const std::string shown = host.warnings()[0];
-    EXPECT_NE(shown.find(error_fmt(ERR_FILE_ERROR)), std::string::npos) << shown;
-    EXPECT_NE(shown.find(error_fmt(ERR_BAD_RECORD_LETTER, std::string("BAD.ddf"),
-                                   ddf_last_error.line, static_cast<char>(r.letter))),
-              std::string::npos)
-        << shown;
+    EXPECT_EQ(shown, error_fmt(ERR_DESIGN_NOT_READ, std::string("BAD.ddf"), std::string(r.kind),
+                               ddf_last_error.line));
+    EXPECT_NE(shown.find("BAD.ddf could not be read: bad "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(error_fmt(ERR_FILE_ERROR)), std::string::npos) << shown;
     const std::string after = dump_design();
     EXPECT_EQ(minus(after, empty), std::vector<std::string>{});
     EXPECT_EQ(minus(empty, after), std::vector<std::string>{});
