@@ -6,9 +6,13 @@
 // that every later record adds to its coordinates.
 //
 // Every number and index taken from the file is range-checked before use.
-// A bad record is reported with the file name, its line and its letter, and
-// ends the load; a load that fails leaves the design empty and unnamed (no
-// path), so a later Save asks for a name instead of writing over the file.
+// A structural value out of range (a layer, a code that indexes a table, a
+// coordinate, a net number) makes the record bad: it is reported with the
+// file name, the record's kind and its line, and ends the load; a load that
+// fails leaves the design empty and unnamed (no path), so a later Save asks
+// for a name instead of writing over the file. A value that only changes how
+// something looks is taken in the form its field holds, with a note
+// (ddf_load_notes, ddf_records.h).
 #pragma once
 
 #include <cstdint>

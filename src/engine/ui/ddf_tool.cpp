@@ -182,8 +182,9 @@ const char* ddf_tool_usage() { return USAGE; }
 int ddf_tool_run(int argc, const char* const* argv, FILE* out, FILE* err) {
   options o;
   if (const int r = parse(argc, argv, &o, err)) {
-    std::fputs("usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf (ddfdump --help says more)\n",
-               err);
+    std::fputs(
+        "usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf (ddfdump --help says more)\n",
+        err);
     return r;
   }
   if (o.help) {

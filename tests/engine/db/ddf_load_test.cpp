@@ -515,6 +515,14 @@ TEST_F(DdfLoad, WhatTheLoaderTakesAndWhatItRefuses) {
        {"CMP R2 /ABCDEFGHIJKLMNOPQRS shape"},
        "value 'ABCDEFGHIJKLMNOPQRSTUVWXY' cut"},
       {"alias without its slash", base + component("10K", PLACEMENT, WORDS), -2, {}, nullptr},
+      // A reference name keeps the component store's rule (no ',', ';', '='):
+      // names are the keys that netlists and placement files name
+      // components by, in fields those characters end.
+      {"reference name with a comma",
+       replaced(base + component("/X", PLACEMENT, WORDS), "*C R2 ", "*C R,2 "),
+       -2,
+       {},
+       nullptr},
       // Component placement and texts.
       {"component rotation past a turn",
        base + component("/X", "24000,0,-100,0,50,60,100,0,100,0,50,60,100", WORDS),

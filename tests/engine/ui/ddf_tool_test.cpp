@@ -97,8 +97,9 @@ TEST_F(DdfTool, CheckPrintsOneLinePerCheckAndWritesTheReportsBesideTheDesign) {
   // own, never beside the design.
   const tool_run timed = run({"--check", "--time", path});
   ASSERT_EQ(timed.status, DDF_TOOL_OK) << timed.err;
-  EXPECT_TRUE(std::regex_search(timed.out, std::regex("^load: [0-9]+\\.[0-9]{2} s\nsave: "
-                                                      "[0-9]+\\.[0-9]{2} s\nconnectivity check: 2 ")))
+  EXPECT_TRUE(
+      std::regex_search(timed.out, std::regex("^load: [0-9]+\\.[0-9]{2} s\nsave: "
+                                              "[0-9]+\\.[0-9]{2} s\nconnectivity check: 2 ")))
       << timed.out;
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
@@ -106,8 +107,9 @@ TEST_F(DdfTool, CheckPrintsOneLinePerCheckAndWritesTheReportsBesideTheDesign) {
 }
 
 TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
-  const std::string bad = dir.write("bad.ddf", "*P BAD 4 80\n3839,2384,-3720,-2340,60,0,1,2 (|)\n"
-                                               "-3720,-2340\n240 0 0\n0 5 60\n*Q\n");
+  const std::string bad = dir.write("bad.ddf",
+                                    "*P BAD 4 80\n3839,2384,-3720,-2340,60,0,1,2 (|)\n"
+                                    "-3720,-2340\n240 0 0\n0 5 60\n*Q\n");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{bad}, {"--check", bad}, {"--save", dir.file("out.ddf"), bad}}) {
     const tool_run r = run(args);
@@ -123,9 +125,9 @@ TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
 }
 
 TEST_F(DdfTool, NotesOfTheLoadGoToTheErrorStream) {
-  const std::string path = dir.write(
-      "long.ddf", zt::test_data_text("designs/full480.ddf") +
-                      "*X 0 0 120 90 100 0 1 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n");
+  const std::string path =
+      dir.write("long.ddf", zt::test_data_text("designs/full480.ddf") +
+                                "*X 0 0 120 90 100 0 1 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n");
   const tool_run r = run({path});
   EXPECT_EQ(r.status, DDF_TOOL_OK);
   EXPECT_NE(r.err.find("note: long.ddf, line "), std::string::npos) << r.err;
