@@ -37,7 +37,8 @@ struct run_state {
   uint32_t net = ANY_NET;  // ANY_NET: every net
   FILE* report = nullptr;
   int pass_errors = 0;
-  bool heading = false;  // "Errors in layer" written in this pass
+  int failed_objects = 0;  // objects written to the report, every pass
+  bool heading = false;    // "Errors in layer" written in this pass
   bool pins_heading = false;
   int layer = 0;
   int64_t progress = 0;
@@ -115,6 +116,7 @@ int check_copper(trc_handle* h, void*) {
                coord(y1, board_ref.y).c_str(), coord(x2, board_ref.x).c_str(),
                coord(y2, board_ref.y).c_str());
   ++st.pass_errors;
+  ++st.failed_objects;
   return 0;
 }
 
@@ -138,6 +140,7 @@ int check_pad(pad_handle* h) {
     std::fprintf(f, "VIA X: %s, Y: %s\n", x.c_str(), y.c_str());
   }
   ++st.pass_errors;
+  ++st.failed_objects;
   return 0;
 }
 
@@ -243,6 +246,8 @@ int drc_run(uint32_t net) {
   debug_log_stamp();
   return passed;
 }
+
+int drc_failed_objects() { return st.failed_objects; }
 
 int drc_batch_running() { return running; }
 void drc_batch_running_set(int on) { running = on ? 1 : 0; }

@@ -14,6 +14,10 @@ int drc_run_all();
 // path) and the beep pattern 2 or 0 sounds.
 int drc_run(uint32_t net);
 
+// The copper objects, pads and vias the last check wrote to its report as
+// failing (0 before the first check).
+int drc_failed_objects();
+
 // 1 while a batch check runs (from the opening of its report to the
 // closing): the clearance checks then include copper polygons.
 int drc_batch_running();

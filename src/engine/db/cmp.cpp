@@ -112,7 +112,11 @@ bool cmp_name_valid(const char* name) {
 
 bool cmp_alias_valid(const char* alias) {
   if (!alias) return true;
-  return std::strlen(alias) <= static_cast<size_t>(CMP_ALIAS_MAX) && name_chars_valid(alias);
+  if (std::strlen(alias) > static_cast<size_t>(CMP_ALIAS_MAX)) return false;
+  // The design file ends the alias at a blank and reads a line end or byte
+  // 26 as the end of its line or file; a tab next to the field's ends is
+  // skipped. Every other byte reads back as written ("4,7K", "A=B;C").
+  return std::strpbrk(alias, " \t\r\n\x1a") == nullptr;
 }
 
 cmp_rec* cmp_alloc(int32_t x, int32_t y, int32_t rotation, const char* name, const char* alias,

@@ -66,9 +66,12 @@ void cmp_pool_destroy();
 int cmp_compare(const char* a, const char* b);
 int cmp_compare(const cmp_rec* a, const cmp_rec* b);
 
-// Whether a reference name / alias can be entered: a name of 1 to 20
-// characters, an alias of at most 19, neither holding a blank, ',', ';',
-// '=' or a control character (a design file could not read it back).
+// Whether a reference name can be entered: 1 to 20 characters, no blank,
+// ',', ';', '=' or control character (names are also the keys of netlists
+// and placement files, whose fields those characters end).
+// Whether an alias (the value) can be stored: at most 19 characters, no
+// blank, tab, line end or byte 26 (the design file could not read it back);
+// anything else, such as "4,7K" or "A=B;C", is a value.
 bool cmp_name_valid(const char* name);
 bool cmp_alias_valid(const char* alias);
 

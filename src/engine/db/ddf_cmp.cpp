@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -34,42 +35,52 @@ int rd_int(scan_rec* s, int32_t* v, const char* delimiters) {
   return scan_field(s, v, delimiters, FIELD_I32, 0);
 }
 
-// Reference name and alias; the alias must carry its leading '/'.
+// Reference name and alias; the alias must carry its leading '/'. The alias
+// is the value: any character but the blank that ends its field. Either is
+// cut to its field, with a note.
 int read_names(scan_rec* s, char* name, char* alias, const char* alias_end) {
-  char with_slash[CMP_NAME_MAX + 2];
-  TRY(scan_field(s, name, " ", FIELD_TEXT, CMP_NAME_MAX + 1));
+  char whole_name[SCAN_TOKEN_SIZE], with_slash[SCAN_TOKEN_SIZE];
+  TRY(scan_field(s, whole_name, " ", FIELD_TEXT, sizeof whole_name));
   TRY(scan_field(s, with_slash, alias_end, FIELD_TEXT, sizeof with_slash));
   if (with_slash[0] != '/') return BAD;
-  str_copy(alias, with_slash + 1, CMP_NAME_MAX + 1);
+  str_copy(name, whole_name, CMP_NAME_MAX + 1);
+  if (std::strlen(whole_name) > static_cast<size_t>(CMP_NAME_MAX))
+    ddf_note("component name '" + std::string(whole_name) + "' cut to '" + name + "'");
+  str_copy(alias, with_slash + 1, CMP_ALIAS_MAX + 1);
+  if (std::strlen(with_slash + 1) > static_cast<size_t>(CMP_ALIAS_MAX))
+    ddf_note("component " + std::string(name) + ": value '" + (with_slash + 1) + "' cut to '" +
+             alias + "'");
   return 0;
 }
 
-// A text position and angle relative to the component.
-int read_triple(scan_rec* s, cmp_text* t, const char* last_end) {
+// A text position and angle relative to the component. They only say where
+// the text is drawn: kept within the shape's coordinates and 16 bits.
+int read_triple(scan_rec* s, cmp_text* t, const char* last_end, const std::string& which) {
   int32_t x, y, angle;
   TRY(rd_int(s, &x, ","));
   TRY(rd_int(s, &y, ","));
   TRY(rd_int(s, &angle, last_end));
-  if (!in_range(x, -SHAPE_COORD_LIMIT, SHAPE_COORD_LIMIT) ||
-      !in_range(y, -SHAPE_COORD_LIMIT, SHAPE_COORD_LIMIT) ||
-      !in_range(angle, INT16_MIN, UINT16_MAX))
-    return BAD;
-  t->x = x;
-  t->y = y;
+  const int64_t lim = SHAPE_COORD_LIMIT;
+  t->x = static_cast<int32_t>(std::clamp<int64_t>(x, -lim, lim));
+  t->y = static_cast<int32_t>(std::clamp<int64_t>(y, -lim, lim));
+  if (t->x != x || t->y != y)
+    ddf_note(which + " position (" + std::to_string(x) + "," + std::to_string(y) +
+             ") clamped to (" + std::to_string(t->x) + "," + std::to_string(t->y) + ")");
+  // Kept in 16 bits (a negative angle as its 16-bit pattern); beyond them
+  // the angle is first taken within one turn.
+  if (!in_range(angle, INT16_MIN, UINT16_MAX)) angle = ddf_turn_angle(angle, which + " angle");
   t->angle = static_cast<uint16_t>(angle);
   return 0;
 }
 
-int read_sizes(scan_rec* s, cmp_text* t, const char* last_end) {
+int read_sizes(scan_rec* s, cmp_text* t, const char* last_end, const std::string& which) {
   int32_t w, h, line;
   TRY(rd_int(s, &w, ","));
   TRY(rd_int(s, &h, ","));
   TRY(rd_int(s, &line, last_end));
-  if (!in_range(w, 0, UINT16_MAX) || !in_range(h, 0, UINT16_MAX) || !in_range(line, 0, UINT16_MAX))
-    return BAD;
-  t->width = static_cast<uint16_t>(w);
-  t->height = static_cast<uint16_t>(h);
-  t->line = static_cast<uint16_t>(line);
+  t->width = static_cast<uint16_t>(ddf_visual_size(w, UINT16_MAX, which + " width"));
+  t->height = static_cast<uint16_t>(ddf_visual_size(h, UINT16_MAX, which + " height"));
+  t->line = static_cast<uint16_t>(ddf_visual_size(line, UINT16_MAX, which + " stroke width"));
   return 0;
 }
 
@@ -77,6 +88,23 @@ void sizes_from_shape(cmp_text* t, const shape_text& st) {
   t->height = static_cast<uint16_t>(st.height);
   t->width = static_cast<uint16_t>(st.width);
   t->line = st.line;
+}
+
+// A component's rotation: 0..23039 on the top side, -23040..-1 on the
+// bottom side (-23040 the bottom at 0 degrees). Beyond that range it is taken
+// within one turn on its side, which places the shape the same, and noted.
+int32_t cmp_rotation_in_turn(int32_t rot, const char* name) {
+  if (in_range(rot, -ANGLE_LIMIT, ANGLE_LIMIT)) return rot;
+  int32_t to;
+  if (rot > 0) {
+    to = rot % ANGLE_LIMIT;
+  } else {
+    const int64_t turn = (static_cast<int64_t>(rot) + ANGLE_LIMIT) % ANGLE_LIMIT;  // -23039..0
+    to = static_cast<int32_t>(turn == 0 ? -ANGLE_LIMIT : turn);
+  }
+  ddf_note(std::string("component ") + name + ": rotation " + std::to_string(rot) + " taken as " +
+           std::to_string(to));
+  return to;
 }
 
 // The force-vector end: "no point" stays as it is, a real point moves.
@@ -140,7 +168,12 @@ int read_attributes(scan_rec* s, cmp_rec* c) {
     const int term = scan_terminator(s);
     if (token[0] == 0) return 0;
     if (token[0] == '*' || term < 0) return term < 0 ? -1 : BAD;
-    token[ATT_TEXT_MAX] = 0;
+    if (std::strlen(token) > static_cast<size_t>(ATT_TEXT_MAX)) {
+      const std::string whole = token;
+      token[ATT_TEXT_MAX] = 0;
+      ddf_note(std::string("component ") + c->name + ": attribute text '" + whole + "' cut to '" +
+               token + "'");
+    }
     if (term == '=') {
       str_copy(key, token);
       for (char* p = key; *p; ++p)
@@ -167,17 +200,19 @@ int ddf_read_component(scan_rec* s, int major, int minor, int32_t dx, int32_t dy
     TRY(rd_int(s, &x, ","));
     TRY(rd_int(s, &y, ","));
     TRY(rd_int(s, &rot, ","));
-    TRY(read_triple(s, &layout.name_text, ","));
+    const std::string name_text = std::string("component ") + name + ": name text";
+    const std::string alias_text = std::string("component ") + name + ": value text";
+    TRY(read_triple(s, &layout.name_text, ",", name_text));
     shape = shp_find_or_load(shape_name);
     if (!shape) return BAD;
     if (v >= 402) {
-      TRY(read_sizes(s, &layout.name_text, ","));
+      TRY(read_sizes(s, &layout.name_text, ",", name_text));
     } else {
       sizes_from_shape(&layout.name_text, shape->name_text);
     }
-    TRY(read_triple(s, &layout.alias_text, v >= 402 ? "," : "\n"));
+    TRY(read_triple(s, &layout.alias_text, v >= 402 ? "," : "\n", alias_text));
     if (v >= 402) {
-      TRY(read_sizes(s, &layout.alias_text, "\n"));
+      TRY(read_sizes(s, &layout.alias_text, "\n", alias_text));
     } else {
       sizes_from_shape(&layout.alias_text, shape->alias_text);
     }
@@ -192,7 +227,14 @@ int ddf_read_component(scan_rec* s, int major, int minor, int32_t dx, int32_t dy
       TRY(scan_field(s, &w21, ",", FIELD_U32, 0));
       TRY(scan_field(s, &w22, ",", FIELD_U32, 0));
       TRY(scan_field(s, &word, ",", FIELD_INT, 0));
-      if (w21 > UINT16_MAX || w22 > UINT16_MAX) return BAD;
+      // Placement data kept with the component: 16-bit words as the record
+      // holds them.
+      for (uint32_t* w : {&w21, &w22})
+        if (*w > UINT16_MAX) {
+          ddf_note(std::string("component ") + name + ": placement word " + std::to_string(*w) +
+                   " kept in 16 bits as " + std::to_string(*w & 0xFFFF));
+          *w &= 0xFFFF;
+        }
       layout.place_word2 = static_cast<uint16_t>(w21);
       layout.place_word1 = static_cast<uint16_t>(w22);
       layout.place_long = word;
@@ -211,8 +253,10 @@ int ddf_read_component(scan_rec* s, int major, int minor, int32_t dx, int32_t dy
     }
     int32_t flags;
     TRY(rd_int(s, &flags, "\n"));
-    if (!in_range(flags, 0, 255)) return BAD;
-    layout.flags = static_cast<uint8_t>(flags);
+    if (!in_range(flags, 0, 255))
+      ddf_note(std::string("component ") + name + ": flags " + std::to_string(flags) +
+               " kept in 8 bits as " + std::to_string(flags & 0xFF));
+    layout.flags = static_cast<uint8_t>(flags & 0xFF);
   } else {
     int32_t ordinal, code, text_code, fx, fy;
     TRY(read_names(s, name, alias, " \n"));
@@ -243,8 +287,11 @@ int ddf_read_component(scan_rec* s, int major, int minor, int32_t dx, int32_t dy
     TRY(force_point(fy, dy, true, &layout.force_y));
   }
   const int64_t cx = static_cast<int64_t>(x) + dx, cy = static_cast<int64_t>(y) + dy;
-  if (!coord_ok(cx) || !coord_ok(cy) || !in_range(rot, -ANGLE_LIMIT, ANGLE_LIMIT)) return BAD;
+  if (!coord_ok(cx) || !coord_ok(cy)) return BAD;
+  rot = cmp_rotation_in_turn(rot, name);
   debug_log("\nReading Component  '%s'%*s ", name, static_cast<int>(20 - std::strlen(name)), "");
+  debug_log("\n    x:%7d  y:%7d  rot:%5d", static_cast<int>(cx), static_cast<int>(cy),
+            static_cast<int>(rot / ANGLE_DEGREE));
   cmp_rec* c = cmp_alloc(static_cast<int32_t>(cx), static_cast<int32_t>(cy), rot, name, alias,
                          shape, layout);
   if (!c) return BAD;

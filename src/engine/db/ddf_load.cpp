@@ -119,11 +119,14 @@ int read_header4(scan_rec* s, int minor) {
   TRY(rd_int(s, &code, " "));
   TRY(rd_int(s, &shift, " "));
   TRY(rd_int(s, &rotation, " \n"));
-  if (!in_range(code, 0, PAD_CODES - 1) || !in_range(shift, 0, 4) || !in_range(rotation, 0, 359))
-    return BAD;
+  if (!in_range(code, 0, PAD_CODES - 1) || !in_range(shift, 0, 4)) return BAD;
   via_code_default = code;
   via_shift = grid_size >= 60 ? 0 : shift;
-  via_rotation = rotation;
+  // The rotation of new vias in degrees: any number of turns is the same.
+  const int32_t degrees = ((rotation % 360) + 360) % 360;
+  if (degrees != rotation)
+    ddf_note("via rotation " + std::to_string(rotation) + " taken as " + std::to_string(degrees));
+  via_rotation = degrees;
   if (v < 420) {
     int32_t sw[4];
     for (int32_t& w : sw) TRY(rd_int(s, &w, " "));
@@ -135,7 +138,11 @@ int read_header4(scan_rec* s, int minor) {
   }
   int32_t backup;
   TRY(scan_field(s, &backup, " \n", FIELD_INT, 0));
-  if (backup < 0) return BAD;
+  if (backup < 0) {
+    // The autorouter's backup interval: a negative time is none.
+    ddf_note("autorouter backup time " + std::to_string(backup) + " taken as 0");
+    backup = 0;
+  }
   router_backup_time_set(static_cast<uint32_t>(backup));
   if (v >= 420) {
     int32_t step;
@@ -183,13 +190,12 @@ struct load_state {
   int32_t dy = 0;
 };
 
-// Shows ERR_FILE_ERROR with the file name, the record's line and its letter.
+// Shows that the file could not be read, with its name, the kind of the bad
+// record and its line.
 void report_bad_record(int line, int letter) {
   ddf_last_error = {line, letter};
   const std::string file = path_file_part(design_path.c_str());
-  const std::string text = error_fmt(ERR_FILE_ERROR) + ": " +
-                           error_fmt(ERR_BAD_RECORD_LETTER, file, line, static_cast<char>(letter));
-  show_error_text(text.c_str(), error_report::box);
+  show_error(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line);
 }
 
 // The file is missing: a placement file of its name in the folder above the
@@ -269,6 +275,30 @@ void load_failed() {
 
 }  // namespace
 
+std::string ddf_record_kind(int letter) {
+  switch (letter) {
+    case 'P':
+      return "header";
+    case 'T':
+      return "technology";
+    case 'S':
+      return "shape";
+    case 'C':
+      return "component";
+    case 'L':
+      return "copper";
+    case 'V':
+      return "via";
+    case 'N':
+      return "net";
+    case 'X':
+      return "text";
+    default:
+      if (letter > ' ' && letter < 127) return std::string("'") + static_cast<char>(letter) + "'";
+      return "unknown";
+  }
+}
+
 int32_t ddf_center_offset(int32_t lo, int32_t hi) {
   const int64_t centre = (static_cast<int64_t>(hi) + lo) >> 1;
   int64_t d = -centre;
@@ -327,6 +357,7 @@ void tech_clear() {
 
 int ddf_load() {
   ddf_stage_clear();
+  ddf_notes_clear();
   ddf_loading = 1;
   ddf_last_error = {0, 0};
   load_state st;
@@ -397,6 +428,7 @@ void ddf_load_reset() {
   ddf_loading = 0;
   ddf_last_error = {0, 0};
   ddf_counts = ddf_read_counts{};
+  ddf_notes_clear();
   ddf_record_letter = 0;
   ddf_record_line = 0;
 }

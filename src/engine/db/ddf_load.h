@@ -6,12 +6,17 @@
 // that every later record adds to its coordinates.
 //
 // Every number and index taken from the file is range-checked before use.
-// A bad record is reported with the file name, its line and its letter, and
-// ends the load; a load that fails leaves the design empty and unnamed (no
-// path), so a later Save asks for a name instead of writing over the file.
+// A structural value out of range (a layer, a code that indexes a table, a
+// coordinate, a net number) makes the record bad: it is reported with the
+// file name, the record's kind and its line, and ends the load; a load that
+// fails leaves the design empty and unnamed (no path), so a later Save asks
+// for a name instead of writing over the file. A value that only changes how
+// something looks is taken in the form its field holds, with a note
+// (ddf_load_notes, ddf_records.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct scan_rec;
 
@@ -29,8 +34,9 @@ constexpr int DDF_LOAD_MISSING = -3;
 constexpr int DDF_LOAD_VERSION = -4;
 
 // The loader's errors: ERR_FILE_NOT_FOUND (neither the design nor its
-// placement file), ERR_DESIGN_VERSION (unsupported version), ERR_FILE_ERROR
-// followed by ERR_BAD_RECORD_LETTER (file, line and letter of a bad record).
+// placement file), ERR_DESIGN_VERSION (unsupported version),
+// ERR_DESIGN_NOT_READ (the file could not be read: its name, the kind of the
+// bad record and its line).
 // A missing design whose placement file exists (same name, ".plc", in the
 // folder above the PCBs folder) is built from that file and its netlist.
 
@@ -49,6 +55,10 @@ struct ddf_error_place {
   int letter;
 };
 extern ddf_error_place ddf_last_error;
+
+// The kind of a record by its letter, as the error names it ("component" for
+// 'C'; an unknown letter in quotes).
+std::string ddf_record_kind(int letter);
 
 // Loads design_path. 0 loaded (also: a path with a wildcard, nothing
 // changed); DDF_LOAD_MISSING the file and its placement file are missing

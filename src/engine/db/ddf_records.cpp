@@ -1,8 +1,11 @@
 #include "engine/db/ddf_records.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
+#include "engine/db/cnode.h"
+#include "engine/db/ddf_load.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/field.h"
@@ -16,11 +19,35 @@
 #include "libs/graph/geom.h"
 #include "libs/pelib/scan.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/paths.h"
 #include "libs/rtl/str.h"
 
 ddf_read_counts ddf_counts;
 int ddf_record_letter = 0;
 int ddf_record_line = 0;
+
+namespace {
+std::vector<std::string> load_notes;
+}  // namespace
+
+void ddf_note(const std::string& what) {
+  if (!ddf_loading) {
+    // A record reader used outside a design load (a technology file).
+    debug_log("\n%s", what);
+    return;
+  }
+  std::string line = path_file_part(design_path.c_str());
+  line += ", line " + std::to_string(ddf_record_line);
+  if (ddf_record_letter > ' ' && ddf_record_letter < 127)
+    line += std::string(" ('") + static_cast<char>(ddf_record_letter) + "')";
+  line += ": " + what;
+  debug_log("\n%s", line);
+  load_notes.push_back(std::move(line));
+}
+
+const std::vector<std::string>& ddf_load_notes() { return load_notes; }
+
+void ddf_notes_clear() { load_notes.clear(); }
 
 namespace {
 
@@ -67,6 +94,20 @@ int last_terminator(scan_rec* s) { return scan_terminator(s); }
 
 }  // namespace
 
+int32_t ddf_visual_size(int64_t value, int64_t limit, const std::string& what) {
+  const int64_t to = value < 0 ? 0 : (value > limit ? limit : value);
+  if (to != value)
+    ddf_note(what + " " + std::to_string(value) + " clamped to " + std::to_string(to));
+  return static_cast<int32_t>(to);
+}
+
+int32_t ddf_turn_angle(int64_t angle, const std::string& what) {
+  if (angle >= -ANGLE_LIMIT && angle <= ANGLE_LIMIT) return static_cast<int32_t>(angle);
+  const auto to = static_cast<int32_t>(angle % ANGLE_LIMIT);
+  ddf_note(what + " " + std::to_string(angle) + " taken as " + std::to_string(to));
+  return to;
+}
+
 // A net number from a record: NO_NET, or a number a net can have; the
 // highest one is remembered so that the loader can check it against the
 // net records at the end.
@@ -82,6 +123,21 @@ int ddf_net_ref(uint32_t net) {
 }
 
 // ---- Technology ---------------------------------------------------------------------
+
+namespace {
+
+// A D-code of a pad-shape row: the table keeps a byte (the low byte of what
+// the file gives, as the technology's setter keeps it); a value beyond it
+// is noted.
+uint8_t dcode_byte(int32_t value, int code, int group) {
+  const auto byte = static_cast<uint8_t>(value & 0xFF);
+  if (!in_range(value, 0, 255))
+    ddf_note("pad code " + std::to_string(code) + ", layer group " + std::to_string(group) +
+             ": D-code " + std::to_string(value) + " kept in 8 bits as " + std::to_string(byte));
+  return byte;
+}
+
+}  // namespace
 
 int tech_read_pad_record(scan_rec* s, int group, int major, int minor) {
   const int v = version(major, minor);
@@ -108,15 +164,13 @@ int tech_read_pad_record(scan_rec* s, int group, int major, int minor) {
   int32_t h, vv;
   TRY(rd_int(s, &h, ","));
   TRY(rd_int(s, &vv, ", \n"));
-  if (!in_range(h, 0, 255) || !in_range(vv, 0, 255)) return BAD;
-  p.dcode_h = static_cast<uint8_t>(h);
-  p.dcode_v = static_cast<uint8_t>(vv);
+  p.dcode_h = dcode_byte(h, code, group);
+  p.dcode_v = dcode_byte(vv, code, group);
   if (v < 410) return 0;
   TRY(rd_int(s, &h, ","));
   TRY(rd_int(s, &vv, " \n"));
-  if (!in_range(h, 0, 255) || !in_range(vv, 0, 255)) return BAD;
-  p.thermal_h = static_cast<uint8_t>(h);
-  p.thermal_v = static_cast<uint8_t>(vv);
+  p.thermal_h = dcode_byte(h, code, group);
+  p.thermal_v = dcode_byte(vv, code, group);
   return 0;
 }
 
@@ -181,9 +235,10 @@ int ddf_read_tech(scan_rec* s, int major, int minor) {
       TRY(rd_uns(s, &top, " "));
       TRY(rd_uns(s, &bottom, " \n"));
       const int d = std::toupper(static_cast<unsigned char>(direction[0]));
-      if ((d != 'H' && d != 'V') || top > static_cast<uint32_t>(WORLD_LIMIT) ||
-          bottom > static_cast<uint32_t>(WORLD_LIMIT))
+      if (top > static_cast<uint32_t>(WORLD_LIMIT) || bottom > static_cast<uint32_t>(WORLD_LIMIT))
         return BAD;
+      // Any other direction letter is kept as it is; it lengthens pads along
+      // x, as H does.
       wave_direction = static_cast<char>(d);
       wave_oversize[PAD_GROUP_TOP] = static_cast<int32_t>(top);
       wave_oversize[PAD_GROUP_BOTTOM] = static_cast<int32_t>(bottom);
@@ -219,10 +274,19 @@ uint8_t trc_flags_old(uint8_t b) {
 
 namespace {
 
+// A flags field kept in its byte: the low byte of what the file gives, as
+// the store keeps it; a value beyond it is noted.
+uint8_t flags_byte(int64_t flags, const char* what) {
+  const auto byte = static_cast<uint8_t>(flags & 0xFF);
+  if (!in_range(flags, 0, 255))
+    ddf_note(std::string(what) + " flags " + std::to_string(flags) + " kept in 8 bits as " +
+             std::to_string(byte));
+  return byte;
+}
+
 // Flags of a vector, an arc or a polygon as a file gives them.
-int file_flags(uint32_t flags, int v, uint8_t* out) {
-  if (flags > 255) return BAD;
-  uint8_t f = static_cast<uint8_t>(flags);
+int file_flags(uint32_t flags, int v, uint8_t* out, const char* what) {
+  uint8_t f = flags_byte(flags, what);
   if (v >= 400 && v <= 403) f = trc_flags_old(f);
   if (f & 0x40) f = static_cast<uint8_t>((f & ~0x40) | 0x80);
   *out = f & TRC_FILE_FLAGS;
@@ -258,10 +322,22 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
   TRY(rd_int(s, &pattern, " "));
   TRY(rd_int(s, &dist, " "));
   TRY(rd_int(s, &code, " "));
-  if (!layer_ok(layer) || ddf_net_ref(net) != 0 || !in_range(pattern, 0, 255) ||
-      !in_range(dist, 0, SIZE_LIMIT) || !in_range(code, 0, TRC_CODES - 1))
-    return BAD;
+  if (!layer_ok(layer) || ddf_net_ref(net) != 0 || !in_range(code, 0, TRC_CODES - 1)) return BAD;
+  // The fill pattern and the fill distance say how the area is hatched on
+  // the screen: kept in their byte and 16 bits.
+  if (!in_range(pattern, 0, 255)) {
+    ddf_note("polygon fill pattern " + std::to_string(pattern) + " kept in 8 bits as " +
+             std::to_string(pattern & 0xFF));
+    pattern &= 0xFF;
+  }
+  if (!in_range(dist, 0, SIZE_LIMIT)) {
+    const int32_t to = dist < 0 ? 0 : SIZE_LIMIT;
+    ddf_note("polygon fill distance " + std::to_string(dist) + " clamped to " + std::to_string(to));
+    dist = to;
+  }
   if (v >= 412) {
+    // The minimum clearance is a rule of the pour: one its byte cannot hold
+    // would be checked and poured closer than the file says.
     TRY(rd_uns(s, &clear, " "));
     if (clear > 255) return BAD;
   } else {
@@ -269,15 +345,18 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
     clear = static_cast<uint32_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
   }
   if (v >= 480) {
+    // The thermal-relief code is kept in its byte (bits 1, 2, 4, 8 are read
+    // by the pour; the others are kept as they are).
     TRY(rd_int(s, &thermal, " "));
-    if (!in_range(thermal, 0, 15)) return BAD;
+    if (!in_range(thermal, 0, 255)) {
+      ddf_note("polygon thermal-relief code " + std::to_string(thermal) + " kept in 8 bits as " +
+               std::to_string(thermal & 0xFF));
+      thermal &= 0xFF;
+    }
   }
   TRY(rd_int(s, &flags_in, " \n"));
-  if (flags_in < 0) return BAD;
-  uint8_t flags;
   // Polygon flags are kept as read, less the bits a file must not set.
-  if (flags_in > 255) return BAD;
-  flags = static_cast<uint8_t>(flags_in) & TRC_FILE_FLAGS;
+  const uint8_t flags = flags_byte(flags_in, "polygon") & TRC_FILE_FLAGS;
 
   gpnt* points = nullptr;
   int term = 0;
@@ -325,7 +404,7 @@ int read_vec_arc(scan_rec* s, int v, bool arc, int32_t dx, int32_t dy) {
   TRY(rd_uns(s, &flags_in, " \n"));
   uint8_t flags;
   if (!layer_ok(layer) || ddf_net_ref(net) != 0 || !code_byte_ok(code) ||
-      file_flags(flags_in, v, &flags) != 0)
+      file_flags(flags_in, v, &flags, arc ? "arc" : "segment") != 0)
     return BAD;
   const int64_t cx = static_cast<int64_t>(x1) + dx, cy = static_cast<int64_t>(y1) + dy;
   if (!coord_ok(cx) || !coord_ok(cy)) return BAD;
@@ -338,9 +417,19 @@ int read_vec_arc(scan_rec* s, int v, bool arc, int32_t dx, int32_t dy) {
     debug_log_char('V');
     return 0;
   }
-  if (radius > static_cast<uint32_t>(2 * WORLD_LIMIT) || !in_range(a, -ANGLE_LIMIT, ANGLE_LIMIT) ||
-      !in_range(b, -ANGLE_LIMIT, ANGLE_LIMIT))
-    return BAD;
+  if (radius > static_cast<uint32_t>(2 * WORLD_LIMIT)) return BAD;
+  // A start beyond a turn is the same start within one; a sweep beyond a
+  // turn covers the whole circle, as a sweep of one turn does.
+  if (!in_range(a, -ANGLE_LIMIT, ANGLE_LIMIT)) {
+    const int32_t to = a % ANGLE_LIMIT;
+    ddf_note("arc start " + std::to_string(a) + " taken as " + std::to_string(to));
+    a = to;
+  }
+  if (!in_range(b, -ANGLE_LIMIT, ANGLE_LIMIT)) {
+    const int32_t to = b < 0 ? -ANGLE_LIMIT : ANGLE_LIMIT;
+    ddf_note("arc sweep " + std::to_string(b) + " taken as " + std::to_string(to));
+    b = to;
+  }
   garc* g = arc_new(static_cast<int32_t>(cx), static_cast<int32_t>(cy),
                     static_cast<int32_t>(radius), a, b);
   trc_handle* h = trc_store_arc(g, layer, net, static_cast<int>(code), flags);
@@ -350,9 +439,28 @@ int read_vec_arc(scan_rec* s, int v, bool arc, int32_t dx, int32_t dy) {
   return 0;
 }
 
+// The point of a straight kind at (line constant, coordinate along it);
+// the diagonals' sums are even (whole points).
+void straight_point(int kind, int64_t a, int64_t k, int64_t* x, int64_t* y) {
+  switch (kind) {
+    case TRC_HOR:
+      *x = k, *y = a;
+      break;
+    case TRC_VER:
+      *x = a, *y = k;
+      break;
+    case TRC_D45:  // a = x - y, k = x + y
+      *x = (k + a) / 2, *y = (k - a) / 2;
+      break;
+    default:  // TRC_D135: a = x + y, k = x - y
+      *x = (a + k) / 2, *y = (a - k) / 2;
+      break;
+  }
+}
+
 // Stores one straight segment given by its line constant and two ends in the
 // coordinates of its kind, after the offsets; refuses what leaves the working
-// area or does not fall on whole points.
+// area.
 int store_straight(int kind, int32_t a, int32_t e1, int32_t e2, int layer, uint32_t net, int code,
                    int flags, int32_t dx, int32_t dy) {
   int64_t ka = a, k1 = e1, k2 = e2;
@@ -375,21 +483,54 @@ int store_straight(int kind, int32_t a, int32_t e1, int32_t e2, int layer, uint3
     default:
       return 0;  // a kind outside the four is not stored
   }
-  if (kind == TRC_HOR || kind == TRC_VER) {
-    if (!coord_ok(ka) || !coord_ok(k1) || !coord_ok(k2)) return BAD;
-  } else {
-    // Diagonals: the constant and each end give a point (x, y) whose
-    // coordinates must be whole and inside the working area.
-    for (int64_t k : {k1, k2}) {
-      if (((ka + k) & 1) != 0) return BAD;
-      const int64_t x = kind == TRC_D45 ? (k + ka) / 2 : (ka + k) / 2;
-      const int64_t y = kind == TRC_D45 ? (k - ka) / 2 : (ka - k) / 2;
-      if (!coord_ok(x) || !coord_ok(y)) return BAD;
+  int64_t lo = std::min(k1, k2), hi = std::max(k1, k2);
+  if (kind == TRC_D45 || kind == TRC_D135) {
+    // A diagonal's end lies on a whole point when the constant and the end
+    // have the same parity. An end between whole points moves outward along
+    // the line by half a unit in x and y, to the next whole point: the copper
+    // keeps the file's end and still meets what met it there.
+    if (((ka + lo) & 1) != 0) {
+      ddf_note("diagonal segment end " + std::to_string(lo) + " off the whole points: taken as " +
+               std::to_string(lo - 1));
+      --lo;
+    }
+    if (((ka + hi) & 1) != 0) {
+      ddf_note("diagonal segment end " + std::to_string(hi) + " off the whole points: taken as " +
+               std::to_string(hi + 1));
+      ++hi;
     }
   }
-  if (trc_store_seg(kind, static_cast<int32_t>(ka), static_cast<int32_t>(k1),
-                    static_cast<int32_t>(k2), layer, net, code, flags))
+  int64_t x1, y1, x2, y2;
+  straight_point(kind, ka, lo, &x1, &y1);
+  straight_point(kind, ka, hi, &x2, &y2);
+  if (!coord_ok(x1) || !coord_ok(y1) || !coord_ok(x2) || !coord_ok(y2) ||
+      !in_range(ka, INT32_MIN, INT32_MAX))
+    return BAD;
+  if (trc_store_seg(kind, static_cast<int32_t>(ka), static_cast<int32_t>(lo),
+                    static_cast<int32_t>(hi), layer, net, code, flags)) {
     debug_log_char(mark);
+    return 0;
+  }
+  // Another segment of this line starts at the same place (the store keeps
+  // one per line and low end). One that lies within it with the same net,
+  // code and flags adds no copper and is dropped; any other is kept as an
+  // any-angle segment over the same two ends, so that no copper of the file
+  // is lost.
+  const int t = trc_tree_index(kind);
+  const auto* there = static_cast<const trc_seg*>(
+      find2d_data(trc_trees[layer][t], static_cast<int32_t>(ka), static_cast<int32_t>(lo)));
+  if (there && there->net == net && there->code == (code & 0x3F) && there->flags == flags &&
+      there->high >= hi) {
+    ddf_note("straight segment lying on another of the same net dropped");
+    return 0;
+  }
+  if (!trc_store_vec(static_cast<int32_t>(x1), static_cast<int32_t>(y1), static_cast<int32_t>(x2),
+                     static_cast<int32_t>(y2), layer, net, code, flags))
+    return BAD;
+  ddf_note(
+      "straight segment starting where another of its line starts kept as an any-angle "
+      "segment");
+  debug_log_char('V');
   return 0;
 }
 
@@ -471,7 +612,7 @@ int ddf_read_traces(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
 int ddf_read_net(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
   (void)major;
   (void)minor;
-  char name[NET_NAME_MAX + 2];
+  char name[SCAN_TOKEN_SIZE];
   int32_t flags, ext[4], sum_x, sum_y, pins;
   TRY(scan_field(s, name, " ", FIELD_TEXT, sizeof name));
   TRY(rd_int(s, &flags, " "));
@@ -496,6 +637,8 @@ int ddf_read_net(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
   net_rec* r = net_rec_alloc();
   if (!r) return BAD;
   str_copy(r->name, n, sizeof r->name);
+  if (std::strlen(n) > static_cast<size_t>(NET_NAME_MAX))
+    ddf_note("net name '" + std::string(n) + "' cut to '" + r->name + "'");
   r->flags = static_cast<uint8_t>(flags);
   r->min_x = static_cast<int32_t>(moved[0]);
   r->max_x = static_cast<int32_t>(moved[1]);
@@ -558,7 +701,8 @@ int ddf_read_vias(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
       // records renumber up to 4.19: a 4.16 to 4.19 file keeps its via codes
       // as written, as those files did.)
       if (v < 416 && code > 32) code += 207;
-      if (!in_range(rot, -ANGLE_LIMIT, ANGLE_LIMIT) || !in_range(shift, 0, 4)) return BAD;
+      if (!in_range(shift, 0, 4)) return BAD;
+      rot = ddf_turn_angle(rot, "via rotation");
     } else {
       const int32_t packed = static_cast<int32_t>(mask);
       shift = grid_size == 30 ? ddf_old_via_shift(static_cast<int32_t>(x), y + dy) : 0;
@@ -607,10 +751,7 @@ int ddf_read_text(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
     rot = orient_code_angle(rot & 7);
   }
   const int64_t px = static_cast<int64_t>(x) + dx, py = static_cast<int64_t>(y) + dy;
-  if (!coord_ok(px) || !coord_ok(py) || !in_range(height, 0, SIZE_LIMIT) ||
-      !in_range(width, 0, SIZE_LIMIT) || !in_range(line, 0, SIZE_LIMIT) ||
-      !in_range(rot, -ANGLE_LIMIT, ANGLE_LIMIT) || !in_range(layer, 0, LAYER_MAX))
-    return BAD;
+  if (!coord_ok(px) || !coord_ok(py) || !in_range(layer, 0, LAYER_MAX)) return BAD;
   // The text is the rest of this line. An empty text is skipped; it never
   // takes the next line (which would swallow the record there).
   char text[SCAN_TOKEN_SIZE];
@@ -619,6 +760,15 @@ int ddf_read_text(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
     ++ddf_counts.texts_empty;
     return 0;
   }
+  // Sizes, stroke and angle only say how the text looks: kept within their
+  // fields, each change noted. A text longer than the store holds is cut.
+  const std::string which = std::string("text '") + text + "'";
+  height = ddf_visual_size(height, SIZE_LIMIT, which + ": height");
+  width = ddf_visual_size(width, SIZE_LIMIT, which + ": width");
+  line = ddf_visual_size(line, SIZE_LIMIT, which + ": stroke width");
+  rot = ddf_turn_angle(rot, which + ": rotation");
+  if (std::strlen(text) > static_cast<size_t>(TXT_TEXT_MAX))
+    ddf_note(which + " cut to its first " + std::to_string(TXT_TEXT_MAX) + " characters");
   txt_rec* t = txt_new();
   if (!t) return BAD;
   t->x = static_cast<int32_t>(px);

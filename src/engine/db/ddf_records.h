@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct scan_rec;
 
@@ -64,3 +66,22 @@ int ddf_net_ref(uint32_t net);
 // The letter and line of the record being read, for ddf_counts.
 extern int ddf_record_letter;
 extern int ddf_record_line;
+
+// ---- Notes of one load ----------------------------------------------------------------
+
+// A value the loader took in another form than the file gives it (a text cut
+// to its field, a size clamped to what its field holds, an angle brought into
+// one turn), one line each: "<file>, line <n>: <what>", with the record being
+// read. Each note also goes to the debug log. The list is emptied when a load
+// starts and kept after it. Outside a design load (a technology file or a
+// shape library read with the same readers) the note goes to the debug log
+// only.
+void ddf_note(const std::string& what);
+// A size that only changes how something looks, clamped to 0..limit; a
+// change is noted as "<what> <value> clamped to <new>".
+int32_t ddf_visual_size(int64_t value, int64_t limit, const std::string& what);
+// An angle in 1/64 degree beyond one turn either way, taken within it (the
+// remainder of the turns, keeping the sign); a change is noted.
+int32_t ddf_turn_angle(int64_t angle, const std::string& what);
+const std::vector<std::string>& ddf_load_notes();
+void ddf_notes_clear();

@@ -1,6 +1,7 @@
 #include "engine/db/ddf_write.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -156,10 +157,13 @@ int write_tech(std::string* out) {
     PUT(out, "*TD %d,%d\n", c, d);
   }
   const int32_t outline = trc_size_tab[TRC_BOARD_CLEARANCE];
+  // The direction is one character of a field ended by a blank, read back
+  // in upper case: any other letter than H and V is kept (it works as H).
+  const auto direction = static_cast<unsigned char>(wave_direction);
   if (!in_range(drill_tolerance, 0, WORLD_LIMIT) || !in_range(outline, 0, WORLD_LIMIT) ||
       !in_range(wave_oversize[PAD_GROUP_TOP], 0, WORLD_LIMIT) ||
-      !in_range(wave_oversize[PAD_GROUP_BOTTOM], 0, WORLD_LIMIT) ||
-      (wave_direction != 'H' && wave_direction != 'V'))
+      !in_range(wave_oversize[PAD_GROUP_BOTTOM], 0, WORLD_LIMIT) || direction <= ' ' ||
+      direction == 26 || std::toupper(direction) != direction)
     return refuse_value("the technology", "board values");
   PUT(out, "*TC %d %d\n", drill_tolerance, outline);
   PUT(out, "*TP %X\n", padstack_mask);
@@ -325,8 +329,7 @@ int write_contour(std::string* out, const gpoly* p, int layer) {
 
 int write_poly(std::string* out, int layer, const trc_poly* p) {
   const std::string which = std::to_string(layer);
-  if (count_points(p->outline) < 3 || !net_ok(p->net) || (p->code & 0x3F) >= TRC_CODES ||
-      p->thermal > 15)
+  if (count_points(p->outline) < 3 || !net_ok(p->net) || (p->code & 0x3F) >= TRC_CODES)
     return refuse_value("polygon on layer", which);
   PUT(out, "*LP %d %u %u %u %u %u %u %u\n", layer, static_cast<unsigned>(p->net),
       static_cast<unsigned>(p->fill_pattern), static_cast<unsigned>(p->fill_dist),

@@ -234,9 +234,15 @@ int pad_outside_area(const pad_handle* pad, int32_t cx, int32_t cy, int32_t dx, 
 }
 
 void drc_text_box(const txt_rec* t, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  // The box of the strokes as the display draws them: centred on the
+  // reference point (alignment 4) at the layer's drawn angle, grown by half
+  // the stroke. A box measured with the text's left end at the reference
+  // point and united with its half turn would be twice as wide and twice as
+  // high as the text drawn, and report copper beside the text as too close.
+  constexpr int ALIGN_CENTRED = 4;
   const int32_t stroke = static_cast<int32_t>(int64_t{t->height} * t->line / 1000);
-  font_text_extent(t->text, t->x, t->y, t->width, t->height, stroke,
-                   txt_layer_angle(t->layer, t->rot), 0, x1, y1, x2, y2);
+  font_text_bbox(t->text, t->x, t->y, t->width, t->height, stroke, ALIGN_CENTRED,
+                 txt_layer_angle(t->layer, t->rot), x1, y1, x2, y2);
 }
 
 int txt_outside_area(const txt_rec* text, int32_t cx, int32_t cy, int32_t dx, int32_t dy,

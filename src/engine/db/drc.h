@@ -103,7 +103,9 @@ int pad_outside_area(const pad_handle* pad, int32_t cx, int32_t cy, int32_t dx, 
 int txt_outside_area(const txt_rec* text, int32_t cx, int32_t cy, int32_t dx, int32_t dy,
                      int32_t angle);
 
-// The box a clearance check gives a board text (font_text_extent).
+// The box a clearance check gives a board text: the box of the text as the
+// display draws it (centred on its reference point, at its layer's drawn
+// angle, grown by half its stroke width; font_text_bbox).
 void drc_text_box(const txt_rec* text, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
 
 // Back to the start state (tests): no markers, no pool, hooks cleared.

@@ -182,15 +182,52 @@ void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_
     set(clearance, c32(e.clear + e.d));
     return;
   }
-  int32_t ax, ay, bx, by;
-  place(pad->x, pad->y, rec->rot, e.corner - e.x1, e.corner - e.h, &ax, &ay);
-  place(pad->x, pad->y, rec->rot, e.x2 - e.corner, e.h - e.corner, &bx, &by);
-  set(x1, std::min(ax, bx));
-  set(y1, std::min(ay, by));
-  set(x2, std::max(ax, bx));
-  set(y2, std::max(ay, by));
+  // All four corners of the inner rectangle: turned by other than quarter
+  // turns, two opposite corners alone would give a box that leaves out the
+  // other two (a square turned by 45 degrees would shrink to a line).
+  const int64_t lx = e.corner - e.x1, hx = e.x2 - e.corner;
+  const int64_t ly = e.corner - e.h, hy = e.h - e.corner;
+  const int64_t cx[4] = {lx, hx, hx, lx}, cy[4] = {ly, ly, hy, hy};
+  int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
+  for (int i = 0; i < 4; ++i) {
+    int32_t px, py;
+    place(pad->x, pad->y, rec->rot, cx[i], cy[i], &px, &py);
+    bx1 = std::min(bx1, px);
+    by1 = std::min(by1, py);
+    bx2 = std::max(bx2, px);
+    by2 = std::max(by2, py);
+  }
+  set(x1, bx1);
+  set(y1, by1);
+  set(x2, bx2);
+  set(y2, by2);
   set(corner, c32(e.corner));
   set(clearance, c32(e.clear));
+}
+
+gpoly* pad_inner_outline(const pad_handle* pad, int layer, int32_t* corner, int32_t* clearance) {
+  const pad_rec* rec = pad->pad;
+  const extents e = extents_of(pad_layer_group(layer), rec->code);
+  set(corner, 0);
+  set(clearance, c32(e.clear));
+  if (quarter_turns(rec->rot)) return nullptr;
+  if (e.raw_x1 < e.d && e.raw_x2 < e.d && e.raw_h < e.d) return nullptr;  // the hole: a circle
+  // The rectangle moved in by the corner radius, kept at least a unit from
+  // the centre line on every side so that it stays a polygon with an inside
+  // (an oblong pad keeps a 2-unit-wide core and 1 unit less of rounding).
+  const int64_t r = std::max<int64_t>(0, std::min({e.corner, e.x1 - 1, e.x2 - 1, e.h - 1}));
+  gpnt* list = nullptr;
+  const int64_t lx = r - e.x1, hx = e.x2 - r, ly = r - e.h, hy = e.h - r;
+  const int64_t cx[4] = {lx, hx, hx, lx}, cy[4] = {ly, ly, hy, hy};
+  for (int i = 0; i < 4; ++i) {
+    int32_t px, py;
+    place(pad->x, pad->y, rec->rot, cx[i], cy[i], &px, &py);
+    pnt_append(&list, px, py);
+  }
+  gpoly* poly = poly_new(list);
+  pnt_free_list(&list);
+  set(corner, c32(r));
+  return poly;
 }
 
 void pad_corners(const pad_handle* pad, int group, int with_clearance, int32_t xs[4], int32_t ys[4],

@@ -51,11 +51,21 @@ void pad_shape_axis_clear(int32_t x, int32_t y, int32_t rot, int code, int group
 // The pad on the layer's group as an inner box (x1 <= x2, y1 <= y2) plus a
 // corner radius: the copper is the box grown by *corner, its clearance zone
 // the box grown by *corner + *clearance. Exact for rotations in 90-degree
-// steps. When the hole is larger than the pad in every direction the box is
-// the centre, the corner radius 0 and the clearance C + D. The layer mask is
-// not consulted. Any out-pointer may be null.
+// steps; at other rotations the box holds the turned inner rectangle (all
+// four corners), so the pad lies within it grown by *corner. When the hole is
+// larger than the pad in every direction the box is the centre, the corner
+// radius 0 and the clearance C + D. The layer mask is not consulted. Any
+// out-pointer may be null.
 void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2,
               int32_t* corner, int32_t* clearance);
+// The pad on the layer's group at a rotation that is not a whole number of
+// quarter turns, as its turned inner rectangle: a new polygon of four points
+// (the caller frees it) that, grown by *corner, is the pad's copper (the
+// rounding may be a unit smaller than the entry's, so that the rectangle keeps
+// an inside). *clearance is the group's clearance C. Null in quarter turns and
+// when the hole is larger than the pad in every direction, where pad_rect is
+// exact.
+gpoly* pad_inner_outline(const pad_handle* pad, int layer, int32_t* corner, int32_t* clearance);
 // The hole-enlarged rectangle of the group, unrotated and relative to the
 // centre, grown by C when the clearance flag is set: (left, bottom),
 // (right, bottom), (right, top), (left, top) into xs and ys. *corner is the

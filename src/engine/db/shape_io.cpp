@@ -1,8 +1,11 @@
 #include "engine/db/shape_io.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
+#include "engine/db/ddf_records.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/field.h"
@@ -10,6 +13,7 @@
 #include "host/errors.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
+#include "libs/rtl/basetypes.h"
 #include "libs/rtl/names.h"
 #include "libs/rtl/str.h"
 
@@ -91,11 +95,36 @@ struct reader {
     *out = static_cast<int32_t>(v);
     return r;
   }
-  int angle(const char* delims, int16_t* out) {
+  int angle(const char* delims, int16_t* out, const char* what, bool sweep = false) {
     int64_t v;
-    const int r = integer(delims, ANGLE_MIN, ANGLE_MAX, &v);
+    const int r = integer(delims, INT32_MIN, INT32_MAX, &v);
+    if (r != FIELD_OK) return r;
+    // Kept in 16 bits; an angle beyond them is first taken within one turn
+    // (a sweep: one whole turn, the circle it covers).
+    if (!in_range(v, ANGLE_MIN, ANGLE_MAX)) {
+      const int64_t to = sweep ? (v < 0 ? -ANGLE_FULL : ANGLE_FULL) : v % ANGLE_FULL;
+      note(std::string(what) + " " + std::to_string(v) + " taken as " + std::to_string(to));
+      v = to;
+    }
     *out = static_cast<int16_t>(static_cast<uint16_t>(v));
     return r;
+  }
+  // A size or stroke width that only says how a text looks: clamped to
+  // 0..hi, noted.
+  int visual(const char* delims, int64_t hi, const char* what, int* out) {
+    int64_t v;
+    const int r = integer(delims, INT32_MIN, INT32_MAX, &v);
+    if (r != FIELD_OK) return r;
+    const int64_t to = std::clamp<int64_t>(v, 0, hi);
+    if (to != v)
+      note(std::string(what) + " " + std::to_string(v) + " clamped to " + std::to_string(to));
+    *out = static_cast<int>(to);
+    return r;
+  }
+  // A value taken in another form than the body gives it: in a design
+  // file's load notes while a design loads, else in the debug log.
+  void note(const std::string& what) const {
+    ddf_note(std::string("shape ") + (name && name[0] ? name : "UNKNOWN") + ": " + what);
   }
   int hex(const char* delims, uint32_t* out) {
     char buf[SCAN_TOKEN_SIZE];
@@ -143,9 +172,9 @@ struct reader {
     int r;
     if (major < 4) {
       int32_t x, y;
+      int height;
       if ((r = coord(" ", &x)) || (r = coord(" ", &y))) return r;
-      if ((r = integer(" ", 0, TEXT_SIZE_MAX, &v))) return r;
-      const int height = static_cast<int>(v);
+      if ((r = visual(" ", TEXT_SIZE_MAX, "text height", &height))) return r;
       if ((r = integer(" \n", INT32_MIN, INT32_MAX, &v))) return r;
       const int angle_value = orient_code_angle(static_cast<int>(v));
       n = {x, y, height, height * 5 / 7, 100, angle_value};
@@ -155,22 +184,22 @@ struct reader {
     const bool lines = minor >= 2;
     for (shape_work_text* t : {&n, &a}) {
       const bool alias = t == &a;
+      const std::string which = alias ? "value text" : "name text";
       int32_t x, y;
       int16_t ang;
       if ((r = coord(" ", &x)) || (r = coord(" ", &y))) return r;
-      if ((r = integer(" ", 0, TEXT_SIZE_MAX, &v))) return r;
       t->x = x;
       t->y = y;
-      t->height = static_cast<int>(v);
-      if ((r = angle(" ", &ang))) return r;
+      if ((r = visual(" ", TEXT_SIZE_MAX, (which + " height").c_str(), &t->height))) return r;
+      if ((r = angle(" ", &ang, (which + " angle").c_str()))) return r;
       t->angle = ang;
-      if ((r = integer(alias ? " \n" : " ", 0, TEXT_SIZE_MAX, &v))) return r;
-      t->width = static_cast<int>(v);
+      if ((r = visual(alias ? " \n" : " ", TEXT_SIZE_MAX, (which + " width").c_str(), &t->width)))
+        return r;
       t->line = 100;
-      if (lines) {
-        if ((r = integer(alias ? "\n" : " \n", 0, 255, &v))) return r;
-        t->line = static_cast<int>(v);
-      }
+      // The stroke width in thousandths of the height: its field is a byte.
+      if (lines &&
+          (r = visual(alias ? "\n" : " \n", 255, (which + " stroke width").c_str(), &t->line)))
+        return r;
     }
     if (minor >= 3) {
       float dropped;
@@ -210,7 +239,7 @@ struct reader {
       char name[SCAN_TOKEN_SIZE];
       int e;
       if (major >= 4) {
-        if ((e = angle(",", &pin.rotation)) || (e = hex(",", &pin.layers)) ||
+        if ((e = angle(",", &pin.rotation, "pin rotation")) || (e = hex(",", &pin.layers)) ||
             (e = coord(",", &pin.x)) || (e = coord(",", &pin.y)) || (e = text(name, ",;")))
           return e;
         // Cut to its field, without blanks that the cut leaves at its end.
@@ -253,7 +282,8 @@ struct reader {
       int64_t radius;
       int e;
       if ((e = coord(",", &arc.cy)) || (e = integer(",", 0, COORD, &radius)) ||
-          (e = angle(",", &arc.start)) || (e = angle(",;", &arc.sweep)))
+          (e = angle(",", &arc.start, "arc start")) ||
+          (e = angle(",;", &arc.sweep, "arc sweep", true)))
         return e;
       const int64_t cx = v + dx, cy = static_cast<int64_t>(arc.cy) + dy;
       if (!in_range(cx, -COORD, COORD) || !in_range(cy, -COORD, COORD)) return SHAPE_READ_BAD;
@@ -360,19 +390,22 @@ int shape_read_store(scan_rec* scan, const char* name, int major, int minor, int
 }
 
 int ddf_read_shape(scan_rec* scan, int major, int minor, int dx, int dy) {
+  // A failed read is reported by the design loader, once, as a bad shape
+  // record of the file.
   char name[SHAPE_NAME_MAX + 1];
   const int r = scan_field(scan, name, " \n", FIELD_TEXT, sizeof name);
-  if (r != FIELD_OK) {
-    report_bad_record(scan, nullptr);
-    return r;
-  }
+  if (r != FIELD_OK) return r;
   name_normalize(name);
   debug_log("\nReading Shape  '%s'", name);
-  if (std::strcmp(name, "BOARD") == 0) return shape_read_store(scan, name, major, minor, dx, dy);
-  // Components that use a shape of this name move to the new record when it
-  // is stored (shape_store's replace hook); a failed read leaves them on the
-  // old one.
-  return shape_read_store(scan, name, major, minor, 0, 0);
+  // "BOARD" gets the offset. Components that use a shape of this name move
+  // to the new record when it is stored (shape_store's replace hook); a
+  // failed read leaves them on the old one.
+  const bool board = std::strcmp(name, "BOARD") == 0;
+  const int read = shape_read(scan, name, major, minor, board ? dx : 0, board ? dy : 0);
+  if (read != 0) return read;
+  shape_rec* s = shape_store(name);
+  if (major < 4) shape_ordinal_add(s);
+  return 0;
 }
 
 bool shape_writable(const shape_rec* s) {

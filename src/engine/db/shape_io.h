@@ -35,7 +35,8 @@ int shape_read(scan_rec* scan, const char* name, int major, int minor, int dx, i
 int shape_read_store(scan_rec* scan, const char* name, int major, int minor, int dx, int dy);
 // The design file's 'S' record after its letter: the name (at most 20
 // characters, normalised), then the body. "BOARD" gets the offset dx, dy;
-// other shapes none. Returns 0 or the reading's error.
+// other shapes none. Returns 0 or the reading's error, which the design
+// loader reports (nothing is shown here).
 int ddf_read_shape(scan_rec* scan, int major, int minor, int dx, int dy);
 
 // Whether a record can be written so that it reads back the same: names

@@ -34,7 +34,7 @@ int txt_set_text(txt_rec* t, const char* text) {
   if (!t) return 0;
   if (!text) text = "";
   if (strnlen(text, TXT_TEXT_MAX + 1) > TXT_TEXT_MAX) {
-    show_error_text(" ** Error: Text too long **", error_report::box);
+    show_error(ERR_TEXT_TOO_LONG, TXT_TEXT_MAX);
     return 0;
   }
   str_copy(t->text, text);

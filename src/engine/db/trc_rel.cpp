@@ -163,7 +163,10 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
   const int group = pad_layer_group(layer);
   const int code = rec->code;
   int32_t radius;
-  const bool outline_mode =
+  // A pad turned by other than quarter turns is measured as its turned inner
+  // rectangle with the corner radius (its real outline); in quarter turns,
+  // round pads and against arcs the box of pad_rect serves.
+  bool outline_mode =
       !pad_shape_round(group, code, &radius) && rec->rot % 5760 != 0 && s.kind != TRC_ARC;
 
   const bool pad_netless = rec->net == NO_NET;
@@ -175,11 +178,11 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
   gpoly* outline = nullptr;
   gbox* box = nullptr;
   bool touches = false;
-  if (outline_mode) {
-    outline = pad_outline(pad, layer, 0, 0, 0, 0);
-    clear = pad_shape_tab ? pad_shape_tab[group][code].clearance : 0;
+  if (outline_mode) outline = pad_inner_outline(pad, layer, &r, &clear);
+  if (outline) {
     if (is_line(s.kind)) touches = seg_poly_overlap(&s.seg, outline) != 0;
   } else {
+    outline_mode = false;
     box = box_new(0, 0, 0, 0);
     pad_box(pad, box, layer, &r, &clear, 0);
     if (is_line(s.kind))
@@ -267,15 +270,71 @@ bool via_spans_layer(const pad_rec* rec, int layer) {
   return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & layer_bit(layer)) != 0;
 }
 
+// A pad's copper on one layer for the pad-to-pad tests: the box of pad_rect
+// (with the wave-solder oversize), or, for a pad turned by other than quarter
+// turns, its turned inner rectangle; either grown by r is the copper.
+struct pad_copper {
+  gbox* box = nullptr;
+  gpoly* outline = nullptr;
+  int32_t r = 0, c = 0;
+
+  pad_copper(const pad_handle* h, int layer) {
+    const int group = pad_layer_group(layer);
+    int32_t radius;
+    // The oversize lengthens a pad along the board's axes: such a pad keeps
+    // its box (which holds the turned pad).
+    const bool oversized = wave_oversize[group] != 0;
+    if (!oversized && h->pad->rot % ANGLE_90 != 0 && !pad_shape_round(group, h->pad->code, &radius))
+      outline = pad_inner_outline(h, layer, &r, &c);
+    if (!outline) {
+      box = box_new(0, 0, 0, 0);
+      pad_box(h, box, layer, &r, &c, 1);
+    }
+  }
+  ~pad_copper() {
+    if (box) box_free(box);
+    if (outline) poly_free(outline);
+  }
+  pad_copper(const pad_copper&) = delete;
+  pad_copper& operator=(const pad_copper&) = delete;
+
+  // As pnt_box_dist2 does for the box: outside, the squared distance to the
+  // copper's core; inside, the square of the distance to its nearest edge.
+  int64_t point_dist2(int32_t x, int32_t y) const {
+    if (box) return pnt_box_dist2(x, y, box);
+    if (!pnt_in_poly(x, y, outline)) return pnt_poly_dist2(x, y, outline);
+    int64_t best = NO_DIST;
+    gseg edge{};
+    edge.tag = GSEG_TAG;
+    for (const gpnt* p = outline->pnts; p; p = p->next) {
+      const gpnt* q = p->next ? p->next : outline->pnts;
+      seg_set(&edge, p->x, p->y, q->x, q->y);
+      best = std::min(best, pnt_seg_dist2(x, y, &edge));
+    }
+    return best;
+  }
+};
+
+// A new polygon of a box's four corners.
+gpoly* box_poly(const gbox* b) {
+  gpnt* list = nullptr;
+  pnt_append(&list, b->x1, b->y1);
+  pnt_append(&list, b->x2, b->y1);
+  pnt_append(&list, b->x2, b->y2);
+  pnt_append(&list, b->x1, b->y2);
+  gpoly* p = poly_new(list);
+  pnt_free_list(&list);
+  return p;
+}
+
 // A's hole reaches across b's copper edge on the layer.
-bool hole_hits(const pad_handle* a, const pad_handle* b, int layer, gbox* box) {
+bool hole_hits(const pad_handle* a, const pad_handle* b, int layer) {
   const int32_t hole = pad_hole_radius(a->pad->code);
   if (hole == 0) return false;
   if (!a->pad->cmp && !via_spans_layer(a->pad, layer)) return false;
   if (!pad_on_layer(b->pad, layer, 1)) return false;
-  int32_t r = 0, c = 0;
-  pad_box(b, box, layer, &r, &c, 1);
-  return pnt_box_dist2(a->x, a->y, box) < sq(int64_t{hole} + r);
+  const pad_copper cb(b, layer);
+  return cb.point_dist2(a->x, a->y) < sq(int64_t{hole} + cb.r);
 }
 
 bool boxes_overlap(const gbox* a, const gbox* b) {
@@ -289,27 +348,28 @@ int pad_pad_relation(const pad_handle* a, const pad_handle* b) {
   int first = 0, last = 2;
   if (!a->pad->cmp || !b->pad->cmp) first = 1, last = num_layers;
   const bool same = a->pad->net != NO_NET && a->pad->net == b->pad->net;
-  gbox* ba = box_new(0, 0, 0, 0);
-  gbox* bb = box_new(0, 0, 0, 0);
   int result = 0;
   for (int layer = first; layer <= last && !result; ++layer) {
     if (same) {
-      result = hole_hits(a, b, layer, bb) || hole_hits(b, a, layer, ba);
+      result = hole_hits(a, b, layer) || hole_hits(b, a, layer);
       continue;
     }
     if (!pad_on_layer(a->pad, layer, 1) || !pad_on_layer(b->pad, layer, 1)) continue;
-    int32_t ra = 0, ca = 0, rb = 0, cb = 0;
-    pad_box(a, ba, layer, &ra, &ca, 1);
-    pad_box(b, bb, layer, &rb, &cb, 1);
-    if (boxes_overlap(ba, bb)) {
-      result = 1;
-    } else {
-      const int64_t lim = int64_t{ra} + rb + std::max(ca, cb);
-      result = box_box_dist2(ba, bb) < sq(lim);
+    const pad_copper ca(a, layer), cb(b, layer);
+    const int64_t lim = int64_t{ca.r} + cb.r + std::max(ca.c, cb.c);
+    if (ca.box && cb.box) {
+      result = boxes_overlap(ca.box, cb.box) || box_box_dist2(ca.box, cb.box) < sq(lim);
+      continue;
     }
+    // A turned pad: its real outline against the other's, a box as its four
+    // corners. Touching or overlapping copper violates as overlapping boxes do.
+    gpoly* pa = ca.outline ? nullptr : box_poly(ca.box);
+    gpoly* pb = cb.outline ? nullptr : box_poly(cb.box);
+    const int64_t d2 = poly_poly_dist2(ca.outline ? ca.outline : pa, cb.outline ? cb.outline : pb);
+    if (pa) poly_free(pa);
+    if (pb) poly_free(pb);
+    result = d2 != NO_DIST && (d2 == 0 || d2 < sq(lim));
   }
-  box_free(ba);
-  box_free(bb);
   return result;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
+#include "host/errors.h"
 #include "host/prompts.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/fmt.h"
@@ -141,7 +142,15 @@ int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width, 
   f.layer = layer ? *layer : 0;
   f.angle64 = rotation ? *rotation : 0;
   f.angle_deg = f.angle64 / static_cast<double>(ANGLE_DEGREE);
-  if (engine_dialogs().dlg_create_text(f) != ID_OK) return 0;
+  // A text longer than the buffer holds is refused, never cut: the user is
+  // told and gets the dialog again with what was entered.
+  const size_t longest = size > 0 ? size - 1 : 0;
+  for (;;) {
+    if (engine_dialogs().dlg_create_text(f) != ID_OK) return 0;
+    if (f.text.size() <= longest) break;
+    show_error(ERR_TEXT_TOO_LONG, static_cast<int>(longest));
+    f.angle64 = degrees_to_64(f.angle_deg);
+  }
   if (text && size > 0) str_copy(text, f.text.c_str(), size);
   if (height) *height = clamp16(f.height);
   if (width) *width = clamp16(f.width);

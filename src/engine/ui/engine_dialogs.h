@@ -48,8 +48,10 @@ int pad_settings_dialog(shape_pin* pad);
 // Sizes and rotation of a shape text; the rotation is shown in degrees and
 // returned in 1/64 degree.
 int shape_text_dialog(const char* text, int* height, int* width, int* thickness, int* rotation);
-// A board text: the text (copied back into its buffer of `size` bytes, at
-// most size - 1 characters), three 16-bit sizes (values outside the 16-bit
+// A board text: the text (copied back into its buffer of `size` bytes; a
+// text longer than size - 1 characters is refused with ERR_TEXT_TOO_LONG and
+// the dialog opens again with what was entered), three 16-bit sizes (values
+// outside the 16-bit
 // range are clamped, never wrapped), the layer and the rotation (returned in
 // 1/64 degree). Titled "Create text" when create is nonzero, else "Change text".
 int board_text_dialog(char* text, size_t size, int16_t* height, int16_t* width, int16_t* thickness,

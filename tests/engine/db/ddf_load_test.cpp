@@ -10,6 +10,8 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/ddf_records.h"
+#include "engine/db/ddf_write.h"
+#include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/engine_life.h"
@@ -210,28 +212,31 @@ TEST_F(DdfLoad, VersionGates) {
   }
 }
 
-TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndLetterAndLeaveAnEmptyUnnamedDesign) {
+TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndKindAndLeaveAnEmptyUnnamedDesign) {
   const std::string empty = empty_dump();
   const std::string head = zt::test_data_text("designs/min480.ddf");  // 7 lines
   struct row {
     const char* body;  // after the header
     int result;
     int letter;
+    const char* kind;
   };
   const row rows[] = {
-      {"*Q 1 2 3\n", -2, 'Q'},
-      {"*L 40 0\n0 60 1 0 2 0;\n", -2, 'L'},           // layer outside the stack
-      {"*L 1 0\n0 60 1 0 50 0;\n", -2, 'L'},           // trace code 50
-      {"*LV 1 0 0 30000 0 0 2 0\n", -2, 'L'},          // outside the working area
-      {"*L 4 0\n1 60 4 0 2 0;\n", -2, 'L'},            // diagonal off the whole points
-      {"*LP 1 0 0 0 2 0 1 0\n0 0 10 10;\n", -2, 'L'},  // two outline points
-      {"*V 0\n0 0 300 3 0 0 0 0;\n", -2, 'V'},         // pad code 300
-      {"*V 0\n0 0 240 3 0 9 0 0;\n", -2, 'V'},         // shift code 9
-      {"*X 0 0 120 90 100 0 40 A\n", -2, 'X'},         // text layer 40
-      {"*TT 1,-5,3\n", -2, 'T'},                       // negative width
-      {"*TX 1\n", -2, 'T'},
-      {"*L 1 0\n0 60 1 7 2 0;\n*N \"A 0 0 0 0 0 0 0 0;\n", -2, 'L'},  // net 7 has no record
-      {"*N \"A 0 0 0 0 0 0 0 0\n", -1, 'N'},                          // cut short
+      {"*Q 1 2 3\n", -2, 'Q', "'Q'"},
+      {"*L 40 0\n0 60 1 0 2 0;\n", -2, 'L', "copper"},           // layer outside the stack
+      {"*L 1 0\n0 60 1 0 50 0;\n", -2, 'L', "copper"},           // trace code 50
+      {"*LV 1 0 0 30000 0 0 2 0\n", -2, 'L', "copper"},          // outside the working area
+      {"*LP 1 0 0 0 2 0 1 0\n0 0 10 10;\n", -2, 'L', "copper"},  // two outline points
+      {"*V 0\n0 0 300 3 0 0 0 0;\n", -2, 'V', "via"},            // pad code 300
+      {"*V 0\n0 0 240 3 0 9 0 0;\n", -2, 'V', "via"},            // shift code 9
+      {"*X 0 0 120 90 100 0 40 A\n", -2, 'X', "text"},           // text layer 40
+      {"*TT 1,-5,3\n", -2, 'T', "technology"},                   // negative width
+      {"*TX 1\n", -2, 'T', "technology"},
+      {"*S SQ\n0 0 60 0 40 100\n0 0 60 0 40 100\n0\n1,Y;\n;\n;\n;\n", -2, 'S', "shape"},
+      {"*C R1 /X NOSUCH\n0,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n", -2, 'C',
+       "component"},                                                            // no such shape
+      {"*L 1 0\n0 60 1 7 2 0;\n*N \"A 0 0 0 0 0 0 0 0;\n", -2, 'L', "copper"},  // net 7: no record
+      {"*N \"A 0 0 0 0 0 0 0 0\n", -1, 'N', "net"},                             // cut short
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
@@ -239,13 +244,14 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndLetterAndLeaveAnEmptyUnnamed
     EXPECT_EQ(load_text(head + r.body, "BAD.ddf"), r.result);
     EXPECT_EQ(ddf_last_error.letter, r.letter);
     EXPECT_GE(ddf_last_error.line, 8);
+    // One message: the file could not be read, its name, the record's kind
+    // and line; not the text of a failed write.
     ASSERT_EQ(host.warnings().size(), 1u);
     const std::string shown = host.warnings()[0];
-    EXPECT_NE(shown.find(error_fmt(ERR_FILE_ERROR)), std::string::npos) << shown;
-    EXPECT_NE(shown.find(error_fmt(ERR_BAD_RECORD_LETTER, std::string("BAD.ddf"),
-                                   ddf_last_error.line, static_cast<char>(r.letter))),
-              std::string::npos)
-        << shown;
+    EXPECT_EQ(shown, error_fmt(ERR_DESIGN_NOT_READ, std::string("BAD.ddf"), std::string(r.kind),
+                               ddf_last_error.line));
+    EXPECT_NE(shown.find("BAD.ddf could not be read: bad "), std::string::npos) << shown;
+    EXPECT_EQ(shown.find(error_fmt(ERR_FILE_ERROR)), std::string::npos) << shown;
     const std::string after = dump_design();
     EXPECT_EQ(minus(after, empty), std::vector<std::string>{});
     EXPECT_EQ(minus(empty, after), std::vector<std::string>{});
@@ -448,4 +454,290 @@ TEST_F(DdfLoad, OlderComponentFormsAndANoPointForceEndThatSurvivesTheOffset) {
   EXPECT_EQ(cmp_list->place_word1, 4950);
   EXPECT_EQ(cmp_list->place_real, -1.0);
   EXPECT_EQ(cmp_list->name_text.height, 60);
+}
+
+namespace {
+
+// The full fixture with one header text replaced.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// A component R2 of the fixture's shape at (1000, 0): its second line after
+// x and y, its third line.
+std::string component(const char* names, const char* placement, const char* words) {
+  return std::string("*C R2 ") + names + " R0805\n1000,0," + placement + "\n" + words +
+         "\n0 1\n1 1\n;\n";
+}
+const char PLACEMENT[] = "0,0,-100,0,50,60,100,0,100,0,50,60,100";
+const char WORDS[] = "-60000,-60000,0,0,0,-1.0,0";
+
+struct acceptance_row {
+  const char* name;
+  std::string text;                // the whole design file
+  int result;                      // of ddf_load
+  std::vector<std::string> lines;  // text the dump holds
+  const char* note;                // text one load note holds; null: no note
+};
+
+}  // namespace
+
+// What the loader takes and what it refuses, beyond the form of each field:
+// values (a component's value, texts) hold any character but their field's
+// delimiter; fields that only change how something looks are clamped or
+// taken within a turn, with a note; a field kept in a byte or in 16 bits
+// keeps them (D-codes, flags, codes the store holds in a byte); structural
+// values (layers, codes that index tables, coordinates, net numbers, the
+// unit) stay errors. Every design that loads writes back and reads back the
+// same, without notes.
+TEST_F(DdfLoad, WhatTheLoaderTakesAndWhatItRefuses) {
+  const std::string base = zt::test_data_text("designs/full480.ddf");
+  const std::string shape_head = "*S SQ\n";
+  const std::string shape_tail = "0 100 60 0 50 100\n0.0\n;\n;\n;\n;\n";
+  const acceptance_row rows[] = {
+      // Component values (aliases).
+      {"alias with a comma",
+       base + component("/4,7K", PLACEMENT, WORDS),
+       0,
+       {"CMP R2 /4,7K shape=R0805"},
+       nullptr},
+      {"alias with = and ;",
+       base + component("/A=B;C*D", PLACEMENT, WORDS),
+       0,
+       {"CMP R2 /A=B;C*D shape=R0805"},
+       nullptr},
+      {"alias over 19 characters",
+       base + component("/ABCDEFGHIJKLMNOPQRSTUVWXY", PLACEMENT, WORDS),
+       0,
+       {"CMP R2 /ABCDEFGHIJKLMNOPQRS shape"},
+       "value 'ABCDEFGHIJKLMNOPQRSTUVWXY' cut"},
+      {"alias without its slash", base + component("10K", PLACEMENT, WORDS), -2, {}, nullptr},
+      // A reference name keeps the component store's rule (no ',', ';', '='):
+      // names are the keys that netlists and placement files name
+      // components by, in fields those characters end.
+      {"reference name with a comma",
+       replaced(base + component("/X", PLACEMENT, WORDS), "*C R2 ", "*C R,2 "),
+       -2,
+       {},
+       nullptr},
+      // Component placement and texts.
+      {"component rotation past a turn",
+       base + component("/X", "24000,0,-100,0,50,60,100,0,100,0,50,60,100", WORDS),
+       0,
+       {"CMP R2 /X shape=R0805 at=(1000,0) rot=960 "},
+       "rotation 24000 taken as 960"},
+      {"bottom-side rotation past a turn",
+       base + component("/X", "-30000,0,-100,0,50,60,100,0,100,0,50,60,100", WORDS),
+       0,
+       {"at=(1000,0) rot=-6960 "},
+       "rotation -30000 taken as -6960"},
+      {"component text size over 16 bits",
+       base + component("/X", "0,0,-100,0,50,70000,100,0,100,0,50,60,100", WORDS),
+       0,
+       {"name=(0,-100) a=0 h=65535 w=50"},
+       "name text height 70000 clamped to 65535"},
+      {"component text position beyond the shape's area",
+       base + component("/X", "0,99999,-100,0,50,60,100,0,100,0,50,60,100", WORDS),
+       0,
+       {"name=(54000,-100)"},
+       "position (99999,-100) clamped to (54000,-100)"},
+      {"component flags over a byte",
+       base + component("/X", PLACEMENT, "-60000,-60000,0,0,0,-1.0,300"),
+       0,
+       {"CMP R2 /X shape=R0805 at=(1000,0) rot=0 flags=0x2c"},
+       "flags 300 kept in 8 bits as 44"},
+      {"placement word over 16 bits",
+       base + component("/X", PLACEMENT, "-60000,-60000,70000,0,0,-1.0,0"),
+       0,
+       {},
+       "placement word 70000"},
+      // Shapes: the texts' look.
+      {"shape text stroke width over a byte",
+       base + shape_head + "0 -100 60 0 50 300\n" + shape_tail,
+       0,
+       {"name_text x 0 y -100 h 60 w 50 line 255 angle 0"},
+       "stroke width 300 clamped to 255"},
+      {"shape text height beyond the working area",
+       base + shape_head + "0 -100 30000 0 50 100\n" + shape_tail,
+       0,
+       {"name_text x 0 y -100 h 27000 w 50"},
+       "height 30000 clamped to 27000"},
+      {"shape text angle beyond 16 bits",
+       base + shape_head + "0 -100 60 70000 50 100\n" + shape_tail,
+       0,
+       {"name_text x 0 y -100 h 60 w 50 line 100 angle 880"},
+       "angle 70000 taken as 880"},
+      // Board texts.
+      {"board text height over 16 bits",
+       base + "*X 0 0 70000 90 100 0 0 BIG\n",
+       0,
+       {"TEXT (0,0) h=65535 w=90"},
+       "height 70000 clamped to 65535"},
+      {"board text rotation past a turn",
+       base + "*X 0 0 120 90 100 30000 0 TURN\n",
+       0,
+       {"TEXT (0,0) h=120 w=90 line=100 rot=6960"},
+       "rotation 30000 taken as 6960"},
+      {"board text longer than the store",
+       base + "*X 0 0 120 90 100 0 1 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n",
+       0,
+       {"\"ABCDEFGHIJKLMNOPQRSTUVWXYZ\""},
+       "cut to its first 26 characters"},
+      {"board text on a layer outside the stack",
+       base + "*X 0 0 120 90 100 0 40 A\n",
+       -2,
+       {},
+       nullptr},
+      // Technology.
+      {"wave-solder direction other than H or V", base + "*TS X 3 4\n", 0, {"wave=X,3,4"}, nullptr},
+      {"wave-solder direction in lower case", base + "*TS v 3 4\n", 0, {"wave=V,3,4"}, nullptr},
+      {"D-codes beyond a byte",
+       base + "*T1 16,35,35,28,14,10,300,8,-1,10\n",
+       0,
+       {"PADSHAPE 1/16 x1=35 x2=35 y=28 corner=14 clr=10 d=44,8 th=255,10"},
+       "D-code 300 kept in 8 bits as 44"},
+      {"pad size beyond 16 bits", base + "*T1 16,35,35,70000,14,10,0,0,0,0\n", -2, {}, nullptr},
+      // Header.
+      {"via rotation past a turn",
+       replaced(base, "\n240 0 0\n", "\n240 0 450\n"),
+       0,
+       {"VIADEF code=240 shift=0 rot=90"},
+       "via rotation 450 taken as 90"},
+      {"negative autorouter backup time",
+       replaced(base, "\n0 5 60\n", "\n0 -5 60\n"),
+       0,
+       {"ROUTER opts=0x00 backup=0 step=60"},
+       "backup time -5 taken as 0"},
+      {"resolution 0", replaced(base, ",60,0,1,2 (|)", ",60,0,0,2 (|)"), -2, {}, nullptr},
+      {"resolution over 1000",
+       replaced(base, ",60,0,1,2 (|)", ",60,0,2000,2 (|)"),
+       -2,
+       {},
+       nullptr},
+      {"grid beyond the working area",
+       replaced(base, ",60,0,1,2 (|)", ",30000,0,1,2 (|)"),
+       -2,
+       {},
+       nullptr},
+      // Copper areas.
+      {"polygon clearance over a byte",
+       base + "*LP 1 1 3 20 2 300 1 0\n0 0 60 0 60 60;\n",
+       -2,
+       {},
+       nullptr},
+      {"polygon thermal code 20",
+       base + "*LP 1 1 3 20 2 11 20 0\n0 0 60 0 60 60;\n",
+       0,
+       {"clr=11 th=20 net=1"},
+       nullptr},
+      {"polygon thermal code over a byte",
+       base + "*LP 1 1 3 20 2 11 300 0\n0 0 60 0 60 60;\n",
+       0,
+       {"clr=11 th=44 net=1"},
+       "thermal-relief code 300 kept in 8 bits as 44"},
+      {"polygon fill pattern and distance beyond their fields",
+       base + "*LP 1 1 300 70000 2 11 1 0\n0 0 60 0 60 60;\n",
+       0,
+       {"pat=44 dist=65535 clr=11"},
+       "fill distance 70000 clamped to 65535"},
+      {"polygon flags over a byte",
+       base + "*LP 1 1 3 20 2 11 1 400\n0 0 60 0 60 60;\n",
+       0,
+       {"pts=(0,0)(60,0)(60,60) fill=0 pat=3 dist=20 clr=11 th=1 net=1 code=2 flags=0x90"},
+       "polygon flags 400 kept in 8 bits as 144"},
+      {"polygon of two points", base + "*LP 1 1 3 20 2 11 1 0\n0 0 60 0;\n", -2, {}, nullptr},
+      // Segments and arcs.
+      {"straight segments starting at one place",
+       base + "*L 1 2000\n0 600 1 0 2 0\n0 1200 1 0 2 0;\n",
+       0,
+       {"L1 HOR y=2000 x=0..600 net=0 code=2", "L1 VEC (0,2000)-(1200,2000) net=0 code=2"},
+       "kept as an any-angle segment"},
+      {"a straight segment twice",
+       base + "*L 1 2000\n0 600 1 0 2 0\n0 600 1 0 2 0;\n",
+       0,
+       {"L1 HOR y=2000 x=0..600 net=0 code=2"},
+       "dropped"},
+      {"diagonal ends between whole points",
+       base + "*L 1 1\n0 600 4 0 2 0;\n",
+       0,
+       {"L1 D45 d=1 s=-1..601 (0,-1)-(301,300)"},
+       "off the whole points"},
+      {"arc start and sweep past a turn",
+       base + "*LA 1 0 0 300 30000 30000 1 2 0\n",
+       0,
+       {"L1 ARC c=(0,0) r=300 a=-16080..6960"},
+       "arc sweep 30000 taken as 23040"},
+      {"segment flags over a byte",
+       base + "*LV 1 0 0 100 100 1 2 272\n",
+       0,
+       {"L1 VEC (0,0)-(100,100) net=1 code=2 flags=0x10"},
+       "segment flags 272 kept in 8 bits as 16"},
+      {"segment on a layer outside the stack", base + "*L 40 0\n0 60 1 0 2 0;\n", -2, {}, nullptr},
+      {"trace code 50", base + "*L 1 0\n0 60 1 0 50 0;\n", -2, {}, nullptr},
+      {"segment outside the working area", base + "*LV 1 0 0 30000 0 0 2 0\n", -2, {}, nullptr},
+      {"net without its record", base + "*L 1 3000\n0 60 1 7 2 0;\n", -2, {}, nullptr},
+      // Vias.
+      {"via rotation past a turn",
+       base + "*V 1000\n0 1 240 3 24000 0 0 0;\n",
+       0,
+       {"PAD (1000,0) via net=1 code=240 mask=00000003 rot=960"},
+       "via rotation 24000 taken as 960"},
+      {"via pad code 300", base + "*V 1000\n0 0 300 3 0 0 0 0;\n", -2, {}, nullptr},
+      {"via shift code 9", base + "*V 1000\n0 0 240 3 0 9 0 0;\n", -2, {}, nullptr},
+  };
+  for (const acceptance_row& r : rows) {
+    SCOPED_TRACE(r.name);
+    host.clear_log();
+    ASSERT_EQ(load_text(r.text), r.result);
+    bool noted = false;
+    for (const std::string& n : ddf_load_notes()) {
+      EXPECT_EQ(n.rfind("BOARD.ddf, line ", 0), 0u) << n;
+      if (r.note && n.find(r.note) != std::string::npos) noted = true;
+    }
+    if (r.note) {
+      EXPECT_TRUE(noted) << (ddf_load_notes().empty() ? "no note" : ddf_load_notes().front());
+    } else {
+      EXPECT_TRUE(ddf_load_notes().empty()) << ddf_load_notes().front();
+    }
+    if (r.result != 0) continue;
+    const std::string dump = dump_design();
+    for (const std::string& l : r.lines)
+      EXPECT_NE(dump.find(l), std::string::npos) << l << "\n" << dump;
+    // Written and read back: the same stores, no note.
+    std::string written;
+    ASSERT_EQ(ddf_write_text(&written), DDF_WRITE_OK) << host.warnings().size();
+    ASSERT_EQ(load_text(written, "AGAIN.ddf"), 0);
+    EXPECT_EQ(dump_design(), dump);
+    EXPECT_TRUE(ddf_load_notes().empty());
+  }
+}
+
+// The debug log of a load names each component and gives its place and
+// rotation (in degrees) on the line after it, and lists the load's notes.
+TEST_F(DdfLoad, DebugLogGivesEachComponentsPlaceAndRotation) {
+  debug_log_set_dir(dir.path().string().c_str());
+  debug_log_set(1, 1);
+  const std::string base = zt::test_data_text("designs/full480.ddf");
+  ASSERT_EQ(load_text(base + "*C R2 /4,7K R0805\n1200,-60,-17280,0,-100,0,50,60,100,0,100,0,50,60,"
+                             "100\n-60000,-60000,0,0,0,-1.0,0\n0 1\n1 1\n;\n"
+                             "*X 0 0 120 90 100 0 1 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n"),
+            0);
+  debug_log_set(0, 0);
+  debug_log_set_dir(nullptr);
+  const std::string log = zt::TempDir::read(dir.file("DEBUG.LOG"));
+  EXPECT_NE(
+      log.find("\nReading Component  'R1'                   \n    x:      0  y:      0  rot:    0"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(
+      log.find("\nReading Component  'R2'                   \n    x:   1200  y:    -60  rot: -270"),
+      std::string::npos)
+      << log;
+  EXPECT_NE(log.find("\nBOARD.ddf, line 61 ('X'): text 'ABCDEFGHIJKLMNOPQRSTUVWXYZ0123' cut to its "
+                     "first 26 characters"),
+            std::string::npos)
+      << log;
 }

@@ -19,6 +19,7 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/engine_life.h"
 #include "engine/db/engine_reset.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"
@@ -31,6 +32,7 @@
 #include "engine/db/trc_dir.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/draw.h"
 #include "engine/router/router_opts.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
@@ -38,6 +40,8 @@
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/recording_device.h"
+#include "support/host/scripted_backend.h"
 
 namespace zt {
 namespace {
@@ -339,7 +343,15 @@ const drc_row rows[] = {
      0,
      "MARK (70,40)\nMARKS count=1 drawn=0 result=0 inherit=-2\n"},
     // Texts.
-    {"text_pad", {'X', 1, 0, 0, 0}, {{'T', 0, 2, 180, 0}}, false, 0, nullptr},
+    // The text's box is the text as drawn, centred on its reference point:
+    // "AB" 160 wide reaches x = 80 (+ half the stroke).
+    {"text_pad", {'X', 1, 0, 0, 0}, {{'T', 0, 2, 110, 0}}, false, 0, nullptr},
+    {"text_pad_beside",
+     {'X', 1, 0, 0, 0},
+     {{'T', 0, 2, 180, 0}},
+     false,
+     1,
+     "MARKS count=0 drawn=0 result=0 inherit=-2\n"},
     {"text_pad_far",
      {'X', 1, 0, 0, 0},
      {{'T', 0, 2, 400, 0}},
@@ -471,9 +483,72 @@ TEST(DrcTest, OutsideTheWorkingArea) {
   txt_rec* t = txt_new();
   t->x = 26000;
   txt_set_text(t, "AB");
-  EXPECT_EQ(txt_outside_area(t, 0, 0, 0, 0, 0), 0);
-  EXPECT_EQ(txt_outside_area(t, 0, 0, 900, 0, 0), 1);
+  EXPECT_EQ(txt_outside_area(t, 0, 0, 800, 0, 0), 0);
+  EXPECT_EQ(txt_outside_area(t, 0, 0, 1000, 0, 0), 1);
   txt_delete(t);
+}
+
+// A board text is checked as the display draws it: centred on its reference
+// point. Traces along each side of the drawn strokes, at exactly the allowed
+// distance, are clear; one unit further in they are not. (Measured with the
+// text's left end at the reference point and united with its half turn, the
+// box was twice the text's width and height.)
+TEST(DrcTextTest, TheBoxCheckedIsTheTextDrawn) {
+  zt::scripted_backend host;
+  zt::recording_device rec;
+  engine_start();  // the stroke font
+  rec.install();
+  trc_size_tab[0] = 20;  // trace code 0: width 20, clearance 10
+  trc_size_tab[1] = 10;
+  tech_changed();
+  constexpr int32_t L = 10 + 10;  // half the trace width + its clearance
+  struct row {
+    int layer;
+    int16_t rot;
+  } rows[] = {{1, 0}, {2, 0}, {1, ANGLE_90}, {2, ANGLE_45}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "layer " << r.layer << " rot " << r.rot);
+    txt_rec* t = txt_new();
+    t->x = 1000;
+    t->y = 500;
+    t->height = 72;
+    t->width = 72;
+    t->line = 133;
+    t->rot = r.rot;
+    t->layer = static_cast<uint8_t>(r.layer);
+    txt_set_text(t, "TEXTE");
+    txt_insert(t);
+    // The drawn extent: every stroke with half its width around it.
+    rec.clear();
+    txt_draw(t);
+    ASSERT_FALSE(rec.calls.empty());
+    int64_t x1 = INT32_MAX, y1 = INT32_MAX, x2 = INT32_MIN, y2 = INT32_MIN;
+    for (const recorded_call& c : rec.calls) {
+      const int64_t half = c.kind == 'l' ? c.v[4] / 2 : 0;
+      x1 = std::min<int64_t>({x1, c.v[0] - half, c.v[2] - half});
+      x2 = std::max<int64_t>({x2, c.v[0] + half, c.v[2] + half});
+      y1 = std::min<int64_t>({y1, c.v[1] - half, c.v[3] - half});
+      y2 = std::max<int64_t>({y2, c.v[1] + half, c.v[3] + half});
+    }
+    // The strokes' half widths round up by at most one unit.
+    auto clear_at = [&](int64_t gap) {
+      const auto g = static_cast<int32_t>(gap);
+      const int32_t lx = static_cast<int32_t>(x1), hx = static_cast<int32_t>(x2);
+      const int32_t ly = static_cast<int32_t>(y1), hy = static_cast<int32_t>(y2);
+      return std::array<int, 4>{
+          drc_check_seg(lx - 500, hy + g, hx + 500, hy + g, r.layer, 1, 0),  // above
+          drc_check_seg(lx - 500, ly - g, hx + 500, ly - g, r.layer, 1, 0),  // below
+          drc_check_seg(lx - g, ly - 500, lx - g, hy + 500, r.layer, 1, 0),  // left
+          drc_check_seg(hx + g, ly - 500, hx + g, hy + 500, r.layer, 1, 0),  // right
+      };
+    };
+    EXPECT_EQ(clear_at(L + 1), (std::array<int, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(clear_at(L - 1), (std::array<int, 4>{0, 0, 0, 0}));
+    // On the other copper layer the text is no obstacle.
+    EXPECT_EQ(drc_check_seg(1000, 500, 1100, 500, 3 - r.layer, 1, 0), 1);
+    txt_delete(t);
+  }
+  engine_exit(0);
 }
 
 // ---- Markers ------------------------------------------------------------------------------

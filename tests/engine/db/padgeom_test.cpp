@@ -379,6 +379,8 @@ TEST_F(PadGeom, RandomPadsAgreeWithARasterisedReference) {
     gpoly* outline = pad_outline(h, layer, 0, 0, 0, 0);
     int32_t bx1, by1, bx2, by2, corner;
     pad_rect(h, layer, &bx1, &by1, &bx2, &by2, &corner, nullptr);
+    int32_t inner_corner = -1, inner_clear = -1;
+    gpoly* inner = pad_inner_outline(h, layer, &inner_corner, &inner_clear);
     int32_t ex1, ey1, ex2, ey2, ecorner, eclear;
     pad_extent(h, &ex1, &ey1, &ex2, &ey2, &ecorner, &eclear);
     const auto& e = pad_shape_tab[pad_layer_group(layer)][code];
@@ -436,8 +438,40 @@ TEST_F(PadGeom, RandomPadsAgreeWithARasterisedReference) {
           ASSERT_EQ(on, copper) << "rect: code " << code << " rot " << rot << " at " << dx << ","
                                 << dy;
         }
+        // At every rotation the copper lies within pad_rect's box grown by
+        // its corner radius.
+        if (!degenerate && copper_dist(s, lx, ly) == 0) {
+          gbox* b = box_new(bx1, by1, bx2, by2);
+          const int64_t d2 =
+              (px >= bx1 && px <= bx2 && py >= by1 && py <= by2) ? 0 : pnt_box_dist2(px, py, b);
+          box_free(b);
+          ASSERT_LE(std::sqrt(static_cast<double>(d2)), corner + tol + 0.01)
+              << "rect box: code " << code << " rot " << rot << " at " << dx << "," << dy;
+        }
+        // Turned pads: the inner outline grown by its corner radius is the
+        // copper (the rounding a unit smaller at most).
+        if (inner) {
+          const double cd = copper_dist(s, lx, ly);
+          const double od = std::sqrt(static_cast<double>(pnt_poly_dist2(px, py, inner)));
+          if (cd > tol + 1.01) {
+            ASSERT_GT(od, inner_corner)
+                << "inner: code " << code << " rot " << rot << " at " << dx << "," << dy;
+          }
+          if (cd == 0) {
+            ASSERT_LE(od, inner_corner + tol + 0.01)
+                << "inner: code " << code << " rot " << rot << " at " << dx << "," << dy;
+          }
+        }
       }
     }
+    if (quarter || degenerate) {
+      EXPECT_EQ(inner, nullptr) << "code " << code << " rot " << rot;
+    } else {
+      ASSERT_NE(inner, nullptr) << "code " << code << " rot " << rot;
+      EXPECT_LE(inner_corner, corner);
+      EXPECT_EQ(inner_clear, pad_shape_tab[pad_layer_group(layer)][code].clearance);
+    }
+    if (inner) poly_free(inner);
     poly_free(outline);
   }
 }

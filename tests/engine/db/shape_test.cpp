@@ -269,11 +269,7 @@ TEST_F(Shapes, MalformedBodiesGiveTheirErrorReportTheRecordAndStoreNothing) {
       {"pad code over 255", h + ";\n256,0,1,0,0,1;\n;\n;\n", SHAPE_READ_BAD},
       {"negative pad code", h + ";\n-1,0,1,0,0,1;\n;\n;\n", SHAPE_READ_BAD},
       {"layer mask over 32 bits", h + ";\n1,0,1FFFFFFFF,0,0,1;\n;\n;\n", SHAPE_READ_BAD},
-      {"angle over 16 bits", h + ";\n1,65536,1,0,0,1;\n;\n;\n", SHAPE_READ_BAD},
       {"negative radius", h + ";\n;\n0,0,-5,0,100;\n;\n", SHAPE_READ_BAD},
-      {"text line over 255", "0 0 60 0 40 256\n0 0 60 0 40 100\n0\n;\n;\n;\n;\n", SHAPE_READ_BAD},
-      {"negative text height", "0 0 -60 0 40 100\n0 0 60 0 40 100\n0\n;\n;\n;\n;\n",
-       SHAPE_READ_BAD},
       {"attribute without '=' after the first", h + ";\n;\n;\nA=1\nB\n", SHAPE_READ_BAD},
       {"empty keyword", h + ";\n;\n;\n=1;\n", SHAPE_READ_BAD},
       {"semicolon after entries", h + "0,0,\n;\n;\n;\n;\n", SHAPE_READ_BAD},
@@ -288,6 +284,43 @@ TEST_F(Shapes, MalformedBodiesGiveTheirErrorReportTheRecordAndStoreNothing) {
     EXPECT_NE(ui.warnings()[0].find("bad shape record 'BAD'"), std::string::npos);
   }
   EXPECT_EQ(shape_count(), 0);
+}
+
+// Fields that only say how the texts look are kept within their fields
+// (the stroke width in its byte, sizes within the working area); angles
+// beyond 16 bits are taken within one turn (a sweep as the whole circle).
+TEST_F(Shapes, LookFieldsAreClampedAndAnglesTakenWithinATurn) {
+  struct Case {
+    const char* what;
+    std::string body;
+    std::vector<std::string> lines;
+  };
+  const std::string h = header480();
+  const Case cases[] = {
+      {"text line over 255",
+       "0 0 60 0 40 256\n0 0 60 0 40 100\n0\n;\n;\n;\n;\n",
+       {"name_text x 0 y 0 h 60 w 40 line 255 angle 0"}},
+      {"negative text height",
+       "0 0 -60 0 40 100\n0 0 60 0 40 100\n0\n;\n;\n;\n;\n",
+       {"name_text x 0 y 0 h 0 w 40 line 100"}},
+      {"text width beyond the working area",
+       "0 0 60 0 40 100\n0 0 60 0 99999 100\n0\n;\n;\n;\n;\n",
+       {"alias_text x 0 y 0 h 60 w 27000 line 100"}},
+      {"pin rotation over 16 bits",
+       h + ";\n1,65536,1,0,0,1;\n;\n;\n",
+       {"pin 0 \"1\" code 1 rot 19456"}},
+      {"arc angles over 16 bits",
+       h + ";\n;\n0,0,50,70000,-70000;\n;\n",
+       {"arc 0 centre 0 0 r 50 start 880 sweep -23040"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zt::scripted_backend ui;
+    ASSERT_EQ(read_text(c.body, "LOOK", 4, 80), 0);
+    EXPECT_TRUE(ui.warnings().empty());
+    const std::string d = dump("LOOK");
+    for (const std::string& l : c.lines) EXPECT_NE(d.find(l), std::string::npos) << l << "\n" << d;
+  }
 }
 
 TEST_F(Shapes, ReportNamesTheLineOfTheBadField) {

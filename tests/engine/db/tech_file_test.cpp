@@ -120,11 +120,22 @@ TEST_F(TechFile, BadRecordsAbandonOnlyThemselves) {
 }
 
 TEST_F(TechFile, BadPadRecordKeepsTheOldRow) {
-  const std::string path = write("*V 4 80\n*P1 3,10,10,20,5,2,999,0,0,0\n");
+  const std::string path = write("*V 4 80\n*P1 3,10,10,70000,5,2,0,0,0,0\n");  // Y over 16 bits
   const pad_shape old = pad_shape_tab[PAD_GROUP_TOP][3];
   tech_read_pads(path.c_str(), PAD_GROUP_TOP);
   EXPECT_EQ(pad_shape_tab[PAD_GROUP_TOP][3].x1, old.x1);
   EXPECT_EQ(tech_bad_records, 1);
+}
+
+// A D-code is kept in its byte, as the table's setter keeps it.
+TEST_F(TechFile, DCodesBeyondAByteKeepTheirLowByte) {
+  const std::string path = write("*V 4 80\n*P1 3,10,10,20,5,2,999,7,-1,0\n");
+  tech_read_pads(path.c_str(), PAD_GROUP_TOP);
+  EXPECT_EQ(tech_bad_records, 0);
+  EXPECT_EQ(pad_shape_tab[PAD_GROUP_TOP][3].x1, 10);
+  EXPECT_EQ(pad_shape_tab[PAD_GROUP_TOP][3].dcode_h, 999 & 0xFF);
+  EXPECT_EQ(pad_shape_tab[PAD_GROUP_TOP][3].dcode_v, 7);
+  EXPECT_EQ(pad_shape_tab[PAD_GROUP_TOP][3].thermal_h, 255);
 }
 
 TEST_F(TechFile, UnacceptedVersionStopsReading) {

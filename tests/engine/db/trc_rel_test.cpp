@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -129,6 +130,105 @@ TEST(TrcRelTest, TurnedRectanglePadUsesItsOutline) {
   b.net(6).seg(-100, 30, 100, 30);  // crosses the outline
   const trc_handle cross = b.last();
   EXPECT_EQ(trc_pad_relation(&cross, &pad), 1);
+}
+
+// A rounded rectangle for the turned-pad cases: 80 x 30, corner radius 10,
+// clearance 8; its inner rectangle is 60 x 10.
+constexpr int ROUNDED = 3;
+void rounded_code() {
+  for (int g = 0; g < PAD_GROUPS; ++g)
+    pad_shape_tab[g][ROUNDED] = pad_shape{40, 40, 30, 10, 8, 0, 0, 0, 0};
+  tech_changed();
+}
+
+// (lx, ly) in a pad's frame turned by rot, moved to (cx, cy).
+std::pair<int32_t, int32_t> turned(int32_t cx, int32_t cy, int32_t rot, double lx, double ly) {
+  const double a = rot / 64.0 * M_PI / 180.0;
+  return {cx + static_cast<int32_t>(std::lround(lx * std::cos(a) - ly * std::sin(a))),
+          cy + static_cast<int32_t>(std::lround(lx * std::sin(a) + ly * std::cos(a)))};
+}
+
+// Pads turned by other than quarter turns (a package turned by 45 degrees)
+// are measured by their copper, as they are in quarter turns: two pads of a
+// row with a gap of the clearance are apart, a gap two units smaller
+// violates. pad_rect's box of two turned corners made such rows violate.
+TEST(TrcRelTest, TurnedPadsInARowAreMeasuredByTheirCopper) {
+  auto b = check_tech(4);
+  rounded_code();
+  int32_t base = -24000;  // each case on its own stretch of the board
+  for (int32_t rot : {1920, ANGLE_45, 4000, ANGLE_90 + ANGLE_45, -ANGLE_45}) {
+    for (int code : {SMD, ROUNDED}) {
+      SCOPED_TRACE(testing::Message() << "rot " << rot << " code " << code);
+      const auto r16 = static_cast<int16_t>(rot);
+      // The row runs along the pads' own y axis; pitch = height 30 + gap.
+      auto pair = [&](int32_t y, double lx, double ly) {
+        const pad_handle first = pad_at_(base, y, 1, code, r16);
+        const auto [x2, y2] = turned(base, y, rot, lx, ly);
+        const pad_handle second = pad_at_(x2, y2, 2, code, r16);
+        return pad_pad_relation(&first, &second) * 10 + pad_pad_relation(&second, &first);
+      };
+      EXPECT_EQ(pair(-20000, 0, 30 + 9), 0);  // gap 9, clearance 8
+      EXPECT_EQ(pair(-10000, 0, 30 + 6), 11);
+      // Side by side along x: gap 9 apart, gap 6 too close.
+      EXPECT_EQ(pair(0, 80 + 9, 0), 0);
+      EXPECT_EQ(pair(10000, 80 + 6, 0), 11);
+      // Corner to corner along the diagonal, 20 units apart in both axes.
+      EXPECT_EQ(pair(20000, 80 + 20, 30 + 20), 0);
+      base += 4800;
+    }
+  }
+}
+
+// A same-net via whose hole (8 + 2) reaches across a turned pad's edge still
+// violates; one in the middle of the pad (15 from its edges) does not.
+TEST(TrcRelTest, SameNetViaAcrossATurnedPadsEdge) {
+  auto b = check_tech(4);
+  const pad_handle pad = pad_at_(0, 0, 3, SMD, ANGLE_45);
+  const auto [ex, ey] = turned(0, 0, ANGLE_45, 38, 0);  // 2 inside the end
+  const pad_handle via_edge = pad_at_(ex, ey, 3, VIA);
+  EXPECT_EQ(pad_pad_relation(&pad, &via_edge), 1);
+  EXPECT_EQ(pad_pad_relation(&via_edge, &pad), 1);
+  const pad_handle via_mid = pad_at_(1, 0, 3, VIA);
+  EXPECT_EQ(pad_pad_relation(&pad, &via_mid), 0);
+  EXPECT_EQ(pad_pad_relation(&via_mid, &pad), 0);
+}
+
+// A pour's cut-out around a turned rounded pad follows the pad's rounded
+// corners at the clearance: the pad and the pour are apart. Measured with the
+// pad's sharp rectangle the corners reached into the clearance.
+TEST(TrcRelTest, TurnedPadAgainstAPourCutOutAtTheClearance) {
+  auto b = check_tech(4);
+  rounded_code();
+  int32_t cx = -4000;
+  for (int32_t rot : {ANGLE_45, 1920, -ANGLE_45}) {
+    SCOPED_TRACE(rot);
+    // Limit from the inner rectangle: r 10 + half the width 10 + the
+    // clearance 10 = 30; the cut-out at `offset` from the inner rectangle,
+    // its arcs as chords outside the circle.
+    auto pour = [&](double offset) {
+      std::vector<pt> hole;
+      const double ix = 30, iy = 5, r = offset / std::cos(M_PI / 24);
+      const double corners[4][2] = {{ix, iy}, {-ix, iy}, {-ix, -iy}, {ix, -iy}};
+      for (int c = 0; c < 4; ++c)
+        for (int k = 0; k <= 6; ++k) {
+          const double a = (c * 90 + k * 15) * M_PI / 180;
+          const auto [x, y] =
+              turned(cx, 0, rot, corners[c][0] + r * std::cos(a), corners[c][1] + r * std::sin(a));
+          hole.push_back({x, y});
+        }
+      const std::vector<pt> square = {
+          {cx - 500, -500}, {cx + 500, -500}, {cx + 500, 500}, {cx - 500, 500}};
+      b.net(6).code(0).poly({{cx - 500, -500}, {cx + 500, -500}, {cx + 500, 500}, {cx - 500, 500}},
+                            {square, hole});
+      return b.last();
+    };
+    const pad_handle pad = pad_at_(cx, 0, 5, ROUNDED, static_cast<int16_t>(rot));
+    const trc_handle clear = pour(32);
+    EXPECT_EQ(trc_pad_relation(&clear, &pad), 0);
+    const trc_handle close = pour(27);
+    EXPECT_EQ(trc_pad_relation(&close, &pad), 1);
+    cx += 4000;
+  }
 }
 
 TEST(TrcRelTest, AutorouterDuringDragConnectsOnlyTouchingCopper) {

@@ -19,6 +19,7 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/scripted_engine_backend.h"
@@ -323,7 +324,7 @@ TEST(EditDialogs, ConfirmedDialogsWriteTheirOutputs) {
     })
       .create_text([](create_text_fields& f) {
         EXPECT_EQ(f.title_id, TITLE_CHANGE_TEXT);
-        f.text = "A much longer text";
+        f.text = "A much";
         f.height = 40000;  // beyond 16 bits
         f.width = -70000;
         f.thickness = 12;
@@ -341,7 +342,7 @@ TEST(EditDialogs, ConfirmedDialogsWriteTheirOutputs) {
   int16_t bh = 1, bw = 2, bt = 3;
   int layer = 1, rot = 0;
   EXPECT_EQ(board_text_dialog(text, sizeof text, &bh, &bw, &bt, &layer, &rot, 0), 1);
-  EXPECT_STREQ(text, "A much ");  // at most size - 1 characters
+  EXPECT_STREQ(text, "A much");
   EXPECT_EQ(bh, 32767);
   EXPECT_EQ(bw, -32768);
   EXPECT_EQ(bt, 12);
@@ -355,6 +356,42 @@ TEST(EditDialogs, ConfirmedDialogsWriteTheirOutputs) {
   int option = 0;
   EXPECT_EQ(area_select_dialog(&option), 1);
   EXPECT_EQ(option, 2);
+}
+
+// A text longer than the buffer holds is refused with a message, never cut:
+// the dialog opens again with what was entered; cancelled then, nothing
+// changes.
+TEST(EditDialogs, AnOverLongBoardTextIsRefused) {
+  zt::scripted_engine_backend ui;
+  engine_start();  // the message files
+  ui.create_text([](create_text_fields& f) {
+      f.text = "A much longer text";
+      f.height = 90;
+      f.angle_deg = 45;
+    })
+      .create_text([](create_text_fields& f) {
+        EXPECT_EQ(f.text, "A much longer text");  // as entered
+        EXPECT_EQ(f.height, 90);
+        EXPECT_EQ(f.angle64, ANGLE_45);
+        f.text = "Shorter";
+      })
+      .create_text([](create_text_fields& f) { f.text = "Still far too long"; })
+      .cancel(engine_dialog::create_text);
+  char text[8] = "A";
+  int16_t h = 60, w = 50, t = 8;
+  int layer = 1, rot = 0;
+  EXPECT_EQ(board_text_dialog(text, sizeof text, &h, &w, &t, &layer, &rot, 1), 1);
+  EXPECT_STREQ(text, "Shorter");
+  EXPECT_EQ(h, 90);
+  EXPECT_EQ(rot, ANGLE_45);
+  ASSERT_EQ(ui.errors().size() + ui.warnings().size(), 1u);
+  const std::string shown = ui.errors().empty() ? ui.warnings()[0] : ui.errors()[0];
+  EXPECT_EQ(shown, error_fmt(ERR_TEXT_TOO_LONG, 7));
+  // Refused, then cancelled: the outputs stay.
+  EXPECT_EQ(board_text_dialog(text, sizeof text, &h, &w, &t, &layer, &rot, 0), 0);
+  EXPECT_STREQ(text, "Shorter");
+  EXPECT_TRUE(ui.finished());
+  engine_exit(0);
 }
 
 // ---- External programs ------------------------------------------------------------------------
