@@ -32,9 +32,10 @@ void tile(std::vector<entry>& e) {
   });
   for (size_t from = 0; from < e.size(); from += per_slab) {
     const auto to = e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), from + per_slab));
-    std::sort(e.begin() + static_cast<std::ptrdiff_t>(from), to, [](const entry& a, const entry& b) {
-      return a.cy() != b.cy() ? a.cy() < b.cy() : a.id < b.id;
-    });
+    std::sort(e.begin() + static_cast<std::ptrdiff_t>(from), to,
+              [](const entry& a, const entry& b) {
+                return a.cy() != b.cy() ? a.cy() < b.cy() : a.id < b.id;
+              });
   }
 }
 
@@ -44,7 +45,11 @@ std::vector<gedge_index::node> group(const std::vector<entry>& e) {
   out.reserve((e.size() + FANOUT - 1) / FANOUT);
   for (size_t i = 0; i < e.size(); i += FANOUT) {
     const size_t end = std::min(e.size(), i + FANOUT);
-    gedge_index::node n{e[i].x1, e[i].y1, e[i].x2, e[i].y2, static_cast<uint32_t>(i),
+    gedge_index::node n{e[i].x1,
+                        e[i].y1,
+                        e[i].x2,
+                        e[i].y2,
+                        static_cast<uint32_t>(i),
                         static_cast<uint32_t>(end - i)};
     for (size_t k = i + 1; k < end; ++k) {
       n.x1 = std::min(n.x1, e[k].x1);
