@@ -1,10 +1,12 @@
 #include "libs/pelib/blk.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "libs/rtl/fatal.h"
 #include "libs/rtl/mem.h"
@@ -29,24 +31,73 @@
 
 // Block layout: this header, the n chain bytes, padding to 16, the records.
 struct blk_block {
-  blk_block* next;     // next block of the pool (older)
-  uint64_t seq;        // creation order: larger is newer, i.e. nearer the front
+  blk_block* next;    // next block of the pool (older)
+  uint64_t seq : 56;  // creation order: larger is newer, i.e. nearer the front
+  // Records handed out since the block was zero-filled: they are the first
+  // ones (a block hands out its records in order before it reuses any).
+  uint64_t used : 8;
   uint8_t free_count;  // records not in use
   uint8_t first_free;  // first index of the free chain, 255 when none
   uint8_t chain[1];    // n chain bytes follow
 };
+// The records start where they always did, so a block's size is what it was.
+static_assert(offsetof(blk_block, chain) == 18);
+
+namespace {
+
+// The index's tree nodes come and go with the blocks of pools whose records
+// come and go one at a time; freed nodes are kept for the next ones.
+template <class T>
+struct node_allocator {
+  using value_type = T;
+  node_allocator() = default;
+  template <class U>
+  node_allocator(const node_allocator<U>&) {}
+  // Never destroyed: nodes are handed out until the program ends.
+  static std::vector<void*>& spare() {
+    static auto* nodes = new std::vector<void*>;
+    return *nodes;
+  }
+  T* allocate(size_t n) {
+    if (n == 1 && !spare().empty()) {
+      void* p = spare().back();
+      spare().pop_back();
+      return static_cast<T*>(p);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n == 1 && spare().size() < 4096) {
+      spare().push_back(p);
+      return;
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const node_allocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace
 
 // The index keeps the list's behaviour (first block with room, newest first;
 // the block whose address range holds a record) in O(log B) instead of a walk.
 struct blk_index {
-  std::map<uintptr_t, blk_block*> by_address;
-  std::set<uint64_t, std::greater<uint64_t>> with_room;  // seq of blocks with a free record
-  std::map<uint64_t, blk_block*> by_seq;
+  template <class K, class V>
+  using map = std::map<K, V, std::less<K>, node_allocator<std::pair<const K, V>>>;
+  map<uintptr_t, blk_block*> by_address;
+  // seq of blocks with a free record
+  std::set<uint64_t, std::greater<uint64_t>, node_allocator<uint64_t>> with_room;
+  map<uint64_t, blk_block*> by_seq;
   uint64_t next_seq = 1;
   // The block of the last free: consecutive frees mostly hit the same block.
   blk_block* last_freed = nullptr;
   // The block with room that the last get used (the first of with_room).
   blk_block* get_hint = nullptr;
+  // The pool's last empty block, kept for its next new block: out of the
+  // block list, the index and the count of memory in use, as if freed.
+  blk_block* spare = nullptr;
 };
 
 namespace {
@@ -68,10 +119,22 @@ char* record_at(const blk_pool* pool, blk_block* b, int i) {
 
 blk_block* new_block(blk_pool* pool, bool may_fail) {
   size_t bytes = block_bytes(pool);
-  void* mem =
-      may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes) : mem_alloc(__FILE__, __LINE__, bytes);
-  if (!mem) return nullptr;
-  auto* b = static_cast<blk_block*>(mem);
+  blk_block* b = pool->index->spare;
+  if (b) {
+    // The kept block comes back as a new one would: counted again, its
+    // header and chain made anew, and the records it handed out zero-filled
+    // again (the others were never written).
+    pool->index->spare = nullptr;
+    mem_take_back(b);
+    UNPOISON(b, bytes);
+    std::memset(record_at(pool, b, 0), 0, static_cast<size_t>(pool->rec_size) * b->used);
+  } else {
+    void* mem =
+        may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes) : mem_alloc(__FILE__, __LINE__, bytes);
+    if (!mem) return nullptr;
+    b = static_cast<blk_block*>(mem);
+  }
+  b->used = 0;
   int n = pool->per_block;
   for (int i = 0; i < n - 1; ++i) b->chain[i] = static_cast<uint8_t>(i + 1);
   b->chain[n - 1] = BLK_END;
@@ -139,6 +202,7 @@ void* get_record(blk_pool* pool, bool may_fail) {
     b->first_free = b->chain[i];
     b->chain[i] = BLK_IN_USE;
     b->free_count = static_cast<uint8_t>(b->free_count - 1);
+    if (i >= static_cast<int>(b->used)) b->used = static_cast<uint64_t>(i) + 1;
     if (b->first_free == BLK_END) pool->index->with_room.erase(b->seq);
     char* rec = record_at(pool, b, i);
     UNPOISON(rec, static_cast<size_t>(pool->rec_size));
@@ -191,9 +255,18 @@ int blk_free(blk_pool* pool, void* record) {
   b->free_count = static_cast<uint8_t>(b->free_count + 1);
   POISON(record_at(pool, b, i), static_cast<size_t>(pool->rec_size));
   if (b->free_count == pool->per_block) {
+    // An empty block leaves the pool at once. The pool keeps one of them
+    // (out of the count of memory in use) for its next new block, so that a
+    // pool whose records come and go one at a time does not allocate,
+    // zero-fill and release a block for each.
     unlink_block(pool, b);
-    UNPOISON(b, block_bytes(pool));
-    mem_free(b);
+    if (!pool->index->spare) {
+      pool->index->spare = b;
+      mem_set_aside(b);
+    } else {
+      UNPOISON(b, block_bytes(pool));
+      mem_free(b);
+    }
   } else if (!had_room) {
     pool->index->with_room.insert(b->seq);
   }
@@ -208,6 +281,10 @@ int blk_destroy(blk_pool* pool) {
     UNPOISON(b, block_bytes(pool));
     mem_free(b);
     b = next;
+  }
+  if (blk_block* spare = pool->index->spare) {
+    UNPOISON(spare, block_bytes(pool));
+    mem_free_set_aside(spare);
   }
   delete pool->index;
   pool->index = nullptr;

@@ -59,7 +59,8 @@ void random_pours(uint32_t seed, int layers, const std::vector<uint32_t>& nets, 
       const double hx = cx + uni(-60, 60) / 100.0 * rx, hy = cy + uni(-60, 60) / 100.0 * ry;
       const double hr = uni(10, 25) / 100.0 * r;
       if (h == 0) hx0 = hx, hy0 = hy;
-      poly_list_append(&fill, contour(ring(hx, hy, hr, hr * uni(60, 140) / 100.0, uni(40, 120), 20)));
+      poly_list_append(&fill,
+                       contour(ring(hx, hy, hr, hr * uni(60, 140) / 100.0, uni(40, 120), 20)));
     }
     poly_list_append(&fill, contour(ring(hx0, hy0, 0.04 * r, 0.04 * r, 32, 0)));
     gpoly* outline = contour({{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}});
