@@ -177,6 +177,64 @@ void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, 
   std::sort(out->begin(), out->end());
 }
 
+namespace {
+
+// The row of y (y within the extent).
+size_t ray_row(const gedge_index* ix, int64_t y) {
+  return static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
+}
+
+void build_rays(const gedge_index* ix) {
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
+  auto ylo = [ix, n](uint32_t i) { return std::min(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
+  auto yhi = [ix, n](uint32_t i) { return std::max(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
+  // About four edges a row, with fewer rows when the edges are so tall that
+  // the lists would hold more than eight entries an edge.
+  int64_t rows = std::clamp<int64_t>(n / 4, 1, 65536);
+  for (;;) {
+    ix->ray_y0 = ix->y1;
+    ix->ray_h = (height + rows - 1) / rows;
+    uint64_t entries = 0;
+    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi(i)) - ray_row(ix, ylo(i)) + 1;
+    if (entries <= 8ull * n || rows == 1) break;
+    rows /= 2;
+  }
+  const size_t count = ray_row(ix, ix->y2) + 1;
+  ix->ray_start.assign(count + 1, 0);
+  for (uint32_t i = 0; i < n; ++i)
+    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r) ++ix->ray_start[r + 1];
+  for (size_t r = 0; r < count; ++r) ix->ray_start[r + 1] += ix->ray_start[r];
+  ix->ray_edges.resize(ix->ray_start[count]);
+  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+  for (uint32_t i = 0; i < n; ++i)
+    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r)
+      ix->ray_edges[fill[r]++] = i;
+  auto min_x = [ix, n](uint32_t i) { return std::min(ix->xs[i], ix->xs[i + 1 == n ? 0 : i + 1]); };
+  for (size_t r = 0; r < count; ++r)
+    std::sort(
+        ix->ray_edges.begin() + ix->ray_start[r], ix->ray_edges.begin() + ix->ray_start[r + 1],
+        [&](uint32_t a, uint32_t b) { return min_x(a) != min_x(b) ? min_x(a) < min_x(b) : a < b; });
+  ix->ray_min_x.resize(ix->ray_edges.size());
+  for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x(ix->ray_edges[k]);
+}
+
+}  // namespace
+
+void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uint32_t>* out) {
+  out->clear();
+  if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
+  if (ix->ray_start.empty()) build_rays(ix);
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const size_t r = ray_row(ix, y);
+  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
+    const uint32_t i = ix->ray_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y)
+      out->push_back(i);
+  }
+}
+
 int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
   bool any = false;
   auto take = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {

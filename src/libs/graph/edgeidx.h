@@ -43,6 +43,13 @@ struct gedge_index {
   // before; the last level holds the root.
   std::vector<std::vector<node>> levels;
   std::vector<uint32_t> order;  // edge numbers in leaf order
+  // For the ray of the inside test, made on its first use: the extent in y
+  // cut into rows of ray_h units from ray_y0; row r lists the edges whose y
+  // range meets it (ray_edges[ray_start[r] .. ray_start[r + 1])) by
+  // ascending least x (ray_min_x, beside them).
+  mutable int64_t ray_y0 = 0, ray_h = 0;
+  mutable std::vector<uint32_t> ray_start, ray_edges;
+  mutable std::vector<int32_t> ray_min_x;
   gpoly* owner;
   gedge_index* prev;  // every live index, for graph_exit
   gedge_index* next;
@@ -66,6 +73,11 @@ extern bool edge_index_enabled;
 // included), ascending, into out (cleared first).
 void edge_index_find(const gedge_index* index, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                      std::vector<uint32_t>* out);
+
+// The numbers of the edges whose y range holds y and whose least x is at
+// most x (those a ray from (x, y) to the left can meet), in no particular
+// order, into out (cleared first).
+void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<uint32_t>* out);
 
 // Calls fn(x1, y1, x2, y2) for the polygon's edges (the closing edge
 // included) in the order of its points: through its index for at least every

@@ -336,7 +336,7 @@ int ray_test_poly(int32_t x, int32_t y, const gpoly* poly) {
   const gedge_index* ix = poly_edge_index(poly);
   if (!ix) return ray_test(x, y, poly->pnts);
   std::vector<uint32_t> edges;
-  edge_index_find(ix, INT64_MIN, y, x, y, &edges);
+  edge_index_ray(ix, x, y, &edges);
   const index_points pts{ix};
   int count = 0;
   for (uint32_t i : edges) {
