@@ -58,7 +58,7 @@ gpoly* random_ring(std::mt19937& rng, int32_t cx, int32_t cy, int32_t r, int n) 
   return poly_of(pts);
 }
 
-TEST_F(EdgeIndex, FindsExactlyTheEdgesWhoseBoxesMeetInTheirOrder) {
+TEST_F(EdgeIndex, FindsExactlyTheEdgesWhoseBoxesMeetAndThoseAcrossARay) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> pos(-1200, 1200), size(0, 400);
   for (int round = 0; round < 20; ++round) {
@@ -78,6 +78,17 @@ TEST_F(EdgeIndex, FindsExactlyTheEdgesWhoseBoxesMeetInTheirOrder) {
       std::vector<uint32_t> got;
       edge_index_find(ix, x1, y1, x2, y2, &got);
       ASSERT_EQ(got, want) << "round " << round << " query " << q;
+      // The ray from (x2, y1) to the left: the edges across its line.
+      std::vector<uint32_t> ray_want, ray_got;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        if (std::min(ix->xs[i], ix->xs[j]) <= x2 && std::min(ix->ys[i], ix->ys[j]) <= y1 &&
+            std::max(ix->ys[i], ix->ys[j]) >= y1)
+          ray_want.push_back(i);
+      }
+      edge_index_ray(ix, x2, y1, &ray_got);
+      std::sort(ray_got.begin(), ray_got.end());
+      ASSERT_EQ(ray_got, ray_want) << "round " << round << " ray " << q;
     }
     poly_free(p);
   }
