@@ -47,16 +47,20 @@ namespace {
 
 // The index's tree nodes come and go with the blocks of pools whose records
 // come and go one at a time; freed nodes are kept for the next ones.
+// Freed nodes by node size (never destroyed: nodes are handed out until the
+// program ends).
+template <size_t Size>
+std::vector<void*>* free_nodes = nullptr;
+
 template <class T>
 struct node_allocator {
   using value_type = T;
   node_allocator() = default;
   template <class U>
   node_allocator(const node_allocator<U>&) {}
-  // Never destroyed: nodes are handed out until the program ends.
   static std::vector<void*>& spare() {
-    static auto* nodes = new std::vector<void*>;
-    return *nodes;
+    if (!free_nodes<sizeof(T)>) free_nodes<sizeof(T)> = new std::vector<void*>;
+    return *free_nodes<sizeof(T)>;
   }
   T* allocate(size_t n) {
     if (n == 1 && !spare().empty()) {
@@ -96,8 +100,13 @@ struct blk_index {
   // The block with room that the last get used (the first of with_room).
   blk_block* get_hint = nullptr;
   // The pool's last empty block, kept for its next new block: out of the
-  // block list, the index and the count of memory in use, as if freed.
+  // block list, the blocks with room and the count of memory in use, as if
+  // freed. When it was the newest block it keeps its entries by address and
+  // by creation order (and its place as the newest: no block is made while
+  // it is kept), which every inspection passes over; otherwise it leaves
+  // them too.
   blk_block* spare = nullptr;
+  bool spare_listed = false;
 };
 
 namespace {
@@ -120,11 +129,14 @@ char* record_at(const blk_pool* pool, blk_block* b, int i) {
 blk_block* new_block(blk_pool* pool, bool may_fail) {
   size_t bytes = block_bytes(pool);
   blk_block* b = pool->index->spare;
+  const bool fresh = b == nullptr;
+  const bool listed = b && pool->index->spare_listed;
   if (b) {
     // The kept block comes back as a new one would: counted again, its
     // header and chain made anew, and the records it handed out zero-filled
     // again (the others were never written).
     pool->index->spare = nullptr;
+    pool->index->spare_listed = false;
     mem_take_back(b);
     UNPOISON(b, bytes);
     std::memset(record_at(pool, b, 0), 0, static_cast<size_t>(pool->rec_size) * b->used);
@@ -134,17 +146,21 @@ blk_block* new_block(blk_pool* pool, bool may_fail) {
     if (!mem) return nullptr;
     b = static_cast<blk_block*>(mem);
   }
-  b->used = 0;
+  // The chain of a new block runs 0, 1, ... n - 1; a kept block's chain
+  // differs only at the records it handed out.
   int n = pool->per_block;
-  for (int i = 0; i < n - 1; ++i) b->chain[i] = static_cast<uint8_t>(i + 1);
-  b->chain[n - 1] = BLK_END;
+  const int changed = fresh ? n : static_cast<int>(b->used);
+  for (int i = 0; i < changed; ++i) b->chain[i] = i + 1 < n ? static_cast<uint8_t>(i + 1) : BLK_END;
+  b->used = 0;
   b->first_free = 0;
   b->free_count = static_cast<uint8_t>(n);
-  b->seq = pool->index->next_seq++;
   b->next = pool->first;
   pool->first = b;
-  pool->index->by_address[reinterpret_cast<uintptr_t>(b)] = b;
-  pool->index->by_seq[b->seq] = b;
+  if (!listed) {
+    b->seq = pool->index->next_seq++;
+    pool->index->by_address[reinterpret_cast<uintptr_t>(b)] = b;
+    pool->index->by_seq[b->seq] = b;
+  }
   pool->index->with_room.insert(b->seq);
   POISON(record_at(pool, b, 0), static_cast<size_t>(pool->rec_size) * n);
   return b;
@@ -157,6 +173,8 @@ void unlink_block(blk_pool* pool, blk_block* b) {
   blk_block* newer = nullptr;
   if (it != pool->index->by_seq.end() && std::next(it) != pool->index->by_seq.end())
     newer = std::next(it)->second;
+  // A kept newest block is no longer in the list.
+  if (newer && newer == pool->index->spare) newer = nullptr;
   if (newer)
     newer->next = b->next;
   else
@@ -196,6 +214,7 @@ void* get_record(blk_pool* pool, bool may_fail) {
       // handed out twice, and look for room elsewhere.
       b->first_free = BLK_END;
       b->free_count = 0;
+      b->used = static_cast<uint64_t>(pool->per_block);  // made anew in full if ever kept
       pool->index->with_room.erase(b->seq);
       continue;
     }
@@ -259,13 +278,25 @@ int blk_free(blk_pool* pool, void* record) {
     // (out of the count of memory in use) for its next new block, so that a
     // pool whose records come and go one at a time does not allocate,
     // zero-fill and release a block for each.
-    unlink_block(pool, b);
-    if (!pool->index->spare) {
-      pool->index->spare = b;
-      mem_set_aside(b);
-    } else {
+    blk_index* ix = pool->index;
+    if (ix->spare) {
+      unlink_block(pool, b);
       UNPOISON(b, block_bytes(pool));
       mem_free(b);
+    } else if (b == pool->first) {
+      // The newest block: it leaves the list and the blocks with room only.
+      pool->first = b->next;
+      ix->with_room.erase(b->seq);
+      if (ix->last_freed == b) ix->last_freed = nullptr;
+      if (ix->get_hint == b) ix->get_hint = nullptr;
+      ix->spare = b;
+      ix->spare_listed = true;
+      mem_set_aside(b);
+    } else {
+      unlink_block(pool, b);
+      ix->spare = b;
+      ix->spare_listed = false;
+      mem_set_aside(b);
     }
   } else if (!had_room) {
     pool->index->with_room.insert(b->seq);
@@ -296,7 +327,8 @@ int blk_destroy(blk_pool* pool) {
 
 int blk_block_count(const blk_pool* pool) {
   if (!pool || !pool->index) return 0;
-  return static_cast<int>(pool->index->by_address.size());
+  const blk_index* ix = pool->index;
+  return static_cast<int>(ix->by_address.size()) - (ix->spare && ix->spare_listed ? 1 : 0);
 }
 
 const blk_block* blk_block_of(const blk_pool* pool, const void* record) {
@@ -305,7 +337,7 @@ const blk_block* blk_block_of(const blk_pool* pool, const void* record) {
   auto it = pool->index->by_address.upper_bound(addr);
   if (it == pool->index->by_address.begin()) return nullptr;
   --it;
-  if (addr < it->first + block_bytes(pool)) return it->second;
+  if (addr < it->first + block_bytes(pool) && it->second != pool->index->spare) return it->second;
   return nullptr;
 }
 

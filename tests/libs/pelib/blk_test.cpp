@@ -194,6 +194,41 @@ TEST(BlkPool, AKeptBlockComesBackAsTheNewestBlock) {
   blk_destroy(p);
 }
 
+TEST(BlkPool, AKeptNewestBlockGivesWayToOlderBlocksWithRoom) {
+  const int64_t base = mem_used();
+  blk_pool* p = blk_create(8, 2);
+  const int64_t no_block = mem_used();
+  void* a0 = blkget(p);
+  void* a1 = blkget(p);  // block A full
+  void* b0 = blkget(p);  // block B, the newest
+  const int64_t two_blocks = mem_used();
+  EXPECT_EQ(blk_free(p, a0), 0);  // room in A
+  EXPECT_EQ(blk_free(p, b0), 0);  // B empty: kept aside
+  EXPECT_EQ(blk_block_count(p), 1);
+  EXPECT_EQ(blk_block_of(p, b0), nullptr);
+  EXPECT_EQ(blk_free(p, b0), -1);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), blk_block_of(p, a1));
+  EXPECT_LT(mem_used(), two_blocks);
+  EXPECT_EQ(blkget(p), a0) << "the block with room, not a new one";
+  void* next = blkget(p);  // A full: a new block, B's memory, the newest
+  EXPECT_EQ(next, b0);
+  EXPECT_EQ(mem_used(), two_blocks);
+  EXPECT_EQ(blk_block_count(p), 2);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), blk_block_of(p, next));
+  EXPECT_EQ(blk_block_first_free(blk_block_of(p, next)), 1);
+  // A emptied while B is the newest: A goes, B stays the first.
+  EXPECT_EQ(blk_free(p, a0), 0);
+  EXPECT_EQ(blk_free(p, a1), 0);
+  EXPECT_EQ(blk_block_count(p), 1);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), blk_block_of(p, next));
+  EXPECT_EQ(blk_free(p, next), 0);
+  EXPECT_EQ(blk_block_count(p), 0);
+  EXPECT_EQ(p->first, nullptr);
+  EXPECT_EQ(mem_used(), no_block);
+  blk_destroy(p);
+  EXPECT_EQ(mem_used(), base);
+}
+
 TEST(BlkPool, FreeOfForeignOrFreeRecordFailsAndChangesNothing) {
   blk_pool* p = blk_create(16, 4);
   blk_pool* q = blk_create(16, 4);
