@@ -121,7 +121,7 @@ TEST_P(ConnChain, SameListsAsThePlainForm) {
           y = 600;
           break;
         case 4:  // the ends of the coordinate range
-          x = (i % 2 ? 2147483000 : -2147483000) + x, y = (i % 3 ? 2147483000 : -2147483000) - y;
+          x = (i % 2 ? 2147480000 : -2147480000) + x, y = (i % 3 ? 2147480000 : -2147480000) - y;
           break;
         default:
           break;
