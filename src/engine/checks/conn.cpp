@@ -247,7 +247,6 @@ class sorted_list {
     if (a->length != b->length) return a->length < b->length;
     return seq_.at(a) < seq_.at(b);
   }
-  bool holds(const conn_rec* c) const { return seq_.count(c) != 0; }
 
  private:
   struct key {
