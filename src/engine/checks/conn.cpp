@@ -1,7 +1,12 @@
 #include "engine/checks/conn.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <new>
+#include <optional>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -211,7 +216,87 @@ void approach_seg(int32_t c, int32_t low, int32_t high, int layer, int kind) {
   best_layer = layer;
 }
 
+uint64_t point_key(int32_t x, int32_t y) {
+  return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+}
+
+// A list in the order conn_insert_sorted gives (score descending, then
+// length ascending, then the order of insertion: an insertion goes after
+// the records equal to it), with that order also kept in a search tree, so
+// that an insertion finds its place in log time. The records' scores and
+// lengths do not change while they are in the list.
+class sorted_list {
+ public:
+  explicit sorted_list(conn_rec** head) : head_(head) {}
+  void insert(conn_rec* c) {
+    const key k{c->score, c->length, next_seq_++, c};
+    seq_[c] = k.seq;
+    const auto it = order_.insert(k).first;
+    if (it == order_.begin()) {
+      c->next = *head_;
+      *head_ = c;
+    } else {
+      conn_rec* before = std::prev(it)->rec;
+      c->next = before->next;
+      before->next = c;
+    }
+  }
+  // Whether a comes before b in the list (both in it).
+  bool before(const conn_rec* a, const conn_rec* b) const {
+    if (a->score != b->score) return a->score > b->score;
+    if (a->length != b->length) return a->length < b->length;
+    return seq_.at(a) < seq_.at(b);
+  }
+
+ private:
+  struct key {
+    int32_t score, length;
+    uint64_t seq;
+    conn_rec* rec;
+    bool operator<(const key& o) const {
+      if (score != o.score) return score > o.score;
+      if (length != o.length) return length < o.length;
+      return seq < o.seq;
+    }
+  };
+  conn_rec** head_;
+  std::set<key> order_;
+  std::unordered_map<const conn_rec*, uint64_t> seq_;
+  uint64_t next_seq_ = 0;
+};
+
+// The connections kept for the net being built (conn_kept), in their list
+// order and by each of their end points, so that the flood finds the first
+// one at a pad without walking the list. It stands for conn_kept only while
+// conn_kept is the list it made.
+struct kept_index {
+  sorted_list list{&conn_kept};
+  std::unordered_map<uint64_t, std::vector<const conn_rec*>> at;
+  conn_rec* head = nullptr;  // conn_kept as the index left it
+  void insert(conn_rec* c) {
+    list.insert(c);
+    at[point_key(c->x1, c->y1)].push_back(c);
+    if (point_key(c->x2, c->y2) != point_key(c->x1, c->y1))
+      at[point_key(c->x2, c->y2)].push_back(c);
+    head = conn_kept;
+  }
+};
+const kept_index* kept_now = nullptr;
+
 void follow_kept(int32_t x, int32_t y) {
+  if (kept_now && kept_now->head == conn_kept) {
+    // The first kept connection in list order with an end at the point.
+    const auto it = kept_now->at.find(point_key(x, y));
+    if (it == kept_now->at.end()) return;
+    const conn_rec* k = nullptr;
+    for (const conn_rec* c : it->second)
+      if (!k || kept_now->list.before(c, k)) k = c;
+    const bool first_end = k->x1 == x && k->y1 == y;
+    pad_handle* h = pad_at(first_end ? k->x2 : k->x1, first_end ? k->y2 : k->y1);
+    push_pad(h);
+    pad_handle_free(h);
+    return;
+  }
   for (const conn_rec* k = conn_kept; k; k = k->next) {
     int32_t ox, oy;
     if (k->x1 == x && k->y1 == y) {
@@ -592,22 +677,129 @@ bool at_point(const conn_rec* k, int end, int32_t x, int32_t y) {
   return end == 1 ? k->x1 == x && k->y1 == y : k->x2 == x && k->y2 == y;
 }
 
-uint64_t point_key(int32_t x, int32_t y) {
-  return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
-}
+// The pins of a net's list in a grid, for the search of each pin's partner
+// among the pins after it in the list. The partner is the pin with the best
+// score class, then the shortest length, then the first in the list, as a
+// scan of every pin after it finds: the classes are searched one after the
+// other (the cross of class 2, the two bands of class 1, then everywhere by
+// growing rings), each as far as a pin of it could still be better.
+class pin_grid {
+ public:
+  explicit pin_grid(const std::vector<const conn_rec*>& pins) : pins_(pins) {
+    int64_t x1 = pins[0]->x1, y1 = pins[0]->y1, x2 = x1, y2 = y1;
+    for (const conn_rec* p : pins) {
+      x1 = std::min<int64_t>(x1, p->x1), x2 = std::max<int64_t>(x2, p->x1);
+      y1 = std::min<int64_t>(y1, p->y1), y2 = std::max<int64_t>(y2, p->y1);
+    }
+    x0_ = x1, y0_ = y1;
+    const auto n = static_cast<double>(pins.size());
+    // About one pin a cell.
+    cell_ = std::max<int64_t>(
+        1, static_cast<int64_t>(std::sqrt(double(x2 - x1 + 1) * double(y2 - y1 + 1) / n)));
+    while ((x2 - x1) / cell_ + 1 > 4 * static_cast<int64_t>(n) + 16 ||
+           (y2 - y1) / cell_ + 1 > 4 * static_cast<int64_t>(n) + 16 ||
+           ((x2 - x1) / cell_ + 1) * ((y2 - y1) / cell_ + 1) > 4 * static_cast<int64_t>(n) + 16)
+      cell_ *= 2;
+    cols_ = (x2 - x1) / cell_ + 1;
+    rows_ = (y2 - y1) / cell_ + 1;
+    cells_.resize(static_cast<size_t>(cols_ * rows_));
+    for (uint32_t i = 0; i < pins.size(); ++i)
+      cells_[static_cast<size_t>(cell_of(pins[i]->x1, pins[i]->y1))].pins.push_back(i);
+  }
 
-// The order of a list built by conn_insert_sorted alone: score descending,
-// then length ascending, then (the insertion goes after equal records) the
-// order of insertion.
-struct list_order {
-  std::unordered_map<const conn_rec*, uint32_t> seq;
-  uint32_t next = 0;
-  bool before(const conn_rec* a, const conn_rec* b) const {
-    if (a->score != b->score) return a->score > b->score;
-    if (a->length != b->length) return a->length < b->length;
-    return seq.at(a) < seq.at(b);
+  // The best partner of pin `at` (its own coordinates rx, ry) among the pins
+  // after it: its list position, or -1 when there is none.
+  int64_t partner(uint32_t at, int32_t rx, int32_t ry) {
+    at_ = at, rx_ = rx, ry_ = ry;
+    found_ = -1;
+    const int64_t cx = col(rx), cy = row(ry);
+    // Class 2: the cross of the arms 120 x 1200 about the pin.
+    class_ = 2;
+    visit_range(col(int64_t{rx} - 120), col(int64_t{rx} + 120), row(int64_t{ry} - 1200),
+                row(int64_t{ry} + 1200));
+    visit_range(col(int64_t{rx} - 1200), col(int64_t{rx} + 1200), row(int64_t{ry} - 120),
+                row(int64_t{ry} + 120));
+    if (found_ >= 0) return found_;
+    // Class 1: the bands |dx| <= 120 and |dy| <= 120 (no pin of class 2 is
+    // left), from the pin outwards while a cell could hold a pin as near.
+    class_ = 1;
+    const int64_t c_lo = col(int64_t{rx} - 120), c_hi = col(int64_t{rx} + 120);
+    const int64_t r_lo = row(int64_t{ry} - 120), r_hi = row(int64_t{ry} + 120);
+    for (int64_t k = 0; k < std::max(rows_, cols_); ++k) {
+      if (found_ >= 0 && past(k)) break;
+      for (int64_t r : {cy - k, cy + k}) {
+        if (r >= 0 && r < rows_) visit_range(c_lo, c_hi, r, r);
+        if (k == 0) break;
+      }
+      for (int64_t c : {cx - k, cx + k}) {
+        if (c >= 0 && c < cols_) visit_range(c, c, r_lo, r_hi);
+        if (k == 0) break;
+      }
+    }
+    if (found_ >= 0) return found_;
+    // Class 0: every pin is of it now; rings of cells about the pin.
+    class_ = 0;
+    for (int64_t k = 0; k < std::max(rows_, cols_); ++k) {
+      if (found_ >= 0 && past(k)) break;
+      visit_range(cx - k, cx + k, cy - k, cy - k);
+      if (k > 0) visit_range(cx - k, cx + k, cy + k, cy + k);
+      visit_range(cx - k, cx - k, cy - k + 1, cy + k - 1);
+      if (k > 0) visit_range(cx + k, cx + k, cy - k + 1, cy + k - 1);
+    }
+    return found_;
+  }
+
+ private:
+  struct cell {
+    std::vector<uint32_t> pins;  // list positions, ascending
+    size_t first = 0;            // the pins before it are no longer after the pin asked about
+  };
+  const std::vector<const conn_rec*>& pins_;
+  int64_t x0_ = 0, y0_ = 0, cell_ = 1, cols_ = 1, rows_ = 1;
+  std::vector<cell> cells_;
+  uint32_t at_ = 0;
+  int32_t rx_ = 0, ry_ = 0;
+  int class_ = 0;  // the class searched: other pins are passed over
+  int64_t found_ = -1;
+  int32_t best_len_ = 0;
+
+  int64_t col(int64_t x) const {
+    return std::clamp<int64_t>(x - x0_ < 0 ? -1 : (x - x0_) / cell_, -1, cols_);
+  }
+  int64_t row(int64_t y) const {
+    return std::clamp<int64_t>(y - y0_ < 0 ? -1 : (y - y0_) / cell_, -1, rows_);
+  }
+  int64_t cell_of(int32_t x, int32_t y) const { return row(y) * cols_ + col(x); }
+  // Every cell k or more steps from the pin's cell (in a band's direction or
+  // any) holds pins at least (k - 1) cells away: none as near as the best.
+  bool past(int64_t k) const {
+    const int64_t d = (k - 1) * cell_;
+    return std::min<int64_t>(d, CONN_NO_LENGTH) > best_len_;
+  }
+  void visit_range(int64_t c1, int64_t c2, int64_t r1, int64_t r2) {
+    c1 = std::max<int64_t>(c1, 0), c2 = std::min(c2, cols_ - 1);
+    r1 = std::max<int64_t>(r1, 0), r2 = std::min(r2, rows_ - 1);
+    for (int64_t r = r1; r <= r2; ++r)
+      for (int64_t c = c1; c <= c2; ++c) visit(cells_[static_cast<size_t>(r * cols_ + c)]);
+  }
+  void visit(cell& cl) {
+    while (cl.first < cl.pins.size() && cl.pins[cl.first] <= at_) ++cl.first;
+    for (size_t i = cl.first; i < cl.pins.size(); ++i) {
+      const uint32_t pos = cl.pins[i];
+      const conn_rec* s = pins_[pos];
+      int32_t sc = 0, l = 0;
+      classify(s->x1, s->y1, rx_, ry_, &sc, &l);
+      if (sc - conn_width != class_) continue;
+      if (found_ < 0 || l < best_len_ || (l == best_len_ && pos < found_)) {
+        found_ = pos;
+        best_len_ = l;
+      }
+    }
   }
 };
+
+// Nets with fewer pins than this scan the pins left for each partner.
+constexpr size_t CHAIN_GRID_MIN = 64;
 }  // namespace
 
 conn_rec* conn_chain(conn_rec* list) {
@@ -616,25 +808,45 @@ conn_rec* conn_chain(conn_rec* list) {
   // The chained records by each of their end points, and their order in
   // the result list.
   std::unordered_map<uint64_t, std::vector<conn_rec*>> chained;
-  list_order order;
+  sorted_list order(&result);
+  std::vector<const conn_rec*> pins;
+  for (const conn_rec* c = list; c; c = c->next) pins.push_back(c);
+  std::optional<pin_grid> grid;
+  if (pins.size() >= CHAIN_GRID_MIN) grid.emplace(pins);
+  uint32_t at = 0;
   conn_rec* rest = list;
   while (rest && rest->next) {
     conn_rec* r = rest;
     rest = rest->next;
     r->next = nullptr;
-    // The best pad of the rest seen from end 1: conn_score(r, s->x1, s->y1, 1)
+    // The best pin of the rest seen from end 1: conn_score(r, s->x1, s->y1, 1)
     // for each s in order, with r's score and length kept in locals until
-    // the end of the scan.
+    // the end of the scan: the best class, then the shortest length, then
+    // the first in the list, when it beats what r holds.
     {
       int32_t cur_score = r->score, cur_len = r->length;
       const conn_rec* best = nullptr;
-      for (const conn_rec* s = rest; s; s = s->next) {
-        int32_t sc = 0, l = 0;
-        classify(s->x1, s->y1, r->x1, r->y1, &sc, &l);
-        if (beats(sc, l, cur_score, cur_len)) {
-          cur_score = clamp_score(sc);
-          cur_len = l;
-          best = s;
+      if (grid) {
+        const int64_t pos = grid->partner(at, r->x1, r->y1);
+        if (pos >= 0) {
+          const conn_rec* s = pins[static_cast<size_t>(pos)];
+          int32_t sc = 0, l = 0;
+          classify(s->x1, s->y1, r->x1, r->y1, &sc, &l);
+          if (beats(sc, l, cur_score, cur_len)) {
+            cur_score = clamp_score(sc);
+            cur_len = l;
+            best = s;
+          }
+        }
+      } else {
+        for (const conn_rec* s = rest; s; s = s->next) {
+          int32_t sc = 0, l = 0;
+          classify(s->x1, s->y1, r->x1, r->y1, &sc, &l);
+          if (beats(sc, l, cur_score, cur_len)) {
+            cur_score = clamp_score(sc);
+            cur_len = l;
+            best = s;
+          }
         }
       }
       if (best) {
@@ -644,6 +856,7 @@ conn_rec* conn_chain(conn_rec* list) {
         r->length = cur_len;
       }
     }
+    ++at;
     // Rounds over the chained records: each one with an unmarked end at one
     // of r's ends is marked and offers its other end to r, until a round
     // changes nothing. The rounds visit the records in list order; rather
@@ -696,8 +909,7 @@ conn_rec* conn_chain(conn_rec* list) {
       k->end2 &= static_cast<uint16_t>(~CONN_MARK);
     }
     touched.clear();
-    conn_insert_sorted(&result, r);
-    order.seq[r] = order.next++;
+    order.insert(r);
     chained[point_key(r->x1, r->y1)].push_back(r);
     if (point_key(r->x2, r->y2) != point_key(r->x1, r->y1))
       chained[point_key(r->x2, r->y2)].push_back(r);
@@ -808,39 +1020,73 @@ int conn_test(conn_rec* c, int early_stop) {
 
 namespace {
 
-// A record of the list a net's build works through, with the pads at its
-// two ends (null where none), looked up once: the pad tree does not change
-// while the list is worked through.
-struct work_entry {
-  conn_rec* rec;
-  const pad_rec* pad1;
-  const pad_rec* pad2;
-};
+// The list a net's build works through: its records in order, each with the
+// pads at its two ends (null where none), looked up once (the pad tree does
+// not change while the list is worked through), the records still in the
+// list linked both ways, and for each pad the records that end at it.
+struct work_list {
+  struct entry {
+    conn_rec* rec;  // null once taken out
+    const pad_rec* pad1;
+    const pad_rec* pad2;
+    size_t prev, next;  // neighbours still in the list (NONE: none)
+  };
+  static constexpr size_t NONE = SIZE_MAX;
+  std::vector<entry> entries;
+  std::unordered_map<const pad_rec*, std::vector<size_t>> by_pad;
+  conn_rec** head;
 
-const pad_rec* pad_rec_at(int32_t x, int32_t y) {
-  // The tree's record itself: no handle is needed to read its mark.
-  return static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
-}
+  work_list(conn_rec** list) : head(list) {
+    for (conn_rec* r = *list; r; r = r->next) {
+      const size_t i = entries.size();
+      entries.push_back(
+          {r, pad_rec_at(r->x1, r->y1), pad_rec_at(r->x2, r->y2), i == 0 ? NONE : i - 1, NONE});
+      if (i > 0) entries[i - 1].next = i;
+      if (entries[i].pad1) by_pad[entries[i].pad1].push_back(i);
+      if (entries[i].pad2 && entries[i].pad2 != entries[i].pad1)
+        by_pad[entries[i].pad2].push_back(i);
+    }
+  }
+  // Takes entry i out of the list, its record with it.
+  void unlink(size_t i) {
+    entry& e = entries[i];
+    conn_rec* after = e.next == NONE ? nullptr : entries[e.next].rec;
+    if (e.prev == NONE)
+      *head = after;
+    else
+      entries[e.prev].rec->next = after;
+    if (e.prev != NONE) entries[e.prev].next = e.next;
+    if (e.next != NONE) entries[e.next].prev = e.prev;
+    e.rec = nullptr;
+  }
+  static const pad_rec* pad_rec_at(int32_t x, int32_t y) {
+    // The tree's record itself: no handle is needed to read its mark.
+    return static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
+  }
+};
 
 bool marked(const pad_rec* p) { return p && (p->flags & PAD_VISITED); }
 
-// Frees every record of the list whose two end pads the last floods reached,
-// then clears the marks. The list is the records of entries from `from` on
-// (in order, freed ones taken out with their rec set to null).
-void drop_visited(conn_rec** list, std::vector<work_entry>& entries, size_t from) {
+// Frees every record left in the list whose two end pads the last floods
+// reached, in list order, then clears the marks. Only records at a reached
+// pad can go, so they are found from the reached pads.
+void drop_visited(work_list& work) {
   if (!marked_pads.empty()) {
-    conn_rec** at = list;
-    for (size_t i = from; i < entries.size() && *at; ++i) {
-      work_entry& e = entries[i];
-      if (!e.rec) continue;
-      conn_rec* r = *at;
-      if (marked(e.pad1) && marked(e.pad2)) {
-        *at = r->next;
-        conn_free(r);
-        e.rec = nullptr;
-      } else {
-        at = &r->next;
+    std::vector<size_t> gone;
+    for (const pad_rec* p : marked_pads) {
+      const auto it = work.by_pad.find(p);
+      if (it == work.by_pad.end()) continue;
+      for (size_t i : it->second) {
+        const work_list::entry& e = work.entries[i];
+        if (e.rec && marked(e.pad1) && marked(e.pad2)) gone.push_back(i);
       }
+    }
+    std::sort(gone.begin(), gone.end());
+    gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+    for (size_t i : gone) {
+      conn_rec* r = work.entries[i].rec;
+      work.unlink(i);
+      conn_free(r);
     }
   }
   marks_clear_recorded();
@@ -852,18 +1098,23 @@ conn_rec* conn_net_make(conn_rec* list) {
   conn_rec* work = list;
   if (!conn_plane_split(&work)) work = conn_chain(work);
   conn_kept = nullptr;
-  std::vector<work_entry> entries;
-  for (conn_rec* r = work; r; r = r->next)
-    entries.push_back({r, pad_rec_at(r->x1, r->y1), pad_rec_at(r->x2, r->y2)});
-  size_t next = 0;
+  kept_index kept;
+  // The flood finds the kept connections through the index while this net
+  // is built (and never through an index that is gone).
+  struct kept_scope {
+    explicit kept_scope(const kept_index* k) { kept_now = k; }
+    ~kept_scope() { kept_now = nullptr; }
+  } scope(&kept);
+  work_list entries(&work);
+  size_t at = 0;
   while (work) {
     conn_rec* r = work;
-    work = work->next;
+    // r is the first record left: its entry is the first one still linked.
+    while (entries.entries[at].rec != r) ++at;
+    entries.unlink(at);
     r->next = nullptr;
-    while (entries[next].rec != r) ++next;
-    entries[next++].rec = nullptr;
     if (!conn_test(r, 0)) {
-      conn_insert_sorted(&conn_kept, r);
+      kept.insert(r);
       if (routing_selected())
         ++conn_open_sel;
       else
@@ -872,7 +1123,7 @@ conn_rec* conn_net_make(conn_rec* list) {
     } else {
       conn_free(r);
     }
-    drop_visited(&work, entries, next);
+    drop_visited(entries);
   }
   marks_clear_recorded();
   conn_rec* made = conn_kept;
@@ -945,6 +1196,7 @@ int conn_recheck(conn_rec* conn, uint32_t net) {
 
 void conn_reset() {
   queue_head = queue_tail = nullptr;
+  kept_now = nullptr;
   marked_pads.clear();
   marked_copper.clear();
   conn_pools_exit();

@@ -294,15 +294,19 @@ int file_flags(uint32_t flags, int v, uint8_t* out, const char* what) {
 }
 
 // One contour "x y x y ... ;" (or ':' before a further contour); the points
-// get the offsets. *term is the character that ended the last y.
+// get the offsets and go after those already in the list. *term is the
+// character that ended the last y. A fill contour of a real pour has tens of
+// thousands of points, so each one goes in after the tail kept here rather
+// than by a walk to the end of the list.
 int read_contour(scan_rec* s, int32_t dx, int32_t dy, gpnt** points, int* term) {
+  gpnt* tail = list_last(points);
   for (;;) {
     int32_t x, y;
     TRY(rd_int(s, &x, " "));
     TRY(rd_int(s, &y, ":; \n"));
     const int64_t px = static_cast<int64_t>(x) + dx, py = static_cast<int64_t>(y) + dy;
     if (!coord_ok(px) || !coord_ok(py)) return BAD;
-    pnt_append(points, static_cast<int32_t>(px), static_cast<int32_t>(py));
+    tail = pnt_insert(points, tail, static_cast<int32_t>(px), static_cast<int32_t>(py));
     *term = last_terminator(s);
     if (*term == ':' || *term == ';') return 0;
   }

@@ -1,6 +1,7 @@
 #include "engine/db/pad_sweep.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "engine/db/cnode.h"
 #include "engine/db/layers.h"
@@ -136,6 +137,7 @@ struct dir_sweep {
   pad_dir_fn fn;
   void* context;
   bool stopped = false;
+  int answer = 0;  // fn's last answer
 
   bool passes(const pad_rec* rec) const {
     if (rec->cmp) return has_drill(rec->code) || (rec->mask & mask) != 0;
@@ -145,7 +147,7 @@ struct dir_sweep {
   // through the stack handle is freed here.
   bool report(pad_rec* rec, int32_t x, int32_t y) {
     pad_handle h{PAD_TAG, x, y, 0, rec};
-    const int answer = fn(&h, context);
+    answer = fn(&h, context);
     if (h.flags & PAD_UNSTORED) blk_free(pad_pool, rec);
     if (answer == 1) stopped = true;
     return stopped;
@@ -205,34 +207,56 @@ int64_t round_sqrt2(int64_t v) {
 
 // Class 2: the pads with |px - x| < reach and py from y towards last, by y
 // and then by the rank of the column (nearer first, right before left).
+// Each column's next pad after the last one reported waits in a heap, so a
+// report costs one step in its own column. After a callback that changed
+// the tree (its answer, or the tree's change count, says so) every column is
+// looked up again from the root, after the last pad visited.
 void sweep_vertical(dir_sweep& s, bool up, int32_t x, int32_t y, int64_t last, int64_t reach) {
   const int64_t x_lo = int64_t{x} - reach + 1, x_hi = int64_t{x} + reach - 1;
   if (x_lo > x_hi) return;
   auto rank = [x](int32_t cx) {
     return cx >= x ? 2 * (int64_t{cx} - x) : 2 * (int64_t{x} - cx) - 1;
   };
+  struct next_pad {
+    int32_t x, y;
+    int64_t rank;
+    pad_rec* rec;
+  };
+  // The heap's order: the pad that comes later in the sweep sinks.
+  auto later = [up](const next_pad& a, const next_pad& b) {
+    if (a.y != b.y) return up ? a.y > b.y : a.y < b.y;
+    return a.rank > b.rank;
+  };
+  std::vector<next_pad> heap;
   int64_t last_y = y, last_rank = -1;
-  while (!s.stopped) {
-    bool found = false;
-    int32_t best_x = 0, best_y = 0;
-    int64_t best_rank = 0;
-    pad_rec* best = nullptr;
+  // Every column's first pad strictly after (last_y, last_rank).
+  auto fill = [&] {
+    heap.clear();
     walk_columns(s, x_lo, x_hi, true, [&](int32_t cx) {
       const int64_t r = rank(cx);
-      // Strictly after (last_y, last_rank) in the sweep's order.
       const int64_t from = r > last_rank ? last_y : (up ? last_y + 1 : last_y - 1);
-      CNODE* n = next_key(column(cx), from, last, up);
-      if (!n) return;
-      const bool better =
-          !found || (up ? n->key < best_y : n->key > best_y) || (n->key == best_y && r < best_rank);
-      if (!better) return;
-      found = true;
-      best_x = cx, best_y = n->key, best_rank = r;
-      best = static_cast<pad_rec*>(n->data);
+      if (CNODE* n = next_key(column(cx), from, last, up))
+        heap.push_back({cx, n->key, r, static_cast<pad_rec*>(n->data)});
     });
-    if (!found) return;
-    last_y = best_y, last_rank = best_rank;
-    if (s.passes(best)) s.report(best, best_x, best_y);
+    std::make_heap(heap.begin(), heap.end(), later);
+  };
+  fill();
+  while (!s.stopped && !heap.empty()) {
+    std::pop_heap(heap.begin(), heap.end(), later);
+    const next_pad p = heap.back();
+    heap.pop_back();
+    last_y = p.y, last_rank = p.rank;
+    const uint64_t generation = pad_tree_generation();
+    s.answer = 0;
+    if (s.passes(p.rec) && s.report(p.rec, p.x, p.y)) return;
+    if (s.answer != 0 || pad_tree_generation() != generation) {
+      fill();
+      continue;
+    }
+    if (CNODE* n = next_key(column(p.x), up ? int64_t{p.y} + 1 : int64_t{p.y} - 1, last, up)) {
+      heap.push_back({p.x, n->key, p.rank, static_cast<pad_rec*>(n->data)});
+      std::push_heap(heap.begin(), heap.end(), later);
+    }
   }
 }
 

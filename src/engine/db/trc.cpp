@@ -9,6 +9,7 @@
 #include "engine/router/router_opts.h"
 #include "host/errors.h"
 #include "libs/graph/dist.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/pelib/blk.h"
@@ -485,6 +486,11 @@ trc_handle* trc_store_poly(gpoly* outline, glist* fill, int layer, uint32_t net,
   p->fill_pattern = static_cast<uint8_t>(fill_pattern);
   p->min_clear = static_cast<uint8_t>(min_clear);
   p->thermal = static_cast<uint8_t>(thermal);
+  // The edge index of each large fill contour is made now, so that the
+  // first distance or inside test against the area does not pay for it; it
+  // stays with its contour (also when the contact lists move the contour to
+  // another record and back) until the contour changes or is freed.
+  for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
   list_append(&trc_lists[layer][TRC_LIST_POLY], p);
   code_take(code);
   return fill_last(TRC_POLY, layer, 0, 0, p);

@@ -6,6 +6,7 @@
 #include "engine/db/design.h"
 #include "engine/router/rline.h"
 #include "libs/graph/dist.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/rtl/basetypes.h"
@@ -48,7 +49,11 @@ bool sweep_kind(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
     CNODE* line = plus ? cnode_find_ge(*tree, bound) : cnode_find_le(*tree, bound);
     if (!line || line->key < lo || line->key > hi) break;
     const int32_t key = line->key;
-    int32_t b = -CNODE_KEY_REACH;
+    // A piece is reported when its high end reaches high_min; no piece is
+    // longer than the tree's span, so the line starts that far before
+    // high_min rather than at its first piece (the span is read as the line
+    // starts: a piece the callback enters is counted in it).
+    int32_t b = key_clamp(high_min - trc_tree_span[layer][t]);
     for (;;) {
       // Found again from the root every time: fn may have changed the tree.
       line = cnode_find(*tree, key);
@@ -131,6 +136,27 @@ gbox* grown_box(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t c) {
 
 const gbox* arc_box(const garc* arc) { return arc_update_box(const_cast<garc*>(arc)); }
 
+// The edges of the contours that may meet the box (x1, y1)-(x2, y2) grown
+// by |c|, in the contours' order: every edge the exact tests below can take,
+// and through the contours' edge indexes few others. (A negative c shrinks
+// the grown box, which box_new then puts in order: it stays within the box
+// grown by |c|.)
+template <class F>
+void edges_near(const glist* contours, int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t c,
+                F fn) {
+  const int64_t g = c < 0 ? -c : c;
+  poly_list_edges_near(contours, std::min(x1, x2) - g, std::min(y1, y2) - g, std::max(x1, x2) + g,
+                       std::max(y1, y2) + g, fn);
+}
+
+// Appends a point after the list's last one, the last one kept.
+struct pnt_tail {
+  gpnt** head;
+  gpnt* last;
+  explicit pnt_tail(gpnt** h) : head(h), last(list_last(h)) {}
+  void add(int32_t x, int32_t y) { last = pnt_insert(head, last, x, y); }
+};
+
 }  // namespace
 
 int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c) {
@@ -138,13 +164,14 @@ int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c) {
   if (!box) return best;
   gseg* edge = seg_new(0, 0, 0, 0);
   gbox* near = grown_box(box->x1, box->y1, box->x2, box->y2, c);
-  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
-    if (!seg_box_overlap(edge, near)) return 0;
-    const int64_t d = seg_box_overlap(edge, box) ? 0 : seg_box_dist2(edge, box);
-    best = std::min(best, d);
-    return 0;
-  });
+  edges_near(contours, box->x1, box->y1, box->x2, box->y2, c,
+             [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+               seg_set(edge, x1, y1, x2, y2);
+               if (!seg_box_overlap(edge, near)) return 0;
+               const int64_t d = seg_box_overlap(edge, box) ? 0 : seg_box_dist2(edge, box);
+               best = std::min(best, d);
+               return 0;
+             });
   seg_free(edge);
   box_free(near);
   return best;
@@ -155,11 +182,12 @@ int64_t poly_list_seg_dist2(const glist* contours, const gseg* seg, int32_t c) {
   if (!seg) return best;
   gseg* edge = seg_new(0, 0, 0, 0);
   gbox* near = grown_box(seg->x1, seg->y1, seg->x2, seg->y2, c);
-  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
-    if (seg_box_overlap(edge, near)) best = std::min(best, seg_seg_dist2(edge, seg));
-    return 0;
-  });
+  edges_near(contours, seg->x1, seg->y1, seg->x2, seg->y2, c,
+             [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+               seg_set(edge, x1, y1, x2, y2);
+               if (seg_box_overlap(edge, near)) best = std::min(best, seg_seg_dist2(edge, seg));
+               return 0;
+             });
   seg_free(edge);
   box_free(near);
   return best;
@@ -171,11 +199,12 @@ int64_t poly_list_arc_dist2(const glist* contours, const garc* arc, int32_t c) {
   const gbox* b = arc_box(arc);
   gseg* edge = seg_new(0, 0, 0, 0);
   gbox* near = grown_box(b->x1, b->y1, b->x2, b->y2, c);
-  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
-    if (seg_box_overlap(edge, near)) best = std::min(best, seg_arc_dist2(edge, arc));
-    return 0;
-  });
+  edges_near(contours, b->x1, b->y1, b->x2, b->y2, c,
+             [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+               seg_set(edge, x1, y1, x2, y2);
+               if (seg_box_overlap(edge, near)) best = std::min(best, seg_arc_dist2(edge, arc));
+               return 0;
+             });
   seg_free(edge);
   box_free(near);
   return best;
@@ -183,9 +212,12 @@ int64_t poly_list_arc_dist2(const glist* contours, const garc* arc, int32_t c) {
 
 int64_t poly_list_list_dist2(const glist* a, const glist* b, int32_t c) {
   int64_t best = NO_DIST;
+  // Only an edge of a within c of b's extent can have an edge of b near it.
+  int32_t x1, y1, x2, y2;
+  if (!poly_list_extent(b, &x1, &y1, &x2, &y2)) return best;
   gseg* edge = seg_new(0, 0, 0, 0);
-  poly_list_for_each_edge(a, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
+  edges_near(a, x1, y1, x2, y2, c, [&](int32_t ex1, int32_t ey1, int32_t ex2, int32_t ey2) {
+    seg_set(edge, ex1, ey1, ex2, ey2);
     best = std::min(best, poly_list_seg_dist2(b, edge, c));
     return 0;
   });
@@ -195,16 +227,17 @@ int64_t poly_list_list_dist2(const glist* a, const glist* b, int32_t c) {
 
 namespace {
 
-void seg_crossings_into(gpnt** out, const glist* contours, const gseg* seg, int flag) {
+void seg_crossings_into(pnt_tail* out, const glist* contours, const gseg* seg, int flag) {
   gseg* edge = seg_new(0, 0, 0, 0);
   gbox* near = grown_box(seg->x1, seg->y1, seg->x2, seg->y2, 0);
-  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
-    int32_t x, y;
-    if (seg_box_overlap(edge, near) && seg_intersect(seg, edge, &x, &y, flag))
-      pnt_append(out, x, y);
-    return 0;
-  });
+  edges_near(contours, seg->x1, seg->y1, seg->x2, seg->y2, 0,
+             [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+               seg_set(edge, x1, y1, x2, y2);
+               int32_t x, y;
+               if (seg_box_overlap(edge, near) && seg_intersect(seg, edge, &x, &y, flag))
+                 out->add(x, y);
+               return 0;
+             });
   seg_free(edge);
   box_free(near);
 }
@@ -213,24 +246,27 @@ void seg_crossings_into(gpnt** out, const glist* contours, const gseg* seg, int 
 
 gpnt* poly_list_seg_crossings(const glist* contours, const gseg* seg, int flag) {
   gpnt* out = nullptr;
-  if (seg) seg_crossings_into(&out, contours, seg, flag);
+  pnt_tail tail(&out);
+  if (seg) seg_crossings_into(&tail, contours, seg, flag);
   return out;
 }
 
 gpnt* poly_list_arc_crossings(const glist* contours, const garc* arc, int flag) {
   gpnt* out = nullptr;
   if (!arc) return out;
+  pnt_tail tail(&out);
   const gbox* b = arc_box(arc);
   gseg* edge = seg_new(0, 0, 0, 0);
   gbox* near = grown_box(b->x1, b->y1, b->x2, b->y2, 0);
-  poly_list_for_each_edge(contours, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
-    if (!seg_box_overlap(edge, near)) return 0;
-    int32_t px[2], py[2];
-    const int n = seg_arc_intersect(edge, arc, &px[0], &py[0], &px[1], &py[1], flag);
-    for (int i = 0; i < n && i < 2; ++i) pnt_append(&out, px[i], py[i]);
-    return 0;
-  });
+  edges_near(contours, b->x1, b->y1, b->x2, b->y2, 0,
+             [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+               seg_set(edge, x1, y1, x2, y2);
+               if (!seg_box_overlap(edge, near)) return 0;
+               int32_t px[2], py[2];
+               const int n = seg_arc_intersect(edge, arc, &px[0], &py[0], &px[1], &py[1], flag);
+               for (int i = 0; i < n && i < 2; ++i) tail.add(px[i], py[i]);
+               return 0;
+             });
   seg_free(edge);
   box_free(near);
   return out;
@@ -238,10 +274,14 @@ gpnt* poly_list_arc_crossings(const glist* contours, const garc* arc, int flag) 
 
 gpnt* poly_list_list_crossings(const glist* a, const glist* b, int flag) {
   gpnt* out = nullptr;
+  int32_t x1, y1, x2, y2;
+  if (!poly_list_extent(b, &x1, &y1, &x2, &y2)) return out;
+  pnt_tail tail(&out);
   gseg* edge = seg_new(0, 0, 0, 0);
-  poly_list_for_each_edge(a, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-    seg_set(edge, x1, y1, x2, y2);
-    seg_crossings_into(&out, b, edge, flag);
+  // Only an edge of a that meets b's extent can cross an edge of b.
+  edges_near(a, x1, y1, x2, y2, 0, [&](int32_t ex1, int32_t ey1, int32_t ex2, int32_t ey2) {
+    seg_set(edge, ex1, ey1, ex2, ey2);
+    seg_crossings_into(&tail, b, edge, flag);
     return 0;
   });
   seg_free(edge);

@@ -1,5 +1,6 @@
 #include "libs/graph/dist.h"
 
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
@@ -159,6 +160,12 @@ int64_t seg_box_gap2(const gseg* a, int64_t x1, int64_t y1, int64_t x2, int64_t 
   return sq2(dx, dy);
 }
 
+// Edge i of an edge index as a segment.
+void edge_of(const gedge_index* ix, uint32_t i, gseg* e) {
+  const uint32_t j = i + 1 == ix->xs.size() ? 0 : i + 1;
+  make_seg(e, ix->xs[i], ix->ys[i], ix->xs[j], ix->ys[j]);
+}
+
 int64_t edge_gap2(const gseg* a, const gpnt* p, const gpnt* q) {
   return seg_box_gap2(a, p->x < q->x ? p->x : q->x, p->y < q->y ? p->y : q->y,
                       p->x < q->x ? q->x : p->x, p->y < q->y ? q->y : p->y);
@@ -283,6 +290,18 @@ int64_t pnt_poly_dist2(int32_t x, int32_t y, const gpoly* poly) {
   const gpnt* first = poly->pnts;
   if (!first) return NO_DIST;
   if (pnt_in_poly(x, y, poly)) return 0;
+  if (const gedge_index* ix = poly_edge_index(poly)) {
+    return edge_index_nearest(
+        ix,
+        [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+          return sq2(gap(x, x1, x2), gap(y, y1, y2));
+        },
+        [&](uint32_t i) {
+          gseg e;
+          edge_of(ix, i, &e);
+          return pnt_seg_dist2(x, y, &e);
+        });
+  }
   int64_t best = INT64_MAX;
   for (const gpnt* p = first; p; p = p->next) {
     const gpnt* q = p->next ? p->next : first;
@@ -387,6 +406,18 @@ int64_t seg_poly_dist2(const gseg* seg, const gpoly* poly) {
   const gpnt* first = poly->pnts;
   if (!first) return NO_DIST;
   if (seg_poly_overlap(seg, poly)) return 0;
+  if (const gedge_index* ix = poly_edge_index(poly)) {
+    return edge_index_nearest(
+        ix,
+        [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+          return seg_box_gap2(seg, x1, y1, x2, y2);
+        },
+        [&](uint32_t i) {
+          gseg e;
+          edge_of(ix, i, &e);
+          return seg_seg_dist2(seg, &e);
+        });
+  }
   int64_t best = INT64_MAX;
   for (const gpnt* p = first; p; p = p->next) {
     const gpnt* q = p->next ? p->next : first;
@@ -421,6 +452,39 @@ int64_t arc_poly_dist2(const garc* arc, const gpoly* poly) {
 int64_t poly_poly_dist2(const gpoly* p, const gpoly* q) {
   if (!p->pnts || !q->pnts) return NO_DIST;
   const gbox* qb = q->box;
+  if (const gedge_index* ix = poly_edge_index(p)) {
+    // The least over p's edges of their distance to q (an edge no nearer to
+    // q's box than the least so far cannot lower it), then whether one of
+    // q's edges meets p, which needs its box to meet p's box.
+    const int64_t best = edge_index_nearest(
+        ix,
+        [&](int64_t x1, int64_t y1, int64_t x2, int64_t y2) -> int64_t {
+          if (!qb) return 0;
+          return sq2(x2 < qb->x1   ? qb->x1 - x2
+                     : x1 > qb->x2 ? x1 - qb->x2
+                                   : 0,
+                     y2 < qb->y1   ? qb->y1 - y2
+                     : y1 > qb->y2 ? y1 - qb->y2
+                                   : 0);
+        },
+        [&](uint32_t i) {
+          gseg e;
+          edge_of(ix, i, &e);
+          return seg_poly_dist2(&e, q);
+        });
+    if (best == 0) return 0;
+    const gbox* pb = p->box;
+    bool meets = false;
+    poly_edges_near(q, pb ? pb->x1 : INT64_MIN, pb ? pb->y1 : INT64_MIN, pb ? pb->x2 : INT64_MAX,
+                    pb ? pb->y2 : INT64_MAX, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                      if (meets) return 0;
+                      gseg e;
+                      make_seg(&e, x1, y1, x2, y2);
+                      meets = seg_poly_overlap(&e, p) != 0;
+                      return 0;
+                    });
+    return meets ? 0 : best;
+  }
   int64_t best = INT64_MAX;
   for (const gpnt* a = p->pnts; a; a = a->next) {
     const gpnt* b = a->next ? a->next : p->pnts;

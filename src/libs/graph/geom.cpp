@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
@@ -49,6 +50,7 @@ void graph_init() {
 }
 
 void graph_exit() {
+  edge_index_free_all();
   for (blk_pool** p :
        {&gseg_pool, &garc_pool, &gbox_pool, &gcirc_pool, &gpoly_pool, &gpnt_pool, &glist_pool}) {
     blk_destroy(*p);
@@ -353,6 +355,7 @@ gpoly* poly_new(const gpnt* points) {
   p->tag = GPOLY_TAG;
   p->box = nullptr;
   p->pnts = nullptr;
+  p->edges = nullptr;
   poly_set_points(p, points);
   return p;
 }
@@ -370,6 +373,7 @@ void poly_set_points(gpoly* poly, const gpnt* points) {
   }
   pnt_free_list(&poly->pnts);
   poly->pnts = head;
+  poly_edge_index_drop(poly);
   poly_update_box(poly);
 }
 
@@ -392,11 +396,13 @@ gpoly* poly_transform(gpoly* poly, int32_t cx, int32_t cy, int32_t dx, int32_t d
     p->y += dy;
     if (angle != 0) rotate_point_about(cx, cy, &p->x, &p->y, angle);
   }
+  poly_edge_index_drop(poly);
   poly_update_box(poly);
   return poly;
 }
 
 int poly_free(gpoly* poly) {
+  poly_edge_index_drop(poly);
   if (poly->box) {
     box_free(poly->box);
     poly->box = nullptr;

@@ -19,6 +19,7 @@
 #include <cstdint>
 
 struct blk_pool;
+struct gedge_index;
 
 constexpr uint16_t GSEG_TAG = 0x7EEC;
 constexpr uint16_t GBOX_TAG = 0x7EED;
@@ -92,9 +93,10 @@ struct gpnt {
 // A polygon: a closed outline over a point list (the last point joins the
 // first). It may have no points; its box then covers the whole working area.
 struct gpoly {
-  uint16_t tag;  // GPOLY_TAG
-  gbox* box;     // bounding box (poly_update_box)
-  gpnt* pnts;    // the outline's points
+  uint16_t tag;        // GPOLY_TAG
+  gbox* box;           // bounding box (poly_update_box)
+  gpnt* pnts;          // the outline's points
+  gedge_index* edges;  // index of a large polygon's edges, made on first need (edgeidx.h)
 };
 
 // A list node of a polygon list.
@@ -115,7 +117,8 @@ extern blk_pool* glist_pool;
 // Creates the seven pools unless they exist. The record constructors call it
 // themselves when the pools are missing.
 void graph_init();
-// Destroys the pools (every record of them goes) and clears the handles.
+// Destroys the pools (every record of them goes, and every edge index) and
+// clears the handles.
 void graph_exit();
 
 // ---- Segments ----
@@ -171,13 +174,15 @@ int pnt_list_to_array(const gpnt* list, int32_t** array);
 // A polygon with a copy of the points (consecutive repeats dropped); the given
 // list stays the caller's. Null points give a polygon without points.
 gpoly* poly_new(const gpnt* points);
+// Replaces the points (consecutive repeats dropped), updates the box and
+// drops the edge index.
 void poly_set_points(gpoly* poly, const gpnt* points);
 // The extremes of the points into the polygon's box (made on first use);
 // without points the box is the working area -27000..27000.
 gbox* poly_update_box(gpoly* poly);
 gpoly* poly_copy(const gpoly* poly);  // null for null
 // Moves every point by (dx, dy), then for a non-zero angle rotates it about
-// (cx, cy); updates the box. Null stays null.
+// (cx, cy); updates the box and drops the edge index. Null stays null.
 gpoly* poly_transform(gpoly* poly, int32_t cx, int32_t cy, int32_t dx, int32_t dy, int32_t angle);
 int poly_free(gpoly* poly);
 

@@ -25,13 +25,48 @@ int32_t clamp32(int64_t v) {
   return static_cast<int32_t>(v);
 }
 
+// The working lists of a scan. A pour's fill has tens of thousands of
+// points and the display hatches it on every redraw, so the lists are sized
+// once for the whole fill and kept for the next scan (a scan started from a
+// callback of another gets lists of its own).
+struct scan_lists {
+  std::vector<hedge> edges;
+  std::vector<hpt> pts;
+  std::vector<const hedge*> active;
+  std::vector<int64_t> xs;
+};
+scan_lists kept_lists;
+bool kept_lists_busy = false;
+
 // One scan of the list with its points rotated by `angle` (0: as they are);
 // every line found is turned back before the callback.
 void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatch_line_fn fn,
           void* context) {
+  scan_lists own;
+  const bool kept = !kept_lists_busy;
+  scan_lists& lists = kept ? kept_lists : own;
+  struct busy_scope {
+    bool on;
+    explicit busy_scope(bool k) : on(k) {
+      if (on) kept_lists_busy = true;
+    }
+    ~busy_scope() {
+      if (on) kept_lists_busy = false;
+    }
+  } busy(kept);
+  std::vector<hedge>& edges = lists.edges;
+  std::vector<hpt>& pts = lists.pts;
+  edges.clear();
+  size_t total = 0, longest = 0;
+  for (const glist* node = list; node; node = node->next) {
+    size_t n = 0;
+    for (const gpnt* p = node->item ? node->item->pnts : nullptr; p; p = p->next) ++n;
+    total += n;
+    longest = std::max(longest, n);
+  }
+  edges.reserve(total);
+  pts.reserve(longest);
   int64_t ymin = WORLD_LIMIT, ymax = -WORLD_LIMIT;
-  std::vector<hedge> edges;
-  std::vector<hpt> pts;
   for (const glist* node = list; node; node = node->next) {
     const gpoly* poly = node->item;
     if (!poly) continue;
@@ -73,8 +108,9 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
   std::sort(edges.begin(), edges.end(),
             [](const hedge& a, const hedge& b) { return a.ylo < b.ylo; });
 
-  std::vector<const hedge*> active;
-  std::vector<int64_t> xs;
+  std::vector<const hedge*>& active = lists.active;
+  std::vector<int64_t>& xs = lists.xs;
+  active.clear();
   size_t next = 0;
   for (int64_t y = ymin; y <= ymax; y += spacing) {
     while (next < edges.size() && edges[next].ylo <= y) active.push_back(&edges[next++]);

@@ -1,6 +1,10 @@
 #include "libs/graph/isect.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "libs/graph/dist.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
 
@@ -258,38 +262,87 @@ int seg_box_overlap(const gseg* s, const gbox* box) {
 
 namespace {
 
+// The points of a polygon as its list or as the copy in its edge index; a
+// position steps to the next point, the last one to the first.
+struct list_points {
+  using pos = const gpnt*;
+  const gpnt* first;
+  int32_t x(pos p) const { return p->x; }
+  int32_t y(pos p) const { return p->y; }
+  pos next(pos p) const { return p->next ? p->next : first; }
+};
+
+struct index_points {
+  using pos = uint32_t;
+  const gedge_index* ix;
+  int32_t x(pos i) const { return ix->xs[i]; }
+  int32_t y(pos i) const { return ix->ys[i]; }
+  pos next(pos i) const { return i + 1 == ix->xs.size() ? 0 : i + 1; }
+};
+
+// The even-odd ray test's part for the edge from p to the next point: 0
+// nothing, 1 one crossing of the ray to the left of (x, y), 2 the point lies
+// on the edge. It depends on the edge and the points after it only, so the
+// edges may be taken in any order and those that cannot meet the ray (outside
+// the ray's line in y, or wholly right of the point) left out.
+template <class Points>
+int ray_edge(int32_t x, int32_t y, const Points& pts, typename Points::pos p) {
+  const typename Points::pos q = pts.next(p);
+  const int32_t px = pts.x(p), py = pts.y(p), qx = pts.x(q), qy = pts.y(q);
+  int32_t ylo = py < qy ? py : qy, yhi = py < qy ? qy : py;
+  if (y < ylo || y > yhi) return 0;
+  if ((px < qx ? px : qx) > x) return 0;
+  if (py == qy) {
+    int32_t xlo = px < qx ? px : qx, xhi = px < qx ? qx : px;
+    if (x >= xlo && x <= xhi && x != px) return 2;
+    return 0;
+  }
+  // The crossing of the ray's line with the edge, rounded as the crossing
+  // of a horizontal line with the ordered edge segment.
+  gseg e;
+  make_seg(&e, px, py, qx, qy);
+  i128 cx = e.kind == GSEG_VER ? e.x1 : x_at_y(&e, y);
+  if (cx == px && y == py) return 0;  // counted with the edge ending at p
+  if (cx == x) return 2;
+  if (cx > x) return 0;
+  if (y == qy) {
+    // Through the vertex q: count only when the outline goes on to the
+    // other side of the ray's line (vertices on the line skipped).
+    typename Points::pos v = q;
+    do {
+      v = pts.next(v);
+    } while (pts.y(v) == y && v != q);
+    if ((pts.y(v) > y) == (py > y)) return 0;
+  }
+  return 1;
+}
+
 // The even-odd ray test on a point list: 1 inside, 0 outside, 2 on the outline.
 int ray_test(int32_t x, int32_t y, const gpnt* first) {
   if (!first) return 0;
+  const list_points pts{first};
   int count = 0;
   for (const gpnt* p = first; p; p = p->next) {
-    const gpnt* q = p->next ? p->next : first;
-    int32_t ylo = p->y < q->y ? p->y : q->y, yhi = p->y < q->y ? q->y : p->y;
-    if (y < ylo || y > yhi) continue;
-    if ((p->x < q->x ? p->x : q->x) > x) continue;
-    if (p->y == q->y) {
-      int32_t xlo = p->x < q->x ? p->x : q->x, xhi = p->x < q->x ? q->x : p->x;
-      if (x >= xlo && x <= xhi && x != p->x) return 2;
-      continue;
-    }
-    // The crossing of the ray's line with the edge, rounded as the crossing
-    // of a horizontal line with the ordered edge segment.
-    gseg e;
-    make_seg(&e, p->x, p->y, q->x, q->y);
-    i128 cx = e.kind == GSEG_VER ? e.x1 : x_at_y(&e, y);
-    if (cx == p->x && y == p->y) continue;  // counted with the edge ending at p
-    if (cx == x) return 2;
-    if (cx > x) continue;
-    if (y == q->y) {
-      // Through the vertex q: count only when the outline goes on to the
-      // other side of the ray's line (vertices on the line skipped).
-      const gpnt* v = q;
-      do {
-        v = v->next ? v->next : first;
-      } while (v->y == y && v != q);
-      if ((v->y > y) == (p->y > y)) continue;
-    }
-    ++count;
+    const int r = ray_edge(x, y, pts, p);
+    if (r == 2) return 2;
+    count += r;
+  }
+  return count & 1;
+}
+
+// The same on a polygon: through its edge index over the edges that meet
+// the ray (the answer is that of the walk over every edge).
+int ray_test_poly(int32_t x, int32_t y, const gpoly* poly) {
+  const gedge_index* ix = poly_edge_index(poly);
+  if (!ix) return ray_test(x, y, poly->pnts);
+  std::vector<uint32_t> edges;
+  edge_index_ray(ix, x, y, &edges);
+  const index_points pts{ix};
+  int count = 0;
+  for (uint32_t i : edges) {
+    const int r = ray_edge(x, y, pts, i);
+    if (r == 2) return 2;
+    count += r;
   }
   return count & 1;
 }
@@ -299,7 +352,7 @@ int ray_test(int32_t x, int32_t y, const gpnt* first) {
 int pnt_in_poly_test(int32_t x, int32_t y, const gpoly* poly, int edge_is_inside) {
   const gbox* b = poly->box;
   if (b && (x < b->x1 || x > b->x2 || y < b->y1 || y > b->y2)) return 0;
-  int r = ray_test(x, y, poly->pnts);
+  int r = ray_test_poly(x, y, poly);
   if (r == 2) return edge_is_inside ? 1 : -1;
   return r;
 }
@@ -319,7 +372,7 @@ int pnt_in_poly_list(int32_t x, int32_t y, const gpoly* outer, const glist* list
   }
   int in = 0;
   for (; list; list = list->next)
-    if (list->item) in ^= pnt_in_pnt_list(x, y, list->item->pnts);
+    if (list->item) in ^= ray_test_poly(x, y, list->item) ? 1 : 0;
   return in;
 }
 
@@ -344,17 +397,20 @@ int box_poly_overlap(const gbox* box, const gpoly* poly) {
   make_seg(&be[1], box->x1, box->y2, box->x2, box->y2);
   make_seg(&be[2], box->x1, box->y1, box->x1, box->y2);
   make_seg(&be[3], box->x2, box->y1, box->x2, box->y2);
-  for (const gpnt* p = first; p; p = p->next) {
-    const gpnt* q = p->next ? p->next : first;
-    if ((p->x < q->x ? p->x : q->x) > box->x2 || (p->x < q->x ? q->x : p->x) < box->x1 ||
-        (p->y < q->y ? p->y : q->y) > box->y2 || (p->y < q->y ? q->y : p->y) < box->y1)
-      continue;
-    gseg e;
-    make_seg(&e, p->x, p->y, q->x, q->y);
-    for (const gseg& b : be)
-      if (seg_intersect(&b, &e, nullptr, nullptr, 1) || seg_seg_dist2(&b, &e) == 0) return 1;
-  }
-  return 0;
+  int hit = 0;
+  poly_edges_near(poly, box->x1, box->y1, box->x2, box->y2,
+                  [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                    if (hit || std::min(x1, x2) > box->x2 || std::max(x1, x2) < box->x1 ||
+                        std::min(y1, y2) > box->y2 || std::max(y1, y2) < box->y1)
+                      return 0;
+                    gseg e;
+                    make_seg(&e, x1, y1, x2, y2);
+                    for (const gseg& b : be)
+                      if (seg_intersect(&b, &e, nullptr, nullptr, 1) || seg_seg_dist2(&b, &e) == 0)
+                        hit = 1;
+                    return 0;
+                  });
+  return hit;
 }
 
 int seg_poly_overlap(const gseg* seg, const gpoly* poly) {
@@ -363,13 +419,18 @@ int seg_poly_overlap(const gseg* seg, const gpoly* poly) {
   const gbox* b = poly->box;
   if (b && (seg->x1 > b->x2 || seg->x2 < b->x1 || seg->ymin > b->y2 || seg->ymax < b->y1)) return 0;
   if (pnt_in_poly(seg->x1, seg->y1, poly) || pnt_in_poly(seg->x2, seg->y2, poly)) return 1;
-  for (const gpnt* p = first; p; p = p->next) {
-    const gpnt* q = p->next ? p->next : first;
-    gseg e;
-    make_seg(&e, p->x, p->y, q->x, q->y);
-    if (seg_intersect(seg, &e, nullptr, nullptr, 1)) return 1;
-  }
-  return 0;
+  // seg_intersect with its box check: only edges whose boxes meet the
+  // segment's box can cross it.
+  int hit = 0;
+  poly_edges_near(poly, seg->x1, seg->ymin, seg->x2, seg->ymax,
+                  [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                    if (hit) return 0;
+                    gseg e;
+                    make_seg(&e, x1, y1, x2, y2);
+                    hit = seg_intersect(seg, &e, nullptr, nullptr, 1) ? 1 : 0;
+                    return 0;
+                  });
+  return hit;
 }
 
 // ---- Circles and arcs ----

@@ -1,10 +1,12 @@
 #include "libs/pelib/blk.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
+#include <vector>
 
 #include "libs/rtl/fatal.h"
 #include "libs/rtl/mem.h"
@@ -29,24 +31,82 @@
 
 // Block layout: this header, the n chain bytes, padding to 16, the records.
 struct blk_block {
-  blk_block* next;     // next block of the pool (older)
-  uint64_t seq;        // creation order: larger is newer, i.e. nearer the front
+  blk_block* next;    // next block of the pool (older)
+  uint64_t seq : 56;  // creation order: larger is newer, i.e. nearer the front
+  // Records handed out since the block was zero-filled: they are the first
+  // ones (a block hands out its records in order before it reuses any).
+  uint64_t used : 8;
   uint8_t free_count;  // records not in use
   uint8_t first_free;  // first index of the free chain, 255 when none
   uint8_t chain[1];    // n chain bytes follow
 };
+// The records start where they always did, so a block's size is what it was.
+static_assert(offsetof(blk_block, chain) == 18);
+
+namespace {
+
+// The index's tree nodes come and go with the blocks of pools whose records
+// come and go one at a time; freed nodes are kept for the next ones.
+// Freed nodes by node size (never destroyed: nodes are handed out until the
+// program ends).
+template <size_t Size>
+std::vector<void*>* free_nodes = nullptr;
+
+template <class T>
+struct node_allocator {
+  using value_type = T;
+  node_allocator() = default;
+  template <class U>
+  node_allocator(const node_allocator<U>&) {}
+  static std::vector<void*>& spare() {
+    if (!free_nodes<sizeof(T)>) free_nodes<sizeof(T)> = new std::vector<void*>;
+    return *free_nodes<sizeof(T)>;
+  }
+  T* allocate(size_t n) {
+    if (n == 1 && !spare().empty()) {
+      void* p = spare().back();
+      spare().pop_back();
+      return static_cast<T*>(p);
+    }
+    return static_cast<T*>(::operator new(n * sizeof(T)));
+  }
+  void deallocate(T* p, size_t n) {
+    if (n == 1 && spare().size() < 4096) {
+      spare().push_back(p);
+      return;
+    }
+    ::operator delete(p);
+  }
+  template <class U>
+  bool operator==(const node_allocator<U>&) const {
+    return true;
+  }
+};
+
+}  // namespace
 
 // The index keeps the list's behaviour (first block with room, newest first;
 // the block whose address range holds a record) in O(log B) instead of a walk.
 struct blk_index {
-  std::map<uintptr_t, blk_block*> by_address;
-  std::set<uint64_t, std::greater<uint64_t>> with_room;  // seq of blocks with a free record
-  std::map<uint64_t, blk_block*> by_seq;
+  template <class K, class V>
+  using map = std::map<K, V, std::less<K>, node_allocator<std::pair<const K, V>>>;
+  map<uintptr_t, blk_block*> by_address;
+  // seq of blocks with a free record
+  std::set<uint64_t, std::greater<uint64_t>, node_allocator<uint64_t>> with_room;
+  map<uint64_t, blk_block*> by_seq;
   uint64_t next_seq = 1;
   // The block of the last free: consecutive frees mostly hit the same block.
   blk_block* last_freed = nullptr;
   // The block with room that the last get used (the first of with_room).
   blk_block* get_hint = nullptr;
+  // The pool's last empty block, kept for its next new block: out of the
+  // block list, the blocks with room and the count of memory in use, as if
+  // freed. When it was the newest block it keeps its entries by address and
+  // by creation order (and its place as the newest: no block is made while
+  // it is kept), which every inspection passes over; otherwise it leaves
+  // them too.
+  blk_block* spare = nullptr;
+  bool spare_listed = false;
 };
 
 namespace {
@@ -68,20 +128,39 @@ char* record_at(const blk_pool* pool, blk_block* b, int i) {
 
 blk_block* new_block(blk_pool* pool, bool may_fail) {
   size_t bytes = block_bytes(pool);
-  void* mem =
-      may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes) : mem_alloc(__FILE__, __LINE__, bytes);
-  if (!mem) return nullptr;
-  auto* b = static_cast<blk_block*>(mem);
+  blk_block* b = pool->index->spare;
+  const bool fresh = b == nullptr;
+  const bool listed = b && pool->index->spare_listed;
+  if (b) {
+    // The kept block comes back as a new one would: counted again, its
+    // header and chain made anew, and the records it handed out zero-filled
+    // again (the others were never written).
+    pool->index->spare = nullptr;
+    pool->index->spare_listed = false;
+    mem_take_back(b);
+    UNPOISON(b, bytes);
+    std::memset(record_at(pool, b, 0), 0, static_cast<size_t>(pool->rec_size) * b->used);
+  } else {
+    void* mem =
+        may_fail ? mem_alloc_try(__FILE__, __LINE__, bytes) : mem_alloc(__FILE__, __LINE__, bytes);
+    if (!mem) return nullptr;
+    b = static_cast<blk_block*>(mem);
+  }
+  // The chain of a new block runs 0, 1, ... n - 1; a kept block's chain
+  // differs only at the records it handed out.
   int n = pool->per_block;
-  for (int i = 0; i < n - 1; ++i) b->chain[i] = static_cast<uint8_t>(i + 1);
-  b->chain[n - 1] = BLK_END;
+  const int changed = fresh ? n : static_cast<int>(b->used);
+  for (int i = 0; i < changed; ++i) b->chain[i] = i + 1 < n ? static_cast<uint8_t>(i + 1) : BLK_END;
+  b->used = 0;
   b->first_free = 0;
   b->free_count = static_cast<uint8_t>(n);
-  b->seq = pool->index->next_seq++;
   b->next = pool->first;
   pool->first = b;
-  pool->index->by_address[reinterpret_cast<uintptr_t>(b)] = b;
-  pool->index->by_seq[b->seq] = b;
+  if (!listed) {
+    b->seq = pool->index->next_seq++;
+    pool->index->by_address[reinterpret_cast<uintptr_t>(b)] = b;
+    pool->index->by_seq[b->seq] = b;
+  }
   pool->index->with_room.insert(b->seq);
   POISON(record_at(pool, b, 0), static_cast<size_t>(pool->rec_size) * n);
   return b;
@@ -94,6 +173,8 @@ void unlink_block(blk_pool* pool, blk_block* b) {
   blk_block* newer = nullptr;
   if (it != pool->index->by_seq.end() && std::next(it) != pool->index->by_seq.end())
     newer = std::next(it)->second;
+  // A kept newest block is no longer in the list.
+  if (newer && newer == pool->index->spare) newer = nullptr;
   if (newer)
     newer->next = b->next;
   else
@@ -133,12 +214,14 @@ void* get_record(blk_pool* pool, bool may_fail) {
       // handed out twice, and look for room elsewhere.
       b->first_free = BLK_END;
       b->free_count = 0;
+      b->used = static_cast<uint64_t>(pool->per_block);  // made anew in full if ever kept
       pool->index->with_room.erase(b->seq);
       continue;
     }
     b->first_free = b->chain[i];
     b->chain[i] = BLK_IN_USE;
     b->free_count = static_cast<uint8_t>(b->free_count - 1);
+    if (i >= static_cast<int>(b->used)) b->used = static_cast<uint64_t>(i) + 1;
     if (b->first_free == BLK_END) pool->index->with_room.erase(b->seq);
     char* rec = record_at(pool, b, i);
     UNPOISON(rec, static_cast<size_t>(pool->rec_size));
@@ -191,9 +274,30 @@ int blk_free(blk_pool* pool, void* record) {
   b->free_count = static_cast<uint8_t>(b->free_count + 1);
   POISON(record_at(pool, b, i), static_cast<size_t>(pool->rec_size));
   if (b->free_count == pool->per_block) {
-    unlink_block(pool, b);
-    UNPOISON(b, block_bytes(pool));
-    mem_free(b);
+    // An empty block leaves the pool at once. The pool keeps one of them
+    // (out of the count of memory in use) for its next new block, so that a
+    // pool whose records come and go one at a time does not allocate,
+    // zero-fill and release a block for each.
+    blk_index* ix = pool->index;
+    if (ix->spare) {
+      unlink_block(pool, b);
+      UNPOISON(b, block_bytes(pool));
+      mem_free(b);
+    } else if (b == pool->first) {
+      // The newest block: it leaves the list and the blocks with room only.
+      pool->first = b->next;
+      ix->with_room.erase(b->seq);
+      if (ix->last_freed == b) ix->last_freed = nullptr;
+      if (ix->get_hint == b) ix->get_hint = nullptr;
+      ix->spare = b;
+      ix->spare_listed = true;
+      mem_set_aside(b);
+    } else {
+      unlink_block(pool, b);
+      ix->spare = b;
+      ix->spare_listed = false;
+      mem_set_aside(b);
+    }
   } else if (!had_room) {
     pool->index->with_room.insert(b->seq);
   }
@@ -209,6 +313,10 @@ int blk_destroy(blk_pool* pool) {
     mem_free(b);
     b = next;
   }
+  if (blk_block* spare = pool->index->spare) {
+    UNPOISON(spare, block_bytes(pool));
+    mem_free_set_aside(spare);
+  }
   delete pool->index;
   pool->index = nullptr;
   pool->first = nullptr;
@@ -219,7 +327,8 @@ int blk_destroy(blk_pool* pool) {
 
 int blk_block_count(const blk_pool* pool) {
   if (!pool || !pool->index) return 0;
-  return static_cast<int>(pool->index->by_address.size());
+  const blk_index* ix = pool->index;
+  return static_cast<int>(ix->by_address.size()) - (ix->spare && ix->spare_listed ? 1 : 0);
 }
 
 const blk_block* blk_block_of(const blk_pool* pool, const void* record) {
@@ -228,7 +337,7 @@ const blk_block* blk_block_of(const blk_pool* pool, const void* record) {
   auto it = pool->index->by_address.upper_bound(addr);
   if (it == pool->index->by_address.begin()) return nullptr;
   --it;
-  if (addr < it->first + block_bytes(pool)) return it->second;
+  if (addr < it->first + block_bytes(pool) && it->second != pool->index->spare) return it->second;
   return nullptr;
 }
 

@@ -51,6 +51,26 @@ void mem_free(void* block) {
   ::operator delete(raw, std::align_val_t(16));
 }
 
+namespace {
+int64_t counted_size(void* block) {
+  return static_cast<int64_t>(*reinterpret_cast<size_t*>(static_cast<char*>(block) - HEADER)) +
+         OVERHEAD;
+}
+}  // namespace
+
+void mem_set_aside(void* block) {
+  if (block) used_bytes -= counted_size(block);
+}
+
+void mem_take_back(void* block) {
+  if (block) used_bytes += counted_size(block);
+}
+
+void mem_free_set_aside(void* block) {
+  if (!block) return;
+  ::operator delete(static_cast<char*>(block) - HEADER, std::align_val_t(16));
+}
+
 int64_t mem_used() { return used_bytes; }
 int64_t mem_available() { return 1024000; }
 void mem_set_limit(int64_t bytes) { limit_bytes = bytes; }

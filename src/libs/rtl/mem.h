@@ -20,6 +20,16 @@ void* mem_alloc_try(const char* file, int line, size_t size);
 void mem_free(void* block);
 // Bytes in use: for every live block its size plus 12.
 int64_t mem_used();
+// A block of mem_alloc that its owner keeps for later use after it is done
+// with it (a record pool keeps its last empty block for its next one) leaves
+// the count of bytes in use as mem_free would take it out, without being
+// released: mem_set_aside takes it out of the count, mem_take_back counts it
+// again (its contents as they were), mem_free_set_aside releases a block
+// that was set aside. The count is then what it would be had the block been
+// freed and a new one allocated.
+void mem_set_aside(void* block);
+void mem_take_back(void* block);
+void mem_free_set_aside(void* block);
 // Always 1024000: callers comparing it with a low threshold never see low memory.
 int64_t mem_available();
 // Records the limit given at start-up; no allocation consults it.

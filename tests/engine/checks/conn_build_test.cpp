@@ -26,6 +26,7 @@
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/pour_boards.h"
 #include "support/host/scripted_backend.h"
 
 namespace zt {
@@ -336,17 +337,37 @@ class ConnRandom : public ::testing::TestWithParam<uint32_t> {
   scripted_backend host;
 };
 
+// Seeds above 40 add pours with fill contours of many points: the lists are
+// built once in the plain form (every contour edge walked) and once through
+// the contours' edge indexes, and are the same; the reference is taken in
+// the plain form.
 TEST_P(ConnRandom, ListsSpanEveryNetWithoutRedundantConnections) {
   board_builder b = check_tech();
   random_conn_board(GetParam(), 30, 20);
+  std::vector<std::vector<conn_view>> plain_lists;
+  if (GetParam() > 40) {
+    std::vector<uint32_t> nets;
+    for (uint32_t n = 0; n < net_count; ++n)
+      if (net_by_number(n)) nets.push_back(n);
+    random_pours(GetParam(), 2, nets, -1100, -1100, 1100, 1100);
+    const plain_area_tests plain;
+    conn_dirty = 1;
+    ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+    for (uint32_t n = 0; n < net_count; ++n) plain_lists.push_back(list_of(n));
+  }
   conn_dirty = 1;
   ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
-  EXPECT_EQ(check_lists_against_reference(), "");
+  for (uint32_t n = 0; n < plain_lists.size(); ++n)
+    EXPECT_EQ(list_of(n), plain_lists[n]) << "net " << n;
+  {
+    const plain_area_tests plain;
+    EXPECT_EQ(check_lists_against_reference(), "");
+  }
   EXPECT_LE(conn_open, conn_total);
   EXPECT_FALSE(any_mark_left());
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ConnRandom, ::testing::Range(1u, 41u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ConnRandom, ::testing::Range(1u, 56u));
 
 }  // namespace
 }  // namespace zt

@@ -2,7 +2,10 @@
 // pin, a scan of the pins left for the best partner, then rounds over every
 // chained record until one changes nothing. Seeded random lists on a coarse
 // grid, so that aligned candidates, equal scores and lengths, repeated
-// points and marks brought in with the records all occur.
+// points and marks brought in with the records all occur; lists of 64 pins
+// and more go through the chaining's grid of pins, also spread wide, in a
+// few far clusters, on one line, or at the ends of the coordinate range
+// (lengths beyond the largest length).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -102,16 +105,35 @@ TEST_P(ConnChain, SameListsAsThePlainForm) {
     const int size = std::uniform_int_distribution<int>(0, 300)(rng);
     const int span = std::uniform_int_distribution<int>(3, 40)(rng);
     std::uniform_int_distribution<int> cell(0, span), mark(0, 19);
+    const int layout = round % 4 == 0 ? std::uniform_int_distribution<int>(1, 4)(rng) : 0;
+    std::uniform_int_distribution<int> wide(-400000, 400000), cluster(0, 3);
     std::vector<pin> pins;
     for (int i = 0; i < size; ++i) {
-      pins.push_back({cell(rng) * 60, cell(rng) * 60,
-                      static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK),
+      int32_t x = cell(rng) * 60, y = cell(rng) * 60;
+      switch (layout) {
+        case 1:  // spread wide, a few aligned
+          x = wide(rng) / 60 * 60, y = i % 5 ? wide(rng) : y;
+          break;
+        case 2:  // a few far clusters
+          x += cluster(rng) * 300000, y -= cluster(rng) * 200000;
+          break;
+        case 3:  // one line
+          y = 600;
+          break;
+        case 4:  // the ends of the coordinate range
+          x = (i % 2 ? 2147480000 : -2147480000) + x, y = (i % 3 ? 2147480000 : -2147480000) - y;
+          break;
+        default:
+          break;
+      }
+      pins.push_back({x, y, static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK),
                       static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK)});
     }
     conn_width = std::uniform_int_distribution<int>(0, 50)(rng);
     const std::vector<rec_view> want = take(chain_plain(list_of(pins)));
     const std::vector<rec_view> got = take(conn_chain(list_of(pins)));
-    ASSERT_EQ(got, want) << "seed " << GetParam() << " round " << round << " size " << size;
+    ASSERT_EQ(got, want) << "seed " << GetParam() << " round " << round << " size " << size
+                         << " layout " << layout;
   }
   conn_width = 0;
   conn_pools_exit();

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -32,6 +33,7 @@
 #include "libs/graph/geom.h"
 #include "libs/pelib/msgcat.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/pour_boards.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
@@ -290,6 +292,10 @@ std::vector<pad_handle>* pad_sink = nullptr;
 
 class DrcBatchRandom : public ::testing::TestWithParam<uint32_t> {};
 
+// Seeds above 20 add pours with fill contours of many points over the
+// board: every pair is tested, and the check run once more, in the plain
+// form (every contour edge walked); the check itself runs through the
+// contours' edge indexes and gives the same report.
 TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
   MessageFiles files;
   scripted_backend host;
@@ -300,6 +306,8 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
   design_path = (dir.path() / "r.ddf").string();
   pad_services_set({});  // stand-in components: no pin names
   random_drc_board(GetParam());
+  if (GetParam() > 20) random_pours(GetParam(), 2, {1, 2, 3, NO_NET}, -450, -450, 750, 750);
+  std::optional<plain_area_tests> plain(std::in_place);
   std::vector<trc_handle> copper;
   std::vector<pad_handle> pads;
   copper_sink = &copper;
@@ -349,7 +357,13 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
     if (!drc_check_pad(&p, 1)) want_positions.insert({p.x, p.y});
   drc_batch_running_set(0);
   drc_marks_clear();
+  const std::string report_path = (dir.path() / "r.err").string();
   EXPECT_EQ(drc_run_all(), want_copper + want_pads == 0 ? 1 : 0);
+  const std::string plain_text = TempDir::read(report_path);
+  drc_errors_clear();
+  plain.reset();
+  EXPECT_EQ(drc_run_all(), want_copper + want_pads == 0 ? 1 : 0);
+  EXPECT_EQ(TempDir::read(report_path), plain_text);
   std::set<std::pair<int32_t, int32_t>> got_positions;
   for (int i = 0; i < drc_error_count(); ++i) {
     int32_t x = 0, y = 0;
@@ -372,7 +386,7 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
   disk_space_query_set(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, DrcBatchRandom, ::testing::Range(1u, 21u));
+INSTANTIATE_TEST_SUITE_P(Seeds, DrcBatchRandom, ::testing::Range(1u, 31u));
 
 }  // namespace
 }  // namespace zt

@@ -34,6 +34,7 @@
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/pour_boards.h"
 
 namespace zt {
 namespace {
@@ -616,9 +617,13 @@ std::vector<pad_handle> all_pads() {
 
 class ContactsRandomTest : public ::testing::TestWithParam<uint32_t> {};
 
+// Seeds above 40 add pours with fill contours of many points over the
+// board. Every pair is tested in the plain form (every contour edge walked),
+// the lists are built through the contours' edge indexes.
 TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
   auto b = tech_board(4);
   random_board(GetParam());
+  if (GetParam() > 40) random_pours(GetParam(), 4, {1, 2, NO_NET}, -450, -450, 950, 950);
   const std::vector<trc_handle> copper = all_copper();
   const std::vector<pad_handle> pads = all_pads();
   const std::string before = dump_copper();
@@ -631,6 +636,7 @@ TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
       bool conn = false;
       for (const trc_handle& h : copper) {
         if (static_cast<int>(h.layer) != layer) continue;
+        const plain_area_tests plain;
         const int rel = trc_pad_relation(&h, &p);
         if (rel == REL_CONNECTED) want.insert(h.rec);
         if (rel == REL_CONNECTED && h.rec->net == p.pad->net) conn = true;
@@ -653,19 +659,22 @@ TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
 
   for (const trc_handle& h : copper) {
     std::set<const void*> want, got;
-    for (const trc_handle& o : copper)
-      if (o.layer == h.layer && o.rec != h.rec && o.rec->net == h.rec->net &&
-          trc_overlap(&o, &h) == REL_CONNECTED)
-        want.insert(o.rec);
+    std::set<const void*> pwant, pgot;
+    {
+      const plain_area_tests plain;
+      for (const trc_handle& o : copper)
+        if (o.layer == h.layer && o.rec != h.rec && o.rec->net == h.rec->net &&
+            trc_overlap(&o, &h) == REL_CONNECTED)
+          want.insert(o.rec);
+      for (const pad_handle& p : pads)
+        if (trc_pad_relation(&h, &p) == REL_CONNECTED) pwant.insert(p.pad);
+    }
     contact_rec* list = trc_contacts(&h);
     for (const contact_rec* e = list; e; e = e->next) got.insert(e->trc->rec);
     contacts_free(list);
     EXPECT_EQ(got, want) << "copper kind " << int{h.kind} << " layer " << h.layer;
     found += static_cast<int>(got.size());
 
-    std::set<const void*> pwant, pgot;
-    for (const pad_handle& p : pads)
-      if (trc_pad_relation(&h, &p) == REL_CONNECTED) pwant.insert(p.pad);
     contact_rec* plist = trc_pad_contacts(&h);
     for (const contact_rec* e = plist; e; e = e->next) {
       pgot.insert(e->pad->pad);
@@ -683,7 +692,7 @@ TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
   EXPECT_GT(found, 0) << copper.size() << " objects, " << pads.size() << " pads";
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ContactsRandomTest, ::testing::Range(1u, 41u));
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsRandomTest, ::testing::Range(1u, 61u));
 
 }  // namespace
 }  // namespace zt

@@ -20,6 +20,8 @@
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
+#include "engine/db/trc.h"
+#include "libs/graph/geom.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
@@ -364,6 +366,42 @@ TEST_F(DdfLoad, OldFormRecords) {
   ASSERT_NE(txt_list, nullptr);
   EXPECT_EQ(txt_list->layer, 2);
   EXPECT_EQ(txt_list->rot, ANGLE_90);
+}
+
+// A pour stored by a design tool: fill contours of thousands of points, each
+// read back point for point in its order (the contours in the list's order:
+// the last one read first).
+TEST_F(DdfLoad, LongFillContoursKeepTheirPoints) {
+  const std::string fixture = zt::test_data_text("designs/full480.ddf");
+  const std::string old_points =
+      "-500 -500 500 -500 500 500 -500 500:-100 -100 100 -100 100 100 -100 100;";
+  const size_t at = fixture.find(old_points);
+  ASSERT_NE(at, std::string::npos);
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> contours(3);
+  std::string text = "-500 -500 500 -500 500 500 -500 500";
+  for (size_t c = 0; c < contours.size(); ++c) {
+    for (int32_t i = 0; i < 3000; ++i) {
+      // Points on a zig-zag line, no two in a row the same.
+      const int32_t x = -450 + i % 900,
+                    y = static_cast<int32_t>(c) * 200 - 300 + (i % 2) * 7 + i / 900;
+      contours[c].push_back({x, y});
+    }
+    for (const auto& [x, y] : contours[c])
+      text += " " + std::to_string(x) + " " + std::to_string(y);
+    text += c + 1 < contours.size() ? ":" : ";";
+  }
+  // The outline ends at the first ':'; the fill contours follow.
+  text.replace(text.find(" -450 "), 1, ":");
+  ASSERT_EQ(load_text(fixture.substr(0, at) + text + fixture.substr(at + old_points.size())), 0);
+  const auto* p = static_cast<const trc_poly*>(trc_lists[2][TRC_LIST_POLY].head);
+  ASSERT_NE(p, nullptr);
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> got;
+  for (const glist* g = p->fill; g; g = g->next) {
+    std::vector<std::pair<int32_t, int32_t>> points;
+    for (const gpnt* q = g->item->pnts; q; q = q->next) points.push_back({q->x, q->y});
+    got.insert(got.begin(), points);
+  }
+  EXPECT_EQ(got, contours);
 }
 
 // Every prefix of the full fixture and every one-byte corruption of it ends

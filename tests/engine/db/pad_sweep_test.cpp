@@ -204,6 +204,20 @@ TEST_F(PadSweepTest, CallbacksThatRemovePadsKeepTheOrder) {
       pad_sweep_plus(c.x, c.y, c.x2, c.y2, c.reach, c.cls, LAYER_MASK_ALL, remover::visit, &ahead);
       EXPECT_EQ(ahead.seen, pos_list(all.begin(), all.begin() + 4));
 
+      // The pad next in order (in another column for class 2) taken out
+      // ahead from the first callback: it is not visited.
+      pad_store_clear();
+      vias(board);
+      remover next;
+      next.ahead = {all[1]};
+      next.answer = answer;
+      pad_sweep_plus(c.x, c.y, c.x2, c.y2, c.reach, c.cls, LAYER_MASK_ALL, remover::visit, &next);
+      pos_list without_next = all;
+      without_next.erase(without_next.begin() + 1);
+      EXPECT_EQ(next.seen, without_next);
+      pad_store_clear();
+      vias(board);
+
       // Stop on the third pad: result 0, nothing after it.
       remover stop;
       stop.stop_at = all[2];

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "engine/db/cnode.h"
@@ -15,6 +19,7 @@
 #include "libs/graph/isect.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/pour_boards.h"
 
 namespace {
 
@@ -255,6 +260,82 @@ TEST(CopperArea, ListDistancesAgreeWithBruteForce) {
     gpnt* x = poly_list_list_crossings(a, b, 1);
     EXPECT_EQ(count(x), crossings);
     pnt_free_list(&x);
+    poly_list_free(&a);
+    poly_list_free(&b);
+  }
+}
+
+// Contours of many points go through their edge indexes: every answer, and
+// the order of every crossing list, is that of the walk over every edge.
+TEST(CopperArea, LargeContoursAgreeWithThePlainForm) {
+  zt::engine_stores_up();
+  std::mt19937 rng(23);
+  std::uniform_int_distribution<int> pos(-2000, 2000), rad(50, 900), npts(32, 300), wob(-30, 30);
+  auto ring = [&] {
+    gpnt* p = nullptr;
+    gpnt* tail = nullptr;
+    const int32_t cx = pos(rng) / 10 * 10, cy = pos(rng) / 10 * 10, r = rad(rng);
+    const int n = npts(rng);
+    for (int i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * i / n, w = 1 + wob(rng) / 100.0;
+      tail = pnt_insert(&p, tail, cx + static_cast<int32_t>(r * w * std::cos(a)) / 10 * 10,
+                        cy + static_cast<int32_t>(r * w * std::sin(a)) / 10 * 10);
+    }
+    gpoly* g = poly_new(p);
+    pnt_free_list(&p);
+    return g;
+  };
+  auto random_list = [&](int n) {
+    glist* list = nullptr;
+    for (int k = 0; k < n; ++k) poly_list_append(&list, ring());
+    return list;
+  };
+  auto points = [](gpnt* p) {
+    std::vector<std::pair<int32_t, int32_t>> v;
+    for (const gpnt* q = p; q; q = q->next) v.push_back({q->x, q->y});
+    pnt_free_list(&p);
+    return v;
+  };
+  for (int round = 0; round < 30; ++round) {
+    glist* a = random_list(3);
+    glist* b = random_list(2);
+    for (int q = 0; q < 40; ++q) {
+      const int32_t x = pos(rng) / 10 * 10, y = pos(rng) / 10 * 10;
+      const int32_t x2 = x + (q % 4 ? pos(rng) / 4 / 10 * 10 : 0), y2 = y + pos(rng) / 4 / 10 * 10;
+      const int32_t c = std::uniform_int_distribution<int>(-40, 400)(rng);
+      gseg* seg = seg_new(x, y, x2, y2);
+      gbox* box = box_new(x, y, x2, y2);
+      garc* arc = arc_new(x, y, rad(rng) / 3, pos(rng) * 5, pos(rng) * 5);
+      auto all = [&] {
+        return std::make_tuple(
+            poly_box_dist(a, box, c), poly_list_seg_dist2(a, seg, c),
+            poly_list_arc_dist2(a, arc, c), points(poly_list_seg_crossings(a, seg, 1)),
+            points(poly_list_seg_crossings(a, seg, 0)), points(poly_list_arc_crossings(a, arc, 1)));
+      };
+      const auto indexed = all();
+      std::decay_t<decltype(indexed)> plain;
+      {
+        const zt::plain_area_tests p;
+        plain = all();
+      }
+      ASSERT_EQ(indexed, plain) << "round " << round << " query " << q;
+      seg_free(seg);
+      box_free(box);
+      arc_free(arc);
+    }
+    const int32_t c = std::uniform_int_distribution<int>(0, 300)(rng);
+    auto lists = [&] {
+      return std::make_tuple(poly_list_list_dist2(a, b, c), poly_list_list_dist2(b, a, c),
+                             points(poly_list_list_crossings(a, b, 1)),
+                             points(poly_list_list_crossings(b, a, 1)));
+    };
+    const auto indexed = lists();
+    std::decay_t<decltype(indexed)> plain;
+    {
+      const zt::plain_area_tests p;
+      plain = lists();
+    }
+    EXPECT_EQ(indexed, plain) << "round " << round;
     poly_list_free(&a);
     poly_list_free(&b);
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc_query.h"
 #include "host/status.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
@@ -483,6 +485,29 @@ TEST(CopperStore, DupOfAPolygonIsADeepCopyFreedWithoutLeaks) {
   odd.kind = 3;
   odd.rec = src.rec;
   EXPECT_EQ(trc_dup(&odd), nullptr);
+}
+
+// A stored area's large fill contours get their edge index as it is stored;
+// it goes with the contour.
+TEST(CopperStore, LargeFillContoursAreIndexedWhenStoredAndFreedWithThem) {
+  zt::board_builder b;
+  const int before = edge_index_count();
+  std::vector<zt::pt> ring;
+  for (int i = 0; i < 2 * EDGE_INDEX_MIN_POINTS; ++i)
+    ring.push_back({static_cast<int32_t>(500 * std::cos(i * 0.098)),
+                    static_cast<int32_t>(500 * std::sin(i * 0.098))});
+  b.net(3).poly({{-600, -600}, {600, -600}, {600, 600}, {-600, 600}},
+                {ring, {{10, 10}, {20, 10}, {20, 20}}});
+  trc_handle h = trc_last;
+  const auto* p = static_cast<const trc_poly*>(h.rec);
+  ASSERT_NE(p->fill, nullptr);
+  ASSERT_NE(p->fill->next, nullptr);
+  EXPECT_NE(p->fill->item->edges, nullptr) << "large contour";
+  EXPECT_EQ(p->fill->next->item->edges, nullptr) << "small contour";
+  EXPECT_EQ(edge_index_count(), before + 1);
+  ASSERT_EQ(trc_remove(&h), 1);
+  trc_record_free(&h);
+  EXPECT_EQ(edge_index_count(), before);
 }
 
 TEST(CopperStore, DupAndGeometryOfTheOtherKinds) {

@@ -121,6 +121,114 @@ TEST(BlkPool, RecordsAreAlignedAndFreshBlocksZeroFilled) {
   blk_destroy(p);
 }
 
+// A pool keeps its last empty block for its next new block. Whatever a
+// caller can see is as if the block had been released and a new one made:
+// the block count, the memory in use, the block list, a fresh chain, the
+// newest block searched first, and records that read as zero-filled.
+TEST(BlkPool, AnEmptyBlockKeptForTheNextOneLooksReleasedAndComesBackNew) {
+  const int64_t base = mem_used();
+  blk_pool* p = blk_create(24, 4);
+  const int64_t no_block = mem_used();
+  std::vector<unsigned char*> recs;
+  for (int i = 0; i < 3; ++i) {
+    recs.push_back(static_cast<unsigned char*>(blkget(p)));
+    for (int k = 0; k < 24; ++k) recs.back()[k] = static_cast<unsigned char>(0xA0 + i);
+  }
+  const int64_t with_block = mem_used();
+  EXPECT_GT(with_block, no_block);
+  for (int i : {1, 0, 2}) EXPECT_EQ(blk_free(p, recs[i]), 0);
+  EXPECT_EQ(blk_block_count(p), 0);
+  EXPECT_EQ(mem_used(), no_block) << "counted as released";
+  EXPECT_EQ(p->first, nullptr);
+  EXPECT_EQ(blk_block_of(p, recs[0]), nullptr);
+  EXPECT_EQ(blk_free(p, recs[0]), -1) << "a record of the kept block is not in use";
+  // The new block is the kept one (its first records are where they were),
+  // and every record of it reads zero, also those handed out before.
+  std::vector<unsigned char*> again;
+  for (int i = 0; i < 4; ++i) {
+    auto* r = static_cast<unsigned char*>(blkget(p));
+    again.push_back(r);
+    if (i < 3) {
+      EXPECT_EQ(r, recs[static_cast<size_t>(i)]);
+    }
+    for (int k = 0; k < 24; ++k) ASSERT_EQ(r[k], 0) << "record " << i;
+    if (i == 0) {
+      EXPECT_EQ(mem_used(), with_block) << "counted again";
+      const blk_block* b = blk_block_of(p, r);
+      EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), b);
+      EXPECT_EQ(blk_block_free_count(b), 3);
+      EXPECT_EQ(blk_block_first_free(b), 1);
+      const uint8_t* chain = blk_block_chain(const_cast<blk_block*>(b));
+      EXPECT_EQ(chain[0], BLK_IN_USE);
+      EXPECT_EQ(chain[1], 2);
+      EXPECT_EQ(chain[2], 3);
+      EXPECT_EQ(chain[3], BLK_END);
+    }
+  }
+  for (unsigned char* r : again) EXPECT_EQ(blk_free(p, r), 0);
+  EXPECT_EQ(mem_used(), no_block);
+  blk_destroy(p);  // with the block it keeps
+  EXPECT_EQ(mem_used(), base);
+}
+
+TEST(BlkPool, AKeptBlockComesBackAsTheNewestBlock) {
+  blk_pool* p = blk_create(8, 2);
+  void* a0 = blkget(p);
+  void* a1 = blkget(p);  // block A full
+  void* b0 = blkget(p);  // block B
+  void* b1 = blkget(p);  // B full
+  void* c0 = blkget(p);  // block C, the newest
+  EXPECT_EQ(blk_free(p, b0), 0);
+  EXPECT_EQ(blk_free(p, b1), 0);  // B empty: kept aside
+  EXPECT_EQ(blk_block_count(p), 2);
+  EXPECT_EQ(blkget(p), static_cast<char*>(c0) + 8) << "C has room and is newest";
+  void* next = blkget(p);  // A and C full: a new block (B's memory)
+  const blk_block* nb = blk_block_of(p, next);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), nb);
+  EXPECT_EQ(blk_block_count(p), 3);
+  // Room in A and in the new block: the new block is searched first.
+  EXPECT_EQ(blk_free(p, a0), 0);
+  EXPECT_EQ(blk_block_of(p, blkget(p)), nb);
+  EXPECT_EQ(blkget(p), a0);
+  (void)a1;
+  blk_destroy(p);
+}
+
+TEST(BlkPool, AKeptNewestBlockGivesWayToOlderBlocksWithRoom) {
+  const int64_t base = mem_used();
+  blk_pool* p = blk_create(8, 2);
+  const int64_t no_block = mem_used();
+  void* a0 = blkget(p);
+  void* a1 = blkget(p);  // block A full
+  void* b0 = blkget(p);  // block B, the newest
+  const int64_t two_blocks = mem_used();
+  EXPECT_EQ(blk_free(p, a0), 0);  // room in A
+  EXPECT_EQ(blk_free(p, b0), 0);  // B empty: kept aside
+  EXPECT_EQ(blk_block_count(p), 1);
+  EXPECT_EQ(blk_block_of(p, b0), nullptr);
+  EXPECT_EQ(blk_free(p, b0), -1);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), blk_block_of(p, a1));
+  EXPECT_LT(mem_used(), two_blocks);
+  EXPECT_EQ(blkget(p), a0) << "the block with room, not a new one";
+  void* next = blkget(p);  // A full: a new block, B's memory, the newest
+  EXPECT_EQ(next, b0);
+  EXPECT_EQ(mem_used(), two_blocks);
+  EXPECT_EQ(blk_block_count(p), 2);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), blk_block_of(p, next));
+  EXPECT_EQ(blk_block_first_free(blk_block_of(p, next)), 1);
+  // A emptied while B is the newest: A goes, B stays the first.
+  EXPECT_EQ(blk_free(p, a0), 0);
+  EXPECT_EQ(blk_free(p, a1), 0);
+  EXPECT_EQ(blk_block_count(p), 1);
+  EXPECT_EQ(reinterpret_cast<const blk_block*>(p->first), blk_block_of(p, next));
+  EXPECT_EQ(blk_free(p, next), 0);
+  EXPECT_EQ(blk_block_count(p), 0);
+  EXPECT_EQ(p->first, nullptr);
+  EXPECT_EQ(mem_used(), no_block);
+  blk_destroy(p);
+  EXPECT_EQ(mem_used(), base);
+}
+
 TEST(BlkPool, FreeOfForeignOrFreeRecordFailsAndChangesNothing) {
   blk_pool* p = blk_create(16, 4);
   blk_pool* q = blk_create(16, 4);

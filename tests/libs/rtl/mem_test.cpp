@@ -22,6 +22,24 @@ TEST(MemAlloc, CountsSizePlusTwelveAndRestoresOnFree) {
   EXPECT_EQ(mem_used(), base);
 }
 
+TEST(MemAlloc, ABlockSetAsideLeavesTheCountAndComesBackAsItWas) {
+  const int64_t base = mem_used();
+  auto* a = static_cast<unsigned char*>(MEM_ALLOC(100));
+  a[7] = 0x5A;
+  mem_set_aside(a);
+  EXPECT_EQ(mem_used(), base) << "counted as freed";
+  mem_take_back(a);
+  EXPECT_EQ(mem_used(), base + 112);
+  EXPECT_EQ(a[7], 0x5A) << "the contents stay";
+  mem_set_aside(a);
+  mem_free_set_aside(a);
+  EXPECT_EQ(mem_used(), base);
+  mem_set_aside(nullptr);
+  mem_take_back(nullptr);
+  mem_free_set_aside(nullptr);
+  EXPECT_EQ(mem_used(), base);
+}
+
 TEST(MemAlloc, ZeroFilledAndAligned) {
   for (size_t size : {1u, 7u, 16u, 100u, 4096u}) {
     auto* p = static_cast<unsigned char*>(MEM_ALLOC(size));

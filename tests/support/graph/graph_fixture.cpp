@@ -1,5 +1,6 @@
 #include "support/graph/graph_fixture.h"
 
+#include "libs/graph/edgeidx.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"
 
@@ -7,6 +8,7 @@ namespace zt {
 
 void GraphTest::SetUp() {
   mem_before = mem_used();
+  edge_index_enabled = true;
   graph_init();
 }
 
@@ -15,6 +17,7 @@ void GraphTest::TearDown() {
        {gseg_pool, garc_pool, gbox_pool, gcirc_pool, gpoly_pool, gpnt_pool, glist_pool})
     EXPECT_EQ(blk_block_count(p), 0) << "a record was not freed";
   graph_exit();
+  EXPECT_EQ(edge_index_count(), 0) << "graph_exit frees every edge index";
   EXPECT_EQ(gseg_pool, nullptr);
   EXPECT_EQ(glist_pool, nullptr);
   EXPECT_EQ(mem_used(), mem_before);

@@ -1,0 +1,259 @@
+#include "libs/graph/edgeidx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+bool edge_index_enabled = true;
+
+namespace {
+
+constexpr uint32_t FANOUT = 8;
+
+gedge_index* live = nullptr;  // every index, newest first
+int live_count = 0;
+
+// One entry to pack: its box and what it stands for.
+struct entry {
+  int32_t x1, y1, x2, y2;
+  uint32_t id;
+  int64_t cx() const { return int64_t{x1} + x2; }
+  int64_t cy() const { return int64_t{y1} + y2; }
+};
+
+// Sorts the entries into tiles: vertical slabs by the centres' x, each slab
+// by the centres' y, so that each run of FANOUT entries is one compact node.
+void tile(std::vector<entry>& e) {
+  const size_t nodes = (e.size() + FANOUT - 1) / FANOUT;
+  const auto slabs = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
+  const size_t per_slab = std::max<size_t>(1, (nodes + slabs - 1) / slabs) * FANOUT;
+  std::sort(e.begin(), e.end(), [](const entry& a, const entry& b) {
+    return a.cx() != b.cx() ? a.cx() < b.cx() : a.id < b.id;
+  });
+  for (size_t from = 0; from < e.size(); from += per_slab) {
+    const auto to = e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), from + per_slab));
+    std::sort(e.begin() + static_cast<std::ptrdiff_t>(from), to,
+              [](const entry& a, const entry& b) {
+                return a.cy() != b.cy() ? a.cy() < b.cy() : a.id < b.id;
+              });
+  }
+}
+
+// The nodes over runs of FANOUT consecutive entries.
+std::vector<gedge_index::node> group(const std::vector<entry>& e) {
+  std::vector<gedge_index::node> out;
+  out.reserve((e.size() + FANOUT - 1) / FANOUT);
+  for (size_t i = 0; i < e.size(); i += FANOUT) {
+    const size_t end = std::min(e.size(), i + FANOUT);
+    gedge_index::node n{e[i].x1,
+                        e[i].y1,
+                        e[i].x2,
+                        e[i].y2,
+                        static_cast<uint32_t>(i),
+                        static_cast<uint32_t>(end - i)};
+    for (size_t k = i + 1; k < end; ++k) {
+      n.x1 = std::min(n.x1, e[k].x1);
+      n.y1 = std::min(n.y1, e[k].y1);
+      n.x2 = std::max(n.x2, e[k].x2);
+      n.y2 = std::max(n.y2, e[k].y2);
+    }
+    out.push_back(n);
+  }
+  return out;
+}
+
+gedge_index* build(const gpoly* poly) {
+  auto* ix = new gedge_index{};
+  for (const gpnt* p = poly->pnts; p; p = p->next) {
+    ix->xs.push_back(p->x);
+    ix->ys.push_back(p->y);
+  }
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  ix->x1 = *std::min_element(ix->xs.begin(), ix->xs.end());
+  ix->x2 = *std::max_element(ix->xs.begin(), ix->xs.end());
+  ix->y1 = *std::min_element(ix->ys.begin(), ix->ys.end());
+  ix->y2 = *std::max_element(ix->ys.begin(), ix->ys.end());
+  std::vector<entry> e(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    e[i] = {std::min(ix->xs[i], ix->xs[j]), std::min(ix->ys[i], ix->ys[j]),
+            std::max(ix->xs[i], ix->xs[j]), std::max(ix->ys[i], ix->ys[j]), i};
+  }
+  tile(e);
+  ix->order.resize(n);
+  for (uint32_t i = 0; i < n; ++i) ix->order[i] = e[i].id;
+  ix->levels.push_back(group(e));
+  // Each further level packs the nodes of the one below, which is put into
+  // the packed order so that every node's entries lie together.
+  while (ix->levels.back().size() > 1) {
+    std::vector<gedge_index::node>& below = ix->levels.back();
+    std::vector<entry> up(below.size());
+    for (size_t i = 0; i < below.size(); ++i)
+      up[i] = {below[i].x1, below[i].y1, below[i].x2, below[i].y2, static_cast<uint32_t>(i)};
+    tile(up);
+    std::vector<gedge_index::node> sorted(below.size());
+    for (size_t i = 0; i < up.size(); ++i) sorted[i] = below[up[i].id];
+    below.swap(sorted);
+    ix->levels.push_back(group(up));
+  }
+  return ix;
+}
+
+bool meets(const gedge_index::node& n, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+  return n.x1 <= x2 && n.x2 >= x1 && n.y1 <= y2 && n.y2 >= y1;
+}
+
+}  // namespace
+
+const gedge_index* poly_edge_index(const gpoly* poly) {
+  if (!poly || !edge_index_enabled) return nullptr;
+  if (poly->edges) return poly->edges;
+  int n = 0;
+  for (const gpnt* p = poly->pnts; p && n < EDGE_INDEX_MIN_POINTS; p = p->next) ++n;
+  if (n < EDGE_INDEX_MIN_POINTS) return nullptr;
+  // The index is a cache kept with the polygon: making it changes nothing
+  // the polygon's users see.
+  auto* owner = const_cast<gpoly*>(poly);
+  gedge_index* ix = build(poly);
+  ix->owner = owner;
+  ix->prev = nullptr;
+  ix->next = live;
+  if (live) live->prev = ix;
+  live = ix;
+  ++live_count;
+  owner->edges = ix;
+  return ix;
+}
+
+void poly_edge_index_drop(gpoly* poly) {
+  if (!poly || !poly->edges) return;
+  gedge_index* ix = poly->edges;
+  if (ix->prev)
+    ix->prev->next = ix->next;
+  else
+    live = ix->next;
+  if (ix->next) ix->next->prev = ix->prev;
+  --live_count;
+  poly->edges = nullptr;
+  delete ix;
+}
+
+void edge_index_free_all() {
+  while (live) poly_edge_index_drop(live->owner);
+}
+
+int edge_index_count() { return live_count; }
+
+void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                     std::vector<uint32_t>* out) {
+  out->clear();
+  if (!ix || ix->levels.empty() || x1 > x2 || y1 > y2) return;
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  // (level, node) pairs still to look into.
+  struct item {
+    uint32_t level, node;
+  };
+  item stack[64 * FANOUT];
+  int top = 0;
+  const auto root_level = static_cast<uint32_t>(ix->levels.size() - 1);
+  for (uint32_t i = 0; i < ix->levels[root_level].size(); ++i) stack[top++] = {root_level, i};
+  while (top > 0) {
+    const item it = stack[--top];
+    const gedge_index::node& nd = ix->levels[it.level][it.node];
+    if (!meets(nd, x1, y1, x2, y2)) continue;
+    if (it.level == 0) {
+      for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
+        const uint32_t i = ix->order[k];
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        const int32_t ax = ix->xs[i], ay = ix->ys[i], bx = ix->xs[j], by = ix->ys[j];
+        if (std::min(ax, bx) <= x2 && std::max(ax, bx) >= x1 && std::min(ay, by) <= y2 &&
+            std::max(ay, by) >= y1)
+          out->push_back(i);
+      }
+      continue;
+    }
+    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
+  }
+  std::sort(out->begin(), out->end());
+}
+
+namespace {
+
+// The row of y (y within the extent).
+size_t ray_row(const gedge_index* ix, int64_t y) {
+  return static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
+}
+
+void build_rays(const gedge_index* ix) {
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
+  auto ylo = [ix, n](uint32_t i) { return std::min(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
+  auto yhi = [ix, n](uint32_t i) { return std::max(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
+  // About four edges a row, with fewer rows when the edges are so tall that
+  // the lists would hold more than eight entries an edge.
+  int64_t rows = std::clamp<int64_t>(n / 4, 1, 65536);
+  for (;;) {
+    ix->ray_y0 = ix->y1;
+    ix->ray_h = (height + rows - 1) / rows;
+    uint64_t entries = 0;
+    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi(i)) - ray_row(ix, ylo(i)) + 1;
+    if (entries <= 8ull * n || rows == 1) break;
+    rows /= 2;
+  }
+  const size_t count = ray_row(ix, ix->y2) + 1;
+  ix->ray_start.assign(count + 1, 0);
+  for (uint32_t i = 0; i < n; ++i)
+    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r) ++ix->ray_start[r + 1];
+  for (size_t r = 0; r < count; ++r) ix->ray_start[r + 1] += ix->ray_start[r];
+  ix->ray_edges.resize(ix->ray_start[count]);
+  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+  for (uint32_t i = 0; i < n; ++i)
+    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r)
+      ix->ray_edges[fill[r]++] = i;
+  auto min_x = [ix, n](uint32_t i) { return std::min(ix->xs[i], ix->xs[i + 1 == n ? 0 : i + 1]); };
+  for (size_t r = 0; r < count; ++r)
+    std::sort(
+        ix->ray_edges.begin() + ix->ray_start[r], ix->ray_edges.begin() + ix->ray_start[r + 1],
+        [&](uint32_t a, uint32_t b) { return min_x(a) != min_x(b) ? min_x(a) < min_x(b) : a < b; });
+  ix->ray_min_x.resize(ix->ray_edges.size());
+  for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x(ix->ray_edges[k]);
+}
+
+}  // namespace
+
+void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uint32_t>* out) {
+  out->clear();
+  if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
+  if (ix->ray_start.empty()) build_rays(ix);
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const size_t r = ray_row(ix, y);
+  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
+    const uint32_t i = ix->ray_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y)
+      out->push_back(i);
+  }
+}
+
+int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  bool any = false;
+  auto take = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
+    if (!any) {
+      *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
+      any = true;
+      return;
+    }
+    *x1 = std::min(*x1, ax), *y1 = std::min(*y1, ay);
+    *x2 = std::max(*x2, bx), *y2 = std::max(*y2, by);
+  };
+  for (; list; list = list->next) {
+    const gpoly* p = list->item;
+    if (!p || !p->pnts) continue;
+    if (const gedge_index* ix = poly_edge_index(p)) {
+      take(ix->x1, ix->y1, ix->x2, ix->y2);
+      continue;
+    }
+    for (const gpnt* q = p->pnts; q; q = q->next) take(q->x, q->y, q->x, q->y);
+  }
+  return any ? 1 : 0;
+}

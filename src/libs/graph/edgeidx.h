@@ -1,0 +1,166 @@
+// Edge indexes of large polygons.
+//
+// The copper of a pour is a few outlines of tens of thousands of points, and
+// the connection and clearance tests ask again and again which of their edges
+// come near one place. A polygon of at least EDGE_INDEX_MIN_POINTS points
+// gets an index of its edges on first need: a packed box tree (the edges'
+// boxes sorted into tiles, eight entries a node, nodes packed the same way
+// level by level) beside a copy of its points. A box query then costs about
+// the log of the edges plus the edges it finds.
+//
+// The index is kept with the polygon (gpoly::edges) until its points change:
+// poly_set_points and poly_transform drop it, poly_free frees it and
+// graph_exit frees every index. Code that changes a polygon's points in
+// place calls poly_edge_index_drop. The index is a cache of what the points
+// say: its memory comes from the heap, outside the counted memory
+// (mem_used), so the figures of the counted memory stay what they were.
+//
+// Every user visits the edges an index finds in the polygon's own edge order
+// and applies its own exact test to each, so its answers are those of a walk
+// over every edge.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "libs/graph/geom.h"
+
+// Polygons with at least this many points get an index.
+constexpr int EDGE_INDEX_MIN_POINTS = 32;
+
+struct gedge_index {
+  // The polygon's points in list order: edge i runs from point i to point
+  // i + 1, the last one back to point 0.
+  std::vector<int32_t> xs, ys;
+  int32_t x1, y1, x2, y2;  // the extremes of the points
+  struct node {
+    int32_t x1, y1, x2, y2;  // the box over the entries below
+    uint32_t first, count;   // entries: nodes of the level below, or of `order`
+  };
+  // levels[0] are the leaves over `order`; every further level over the one
+  // before; the last level holds the root.
+  std::vector<std::vector<node>> levels;
+  std::vector<uint32_t> order;  // edge numbers in leaf order
+  // For the ray of the inside test, made on its first use: the extent in y
+  // cut into rows of ray_h units from ray_y0; row r lists the edges whose y
+  // range meets it (ray_edges[ray_start[r] .. ray_start[r + 1])) by
+  // ascending least x (ray_min_x, beside them).
+  mutable int64_t ray_y0 = 0, ray_h = 0;
+  mutable std::vector<uint32_t> ray_start, ray_edges;
+  mutable std::vector<int32_t> ray_min_x;
+  gpoly* owner;
+  gedge_index* prev;  // every live index, for graph_exit
+  gedge_index* next;
+};
+
+// The polygon's index, made now when it has none; null for null, for a
+// polygon of fewer than EDGE_INDEX_MIN_POINTS points, or while
+// edge_index_enabled is false.
+const gedge_index* poly_edge_index(const gpoly* poly);
+// Frees the polygon's index, if any.
+void poly_edge_index_drop(gpoly* poly);
+// Frees every index (graph_exit: before the polygon records go).
+void edge_index_free_all();
+// Number of live indexes (tests).
+int edge_index_count();
+// While false, poly_edge_index makes and returns no index, so every query
+// walks all edges (tests compare the two forms). True at start.
+extern bool edge_index_enabled;
+
+// The numbers of the edges whose boxes meet the box x1..x2, y1..y2 (bounds
+// included), ascending, into out (cleared first).
+void edge_index_find(const gedge_index* index, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                     std::vector<uint32_t>* out);
+
+// The numbers of the edges whose y range holds y and whose least x is at
+// most x (those a ray from (x, y) to the left can meet), in no particular
+// order, into out (cleared first).
+void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<uint32_t>* out);
+
+// Calls fn(x1, y1, x2, y2) for the polygon's edges (the closing edge
+// included) in the order of its points: through its index for at least every
+// edge whose box meets the box bx1..bx2, by1..by2, or without an index for
+// every edge. fn applies its own test; its result is not used.
+template <class F>
+void poly_edges_near(const gpoly* poly, int64_t bx1, int64_t by1, int64_t bx2, int64_t by2, F fn) {
+  if (!poly || !poly->pnts) return;
+  if (const gedge_index* ix = poly_edge_index(poly)) {
+    std::vector<uint32_t> found;
+    edge_index_find(ix, bx1, by1, bx2, by2, &found);
+    const uint32_t n = static_cast<uint32_t>(ix->xs.size());
+    for (uint32_t i : found) {
+      const uint32_t j = i + 1 == n ? 0 : i + 1;
+      fn(ix->xs[i], ix->ys[i], ix->xs[j], ix->ys[j]);
+    }
+    return;
+  }
+  for (const gpnt* q = poly->pnts; q; q = q->next) {
+    const gpnt* n = q->next ? q->next : poly->pnts;
+    fn(q->x, q->y, n->x, n->y);
+  }
+}
+
+// The same for every polygon of a list, in list order.
+template <class F>
+void poly_list_edges_near(const glist* list, int64_t bx1, int64_t by1, int64_t bx2, int64_t by2,
+                          F fn) {
+  for (; list; list = list->next) poly_edges_near(list->item, bx1, by1, bx2, by2, fn);
+}
+
+// The least exact(i) over the index's edges i, found without measuring every
+// edge: bound(x1, y1, x2, y2) is a lower bound of exact(i) for every edge i
+// whose box lies within that box, so a part of the tree (or an edge) whose
+// bound is not below the least so far is passed over. Ends early at 0.
+// INT64_MAX when nothing was measured.
+template <class Bound, class Exact>
+int64_t edge_index_nearest(const gedge_index* ix, Bound bound, Exact exact) {
+  int64_t best = INT64_MAX;
+  if (!ix || ix->levels.empty()) return best;
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  struct item {
+    uint32_t level, node;
+    int64_t bound;
+  };
+  // Depth first, the children of a node taken nearest first.
+  std::vector<item> stack;
+  const auto root = static_cast<uint32_t>(ix->levels.size() - 1);
+  for (uint32_t i = 0; i < ix->levels[root].size(); ++i) {
+    const gedge_index::node& r = ix->levels[root][i];
+    stack.push_back({root, i, bound(r.x1, r.y1, r.x2, r.y2)});
+  }
+  while (!stack.empty() && best > 0) {
+    const item it = stack.back();
+    stack.pop_back();
+    if (it.bound >= best) continue;
+    const gedge_index::node& nd = ix->levels[it.level][it.node];
+    if (it.level == 0) {
+      for (uint32_t k = nd.first; k < nd.first + nd.count && best > 0; ++k) {
+        const uint32_t i = ix->order[k];
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        const int32_t ax = ix->xs[i], ay = ix->ys[i], bx = ix->xs[j], by = ix->ys[j];
+        if (bound(ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay) >=
+            best)
+          continue;
+        const int64_t d = exact(i);
+        if (d < best) best = d;
+      }
+      continue;
+    }
+    const size_t mark = stack.size();
+    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
+      const gedge_index::node& c = ix->levels[it.level - 1][k];
+      const int64_t b = bound(c.x1, c.y1, c.x2, c.y2);
+      if (b < best) stack.push_back({it.level - 1, k, b});
+    }
+    // The nearest child on top.
+    std::sort(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end(),
+              [](const item& a, const item& b) { return a.bound > b.bound; });
+  }
+  return best;
+}
+
+// The extremes of the points of every polygon of the list (from the indexes
+// where there are, else from the points): 0 when the list has no point.
+int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);

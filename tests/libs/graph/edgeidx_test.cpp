@@ -1,0 +1,201 @@
+// Edge indexes of large polygons: what a box query finds, when an index is
+// made and dropped, and every polygon test that uses one against the same
+// test walking every edge (edge_index_enabled off), on seeded random
+// polygons on a coarse grid, so that collinear runs, repeated points,
+// horizontal and vertical edges and vertices on a query's line all occur.
+#include "libs/graph/edgeidx.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "libs/graph/dist.h"
+#include "libs/graph/isect.h"
+#include "support/graph/graph_fixture.h"
+
+namespace {
+
+class EdgeIndex : public zt::GraphTest {};
+
+// The two forms of one test: through the indexes, then walking every edge.
+template <class F>
+auto both(F f) {
+  const auto indexed = f();
+  edge_index_enabled = false;
+  const auto plain = f();
+  edge_index_enabled = true;
+  return std::make_pair(indexed, plain);
+}
+
+gpoly* poly_of(const std::vector<std::pair<int32_t, int32_t>>& pts) {
+  gpnt* head = nullptr;
+  gpnt* tail = nullptr;
+  for (auto [x, y] : pts) tail = pnt_insert(&head, tail, x, y);
+  gpoly* p = poly_new(head);
+  pnt_free_list(&head);
+  return p;
+}
+
+// A closed wavy ring about (cx, cy) of n points on a grid of 10, some of its
+// points repeated or in line with their neighbours.
+gpoly* random_ring(std::mt19937& rng, int32_t cx, int32_t cy, int32_t r, int n) {
+  std::uniform_int_distribution<int> wobble(-r / 3, r / 3), kind(0, 9);
+  std::vector<std::pair<int32_t, int32_t>> pts;
+  for (int i = 0; i < n; ++i) {
+    const double a = 6.283185307179586 * i / n;
+    const int32_t rr = r + wobble(rng);
+    int32_t x = cx + static_cast<int32_t>(rr * std::cos(a)) / 10 * 10;
+    int32_t y = cy + static_cast<int32_t>(rr * std::sin(a)) / 10 * 10;
+    const int k = kind(rng);
+    if (k == 0 && !pts.empty()) x = pts.back().first;   // a vertical edge
+    if (k == 1 && !pts.empty()) y = pts.back().second;  // a horizontal edge
+    pts.push_back({x, y});
+    if (k == 2) pts.push_back({x, y});  // a repeated point
+  }
+  return poly_of(pts);
+}
+
+TEST_F(EdgeIndex, FindsExactlyTheEdgesWhoseBoxesMeetAndThoseAcrossARay) {
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> pos(-1200, 1200), size(0, 400);
+  for (int round = 0; round < 20; ++round) {
+    gpoly* p = random_ring(rng, 0, 0, 800, 40 + round * 50);
+    const gedge_index* ix = poly_edge_index(p);
+    ASSERT_NE(ix, nullptr);
+    const auto n = static_cast<uint32_t>(ix->xs.size());
+    for (int q = 0; q < 50; ++q) {
+      const int64_t x1 = pos(rng), y1 = pos(rng), x2 = x1 + size(rng), y2 = y1 + size(rng) / 4;
+      std::vector<uint32_t> want;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        if (std::min(ix->xs[i], ix->xs[j]) <= x2 && std::max(ix->xs[i], ix->xs[j]) >= x1 &&
+            std::min(ix->ys[i], ix->ys[j]) <= y2 && std::max(ix->ys[i], ix->ys[j]) >= y1)
+          want.push_back(i);
+      }
+      std::vector<uint32_t> got;
+      edge_index_find(ix, x1, y1, x2, y2, &got);
+      ASSERT_EQ(got, want) << "round " << round << " query " << q;
+      // The ray from (x2, y1) to the left: the edges across its line.
+      std::vector<uint32_t> ray_want, ray_got;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t j = i + 1 == n ? 0 : i + 1;
+        if (std::min(ix->xs[i], ix->xs[j]) <= x2 && std::min(ix->ys[i], ix->ys[j]) <= y1 &&
+            std::max(ix->ys[i], ix->ys[j]) >= y1)
+          ray_want.push_back(i);
+      }
+      edge_index_ray(ix, x2, y1, &ray_got);
+      std::sort(ray_got.begin(), ray_got.end());
+      ASSERT_EQ(ray_got, ray_want) << "round " << round << " ray " << q;
+    }
+    poly_free(p);
+  }
+}
+
+TEST_F(EdgeIndex, MadeForLargePolygonsKeptUntilThePointsChangeAndFreedWithThem) {
+  std::mt19937 rng(1);
+  gpoly* small = random_ring(rng, 0, 0, 500, EDGE_INDEX_MIN_POINTS / 2);
+  EXPECT_EQ(poly_edge_index(small), nullptr);
+  gpoly* large = random_ring(rng, 0, 0, 500, 3 * EDGE_INDEX_MIN_POINTS);
+  EXPECT_EQ(large->edges, nullptr) << "made on first need";
+  pnt_in_poly(0, 0, large);
+  const gedge_index* ix = large->edges;
+  ASSERT_NE(ix, nullptr);
+  EXPECT_EQ(poly_edge_index(large), ix) << "kept";
+  EXPECT_EQ(edge_index_count(), 1);
+  // Moved points: the index goes and the next test makes one of the new points.
+  poly_transform(large, 0, 0, 5000, 0, 0);
+  EXPECT_EQ(large->edges, nullptr);
+  EXPECT_EQ(pnt_in_poly(5000, 0, large), [&] {
+    edge_index_enabled = false;
+    const int r = pnt_in_poly(5000, 0, large);
+    edge_index_enabled = true;
+    return r;
+  }());
+  EXPECT_NE(large->edges, nullptr);
+  poly_set_points(large, small->pnts);
+  EXPECT_EQ(large->edges, nullptr);
+  EXPECT_EQ(edge_index_count(), 0);
+  // A copy gets its own; freeing the polygon frees it; graph_exit frees the rest.
+  gpoly* other = random_ring(rng, 0, 0, 500, 100);
+  gpoly* copy = poly_copy(other);
+  ASSERT_NE(poly_edge_index(other), nullptr);
+  EXPECT_EQ(copy->edges, nullptr);
+  ASSERT_NE(poly_edge_index(copy), nullptr);
+  EXPECT_EQ(edge_index_count(), 2);
+  poly_free(other);
+  EXPECT_EQ(edge_index_count(), 1);
+  edge_index_enabled = false;
+  EXPECT_EQ(poly_edge_index(copy), nullptr) << "the plain form uses no index";
+  edge_index_enabled = true;
+  poly_free(copy);
+  poly_free(small);
+  poly_free(large);
+  EXPECT_EQ(edge_index_count(), 0);
+  gpoly* left = random_ring(rng, 0, 0, 500, 100);
+  ASSERT_NE(poly_edge_index(left), nullptr);
+  poly_free(left);
+  gpoly* kept = random_ring(rng, 0, 0, 500, 100);
+  ASSERT_NE(poly_edge_index(kept), nullptr);
+  edge_index_free_all();
+  EXPECT_EQ(kept->edges, nullptr);
+  EXPECT_EQ(edge_index_count(), 0);
+  poly_free(kept);
+}
+
+class EdgeIndexRandom : public zt::GraphTest, public ::testing::WithParamInterface<unsigned> {};
+
+TEST_P(EdgeIndexRandom, PolygonTestsAgreeWithTheWalkOverEveryEdge) {
+  std::mt19937 rng(GetParam());
+  std::uniform_int_distribution<int> pos(-1500, 1500), len(0, 600), npts(32, 400);
+  auto grid = [&] { return pos(rng) / 10 * 10; };
+  gpoly* a = random_ring(rng, grid(), grid(), 900, npts(rng));
+  gpoly* b = random_ring(rng, grid(), grid(), 300, npts(rng));
+  gpoly* c = random_ring(rng, grid(), grid(), 100, npts(rng));
+  glist* list = nullptr;
+  for (gpoly* p : {a, b, c}) poly_list_append(&list, poly_copy(p));
+  for (int q = 0; q < 300; ++q) {
+    const int32_t x = grid(), y = grid();
+    const int32_t x2 = x + len(rng) / 10 * 10 * (q % 3 == 0 ? 0 : 1), y2 = y + len(rng) / 10 * 10;
+    const gseg s = zt::S(x, y, x2, y2);
+    const gbox box = zt::B(std::min(x, x2), std::min(y, y2), std::max(x, x2), std::max(y, y2));
+    for (gpoly* p : {a, b, c}) {
+      SCOPED_TRACE(testing::Message() << "query " << q << " at " << x << "," << y);
+      auto r1 = both([&] { return pnt_in_poly_test(x, y, p, 0); });
+      EXPECT_EQ(r1.first, r1.second);
+      auto r2 = both([&] { return pnt_poly_dist2(x, y, p); });
+      EXPECT_EQ(r2.first, r2.second);
+      auto r3 = both([&] { return seg_poly_overlap(&s, p); });
+      EXPECT_EQ(r3.first, r3.second);
+      auto r4 = both([&] { return seg_poly_dist2(&s, p); });
+      EXPECT_EQ(r4.first, r4.second);
+      auto r5 = both([&] { return box_poly_dist2(&box, p); });
+      EXPECT_EQ(r5.first, r5.second);
+      auto r6 = both([&] { return box_poly_overlap(&box, p); });
+      EXPECT_EQ(r6.first, r6.second);
+    }
+    auto r7 = both([&] { return pnt_in_poly_list(x, y, nullptr, list); });
+    EXPECT_EQ(r7.first, r7.second);
+  }
+  for (gpoly* p : {a, b, c})
+    for (gpoly* q : {a, b, c}) {
+      auto r = both([&] { return poly_poly_dist2(p, q); });
+      EXPECT_EQ(r.first, r.second);
+    }
+  // Moved apart, the polygons measure their gap; moved into each other they touch.
+  for (int32_t dx : {0, 40, 700, 3000}) {
+    gpoly* m = poly_copy(b);
+    poly_transform(m, 0, 0, dx, dx / 2, 0);
+    auto r = both([&] { return std::make_pair(poly_poly_dist2(a, m), poly_poly_dist2(m, a)); });
+    EXPECT_EQ(r.first, r.second) << dx;
+    poly_free(m);
+  }
+  poly_list_free(&list);
+  for (gpoly* p : {a, b, c}) poly_free(p);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, EdgeIndexRandom, ::testing::Range(1u, 13u));
+
+}  // namespace
