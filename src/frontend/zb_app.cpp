@@ -163,7 +163,9 @@ void CZbwinApp::ProcessCommandLine() {
   if (!options_.command_line.file.empty()) {
     const std::string file = options_.command_line.file;
     options_.command_line.file.clear();
-    backend_->run_command([this, file] { OpenDocumentFile(file); });
+    backend_->run_command([this, file] {
+      if (!OpenDocumentFile(file)) command_line_failed_ = true;
+    });
   }
 }
 
@@ -173,7 +175,7 @@ int CZbwinApp::ExitInstance() {
     engine_exit(0);
   }
   if (registry_) registry_->Sync();
-  return 0;
+  return command_line_failed_ ? 1 : 0;
 }
 
 CZbwinDoc* CZbwinApp::OpenDocumentFile(const std::string& path) {

@@ -600,6 +600,32 @@ TEST_F(ShellApp, DiscardingOnOpenLoadsTheNewFileAndTheCommandLineFileOpensAfterS
   EXPECT_EQ(app.Frame()->windowTitle(), "Fernholt Zuroza - b.DDF");
 }
 
+TEST_F(ShellApp, TheExitCodeSaysWhetherTheCommandLineDesignOpened) {
+  struct row {
+    const char* content;  // null: no such file
+    int code;
+  };
+  for (const row& r : {row{"SEG 1 0 0 600 0\n", 0}, row{"BAD\n", 1}, row{nullptr, 1}}) {
+    SCOPED_TRACE(r.content ? r.content : "(missing)");
+    opts.command_line.file =
+        r.content ? dir.write("cl.DDF", r.content) : dir.file("missing.DDF");
+    design_io_set({double_load, double_save});  // the engine's exit removed it
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    app.SetDocUi(&ui);
+    zt::scripted_backend host;  // takes the error boxes
+    app.ProcessCommandLine();
+    // The open may wait for the first paint's redraw.
+    for (int i = 0; i < 200 && !app.CommandLineFileFailed() &&
+                    app.Document()->GetPathName() != opts.command_line.file;
+         ++i)
+      QTest::qWait(10);
+    EXPECT_EQ(app.CommandLineFileFailed(), r.code != 0);
+    app.Document()->SetModifiedFlag(false);
+    EXPECT_EQ(app.ExitInstance(), r.code);
+  }
+}
+
 TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
