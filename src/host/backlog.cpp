@@ -13,6 +13,7 @@
 
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/fmt.h"
 #include "libs/rtl/safefile.h"
 
@@ -91,11 +92,12 @@ bool parse_int(std::string_view s, int* out) {
 // Reads a whole file; false when it exists but cannot be read. A missing file
 // gives true with `exists` false.
 bool read_all(const std::string& path, std::string* bytes, bool* exists) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  file_refusal why = file_refusal::none;
+  FILE* f = file_open_read(path.c_str(), true, &why);
   if (!f) {
     *exists = false;
     bytes->clear();
-    return errno == ENOENT;
+    return why == file_refusal::missing;
   }
   *exists = true;
   bytes->clear();

@@ -607,8 +607,7 @@ TEST_F(ShellApp, TheExitCodeSaysWhetherTheCommandLineDesignOpened) {
   };
   for (const row& r : {row{"SEG 1 0 0 600 0\n", 0}, row{"BAD\n", 1}, row{nullptr, 1}}) {
     SCOPED_TRACE(r.content ? r.content : "(missing)");
-    opts.command_line.file =
-        r.content ? dir.write("cl.DDF", r.content) : dir.file("missing.DDF");
+    opts.command_line.file = r.content ? dir.write("cl.DDF", r.content) : dir.file("missing.DDF");
     design_io_set({double_load, double_save});  // the engine's exit removed it
     CZbwinApp app(opts);
     ASSERT_TRUE(app.InitInstance());
