@@ -25,6 +25,7 @@
 #include "frontend/zb_view.h"
 #include "host/backend.h"
 #include "host/shell_hooks.h"
+#include "libs/rtl/fileopen.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ bool CZbwinApp::InitInstance() {
     f.project_dir = options_.command_line.project_dir;
     f.pcbs_dir = options_.command_line.pcbs_dir;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(f.pcbs_dir, ec);
+  // The program's folders are the user's own (mode 0700 for what is made).
+  if (!f.pcbs_dir.empty()) dir_create_private(f.pcbs_dir);
   pcbs_folder = f.pcbs_dir;
   // 5. The engine.
   engine_start();

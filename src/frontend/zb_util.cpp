@@ -84,12 +84,11 @@ int FileGetSize(const std::string& path, int64_t* size) {
 CTextLogFile::CTextLogFile(std::string path) : path_(std::move(path)) {}
 
 bool CTextLogFile::WriteEntry(const std::string& text) {
+  // The folder is made private; the log is appended in place, never through
+  // a symbolic link planted at its name.
   const std::string dir = GetDir(path_);
-  if (!dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-  }
-  FILE* f = std::fopen(path_.c_str(), "a");
+  if (!dir.empty()) dir_create_private(dir);
+  FILE* f = file_open_append_stream(path_.c_str(), 0600);
   if (!f) return false;
   const std::string stamp =
       QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString();

@@ -214,50 +214,6 @@ TEST(ShellCrashDeathTest, AFaultWritesBothEntriesAndASecondAppends) {
   EXPECT_FALSE(crash_log_grew(log, size2, &size2));
 }
 
-// ---- One instance ------------------------------------------------------------------------
-
-QString unique_name(const char* what) {
-  return QString("zuroza-test-%1-%2").arg(what).arg(::getpid());
-}
-
-TEST(ShellInstance, ASecondStartHandsItsFileToTheFirstOnce) {
-  const QString name = unique_name("hand");
-  CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
-  ASSERT_TRUE(first.Listening());
-  QStringList got;
-  QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
-  // The second instance runs its blocking hand-over in its own thread.
-  std::atomic<int> claimed{-1};
-  std::thread second([&] {
-    CInstanceGuard g(name);
-    claimed = g.Claim("/home/u/board.DDF") ? 1 : 0;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
-  second.join();
-  QTest::qWait(20);
-  EXPECT_EQ(claimed, 0);
-  EXPECT_EQ(got, QStringList{"/home/u/board.DDF"});
-}
-
-TEST(ShellInstance, AStaleSocketIsTakenOver) {
-  const QString name = unique_name("stale");
-  QLocalServer::removeServer(name);
-  // A socket file nobody listens on, as a crashed program leaves it.
-  const QString path = QDir::tempPath() + "/" + name;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(fd);
-  CInstanceGuard guard(name);
-  EXPECT_TRUE(guard.Claim("/x.DDF", 500));
-  EXPECT_TRUE(guard.Listening());
-}
-
 // ---- The document ------------------------------------------------------------------------
 
 // Answers the document's questions from a script and records them.

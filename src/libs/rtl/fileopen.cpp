@@ -145,10 +145,7 @@ bool dir_check_private(const std::string& path, std::string* why) {
     return false;
   };
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) {
-    if (!dir_create_private(path)) return fail("cannot be created");
-    if (::lstat(path.c_str(), &st) != 0) return fail("cannot be examined");
-  }
+  if (path.empty() || ::lstat(path.c_str(), &st) != 0) return fail("does not exist");
   if (S_ISLNK(st.st_mode)) return fail("is a symbolic link");
   if (!S_ISDIR(st.st_mode)) return fail("is not a folder");
   if (st.st_uid != ::getuid()) return fail("belongs to another user");

@@ -61,9 +61,10 @@ FILE* file_open_append_stream(const char* path, mode_t mode);
 // True when path is a folder afterwards.
 bool dir_create_private(const std::string& path);
 
-// A folder only its owner may use: it exists (created with mode 0700 when
-// missing, its parents too), is no symbolic link, belongs to the user and
-// grants nothing to group and others. False with the reason in *why.
+// A folder only its owner may use: it exists, is no symbolic link, belongs to
+// the user and grants nothing to group and others. False with the reason in
+// *why. (Nothing is created: dir_create_private first where a missing folder
+// is to be made.)
 bool dir_check_private(const std::string& path, std::string* why = nullptr);
 
 // Back to the state at program start (the default read limit).

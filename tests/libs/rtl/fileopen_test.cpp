@@ -112,7 +112,8 @@ TEST(PrivateFolders, NewFoldersAreTheOwnersOnlyAndOthersAreRefused) {
   }
   std::string why;
   EXPECT_TRUE(dir_check_private(deep, &why)) << why;
-  EXPECT_TRUE(dir_check_private(dir.file("made/here"), &why)) << why;
+  EXPECT_FALSE(dir_check_private(dir.file("missing"), &why));
+  EXPECT_EQ(why, "does not exist");
   // Open to others, a link to a folder of ours, a file.
   fs::create_directories(dir.file("open"));
   ::chmod(dir.file("open").c_str(), 0755);
