@@ -34,9 +34,12 @@ function(zuroza_library target folder)
 endfunction()
 
 if(ZUROZA_FUZZ)
-  # Coverage instrumentation for libFuzzer in every library.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  # Coverage instrumentation for libFuzzer in every library. Undefined
+  # behaviour stops the run like a crash (no recovery), so that every
+  # "runtime error" is a finding with its input saved.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+                      -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
 
 if(ZUROZA_TESTS)

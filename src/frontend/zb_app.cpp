@@ -28,6 +28,7 @@
 #include "host/backend.h"
 #include "host/prompts.h"
 #include "host/shell_hooks.h"
+#include "libs/rtl/fileopen.h"
 
 namespace {
 
@@ -110,8 +111,8 @@ bool CZbwinApp::InitInstance() {
     f.project_dir = options_.command_line.project_dir;
     f.pcbs_dir = options_.command_line.pcbs_dir;
   }
-  std::error_code ec;
-  std::filesystem::create_directories(f.pcbs_dir, ec);
+  // The program's folders are the user's own (mode 0700 for what is made).
+  if (!f.pcbs_dir.empty()) dir_create_private(f.pcbs_dir);
   pcbs_folder = f.pcbs_dir;
   // 5. The engine.
   engine_start();
@@ -165,7 +166,9 @@ void CZbwinApp::ProcessCommandLine() {
   if (!options_.command_line.file.empty()) {
     const std::string file = options_.command_line.file;
     options_.command_line.file.clear();
-    backend_->run_command([this, file] { OpenDocumentFile(file); });
+    backend_->run_command([this, file] {
+      if (!OpenDocumentFile(file)) command_line_failed_ = true;
+    });
   }
 }
 
@@ -175,7 +178,7 @@ int CZbwinApp::ExitInstance() {
     engine_exit(0);
   }
   if (registry_) registry_->Sync();
-  return 0;
+  return command_line_failed_ ? 1 : 0;
 }
 
 CZbwinDoc* CZbwinApp::OpenDocumentFile(const std::string& path) {

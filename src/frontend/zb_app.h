@@ -76,8 +76,11 @@ class CZbwinApp : public QObject {
   // The end-of-start-up step (the command line's design, the crash-log
   // offer). Posted by InitInstance; tests may call it directly.
   void ProcessCommandLine();
-  // Ends the engine; the exit code.
+  // Ends the engine; the exit code: 1 when the design named on the command
+  // line could not be opened, else 0.
   int ExitInstance();
+  // True once the command line's design failed to open.
+  bool CommandLineFileFailed() const { return command_line_failed_; }
 
   // Asks to save changes, then loads the design. The document, or null when
   // the load failed; the current one when the user cancelled.
@@ -144,6 +147,7 @@ class CZbwinApp : public QObject {
   std::vector<std::string> recent_;
   bool engine_started_ = false;
   bool closing_ = false;
+  bool command_line_failed_ = false;
 };
 
 // The running application (null outside its life).

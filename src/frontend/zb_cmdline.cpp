@@ -1,5 +1,8 @@
 #include "frontend/zb_cmdline.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -128,22 +131,38 @@ std::string zb_help_id_text(uint32_t data, uint32_t command) {
   return buf;
 }
 
+std::string zb_passwd_home() {
+  struct passwd pw;
+  struct passwd* found = nullptr;
+  std::vector<char> buf(16384);
+  if (::getpwuid_r(::getuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !pw.pw_dir ||
+      pw.pw_dir[0] != '/')
+    return std::string();
+  return pw.pw_dir;
+}
+
 zb_folders zb_folders_from_env(const std::string& data_dir, const char* xdg_data_home,
                                const char* xdg_state_home, const char* home) {
-  const std::string h = home && *home ? home : "/tmp";
+  // Without a usable HOME, the home folder of the password database (never a
+  // shared folder such as /tmp); without that either, the folders stay empty.
+  const std::string h = home && home[0] == '/' ? std::string(home) : zb_passwd_home();
   // Relative XDG values are invalid and ignored.
   auto base = [&](const char* xdg, const char* fallback) {
     if (xdg && xdg[0] == '/') return std::string(xdg);
-    return MakePath(h, fallback);
+    return h.empty() ? std::string() : MakePath(h, fallback);
+  };
+  // Below a folder; empty below none (never a relative path).
+  auto below = [](const std::string& folder, const char* name) {
+    return folder.empty() ? std::string() : MakePath(folder, name);
   };
   zb_folders f;
   f.data_dir = data_dir;
-  f.user_dir = MakePath(base(xdg_data_home, ".local/share"), "fernholt-zuroza");
-  f.state_dir = MakePath(base(xdg_state_home, ".local/state"), "fernholt-zuroza");
-  f.pcbs_dir = MakePath(f.user_dir, "pcbs");
-  f.project_dir = MakePath(f.user_dir, "prj");
-  f.library_dir = MakePath(f.user_dir, "ZBLIB");
-  f.macro_dir = MakePath(f.user_dir, "zbmacros");
+  f.user_dir = below(base(xdg_data_home, ".local/share"), "fernholt-zuroza");
+  f.state_dir = below(base(xdg_state_home, ".local/state"), "fernholt-zuroza");
+  f.pcbs_dir = below(f.user_dir, "pcbs");
+  f.project_dir = below(f.user_dir, "prj");
+  f.library_dir = below(f.user_dir, "ZBLIB");
+  f.macro_dir = below(f.user_dir, "zbmacros");
   f.help_dir = data_dir.empty() ? std::string() : MakePath(data_dir, "help");
   return f;
 }

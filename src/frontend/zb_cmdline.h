@@ -63,9 +63,15 @@ struct zb_folders {
   std::string state_dir;  // $XDG_STATE_HOME/fernholt-zuroza (~/.local/state/...)
   std::string pcbs_dir, project_dir, library_dir, macro_dir, help_dir;
 };
-// The folders from the environment as given (tests pass their own).
+// The folders from the environment as given (tests pass their own). A HOME
+// that is unset, empty or relative is replaced by the home folder of the
+// password database (zb_passwd_home); without one, the folders below home are
+// empty.
 zb_folders zb_folders_from_env(const std::string& data_dir, const char* xdg_data_home,
                                const char* xdg_state_home, const char* home);
+
+// The user's home folder from the password database ("" when none).
+std::string zb_passwd_home();
 
 // A data-file setting: a bare name is taken in `folder`; a name with a '/'
 // stays as it is. Nothing (refused, not cut) when the result is longer than

@@ -10,7 +10,8 @@
 
 #include <cstring>
 #include <exception>
-#include <filesystem>
+
+#include "libs/rtl/fileopen.h"
 
 namespace {
 
@@ -87,6 +88,22 @@ struct out_buf {
   }
 };
 
+// The log is appended in place: never through a symbolic link planted at its
+// name (O_NOFOLLOW), and only when it is a regular file (O_NONBLOCK: a FIFO
+// there does not block; fstat is async-signal-safe). Readable by the user only.
+int open_log() {
+  const int fd =
+      ::open(log_path,
+             O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void write_all(int fd, const char* s, size_t n) {
   while (n > 0) {
     const ssize_t w = ::write(fd, s, n);
@@ -115,7 +132,7 @@ void registers(void* uc_void, uintptr_t* sp, uintptr_t* fp, uintptr_t* pc) {
 
 void write_crash(int sig, siginfo_t* info, void* uc) {
   if (log_path[0] == '\0') return;
-  const int fd = ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = open_log();
   if (fd < 0) return;
   char buf[1024];
   // Entry 1.
@@ -179,7 +196,7 @@ void on_signal(int sig, siginfo_t* info, void* uc) {
 
 void on_terminate() {
   if (log_path[0] != '\0') {
-    const int fd = ::open(log_path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = open_log();
     if (fd >= 0) {
       const char* what = "unknown";
       if (std::exception_ptr e = std::current_exception()) {
@@ -245,8 +262,8 @@ size_t crash_entry1(char* buf, size_t size, int sig, int code, uintptr_t addr) {
 bool crash_handler_install(const std::string& state_dir) {
   const std::string path = state_dir + "/" + CRASH_LOG_NAME;
   if (path.size() >= sizeof log_path) return false;
-  std::error_code ec;
-  std::filesystem::create_directories(state_dir, ec);
+  // The state folder is the user's own (mode 0700 for what is made here).
+  if (state_dir.empty() || !dir_create_private(state_dir)) return false;
   std::memcpy(log_path, path.c_str(), path.size() + 1);
   // Loads the unwinder now: the first backtrace call may allocate.
   void* warm[4];

@@ -154,7 +154,9 @@ int CZbwinDoc::OnOpenDocument(const std::string& path) {
                       .arg(qt_from_path(design_path)));
       SetModifiedFlag(false);
       SetPathName(design_path);
-      design_log_entry(kLogOpened);
+      // Written with the design's next log entry: opening alone changes no
+      // file.
+      design_log_defer(kLogOpened);
       break;
     }
     case DESIGN_LOAD_UNKNOWN_SECTION:

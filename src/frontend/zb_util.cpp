@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 
 #include "frontend/qt_text.h"
 #include "host/backlog.h"
+#include "libs/rtl/fileopen.h"
 
 namespace fs = std::filesystem;
 
@@ -100,12 +103,11 @@ int FileGetSize(const std::string& path, int64_t* size) {
 CTextLogFile::CTextLogFile(std::string path) : path_(std::move(path)) {}
 
 bool CTextLogFile::WriteEntry(const std::string& text) {
+  // The folder is made private; the log is appended in place, never through
+  // a symbolic link planted at its name.
   const std::string dir = GetDir(path_);
-  if (!dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-  }
-  FILE* f = std::fopen(path_.c_str(), "a");
+  if (!dir.empty()) dir_create_private(dir);
+  FILE* f = file_open_append_stream(path_.c_str(), 0600);
   if (!f) return false;
   const std::string stamp =
       QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss").toStdString();
@@ -162,15 +164,37 @@ int CDesignManager::AddLogEntry(int code) { return design_log_entry(code) == 0 ?
 
 // ---- Settings -------------------------------------------------------------------------
 
-CRegistry::CRegistry(const QString& key)
-    : settings_(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tessaron",
-                                            "Fernholt Zuroza")),
-      key_(key) {
+QString CRegistry::Checked(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  if (FILE* f = file_open_read(name.constData())) {
+    std::fclose(f);
+    return path;
+  }
+  const file_refusal why = file_last_refusal();
+  if (why == file_refusal::missing) return path;  // new settings
+  std::fprintf(stderr,
+               "zuroza: the settings file %s %s: it is neither read nor written in this run\n",
+               name.constData(), file_refusal_text(why));
+  if (!stand_in_) stand_in_ = std::make_unique<QTemporaryDir>();
+  return stand_in_->filePath("settings.ini");
+}
+
+CRegistry::CRegistry(const QString& key) : key_(key) {
+  // The files QSettings reads at once: the program's and the maker's.
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  const QString own = folder + "/Tessaron/Fernholt Zuroza.ini";
+  const QString path = Checked(own);
+  const QString maker = folder + "/Tessaron.ini";
+  if (path == own && Checked(maker) == maker)
+    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tessaron",
+                                            "Fernholt Zuroza");
+  else  // the program's own file (or its stand-in), without the maker's
+    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
   created_ = settings_->childGroups().contains(key_) ? 0 : 1;
 }
 
-CRegistry::CRegistry(const QString& ini_path, const QString& key)
-    : settings_(std::make_unique<QSettings>(ini_path, QSettings::IniFormat)), key_(key) {
+CRegistry::CRegistry(const QString& ini_path, const QString& key) : key_(key) {
+  settings_ = std::make_unique<QSettings>(Checked(ini_path), QSettings::IniFormat);
   created_ = settings_->childGroups().contains(key_) ? 0 : 1;
 }
 

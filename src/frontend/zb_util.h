@@ -105,6 +105,10 @@ class CRegistry {
  public:
   // Settings in the user's configuration folder
   // (~/.config/Tessaron/Fernholt Zuroza.ini), group `key`.
+  // A settings file that is no regular file (a FIFO or device would hang the
+  // read) or is larger than the read limit is neither read nor written: the
+  // run keeps its settings in a private temporary file instead, and says so
+  // on the error stream (Refused()).
   explicit CRegistry(const QString& key);
   // Settings in an INI file of the given path (tests).
   CRegistry(const QString& ini_path, const QString& key);
@@ -123,9 +127,15 @@ class CRegistry {
   QSettings& Settings() { return *settings_; }
   // The group every value lives under.
   const QString& Group() const { return key_; }
+  // True when a settings file was refused (see above).
+  bool Refused() const { return stand_in_ != nullptr; }
 
  private:
   QString Name(const QString& section, const QString& value) const;
+  // The path to use for the settings file at `path`: itself, or a file in
+  // the stand-in folder when it is refused.
+  QString Checked(const QString& path);
+  std::unique_ptr<class QTemporaryDir> stand_in_;
   std::unique_ptr<QSettings> settings_;
   QString key_;
   int created_ = 0;

@@ -9,10 +9,12 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/fmt.h"
 #include "libs/rtl/safefile.h"
 
@@ -91,11 +93,12 @@ bool parse_int(std::string_view s, int* out) {
 // Reads a whole file; false when it exists but cannot be read. A missing file
 // gives true with `exists` false.
 bool read_all(const std::string& path, std::string* bytes, bool* exists) {
-  FILE* f = std::fopen(path.c_str(), "rb");
+  file_refusal why = file_refusal::none;
+  FILE* f = file_open_read(path.c_str(), true, &why);
   if (!f) {
     *exists = false;
     bytes->clear();
-    return errno == ENOENT;
+    return why == file_refusal::missing;
   }
   *exists = true;
   bytes->clear();
@@ -107,15 +110,25 @@ bool read_all(const std::string& path, std::string* bytes, bool* exists) {
   return ok;
 }
 
-// Failure of a background log: the user is told which file could not be
-// written; the previous log stays as it was.
+// Logs whose failure the user has been told about.
+std::set<std::string> reported_failures;
+
+// Failure of a background log: the user is told once which file could not
+// be written; the previous log stays as it was.
 void report_failure(const std::string& path) {
+  if (!reported_failures.insert(path).second) return;
   std::string text = str_format_string("Cannot write the log file %s", path);
   msgbox_error(text.c_str(), nullptr);
 }
 
-int append_current(const std::string& path, const char* header, const backlog_entry& e) {
-  if (backlog_append(path, header, e) == 0) return 0;
+// Appends the entries to a log in one safe write (the header first when the
+// file is new). 0, or -1 with the old file untouched.
+int append_entries(const std::string& path, std::string_view header,
+                   const std::vector<backlog_entry>& entries);
+
+int append_current(const std::string& path, const char* header,
+                   const std::vector<backlog_entry>& entries) {
+  if (append_entries(path, header, entries) == 0) return 0;
   report_failure(path);
   return -1;
 }
@@ -233,6 +246,12 @@ int backlog_read(const std::string& path, std::vector<backlog_entry>* entries) {
 }
 
 int backlog_append(const std::string& path, std::string_view header, const backlog_entry& e) {
+  return append_entries(path, header, {e});
+}
+
+namespace {
+int append_entries(const std::string& path, std::string_view header,
+                   const std::vector<backlog_entry>& entries) {
   if (path.empty()) return -1;
   std::string bytes;
   bool exists = false;
@@ -243,14 +262,21 @@ int backlog_append(const std::string& path, std::string_view header, const backl
   } else if (bytes.back() != '\n') {
     bytes += '\n';  // a line cut short by an earlier crash stays a line of its own
   }
-  bytes += backlog_format(e);
-  bytes += '\n';
+  for (const backlog_entry& e : entries) {
+    bytes += backlog_format(e);
+    bytes += '\n';
+  }
   return file_replace(path, bytes) ? 0 : -1;
 }
+}  // namespace
 
 namespace {
 design_path_source_fn path_source = nullptr;
 std::string current_design_path() { return path_source ? path_source() : std::string(); }
+
+// Entries noted for the next write of a design's log, and for which design.
+std::string deferred_design;
+std::vector<backlog_entry> deferred_entries;
 }  // namespace
 
 void backlog_design_path_source_set(design_path_source_fn fn) { path_source = fn; }
@@ -265,16 +291,37 @@ int backanno_log_entry(int kind, const char* t1, const char* t2, const char* t3,
     if (!t) break;
     e.texts.emplace_back(t);
   }
-  return append_current(backanno_log_path(design_path), BACKANNO_LOG_HEADER, e);
+  return append_current(backanno_log_path(design_path), BACKANNO_LOG_HEADER, {e});
 }
 
 int design_log_entry(int code) {
   const std::string design_path = current_design_path();
   if (design_path.empty()) return 0;
+  std::vector<backlog_entry> entries;
+  if (deferred_design == design_path) entries = std::move(deferred_entries);
+  deferred_design.clear();
+  deferred_entries.clear();
   backlog_entry e;
   e.time = clock_wall_seconds();
   e.kind = code;
-  return append_current(design_log_path(design_path), DESIGN_LOG_HEADER, e);
+  entries.push_back(e);
+  return append_current(design_log_path(design_path), DESIGN_LOG_HEADER, entries);
 }
 
-void backlog_reset() { path_source = nullptr; }
+void design_log_defer(int code) {
+  const std::string design_path = current_design_path();
+  if (design_path != deferred_design) deferred_entries.clear();
+  deferred_design = design_path;
+  if (design_path.empty()) return;
+  backlog_entry e;
+  e.time = clock_wall_seconds();
+  e.kind = code;
+  deferred_entries.push_back(e);
+}
+
+void backlog_reset() {
+  path_source = nullptr;
+  deferred_design.clear();
+  deferred_entries.clear();
+  reported_failures.clear();
+}

@@ -22,6 +22,16 @@ int backanno_log_entry(int kind, const char* text1 = nullptr, const char* text2 
 // Nothing happens while no design path is set. Results as above.
 int design_log_entry(int code);
 
+// Notes an entry (such as "design opened") that is written only together
+// with the next entry of the same design's log: the log of a design that is
+// opened and only looked at is never written, so opening a design changes no
+// file (a checked-in sample stays as it is, a design in a read-only folder
+// shows no error). Noted entries of another design are dropped.
+void design_log_defer(int code);
+
+// A log that cannot be written is reported once (an error box naming it);
+// later failures of the same log return -1 without a box, until the reset.
+
 // Where the logs learn the current design's path: the engine registers its
 // source at start-up; null (the default) means no design, so nothing is logged.
 using design_path_source_fn = std::string (*)();
@@ -64,5 +74,5 @@ extern const char* const BACKANNO_LOG_HEADER;
 extern const char* const DESIGN_LOG_HEADER;
 
 // Back to the state at program start (tests call it between cases).
-// No design path source.
+// No design path source, no noted entries, no failure reported yet.
 void backlog_reset();

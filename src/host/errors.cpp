@@ -5,6 +5,7 @@
 #include "host/prompts.h"
 #include "host/pump.h"
 #include "host/status.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/fmt.h"
 
 namespace {
@@ -91,3 +92,21 @@ void beep_tune_play(int n) {
 }
 
 void beep_tune(int n) { beep_tune_play(n); }
+
+bool open_refused_unreadable_kind() {
+  const file_refusal why = file_last_refusal();
+  return why == file_refusal::not_regular || why == file_refusal::too_large;
+}
+
+int show_open_error(const char* path, error_report how) {
+  const std::string name = path ? path : "";
+  switch (file_last_refusal()) {
+    case file_refusal::not_regular:
+      return show_error(ERR_FILE_NOT_REGULAR, how, name);
+    case file_refusal::too_large:
+      return show_error(ERR_FILE_TOO_LARGE, how, name,
+                        static_cast<unsigned>(file_read_limit() / (1024 * 1024)));
+    default:
+      return show_error(ERR_FILE_NOT_FOUND, how);
+  }
+}

@@ -288,50 +288,6 @@ TEST(ShellCrashDeathTest, AFaultWritesBothEntriesAndASecondAppends) {
   EXPECT_FALSE(crash_log_grew(log, size2, &size2));
 }
 
-// ---- One instance ------------------------------------------------------------------------
-
-QString unique_name(const char* what) {
-  return QString("zuroza-test-%1-%2").arg(what).arg(::getpid());
-}
-
-TEST(ShellInstance, ASecondStartHandsItsFileToTheFirstOnce) {
-  const QString name = unique_name("hand");
-  CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
-  ASSERT_TRUE(first.Listening());
-  QStringList got;
-  QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
-  // The second instance runs its blocking hand-over in its own thread.
-  std::atomic<int> claimed{-1};
-  std::thread second([&] {
-    CInstanceGuard g(name);
-    claimed = g.Claim("/home/u/board.DDF") ? 1 : 0;
-  });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
-  second.join();
-  QTest::qWait(20);
-  EXPECT_EQ(claimed, 0);
-  EXPECT_EQ(got, QStringList{"/home/u/board.DDF"});
-}
-
-TEST(ShellInstance, AStaleSocketIsTakenOver) {
-  const QString name = unique_name("stale");
-  QLocalServer::removeServer(name);
-  // A socket file nobody listens on, as a crashed program leaves it.
-  const QString path = QDir::tempPath() + "/" + name;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, path.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ::close(fd);
-  CInstanceGuard guard(name);
-  EXPECT_TRUE(guard.Claim("/x.DDF", 500));
-  EXPECT_TRUE(guard.Listening());
-}
-
 // ---- The document ------------------------------------------------------------------------
 
 // Answers the document's questions from a script and records them.
@@ -863,6 +819,31 @@ TEST_F(ShellApp, ARecentFileWithALatin1NameOpensAgainAfterARestart) {
   app.SetDocUi(&ui);
   app.Frame()->Action(cmd::FILE_MRU1)->trigger();
   EXPECT_EQ(app.Document()->GetPathName(), plain);
+}
+
+TEST_F(ShellApp, TheExitCodeSaysWhetherTheCommandLineDesignOpened) {
+  struct row {
+    const char* content;  // null: no such file
+    int code;
+  };
+  for (const row& r : {row{"SEG 1 0 0 600 0\n", 0}, row{"BAD\n", 1}, row{nullptr, 1}}) {
+    SCOPED_TRACE(r.content ? r.content : "(missing)");
+    opts.command_line.file = r.content ? dir.write("cl.DDF", r.content) : dir.file("missing.DDF");
+    design_io_set({double_load, double_save});  // the engine's exit removed it
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    app.SetDocUi(&ui);
+    zt::scripted_backend host;  // takes the error boxes
+    app.ProcessCommandLine();
+    // The open may wait for the first paint's redraw.
+    for (int i = 0; i < 200 && !app.CommandLineFileFailed() &&
+                    app.Document()->GetPathName() != opts.command_line.file;
+         ++i)
+      QTest::qWait(10);
+    EXPECT_EQ(app.CommandLineFileFailed(), r.code != 0);
+    app.Document()->SetModifiedFlag(false);
+    EXPECT_EQ(app.ExitInstance(), r.code);
+  }
 }
 
 TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {

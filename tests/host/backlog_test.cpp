@@ -155,3 +155,55 @@ TEST_F(Backlog, FailedWriteKeepsTheOldLogAndTellsTheUser) {
 }
 
 }  // namespace
+
+namespace {
+
+// Opening a design notes its entry; the log is written only with the next
+// entry of the same design, so a design that is only looked at leaves no file.
+TEST_F(Backlog, ANotedEntryIsWrittenOnlyWithTheNextEntryOfTheSameDesign) {
+  design_path = dir.file("a.ddf");
+  design_log_defer(3);
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_EQ(design_log_entry(12), 0);
+  std::vector<backlog_entry> entries;
+  ASSERT_EQ(backlog_read(dir.file("a.dml"), &entries), 0);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].kind, 3);
+  EXPECT_EQ(entries[1].kind, 12);
+  // Noted for another design: dropped when the design changes.
+  design_log_defer(3);
+  design_path = dir.file("b.ddf");
+  EXPECT_EQ(design_log_entry(13), 0);
+  ASSERT_EQ(backlog_read(dir.file("b.dml"), &entries), 0);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].kind, 13);
+  ASSERT_EQ(backlog_read(dir.file("a.dml"), &entries), 0);
+  EXPECT_EQ(entries.size(), 2u);
+  // A back-annotation entry does not carry the design log's noted entry.
+  design_path = dir.file("c.ddf");
+  design_log_defer(3);
+  EXPECT_EQ(backanno_log_entry(1, "U1"), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("c.dml")));
+}
+
+TEST_F(Backlog, ALogThatCannotBeWrittenIsReportedOnce) {
+  design_path = dir.file("board.ddf");
+  std::filesystem::create_directory(dir.file("board.dml"));  // the log's name is taken
+  design_log_defer(3);
+  EXPECT_TRUE(ui.errors().empty());
+  EXPECT_EQ(design_log_entry(12), -1);
+  EXPECT_EQ(design_log_entry(13), -1);
+  EXPECT_EQ(design_log_entry(12), -1);
+  ASSERT_EQ(ui.errors().size(), 1u);
+  EXPECT_NE(ui.errors()[0].find("board.dml"), std::string::npos);
+  // Another log is reported on its own.
+  design_path = dir.file("gone/board.ddf");
+  EXPECT_EQ(backanno_log_entry(1, "U1"), -1);
+  EXPECT_EQ(ui.errors().size(), 2u);
+  backlog_reset();
+  backlog_design_path_source_set([] { return design_path; });
+  EXPECT_EQ(backanno_log_entry(1, "U1"), -1);
+  EXPECT_EQ(ui.errors().size(), 3u);
+}
+
+}  // namespace

@@ -23,9 +23,11 @@
 #include "engine/router/router_opts.h"
 #include "engine/ui/engine_dialogs.h"
 #include "host/errors.h"
+#include "host/pump.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/paths.h"
 #include "libs/rtl/str.h"
 
@@ -364,8 +366,17 @@ int ddf_load() {
   st.scan = scan_open_text(design_path.c_str());
   if (!st.scan) {
     ddf_loading = 0;
+    // A FIFO, device or oversized file is named as such; a missing file (or
+    // a folder) goes to the placement fallback and its not-found error.
+    if (open_refused_unreadable_kind()) {
+      show_open_error(design_path.c_str());
+      return DDF_LOAD_MISSING;
+    }
     return load_fallback();
   }
+  // A long load can be stopped with the user break, as the checks can.
+  abort_poll();  // a break left over from before is dropped
+  scan_poll_set(st.scan, abort_poll);
   debug_log("\n\nLoading file '%s'", design_path.c_str());
   debug_log_stamp();
   ddf_stage_show('@');
@@ -389,7 +400,8 @@ int ddf_load() {
     ddf_stage_show(letter);
     result = read_record(st, letter);
     if (result != 0) {
-      report_bad_record(line, letter);
+      // A record cut by a stopped reading is reported as the stop, below.
+      if (!scan_stopped(st.scan)) report_bad_record(line, letter);
       ddf_stage_show(0);
       break;
     }
@@ -398,6 +410,14 @@ int ddf_load() {
       result = DDF_LOAD_VERSION;
       break;
     }
+  }
+  if (scan_stopped(st.scan) != SCAN_STOPPED_NO) {
+    if (scan_stopped(st.scan) == SCAN_STOPPED_ABORT)
+      show_error(ERR_LOAD_STOPPED, std::string(path_file_part(design_path.c_str())));
+    else
+      show_error(ERR_FILE_TOO_LARGE, design_path,
+                 static_cast<unsigned>(file_read_limit() / (1024 * 1024)));
+    result = BAD;
   }
   // Every net a record named must have its net record.
   if (result == 0 && ddf_counts.max_net >= static_cast<int64_t>(net_count)) {

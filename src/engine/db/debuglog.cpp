@@ -5,6 +5,7 @@
 
 #include "libs/pforce/date.h"
 #include "libs/pforce/datefmt.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/status_sink.h"
 
 namespace {
@@ -36,7 +37,8 @@ void close_file() {
 FILE* log_file() {
   log_state& s = state();
   if (!s.on) return nullptr;
-  if (!s.file) s.file = std::fopen(s.path.c_str(), "a");
+  // Appended in place: never through a symbolic link planted at its name.
+  if (!s.file) s.file = file_open_append_stream(s.path.c_str(), 0644);
   return s.file;
 }
 
@@ -51,7 +53,7 @@ void write_bytes(const char* text, size_t n) {
 }
 
 bool file_exists(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "r");
+  FILE* f = file_open_read(path.c_str());
   if (!f) return false;
   std::fclose(f);
   return true;

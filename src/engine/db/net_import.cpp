@@ -490,7 +490,12 @@ int net_import_file(const char* path, int default_code) {
   std::string file;
   path_resolve_case(path, file);
   scan_rec* s = scan_open_text(file.c_str());
-  if (!s) return 1;
+  if (!s) {
+    // A missing netlist is no error here; one that is there but cannot be
+    // read as a file is.
+    if (open_refused_unreadable_kind()) show_open_error(file.c_str());
+    return 1;
+  }
   net_path = file;
   net_import_read(s, default_code);
   scan_close(s);

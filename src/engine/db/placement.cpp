@@ -265,7 +265,10 @@ void placement_read(const char* path) {
   read_file = path ? path : "";
   scan_rec* s = open_resolved(read_file.c_str());
   if (!s) {
-    show_error(ERR_PLACEMENT_FILE_OPEN);
+    if (open_refused_unreadable_kind())
+      show_open_error(read_file.c_str());
+    else
+      show_error(ERR_PLACEMENT_FILE_OPEN);
     return;
   }
   int major = 3, minor = 0;

@@ -311,7 +311,7 @@ int shp_index_build(const char* file) {
   shp_index_free();
   FILE* f = file ? file_open(file, "rb") : nullptr;
   if (!f) {
-    show_error(ERR_FILE_NOT_FOUND);
+    show_open_error(file);
     return -1;
   }
   std::string line;
@@ -415,7 +415,7 @@ int shp_load_lib_entry(const char* path, int i, char* name_buffer) {
   scan_rec* scan = nullptr;
   lib_dir* dir = nullptr;
   if (!lib_file_open(path, &scan, &dir)) {
-    show_error(ERR_FILE_NOT_FOUND);
+    show_open_error(path);
     return -1;
   }
   if (!dir) {

@@ -39,7 +39,7 @@ scan_rec* open_tec(const char* path) {
   std::string file;
   path_resolve_case(path, file);
   scan_rec* s = scan_open_text(file.c_str());
-  if (!s) show_error(ERR_FILE_NOT_FOUND);
+  if (!s) show_open_error(file.c_str());
   return s;
 }
 

@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     });
   }
   const int code = QApplication::exec();
-  app.ExitInstance();
-  return code;
+  // Non-zero also when the design named on the command line could not be
+  // opened (the window showed why).
+  const int exit_code = app.ExitInstance();
+  return code != 0 ? code : exit_code;
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/str.h"
 
@@ -14,7 +15,17 @@ constexpr int CTRL_Z = 26;                // end of a text file
 // Reads the next block into the buffer. A short read leaves the end marker
 // after the last byte, so that the end of the file reads as END_MARK.
 void fill(scan_rec* s) {
-  size_t n = s->file ? fread(s->buffer, 1, SCAN_BUF_SIZE, s->file) : 0;
+  if (!s->stopped && s->poll && s->bytes_read >= s->next_poll) {
+    s->next_poll = s->bytes_read + SCAN_POLL_BYTES;
+    if (s->poll()) s->stopped = SCAN_STOPPED_ABORT;
+  }
+  size_t n = s->file && !s->stopped ? fread(s->buffer, 1, SCAN_BUF_SIZE, s->file) : 0;
+  s->bytes_read += static_cast<int64_t>(n);
+  if (s->bytes_read > file_read_limit()) {
+    // A file that grows while it is read ends here.
+    s->stopped = SCAN_STOPPED_TOO_LARGE;
+    n = 0;
+  }
   if (n < static_cast<size_t>(SCAN_BUF_SIZE)) s->buffer[n] = END_MARK;
   s->count = static_cast<int32_t>(n);
   s->position = 0;
@@ -38,7 +49,7 @@ bool has(const char* set, int c) { return c > 0 && std::strchr(set, c) != nullpt
 
 scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
   if (!path) return nullptr;
-  FILE* f = std::fopen(path, binary ? "rb" : "r");
+  FILE* f = file_open_read(path, binary != 0);
   if (!f) return nullptr;
   auto* s = static_cast<scan_rec*>(MEM_ALLOC(sizeof(scan_rec)));
   s->tag = SCAN_TAG;
@@ -50,6 +61,10 @@ scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
   s->line = 1;
   s->position = SCAN_BUF_SIZE;
   s->binary = binary ? 1 : 0;
+  s->stopped = SCAN_STOPPED_NO;
+  s->bytes_read = 0;
+  s->next_poll = SCAN_POLL_BYTES;
+  s->poll = nullptr;
   return s;
 }
 
@@ -148,3 +163,10 @@ int scan_seek(scan_rec* s, long offset, int whence) {
 }
 
 FILE* scan_file(scan_rec* s) { return s->file; }
+
+void scan_poll_set(scan_rec* s, int (*poll)()) {
+  s->poll = poll;
+  s->next_poll = s->bytes_read + SCAN_POLL_BYTES;
+}
+
+int scan_stopped(const scan_rec* s) { return s->stopped; }

@@ -22,6 +22,15 @@ constexpr int SCAN_BUF_SIZE = 512;
 constexpr int SCAN_TOKEN_SIZE = 255;  // the last-token field
 constexpr int SCAN_NAME_SIZE = 60;    // the file-name field (display only)
 
+// Why a scanner stopped reading before the end of its file (scan_stopped).
+enum : int32_t {
+  SCAN_STOPPED_NO = 0,
+  SCAN_STOPPED_ABORT = 1,      // the poll function asked to stop (the user's break)
+  SCAN_STOPPED_TOO_LARGE = 2,  // the file grew beyond the read limit while it was read
+};
+// How often a scanner with a poll function calls it: every this many bytes.
+constexpr int64_t SCAN_POLL_BYTES = 64 * 1024;
+
 struct scan_rec {
   uint16_t tag;                         // SCAN_TAG; DEAD_TAG once closed
   FILE* file;                           // the open stream
@@ -33,10 +42,16 @@ struct scan_rec {
   int32_t line;                         // current line number, from 1
   int32_t position;                     // next byte in the buffer; SCAN_BUF_SIZE means empty
   int32_t binary;                       // 1 when opened in binary mode
+  int32_t stopped;                      // SCAN_STOPPED_*: reading ended early
+  int64_t bytes_read;                   // bytes taken from the stream so far
+  int64_t next_poll;                    // bytes_read at which the poll function runs next
+  int (*poll)();                        // long reads: nonzero stops the reading (null: none)
 };
 
 // Opens a file with mode "r", or "rb" when `binary` is set. Null when the file
-// cannot be opened. The second argument is accepted and ignored.
+// cannot be opened, or is no regular file, or is larger than the read limit
+// (libs/rtl/fileopen.h: file_last_refusal() says which). The second argument
+// is accepted and ignored.
 scan_rec* scan_open(const char* path, int ignored, int binary);
 scan_rec* scan_open_text(const char* path);
 scan_rec* scan_open_mode(const char* path, int binary);
@@ -68,3 +83,11 @@ int scan_seek(scan_rec* scan, long offset, int whence);
 
 // The stream under the scanner.
 FILE* scan_file(scan_rec* scan);
+
+// Long reads: poll is called every SCAN_POLL_BYTES bytes read (the caller
+// passes the user-break poll); when it returns nonzero the scanner stops: the
+// rest of the file reads as its end, and scan_stopped says so. Null: none.
+void scan_poll_set(scan_rec* scan, int (*poll)());
+// SCAN_STOPPED_NO, or why the reading ended before the end of the file: the
+// poll asked to stop, or the file grew beyond the read limit while read.
+int scan_stopped(const scan_rec* scan);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/str.h"
 
 #ifndef ZUROZA_INSTALL_DATA_DIR
@@ -90,6 +91,8 @@ std::string join2(const std::string& dir, const std::string& name) {
 }
 
 bool mode_writes(const char* mode) { return mode && (strchr(mode, 'w') || strchr(mode, 'a')); }
+// A mode that only reads ("r", "rb"): such opens go through file_open_read.
+bool mode_reads_only(const char* mode) { return mode && !mode_writes(mode) && !strchr(mode, '+'); }
 
 }  // namespace
 
@@ -209,8 +212,13 @@ int path_resolve_case(const char* path, std::string& out) {
 FILE* file_open(const char* path, const char* mode) {
   if (!path || !path[0] || !mode) return nullptr;
   std::string found;
+  if (mode_reads_only(mode)) {
+    // Reading: regular files only, within the read limit (a name not found
+    // is refused as missing).
+    path_resolve_case(path, found);
+    return file_open_read(found.c_str(), std::strchr(mode, 'b') != nullptr);
+  }
   if (path_resolve_case(path, found) == 0) return fopen(found.c_str(), mode);
-  if (!mode_writes(mode)) return nullptr;
   // A new file: its name as given, in its folder as found.
   const std::string p = path_to_slashes(std::string(path));
   const size_t slash = p.rfind('/');
@@ -311,7 +319,9 @@ int path_data_find(const char* name, std::string& out, std::string* dir) {
 FILE* path_fopen(const char* name, const char* mode, std::string* dir) {
   std::string found;
   if (path_data_find(name, found, dir) != 0) return nullptr;
-  FILE* f = fopen(found.c_str(), mode ? mode : "rb");
+  const char* m = mode ? mode : "rb";
+  FILE* f = mode_reads_only(m) ? file_open_read(found.c_str(), std::strchr(m, 'b') != nullptr)
+                               : fopen(found.c_str(), m);
   if (!f && dir) dir->clear();
   return f;
 }

@@ -1,6 +1,7 @@
 #include "libs/rtl/reset.h"
 
 #include "libs/rtl/fatal.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/fmt.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/num.h"
@@ -16,4 +17,5 @@ void rtl_reset_all() {
   status_sink_set(nullptr);
   path_data_dir_set(nullptr);
   safefile_reset();
+  fileopen_reset();
 }

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "libs/rtl/fileopen.h"
+
 namespace {
 
 file_write_fn write_layer = nullptr;
@@ -107,7 +109,7 @@ bool safe_file::open(const std::string& path, bool append) {
   }
   path_ = path;
   if (append) {
-    if (FILE* old = std::fopen(path.c_str(), "rb")) {
+    if (FILE* old = file_open_read(path.c_str())) {
       char buf[8192];
       size_t n;
       while ((n = std::fread(buf, 1, sizeof buf, old)) > 0) std::fwrite(buf, 1, n, stream_);

@@ -1,0 +1,363 @@
+// The program among other local users and hostile files: the single-instance
+// socket, the crash log and the user's folders, the settings file, and what
+// opening a design writes.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QTest>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "engine/db/design.h"
+#include "engine/db/engine_life.h"
+#include "frontend/zb_cmdline.h"
+#include "frontend/zb_crash.h"
+#include "frontend/zb_doc.h"
+#include "frontend/zb_instance.h"
+#include "frontend/zb_util.h"
+#include "host/backlog.h"
+#include "support/engine/board_builder.h"
+#include "support/fifo_guard.h"
+#include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// ---- One instance ------------------------------------------------------------------------
+
+// A private folder of the test's own for the sockets.
+class Instance : public ::testing::Test {
+ protected:
+  void SetUp() override { ::chmod(dir.path().c_str(), 0700); }
+  void TearDown() override { zb_instance_peer_uid_set(nullptr); }
+  QString socket_path(const char* what) const {
+    return QString::fromStdString(dir.file(std::string("zuroza-") + what));
+  }
+  zt::TempDir dir;
+};
+
+TEST_F(Instance, ASecondStartHandsItsFileToTheFirstOnce) {
+  const QString name = socket_path("hand");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(QString()));
+  ASSERT_TRUE(first.Listening());
+  EXPECT_EQ(mode_of(name.toStdString()) & 077, 0u);
+  QStringList got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QString& f) { got << f; });
+  // The second instance runs its blocking hand-over in its own thread.
+  std::atomic<int> claimed{-1};
+  std::thread second([&] {
+    CInstanceGuard g(name);
+    claimed = g.Claim("/home/u/board.DDF") ? 1 : 0;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
+  second.join();
+  QTest::qWait(20);
+  EXPECT_EQ(claimed, 0);
+  EXPECT_EQ(got, QStringList{"/home/u/board.DDF"});
+}
+
+TEST_F(Instance, AStaleSocketIsTakenOver) {
+  const QString name = socket_path("stale");
+  // A socket file nobody listens on, as a crashed program leaves it.
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, name.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+  CInstanceGuard guard(name);
+  EXPECT_TRUE(guard.Claim("/x.DDF", 500));
+  EXPECT_TRUE(guard.Listening());
+}
+
+// A program at the other end that runs as another user (as the peer
+// credentials say) gets nothing: the file name is not sent, the starting
+// program runs on its own, and the socket stays.
+bool another_user(intptr_t, uid_t* uid) {
+  *uid = ::getuid() + 1;
+  return true;
+}
+bool no_credentials(intptr_t, uid_t*) { return false; }
+
+TEST_F(Instance, NoFileGoesToAProgramOfAnotherUser) {
+  const QString name = socket_path("peer");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(QString()));
+  QStringList got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QString& f) { got << f; });
+  for (zb_peer_uid_fn fn : {another_user, no_credentials}) {
+    zb_instance_peer_uid_set(fn);
+    std::atomic<int> claimed{-1};
+    std::thread second([&] {
+      CInstanceGuard g(name);
+      claimed = g.Claim("/home/u/secret.DDF", 500) ? 1 : 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1; }, 5000));
+    second.join();
+    QTest::qWait(50);
+    EXPECT_EQ(claimed, 1);  // runs on its own
+    EXPECT_FALSE(CInstanceGuard::Send(name, "/home/u/secret.DDF", 500));
+    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(first.Listening());
+    EXPECT_TRUE(fs::exists(name.toStdString()));
+  }
+}
+
+// The listening side drops a connection whose peer is another user unread:
+// no activation, no confirmation.
+TEST_F(Instance, TheFirstInstanceDropsConnectionsOfAnotherUser) {
+  const QString name = socket_path("drop");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(QString()));
+  QStringList got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QString& f) { got << f; });
+  zb_instance_peer_uid_set(another_user);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, name.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::write(fd, "/home/u/planted.DDF\n", 20), 20);
+  QTest::qWait(100);
+  char reply[8] = {};
+  EXPECT_LE(::read(fd, reply, sizeof reply), 0);  // closed without "OK"
+  ::close(fd);
+  EXPECT_TRUE(got.isEmpty());
+}
+
+// Something that is no socket at the path (in the user's own folder) does not
+// turn the guard off: it is removed and the guard works.
+TEST_F(Instance, AFileInTheSocketsPlaceIsRemovedAndTheGuardWorks) {
+  const QString name = socket_path("file");
+  dir.write("zuroza-file", "not a socket");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(QString()));
+  EXPECT_TRUE(first.Listening());
+  QStringList got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QString& f) { got << f; });
+  std::atomic<int> claimed{-1};
+  std::thread second([&] {
+    CInstanceGuard g(name);
+    claimed = g.Claim("/b.DDF") ? 1 : 0;
+  });
+  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
+  second.join();
+  EXPECT_EQ(claimed, 0);
+}
+
+// A socket file of another user is never connected to (root can make one).
+TEST_F(Instance, ASocketFileOfAnotherUserIsNotUsed) {
+  if (::getuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+  const QString name = socket_path("foreign");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(QString()));
+  QStringList got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QString& f) { got << f; });
+  ASSERT_EQ(::lchown(name.toLocal8Bit().constData(), 4242, 4242), 0);
+  CInstanceGuard second(name);
+  EXPECT_TRUE(second.Claim("/home/u/secret.DDF", 500));
+  EXPECT_FALSE(second.Listening());
+  QTest::qWait(50);
+  EXPECT_TRUE(got.isEmpty());
+  EXPECT_TRUE(fs::exists(name.toStdString()));
+}
+
+TEST_F(Instance, TheSocketFolderIsPrivate) {
+  // $XDG_RUNTIME_DIR when it is private.
+  const std::string runtime = dir.file("run");
+  fs::create_directories(runtime);
+  ::chmod(runtime.c_str(), 0700);
+  EXPECT_EQ(zb_instance_folder(runtime.c_str(), 1000).toStdString(), runtime);
+  // Otherwise (open to others, relative, unset) a folder of the user's own in
+  // the temporary folder, made with mode 0700.
+  const QByteArray old_tmp = qgetenv("TMPDIR");
+  qputenv("TMPDIR", QByteArray::fromStdString(dir.file("tmp")));
+  fs::create_directories(dir.file("tmp"));
+  ::chmod(runtime.c_str(), 0755);
+  const std::string own = dir.file("tmp/fernholt-zuroza-1000");
+  for (const char* xdg : {runtime.c_str(), "run", static_cast<const char*>(nullptr)}) {
+    QString why;
+    EXPECT_EQ(zb_instance_folder(xdg, 1000, &why).toStdString(), own);
+    EXPECT_EQ(mode_of(own), 0700u);
+  }
+  // A fallback folder that others can enter, or a link, is refused.
+  ::chmod(own.c_str(), 0777);
+  QString why;
+  EXPECT_TRUE(zb_instance_folder(nullptr, 1000, &why).isEmpty());
+  EXPECT_TRUE(why.contains("0700")) << why.toStdString();
+  fs::create_directory_symlink(runtime, dir.file("tmp/fernholt-zuroza-1001"));
+  EXPECT_TRUE(zb_instance_folder(nullptr, 1001, &why).isEmpty());
+  EXPECT_TRUE(why.contains("symbolic link")) << why.toStdString();
+  if (old_tmp.isNull())
+    qunsetenv("TMPDIR");
+  else
+    qputenv("TMPDIR", old_tmp);
+}
+
+// ---- Crash log and folders --------------------------------------------------------------
+
+TEST(SafetyFolders, WithoutHomeTheHomeComesFromThePasswordDatabaseNeverTmp) {
+  const std::string home = zb_passwd_home();
+  ASSERT_FALSE(home.empty());
+  for (const char* h : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    const zb_folders f = zb_folders_from_env("", nullptr, nullptr, h);
+    EXPECT_EQ(f.state_dir, home + "/.local/state/fernholt-zuroza");
+    EXPECT_EQ(f.pcbs_dir, home + "/.local/share/fernholt-zuroza/pcbs");
+  }
+  EXPECT_EQ(zb_folders_from_env("", nullptr, nullptr, "/h").state_dir,
+            "/h/.local/state/fernholt-zuroza");
+}
+
+void crash_now(const std::string& dir) {
+  crash_handler_install(dir);
+  volatile int* p = nullptr;
+  *p = 1;
+}
+
+// The crash log does not follow a symbolic link planted at its name; its
+// folder is made the user's own.
+TEST(SafetyCrashDeathTest, APlantedLinkAtTheCrashLogIsNotFollowed) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  zt::TempDir t;
+  const std::string victim = t.write("victim.txt", "keep\n");
+  const std::string state = t.file("state/deeper");
+  fs::create_directories(state);
+  fs::create_symlink(victim, state + "/" + CRASH_LOG_NAME);
+  EXPECT_EXIT(crash_now(state), ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ(zt::TempDir::read(victim), "keep\n");
+  // A new state folder is private; the log in it is the user's only.
+  const std::string fresh = t.file("fresh/state");
+  EXPECT_EXIT(crash_now(fresh), ::testing::KilledBySignal(SIGSEGV), "");
+  EXPECT_EQ(mode_of(t.file("fresh")), 0700u);
+  EXPECT_EQ(mode_of(fresh), 0700u);
+  EXPECT_EQ(mode_of(fresh + "/" + CRASH_LOG_NAME), 0600u);
+  EXPECT_NE(zt::TempDir::read(fresh + "/" + CRASH_LOG_NAME).find("SIGSEGV"), std::string::npos);
+}
+
+TEST(SafetyTextLog, APlantedLinkIsNotFollowed) {
+  zt::TempDir t;
+  const std::string victim = t.write("victim.txt", "keep\n");
+  fs::create_directories(t.file("logs"));
+  fs::create_symlink(victim, t.file("logs/ZbError.log"));
+  EXPECT_FALSE(CTextLogFile(t.file("logs/ZbError.log")).WriteEntry("x"));
+  EXPECT_EQ(zt::TempDir::read(victim), "keep\n");
+  EXPECT_TRUE(CTextLogFile(t.file("new/sub/log.txt")).WriteEntry("x"));
+  EXPECT_EQ(mode_of(t.file("new/sub")), 0700u);
+}
+
+// ---- Settings ---------------------------------------------------------------------------
+
+// A settings file that is a FIFO is neither read (the read would wait
+// forever) nor written: the run keeps its settings elsewhere.
+TEST(SafetySettings, ASettingsFileThatIsNoRegularFileIsLeftAlone) {
+  zt::TempDir t;
+  zt::FifoGuard fifo(t.file("z.ini"));
+  ASSERT_TRUE(fifo.made());
+  {
+    CRegistry reg(QString::fromStdString(fifo.path()), "5.3");
+    EXPECT_TRUE(reg.Refused());
+    EXPECT_EQ(reg.CreatedKey(), 1);
+    reg.SetNumberInReg("Settings", "Value", 7);
+    reg.Sync();
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 7);
+  }
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(fifo.released_a_reader());
+  CRegistry ok(QString::fromStdString(t.file("ok.ini")), "5.3");
+  EXPECT_FALSE(ok.Refused());
+}
+
+// ---- Opening a design writes nothing ---------------------------------------------------
+
+class fake_ui : public zb_doc_ui {
+ public:
+  std::vector<std::string> warnings;
+  int AskSaveChanges(const QString&) override { return ID_NO; }
+  bool AskSavePath(const QString&, const std::string&, const std::string&, std::string&) override {
+    return false;
+  }
+  void Warn(const QString& text) override { warnings.push_back(text.toStdString()); }
+};
+
+class SafetyOpen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_start();
+    doc.SetPcbsDir(dir.file("pcbs"));
+    doc.OnNewDocument();
+  }
+  void TearDown() override { engine_exit(0); }
+  std::set<std::string> listing(const std::string& folder) const {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename());
+    return names;
+  }
+  zt::scripted_backend host;
+  zt::TempDir dir;
+  fake_ui ui;
+  CZbwinDoc doc{&ui};
+};
+
+// A folder is no design: refused with the not-found error, the title and the
+// design stay, and nothing is written beside it.
+TEST_F(SafetyOpen, AFolderIsRefusedWithTheNotFoundError) {
+  fs::create_directories(dir.file("designs/board.ddf"));
+  const auto before = listing(dir.file("designs"));
+  EXPECT_EQ(doc.OnOpenDocument(dir.file("designs/board.ddf")), 0);
+  EXPECT_EQ(doc.GetTitle(), "Untitled");
+  EXPECT_EQ(doc.GetPathName(), "");
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find("File not found"), std::string::npos);
+  EXPECT_EQ(listing(dir.file("designs")), before);
+}
+
+// Opening a design whose folder takes no log (its log's name is taken here,
+// which stops root too) shows no error and writes nothing; the first entry
+// the design really logs reports the log once.
+TEST_F(SafetyOpen, OpeningWritesNoLogAndAnUnwritableLogIsReportedOnce) {
+  const std::string sample = zt::source_path("resources/designs/sample.ddf");
+  fs::create_directories(dir.file("ro"));
+  fs::copy_file(sample, dir.file("ro/board.ddf"));
+  fs::create_directories(dir.file("ro/board.dml"));
+  const auto before = listing(dir.file("ro"));
+  ASSERT_EQ(doc.OnOpenDocument(dir.file("ro/board.ddf")), 1);
+  EXPECT_TRUE(host.errors().empty());
+  EXPECT_TRUE(ui.warnings.empty());
+  EXPECT_EQ(listing(dir.file("ro")), before);
+  EXPECT_EQ(design_log_entry(12), -1);
+  EXPECT_EQ(design_log_entry(13), -1);
+  EXPECT_EQ(host.errors().size(), 1u);
+  // The same for a design in a folder that takes a log: opening leaves none.
+  fs::copy_file(sample, dir.file("board.ddf"));
+  ASSERT_EQ(doc.OnOpenDocument(dir.file("board.ddf")), 1);
+  EXPECT_FALSE(fs::exists(dir.file("board.dml")));
+}
+
+}  // namespace
