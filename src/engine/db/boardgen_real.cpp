@@ -29,20 +29,7 @@
 
 namespace {
 
-// A small generator of its own (splitmix64), so that a seed gives the same
-// board with every standard library.
-struct rng {
-  uint64_t state;
-  uint64_t next() {
-    state += 0x9E3779B97F4A7C15ull;
-    uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
-  bool chance(int percent) { return below(100) < percent; }
-};
+using rng = boardgen_rng;
 
 // ---- Technology --------------------------------------------------------------------------
 //
