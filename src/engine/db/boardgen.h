@@ -22,9 +22,10 @@
 // top, vertical at the bottom) keeping every clearance, with vias where it
 // changes layer, corners cut at 45 degrees or rounded with arcs and some
 // connections of one corner drawn as one any-angle piece; a few stay
-// unrouted. Ground (a net of thousands of pins on the large boards) and, on
-// four layers, the supply reach their planes through a via beside each
-// surface-mount pin; on two layers the supply is routed like a signal. The
+// unrouted. On four layers ground (a net of thousands of pins on the large
+// boards) and the supply reach their planes through a via beside each
+// surface-mount pin; on two layers both are routed (first, as a designer
+// would), each part's pin of the net chained to one of an earlier part. The
 // layer stack of four layers is top, ground, supply, bottom (internal layers
 // 1, 4, 3, 2). The pours are filled around the copper of other nets
 // (engine/db/pour_fill.h): cut-outs at the clearance, thermal spokes to the
@@ -75,7 +76,8 @@ constexpr int BOARDGEN_MAX_COMPONENTS = 5000;
 struct boardgen_result {
   int components = 0;
   int nets = 0;
-  int connections = 0;  // pin-to-pin connections of the signal nets
+  int connections = 0;  // pin-to-pin connections of the signal nets (realistic boards of two
+                        // layers: of the supply and ground too)
   int routed = 0;       // of them, routed
   int vias = 0;
   int segments = 0;  // straight and any-angle pieces

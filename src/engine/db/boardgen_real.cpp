@@ -520,7 +520,33 @@ void builder::make_nets(std::vector<connection>* conns) {
   };
   // Ground and supply pins; on two layers the supply pins are chained to
   // the supply pin of the part before in the row or in the column.
-  std::vector<int> first_supply(parts.size(), -1);
+  // On two layers the supply and ground are routed as well: each part's
+  // pins of the net are chained to its first one, and that to the first pin
+  // of the net on the last part before it in its row that has one, else in
+  // its column, else anywhere; so the chain reaches every pin of the net.
+  struct chain_state {
+    std::vector<int> first;  // per part: its first pin of the net, -1
+    std::vector<int> row_last, col_last;
+    int last = -1;
+  };
+  chain_state supply_chain{std::vector<int>(parts.size(), -1), std::vector<int>(rows, -1),
+                           std::vector<int>(cols, -1)};
+  chain_state ground_chain = supply_chain;
+  auto chain = [&](chain_state& ch, size_t k, int pin, uint32_t net) {
+    if (o.layers == 4) return;
+    if (ch.first[k] >= 0) {
+      conns->push_back({ch.first[k], pin, net, CODE_POWER, length(ch.first[k], pin)});
+      return;
+    }
+    ch.first[k] = pin;
+    const int row = static_cast<int>(k) / cols, col = static_cast<int>(k) % cols;
+    const int before =
+        ch.row_last[static_cast<size_t>(row)] >= 0   ? ch.row_last[static_cast<size_t>(row)]
+        : ch.col_last[static_cast<size_t>(col)] >= 0 ? ch.col_last[static_cast<size_t>(col)]
+                                                     : ch.last;
+    if (before >= 0) conns->push_back({before, pin, net, CODE_POWER, length(before, pin)});
+    ch.row_last[static_cast<size_t>(row)] = ch.col_last[static_cast<size_t>(col)] = ch.last = pin;
+  };
   for (size_t k = 0; k < parts.size(); ++k) {
     const part_ref& pr = parts[k];
     const part_def& d = defs[pr.kind];
@@ -529,25 +555,15 @@ void builder::make_nets(std::vector<connection>* conns) {
     std::vector<int> ground = d.ground, supply = d.supply;
     if (cap) ground = {1}, supply = {0};
     for (int i : ground) {
-      set_net(pins[static_cast<size_t>(pr.first_pin + i)], gnd);
+      const int pin = pr.first_pin + i;
+      set_net(pins[static_cast<size_t>(pin)], gnd);
       ++out.ground_pins;
+      chain(ground_chain, k, pin, gnd);
     }
     for (int i : supply) {
       const int pin = pr.first_pin + i;
       set_net(pins[static_cast<size_t>(pin)], vcc);
-      if (o.layers == 4) continue;
-      if (first_supply[k] >= 0) {
-        conns->push_back({first_supply[k], pin, vcc, CODE_POWER, length(first_supply[k], pin)});
-        continue;
-      }
-      first_supply[k] = pin;
-      const int col = static_cast<int>(k) % cols;
-      int before = -1;
-      if (col > 0 && first_supply[k - 1] >= 0)
-        before = first_supply[k - 1];
-      else if (k >= static_cast<size_t>(cols) && first_supply[k - cols] >= 0)
-        before = first_supply[k - cols];
-      if (before >= 0) conns->push_back({before, pin, vcc, CODE_POWER, length(before, pin)});
+      chain(supply_chain, k, pin, vcc);
     }
   }
 
@@ -772,7 +788,10 @@ bool builder::route_connection(const connection& c) {
   bool done = false;
   for (int l = 0; l < 2 && !done; ++l)
     if (shared & (1 << l)) done = rt.route(net, from, to, 8, 1 << l, &path);
-  if (!done && !rt.route(net, from, to, 6, 3, &path) && !rt.route(net, from, to, 20, 3, &path))
+  // The supply and ground, whose open connections cost the most, get a
+  // wider search still.
+  if (!done && !rt.route(net, from, to, 6, 3, &path) && !rt.route(net, from, to, 20, 3, &path) &&
+      (c.code != CODE_POWER || !rt.route(net, from, to, 60, 3, &path)))
     return false;
   emit(path, c.net, c.code);
   return true;
@@ -1009,21 +1028,21 @@ void boardgen_real_build(const boardgen_options& o, boardgen_result* result) {
   b.make_texts();
   b.block_grid();
 
-  // Ground pins (and on four layers the supply pins) of surface-mount parts
-  // reach their planes through a via beside the pin.
-  for (const pin_ref& p : b.pins) {
-    if (p.hole) continue;
-    // On two layers a bottom pin of ground lies in the ground pour itself.
-    if (p.net == b.gnd && !(o.layers == 2 && p.under)) b.fanout(p);
-    if (o.layers == 4 && p.net == b.vcc) b.fanout(p);
-  }
-  // The connections, shortest first; a few stay unrouted, as on a board
-  // still being finished.
-  std::stable_sort(conns.begin(), conns.end(),
-                   [](const connection& x, const connection& y) { return x.length < y.length; });
+  // On four layers the ground and supply pins of surface-mount parts reach
+  // their planes through a via beside the pin (on two layers both nets are
+  // routed).
+  for (const pin_ref& p : b.pins)
+    if (o.layers == 4 && !p.hole && (p.net == b.gnd || p.net == b.vcc)) b.fanout(p);
+  // The connections: the supply and ground first (as a designer routes
+  // them), then the signals, each group shortest first; a few signal
+  // connections stay unrouted, as on a board still being finished.
+  std::stable_sort(conns.begin(), conns.end(), [](const connection& x, const connection& y) {
+    if ((x.code == CODE_POWER) != (y.code == CODE_POWER)) return x.code == CODE_POWER;
+    return x.length < y.length;
+  });
   for (const connection& c : conns) {
     ++made.connections;
-    if (b.r.chance(3)) continue;
+    if (c.code != CODE_POWER && b.r.chance(3)) continue;
     if (b.route_connection(c)) ++made.routed;
   }
   if (o.pours) b.make_pours();
