@@ -166,7 +166,7 @@ int copper_visit(trc_handle* h, void*) {
   collector& c = *cur;
   if (h->rec->net == c.p.net) return TRC_GO_ON;
   const int kind = h->kind & static_cast<uint8_t>(~TRC_UNSTORED);
-  if (kind == TRC_POLY) return TRC_GO_ON;  // one net's pours per layer: see the header
+  if (kind == TRC_POLY) return TRC_GO_ON;  // see the header
   const int32_t limit =
       static_cast<int32_t>((int64_t{c.width} + trc_obj_width(h) + 1) / 2 +
                            std::max<int64_t>(c.p.min_clear, trc_obj_clearance(h)) + c.p.margin);
@@ -204,8 +204,14 @@ int pad_visit(pad_handle* h) {
   collector& c = *cur;
   const pad_rec* rec = h->pad;
   if (!pad_on_layer(rec, c.p.layer, 1)) return 0;
+  // The pad as a box with round corners: exact in 90-degree steps; a pad
+  // turned otherwise gets the box over its turned shape (pad_extent), which
+  // holds it.
   int32_t x1, y1, x2, y2, corner = 0, clear = 0;
-  pad_rect(h, c.p.layer, &x1, &y1, &x2, &y2, &corner, &clear);
+  if (rec->rot % ANGLE_90 == 0)
+    pad_rect(h, c.p.layer, &x1, &y1, &x2, &y2, &corner, &clear);
+  else
+    pad_extent(h, &x1, &y1, &x2, &y2, &corner, &clear);
   const int32_t d = corner + c.half_width + std::max(clear, c.p.min_clear) + c.p.margin;
   if (!c.near_box(x1, y1, x2, y2, d)) return 0;
   const int n = c.p.arc_points;

@@ -18,9 +18,16 @@
 // everywhere. Vertices are integers computed with the integer trigonometry
 // of libs/graph/trig.h, so a fill is the same on every machine.
 //
+// Other copper polygons on the layer are not cut around: a layer holds the
+// pours of one net (the generator's boards do). A pad turned by other than a
+// multiple of 90 degrees is cut around the box that holds its turned shape.
+// Copper that a ring of overlapping cut-outs encloses goes with the cut-outs
+// (their merge keeps the outer outline only).
+//
 // The polygon operations are those of libs/graph/polymerge.h (the cut-outs
-// subtracted in one poly_list_subtract); the joining of holes runs in about
-// n log n of the contours' points with a grid of their edges.
+// merged into outlines that share no area, then subtracted in one
+// poly_list_subtract); the joining of holes runs in about n log n of the
+// contours' points with a grid of their edges.
 #pragma once
 
 #include <cstdint>

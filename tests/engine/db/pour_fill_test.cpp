@@ -114,6 +114,7 @@ TEST_F(PourFill, CutOutsKeepTheClearanceAndSpokesJoinThePadsOfTheNet) {
   b.arc(1500, 1400, 100, 0, ANGLE_180);
   b.via(600, 1200, VIA).pad(1200, 1200, fake_cmp(0), 0, TH);
   b.net(3).pad(1650, 700, fake_cmp(1), 0, SMD, 0, 1u);
+  b.pad(1650, 1000, fake_cmp(5), 0, SMD, ANGLE_45, 1u);  // turned: cut around its turned box
   b.net(NO_NET).pad(1700, 300, fake_cmp(2), 0, TH);
   b.net(1).pad(400, 1600, fake_cmp(3), 0, TH).pad(900, 1600, fake_cmp(4), 0, SMD, 0, 1u);
   b.via(1300, 1700, VIA);
