@@ -415,7 +415,7 @@ void BM_PeakMemory(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
   const std::string dump = dump_design();
-  set_digest(state, dump_lines(dump), fnv(dump));
+  set_digest(state, dump_lines(dump), mix(fnv(dump), board_contents().fill_hash));
 }
 
 // The realistic boards and the pour-heavy board at scale 1.
