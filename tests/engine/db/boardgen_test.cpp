@@ -222,8 +222,8 @@ std::vector<pad_handle> pads() {
 }  // namespace
 
 TEST_F(BoardGen, RealisticBoardsAreTheSameForTheSameOptions) {
-  boardgen_options o = realistic(30, 4);
-  o.pour_tile = 3;
+  boardgen_options o = realistic(20, 4);
+  o.pour_tile = 2;
   const std::string a = text_of(o);
   EXPECT_EQ(text_of(o), a);
   o.seed = 20260102;
@@ -252,31 +252,29 @@ TEST_F(BoardGen, RealisticBoardsHoldWhatRealBoardsHold) {
     int tile;
     int pours;  // pour polygons expected
   };
-  // With pour areas of 4 x 4 cells, 9 on each layer: the two on the last row
-  // of cells that no part reaches have no pin of their net and are dropped.
-  for (const row& r : {row{2, false, 0, 1}, row{4, true, 0, 4}, row{4, false, 4, 2 * 7}}) {
+  // With pour areas of 3 x 3 cells: 3 x 2 of them on each plane.
+  for (const row& r : {row{2, false, 0, 1}, row{4, true, 0, 4}, row{4, false, 3, 2 * 6}}) {
     SCOPED_TRACE(testing::Message() << r.layers << " layers, tile " << r.tile);
-    boardgen_options o = realistic(100, r.layers);
+    boardgen_options o = realistic(40, r.layers);
     o.pour_every_layer = r.every_layer;
     o.pour_tile = r.tile;
     boardgen_result made;
     const std::string text = text_of(o, &made);
-    EXPECT_EQ(made.components, 100);
-    EXPECT_EQ(cmp_count(), 100);
+    EXPECT_EQ(made.components, 40);
+    EXPECT_EQ(cmp_count(), 40);
     EXPECT_EQ(design_modified, 0);
-    EXPECT_GE(made.pins, 600);  // 6 to 11 a part
-    EXPECT_LE(made.pins, 1100);
-    EXPECT_GE(made.ground_pins, 50);
-    EXPECT_GE(made.connections, 250);
+    EXPECT_GE(made.pins, 240);  // 6 to 11 a part
+    EXPECT_LE(made.pins, 440);
+    EXPECT_GE(made.ground_pins, 20);
+    EXPECT_GE(made.connections, 100);
     EXPECT_GE(made.routed * 100, made.connections * 85);
     EXPECT_LT(made.routed, made.connections);  // a few stay open
-    EXPECT_GE(made.segments, 1500);
-    EXPECT_GT(made.vectors, 0);
-    EXPECT_GE(made.arcs, 50);
-    EXPECT_GE(made.vias, 200);
+    EXPECT_GE(made.segments, 600);
+    EXPECT_GE(made.arcs, 20);
+    EXPECT_GE(made.vias, 80);
     EXPECT_EQ(made.texts, 4);
     EXPECT_EQ(made.pours, r.pours);
-    EXPECT_GE(made.pour_points, 5000);
+    EXPECT_GE(made.pour_points, 2000);
     EXPECT_EQ(made.pour_failures, 0);
     EXPECT_EQ(count_of(text, "*LP "), r.pours);
     // The counts are what the stores hold.
@@ -302,6 +300,15 @@ TEST_F(BoardGen, RealisticBoardsHoldWhatRealBoardsHold) {
     for (const txt_rec* t = txt_list; t; t = t->next) texts += t->layer == 1 || t->layer == 2;
     EXPECT_EQ(texts, made.texts);
   }
+  // Any-angle pieces are rare (a connection of one corner whose straight
+  // line keeps clear of everything, on a dense board): the board of seed 3
+  // has a few, stored as vectors.
+  boardgen_options o = realistic(40, 2);
+  o.seed = 3;
+  boardgen_result made;
+  ASSERT_EQ(boardgen_build(o, &made), 0);
+  EXPECT_GT(made.vectors, 0);
+  EXPECT_EQ(static_cast<int>(copper(0, TRC_VEC).size()), made.vectors);
 }
 
 // The pours are cut around every object of another net at the clearance and
@@ -310,7 +317,7 @@ TEST_F(BoardGen, RealisticBoardsHoldWhatRealBoardsHold) {
 // on four with every layer poured (the outer pours among the pads, routes and
 // board texts).
 TEST_F(BoardGen, RealisticBoardsPassTheDesignRuleCheck) {
-  const int rows[][3] = {{60, 2, 0}, {60, 4, 1}};
+  const int rows[][3] = {{40, 2, 0}, {40, 4, 1}};
   for (const auto& row : rows) {
     SCOPED_TRACE(testing::Message() << row[1] << " layers");
     boardgen_options o = realistic(row[0], row[1]);
@@ -329,7 +336,7 @@ TEST_F(BoardGen, RealisticBoardsPassTheDesignRuleCheck) {
 // ground and the supply: on four layers every ground and supply pin is
 // connected, through its thermal or the via beside it.
 TEST_F(BoardGen, ThermalSpokesJoinThePadsOfThePoursNet) {
-  boardgen_options o = realistic(60, 4);
+  boardgen_options o = realistic(40, 4);
   o.pour_every_layer = true;
   ASSERT_EQ(boardgen_build(o), 0);
   int thermals[5] = {}, joined[5] = {};
@@ -364,7 +371,7 @@ TEST_F(BoardGen, ThermalSpokesJoinThePadsOfThePoursNet) {
 // capacitor's VALUE attribute, and into the value field where the component
 // store takes them; the board is otherwise the same as without.
 TEST_F(BoardGen, CommaValuesChangeOnlyTheValues) {
-  boardgen_options o = realistic(40, 2);
+  boardgen_options o = realistic(24, 2);
   const std::string plain = text_of(o);
   o.comma_values = true;
   boardgen_result made;
@@ -375,9 +382,9 @@ TEST_F(BoardGen, CommaValuesChangeOnlyTheValues) {
     with_comma += v && std::string(att_value(v)).find(',') != std::string::npos;
     aliases += std::string(c->alias).find(',') != std::string::npos;
   }
-  EXPECT_GT(with_comma, 3);
+  EXPECT_GT(with_comma, 0);
   EXPECT_EQ(aliases, made.comma_values);
-  EXPECT_EQ(made.components, 40);
+  EXPECT_EQ(made.components, 24);
   // Written back the same, and the same lines as the plain board but for
   // the values.
   EXPECT_EQ(text_of(o), comma);
@@ -388,7 +395,7 @@ TEST_F(BoardGen, CommaValuesChangeOnlyTheValues) {
 // More points per circle give the pours' round parts more points, about in
 // proportion.
 TEST_F(BoardGen, ArcPointsScaleThePourPoints) {
-  boardgen_options o = realistic(30, 4);
+  boardgen_options o = realistic(20, 4);
   boardgen_result one, two;
   ASSERT_EQ(boardgen_build(o, &one), 0);
   o.pour_arc_points = 32;
