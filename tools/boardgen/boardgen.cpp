@@ -109,6 +109,9 @@ int main(int argc, char** argv) {
           "of %lld points\n",
           made.pins, made.ground_pins, made.vectors, made.arcs, made.texts, made.pours,
           static_cast<long long>(made.pour_points));
+    if (made.pour_failures)
+      std::printf("%lld polygon operations of the pours gave up\n",
+                  static_cast<long long>(made.pour_failures));
   }
   engine_exit(0);
   host_ui_set(nullptr);
