@@ -18,6 +18,9 @@
 // list their points). BM_PeakMemory is meant to run alone
 // in its process (--benchmark_filter=BM_PeakMemory) over files that already
 // exist: it reports the process's peak resident size after one load.
+// ZUROZA_BENCH_DESIGN=FILE adds rows for an outside design (a copy of it in
+// the folder): load, save, full redraw, contact lists and the two checks; a
+// design that does not load gives those rows an error instead.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -129,13 +132,22 @@ struct fixture {
     }
     return path;
   }
-  // Loads the design unless it is loaded already.
-  void load(int components, int layers, int pours) {
-    const std::string path = file_for(components, layers, pours);
-    if (loaded == path) return;
+  // The outside design of ZUROZA_BENCH_DESIGN, copied into the folder once
+  // (so that the checks' reports go there, not beside the original).
+  std::string design_copy() {
+    const std::filesystem::path from = std::getenv("ZUROZA_BENCH_DESIGN");
+    const std::filesystem::path to = folder / ("design_" + from.filename().string());
+    if (!std::filesystem::exists(to)) std::filesystem::copy_file(from, to);
+    return to.string();
+  }
+  // Loads the file unless it is loaded already: 0, or the loader's error.
+  int load_path(const std::string& path) {
+    if (loaded == path) return 0;
+    loaded.clear();
     design_path = path;
-    if (ddf_load() != 0) std::abort();
+    if (const int r = ddf_load(); r != 0) return r;
     loaded = path;
+    return 0;
   }
 };
 
@@ -148,9 +160,27 @@ int components_of(const benchmark::State& s) { return static_cast<int>(s.range(0
 int layers_of(const benchmark::State& s) { return static_cast<int>(s.range(1)); }
 int pours_of(const benchmark::State& s) { return static_cast<int>(s.range(2)); }
 
-// Loads the benchmark's board unless it is loaded already.
-void load_board(const benchmark::State& s) {
-  engine().load(components_of(s), layers_of(s), pours_of(s));
+// Set while a row of the outside design runs (those rows take no arguments).
+bool outside = false;
+
+// The file of the benchmark's board, generated when it is missing.
+std::string board_path(const benchmark::State& s) {
+  if (outside) return engine().design_copy();
+  return engine().file_for(components_of(s), layers_of(s), pours_of(s));
+}
+
+// Loads the benchmark's board unless it is loaded already: true, or false
+// with the benchmark ended as an error (an outside design that does not
+// load; a generated board that does not load ends the program).
+bool load_board(benchmark::State& s) {
+  if (const int r = engine().load_path(board_path(s)); r != 0) {
+    if (!outside) std::abort();
+    s.SkipWithError(("the design does not load: error " + std::to_string(r) + " at line " +
+                     std::to_string(ddf_last_error.line))
+                        .c_str());
+    return false;
+  }
+  return true;
 }
 
 // ---- What a board holds ------------------------------------------------------------
@@ -196,8 +226,8 @@ contents board_contents() {
 }
 
 void BM_Load(benchmark::State& state) {
-  const std::string path =
-      engine().file_for(components_of(state), layers_of(state), pours_of(state));
+  const std::string path = board_path(state);
+  if (!load_board(state)) return;
   for (auto _ : state) {
     design_path = path;
     if (ddf_load() != 0) std::abort();
@@ -214,7 +244,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_Save(benchmark::State& state) {
-  load_board(state);
+  if (!load_board(state)) return;
   const std::string out = (engine().folder / "saved.ddf").string();
   for (auto _ : state) {
     if (ddf_save(out.c_str()) != 0) std::abort();
@@ -232,7 +262,7 @@ constexpr int W = 1920, H = 1080;
 constexpr int64_t WINDOW_20MM = 20 * 1200 * 10 / 254;
 
 void redraw(benchmark::State& state, bool zoomed) {
-  load_board(state);
+  if (!load_board(state)) return;
   CRasterSurface s(8);
   s.Resize(W, H);
   const int64_t bw = int64_t(board_max.x) - board_min.x, bh = int64_t(board_max.y) - board_min.y;
@@ -276,7 +306,7 @@ int count_fn(trc_handle* h, void* c) {
 // A 20 mm window on every layer at 1024 fixed places over the board; the
 // time is that of one query.
 void BM_WindowQuery20mm(benchmark::State& state) {
-  load_board(state);
+  if (!load_board(state)) return;
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> px(board_min.x, std::max(board_min.x, board_max.x - MM20));
   std::uniform_int_distribution<int32_t> py(board_min.y, std::max(board_min.y, board_max.y - MM20));
@@ -312,7 +342,7 @@ std::vector<pad_handle> all_pads() {
 
 // The copper contact list of every pad and via on each of its layers.
 void BM_PadContacts(benchmark::State& state) {
-  load_board(state);
+  if (!load_board(state)) return;
   const std::vector<pad_handle> pads = all_pads();
   uint64_t entries = 0, hash = 0;
   for (auto _ : state) {
@@ -339,7 +369,7 @@ void BM_PadContacts(benchmark::State& state) {
 
 // The lines of every net (each pad tested with the real connection test).
 void BM_Ratsnest(benchmark::State& state) {
-  load_board(state);
+  if (!load_board(state)) return;
   std::vector<rat_line> lines;
   for (auto _ : state) {
     lines.clear();
@@ -369,7 +399,7 @@ std::string report_text(const char* extension) {
 // ".con" report written. The digest counts the report's lines and hashes
 // the report and the connection lists.
 void BM_Connectivity(benchmark::State& state) {
-  load_board(state);
+  if (!load_board(state)) return;
   for (auto _ : state) {
     conncheck_single = 0;
     concheck_run();
@@ -392,7 +422,7 @@ void BM_Connectivity(benchmark::State& state) {
 // The batch design-rule check of every net, the ".err" report written. The
 // digest counts the report's lines and hashes the report.
 void BM_BatchDrc(benchmark::State& state) {
-  load_board(state);
+  if (!load_board(state)) return;
   for (auto _ : state) drc_run_all();
   const std::string text = report_text(".err");
   state.counters["positions"] = drc_error_count();
@@ -404,8 +434,7 @@ void BM_BatchDrc(benchmark::State& state) {
 
 // The peak resident size of this process after one load (run it alone).
 void BM_PeakMemory(benchmark::State& state) {
-  const std::string path =
-      engine().file_for(components_of(state), layers_of(state), pours_of(state));
+  const std::string path = board_path(state);
   for (auto _ : state) {
     design_path = path;
     if (ddf_load() != 0) std::abort();
@@ -443,6 +472,31 @@ BENCHMARK(BM_PadContacts)->Apply(sizes);
 BENCHMARK(BM_Ratsnest)->Apply(sizes);
 BENCHMARK(BM_Connectivity)->Apply(sizes_and_pours);
 BENCHMARK(BM_BatchDrc)->Apply(sizes_and_pours);
+// ZUROZA_BENCH_DESIGN=FILE adds rows for that design (named "design:FILE"):
+// load, save, full redraw, contact lists, connectivity and the design-rule
+// check.
+const bool outside_rows = [] {
+  const char* file = std::getenv("ZUROZA_BENCH_DESIGN");
+  if (!file || !*file) return false;
+  const std::string name = "design:" + std::filesystem::path(file).filename().string();
+  auto add = [&](const char* family, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark((std::string(family) + "/" + name).c_str(),
+                                 [fn](benchmark::State& st) {
+                                   outside = true;
+                                   fn(st);
+                                   outside = false;
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  };
+  add("BM_Load", BM_Load);
+  add("BM_Save", BM_Save);
+  add("BM_RedrawFull", BM_RedrawFull);
+  add("BM_PadContacts", BM_PadContacts);
+  add("BM_Connectivity", BM_Connectivity);
+  add("BM_BatchDrc", BM_BatchDrc);
+  return true;
+}();
+
 BENCHMARK(BM_PeakMemory)
     ->Args({5000, 4, 0})
     ->ArgNames({"components", "layers", "pours"})
