@@ -2,7 +2,12 @@
 // through the stores: components on a grid over the working area, each a
 // two-pin surface part (60 %) or a two-row through-hole part of 8 to 24
 // pins; every net joins a pin with one to three following pins by L-shaped
-// traces on the two outer layers. About 7.7 pads per component.
+// traces on the two outer layers. About 7.7 pads per component. The
+// micro-benchmarks use it on the bare stores, without the engine.
+//
+// Also the options of the realistic boards of scripts/bench
+// (realistic_board, pour_heavy_board), for benchmarks that start the engine
+// and want the same designs.
 #pragma once
 
 #include <algorithm>
