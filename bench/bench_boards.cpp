@@ -1,16 +1,26 @@
-// The rows of scripts/bench: the main operations on generated designs
-// (engine/db/boardgen.h) of 1,000 and 5,000 components on 2 and 4 layers,
-// with the pours. Every benchmark takes (components, layers) and sets a
-// label "count=N hash=H" describing its result, computed outside the timed
-// loop or from the last timed run, so that a speed-up is seen not to change
-// the answers.
+// The rows of scripts/bench: the main operations on the realistic generated
+// designs (engine/db/boardgen.h, bench/gen_board.h) of 1,000 and 5,000
+// components on 2 and 4 layers, and on the pour-heavy board of 200
+// components on 4 layers whose pours hold about 150,000 points, with load
+// and the checks also at 2 and 4 times its pour points. Every benchmark
+// takes (components, layers, pours): pours 0 is the realistic board, 1, 2
+// or 4 the pour-heavy board at that scale. It sets a label "count=N hash=H"
+// describing its result, computed outside the timed loop or from the last
+// timed run, so that a speed-up is seen not to change the answers.
 //
 // The design files are generated once into the folder named by
-// ZUROZA_BENCH_BOARDS ("gen<components>_<layers>.ddf", the files tools/boardgen
-// writes with -s 20260101) and kept there; without it into a temporary folder
-// removed at exit. BM_PeakMemory is meant to run alone in its process
-// (--benchmark_filter=BM_PeakMemory) over files that already exist: it
-// reports the process's peak resident size after one load.
+// ZUROZA_BENCH_BOARDS ("real<components>_<layers>.ddf" and
+// "heavy<components>_<layers>_<pours>x.ddf") and kept there; without it into
+// a temporary folder removed at exit. BM_Load also reports what the board
+// holds: component pads, vias, straight and any-angle segments, arcs, and
+// the points of the pours' fill contours; its hash covers those points as
+// well as the canonical dump (which counts a pour's contours but does not
+// list their points). BM_PeakMemory is meant to run alone
+// in its process (--benchmark_filter=BM_PeakMemory) over files that already
+// exist: it reports the process's peak resident size after one load.
+// ZUROZA_BENCH_DESIGN=FILE adds rows for an outside design (a copy of it in
+// the folder): load, save, full redraw, contact lists and the two checks; a
+// design that does not load gives those rows an error instead.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -42,13 +52,14 @@
 #include "engine/db/trc_query.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "gen_board.h"
 #include "host/gfx.h"
 #include "host/raster.h"
+#include "libs/graph/geom.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;
 constexpr uint64_t FNV_START = 1469598103934665603ull;
 
 uint64_t mix(uint64_t h, uint64_t v) {
@@ -105,28 +116,38 @@ struct fixture {
       std::filesystem::remove_all(folder, ignored);
     }
   }
-  std::string file_for(int components, int layers) {
-    const std::string path =
-        (folder / ("gen" + std::to_string(components) + "_" + std::to_string(layers) + ".ddf"))
-            .string();
+  // The board's file, generated when it is missing.
+  std::string file_for(int components, int layers, int pours) {
+    const std::string name =
+        pours == 0 ? "real" + std::to_string(components) + "_" + std::to_string(layers) + ".ddf"
+                   : "heavy" + std::to_string(components) + "_" + std::to_string(layers) + "_" +
+                         std::to_string(pours) + "x.ddf";
+    const std::string path = (folder / name).string();
     if (!std::filesystem::exists(path)) {
-      boardgen_options o;
-      o.components = components;
-      o.layers = layers;
-      o.seed = SEED;
-      boardgen_build(o);
-      ddf_save(path.c_str());
+      boardgen_options o =
+          pours == 0 ? gen::realistic_board(components, layers) : gen::pour_heavy_board(pours);
+      if (o.components != components || o.layers != layers) std::abort();
+      if (boardgen_build(o) != 0 || ddf_save(path.c_str()) != 0) std::abort();
       loaded.clear();
     }
     return path;
   }
-  // Loads the design unless it is loaded already.
-  void load(int components, int layers) {
-    const std::string path = file_for(components, layers);
-    if (loaded == path) return;
+  // The outside design of ZUROZA_BENCH_DESIGN, copied into the folder once
+  // (so that the checks' reports go there, not beside the original).
+  std::string design_copy() {
+    const std::filesystem::path from = std::getenv("ZUROZA_BENCH_DESIGN");
+    const std::filesystem::path to = folder / ("design_" + from.filename().string());
+    if (!std::filesystem::exists(to)) std::filesystem::copy_file(from, to);
+    return to.string();
+  }
+  // Loads the file unless it is loaded already: 0, or the loader's error.
+  int load_path(const std::string& path) {
+    if (loaded == path) return 0;
+    loaded.clear();
     design_path = path;
-    if (ddf_load() != 0) std::abort();
+    if (const int r = ddf_load(); r != 0) return r;
     loaded = path;
+    return 0;
   }
 };
 
@@ -137,20 +158,93 @@ fixture& engine() {
 
 int components_of(const benchmark::State& s) { return static_cast<int>(s.range(0)); }
 int layers_of(const benchmark::State& s) { return static_cast<int>(s.range(1)); }
+int pours_of(const benchmark::State& s) { return static_cast<int>(s.range(2)); }
+
+// Set while a row of the outside design runs (those rows take no arguments).
+bool outside = false;
+
+// The file of the benchmark's board, generated when it is missing.
+std::string board_path(const benchmark::State& s) {
+  if (outside) return engine().design_copy();
+  return engine().file_for(components_of(s), layers_of(s), pours_of(s));
+}
+
+// Loads the benchmark's board unless it is loaded already: true, or false
+// with the benchmark ended as an error (an outside design that does not
+// load; a generated board that does not load ends the program).
+bool load_board(benchmark::State& s) {
+  if (const int r = engine().load_path(board_path(s)); r != 0) {
+    if (!outside) std::abort();
+    s.SkipWithError(("the design does not load: error " + std::to_string(r) + " at line " +
+                     std::to_string(ddf_last_error.line))
+                        .c_str());
+    return false;
+  }
+  return true;
+}
+
+// ---- What a board holds ------------------------------------------------------------
+
+struct contents {
+  int64_t pins = 0, vias = 0, segments = 0, arcs = 0, pours = 0, pour_points = 0;
+  uint64_t fill_hash = FNV_START;  // over the fill contours' points (the dump counts contours)
+};
+contents* tally = nullptr;
+
+contents board_contents() {
+  contents c;
+  tally = &c;
+  pad_for_each([](pad_handle* h) {
+    ++(h->pad->cmp ? tally->pins : tally->vias);
+    return 0;
+  });
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void*) {
+        const int kind = h->kind & static_cast<uint8_t>(~TRC_UNSTORED);
+        if (kind == TRC_ARC) {
+          ++tally->arcs;
+        } else if (kind == TRC_POLY) {
+          ++tally->pours;
+          for (const glist* l = static_cast<const trc_poly*>(h->rec)->fill; l; l = l->next) {
+            for (const gpnt* p = l->item ? l->item->pnts : nullptr; p; p = p->next) {
+              ++tally->pour_points;
+              tally->fill_hash =
+                  mix(tally->fill_hash,
+                      (uint64_t{static_cast<uint32_t>(p->x)} << 32) | static_cast<uint32_t>(p->y));
+            }
+            tally->fill_hash = mix(tally->fill_hash, 0xC0FFEEull);  // end of a contour
+          }
+        } else {
+          ++tally->segments;
+        }
+        return 0;
+      },
+      nullptr);
+  tally = nullptr;
+  return c;
+}
 
 void BM_Load(benchmark::State& state) {
-  const std::string path = engine().file_for(components_of(state), layers_of(state));
+  const std::string path = board_path(state);
+  if (!load_board(state)) return;
   for (auto _ : state) {
     design_path = path;
     if (ddf_load() != 0) std::abort();
   }
   engine().loaded = path;
   const std::string dump = dump_design();
-  set_digest(state, dump_lines(dump), fnv(dump));
+  const contents c = board_contents();
+  state.counters["pins"] = static_cast<double>(c.pins);
+  state.counters["vias"] = static_cast<double>(c.vias);
+  state.counters["segments"] = static_cast<double>(c.segments);
+  state.counters["arcs"] = static_cast<double>(c.arcs);
+  state.counters["pour_points"] = static_cast<double>(c.pour_points);
+  set_digest(state, dump_lines(dump), mix(fnv(dump), c.fill_hash));
 }
 
 void BM_Save(benchmark::State& state) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   const std::string out = (engine().folder / "saved.ddf").string();
   for (auto _ : state) {
     if (ddf_save(out.c_str()) != 0) std::abort();
@@ -168,7 +262,7 @@ constexpr int W = 1920, H = 1080;
 constexpr int64_t WINDOW_20MM = 20 * 1200 * 10 / 254;
 
 void redraw(benchmark::State& state, bool zoomed) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   CRasterSurface s(8);
   s.Resize(W, H);
   const int64_t bw = int64_t(board_max.x) - board_min.x, bh = int64_t(board_max.y) - board_min.y;
@@ -212,7 +306,7 @@ int count_fn(trc_handle* h, void* c) {
 // A 20 mm window on every layer at 1024 fixed places over the board; the
 // time is that of one query.
 void BM_WindowQuery20mm(benchmark::State& state) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   std::mt19937 rng(7);
   std::uniform_int_distribution<int32_t> px(board_min.x, std::max(board_min.x, board_max.x - MM20));
   std::uniform_int_distribution<int32_t> py(board_min.y, std::max(board_min.y, board_max.y - MM20));
@@ -248,7 +342,7 @@ std::vector<pad_handle> all_pads() {
 
 // The copper contact list of every pad and via on each of its layers.
 void BM_PadContacts(benchmark::State& state) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   const std::vector<pad_handle> pads = all_pads();
   uint64_t entries = 0, hash = 0;
   for (auto _ : state) {
@@ -275,7 +369,7 @@ void BM_PadContacts(benchmark::State& state) {
 
 // The lines of every net (each pad tested with the real connection test).
 void BM_Ratsnest(benchmark::State& state) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   std::vector<rat_line> lines;
   for (auto _ : state) {
     lines.clear();
@@ -305,7 +399,7 @@ std::string report_text(const char* extension) {
 // ".con" report written. The digest counts the report's lines and hashes
 // the report and the connection lists.
 void BM_Connectivity(benchmark::State& state) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   for (auto _ : state) {
     conncheck_single = 0;
     concheck_run();
@@ -328,7 +422,7 @@ void BM_Connectivity(benchmark::State& state) {
 // The batch design-rule check of every net, the ".err" report written. The
 // digest counts the report's lines and hashes the report.
 void BM_BatchDrc(benchmark::State& state) {
-  engine().load(components_of(state), layers_of(state));
+  if (!load_board(state)) return;
   for (auto _ : state) drc_run_all();
   const std::string text = report_text(".err");
   state.counters["positions"] = drc_error_count();
@@ -340,7 +434,7 @@ void BM_BatchDrc(benchmark::State& state) {
 
 // The peak resident size of this process after one load (run it alone).
 void BM_PeakMemory(benchmark::State& state) {
-  const std::string path = engine().file_for(components_of(state), layers_of(state));
+  const std::string path = board_path(state);
   for (auto _ : state) {
     design_path = path;
     if (ddf_load() != 0) std::abort();
@@ -350,28 +444,61 @@ void BM_PeakMemory(benchmark::State& state) {
   getrusage(RUSAGE_SELF, &usage);
   state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
   const std::string dump = dump_design();
-  set_digest(state, dump_lines(dump), fnv(dump));
+  set_digest(state, dump_lines(dump), mix(fnv(dump), board_contents().fill_hash));
 }
 
+// The realistic boards and the pour-heavy board at scale 1.
 void sizes(benchmark::internal::Benchmark* b) {
   for (int components : {1000, 5000})
-    for (int layers : {2, 4}) b->Args({components, layers});
-  b->ArgNames({"components", "layers"})->Unit(benchmark::kMillisecond);
+    for (int layers : {2, 4}) b->Args({components, layers, 0});
+  b->Args({gen::POUR_HEAVY_COMPONENTS, gen::POUR_HEAVY_LAYERS, 1});
+  b->ArgNames({"components", "layers", "pours"})->Unit(benchmark::kMillisecond);
+}
+
+// The same, and the pour-heavy board at 2 and 4 times its pour points.
+void sizes_and_pours(benchmark::internal::Benchmark* b) {
+  sizes(b);
+  for (int scale : {2, 4}) b->Args({gen::POUR_HEAVY_COMPONENTS, gen::POUR_HEAVY_LAYERS, scale});
 }
 
 }  // namespace
 
-BENCHMARK(BM_Load)->Apply(sizes);
+BENCHMARK(BM_Load)->Apply(sizes_and_pours);
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_RedrawFull)->Apply(sizes);
 BENCHMARK(BM_RedrawWindow20mm)->Apply(sizes);
 BENCHMARK(BM_WindowQuery20mm)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadContacts)->Apply(sizes);
 BENCHMARK(BM_Ratsnest)->Apply(sizes);
-BENCHMARK(BM_Connectivity)->Apply(sizes);
-BENCHMARK(BM_BatchDrc)->Apply(sizes);
+BENCHMARK(BM_Connectivity)->Apply(sizes_and_pours);
+BENCHMARK(BM_BatchDrc)->Apply(sizes_and_pours);
+// ZUROZA_BENCH_DESIGN=FILE adds rows for that design (named "design:FILE"):
+// load, save, full redraw, contact lists, connectivity and the design-rule
+// check.
+const bool outside_rows = [] {
+  const char* file = std::getenv("ZUROZA_BENCH_DESIGN");
+  if (!file || !*file) return false;
+  const std::string name = "design:" + std::filesystem::path(file).filename().string();
+  auto add = [&](const char* family, void (*fn)(benchmark::State&)) {
+    benchmark::RegisterBenchmark((std::string(family) + "/" + name).c_str(),
+                                 [fn](benchmark::State& st) {
+                                   outside = true;
+                                   fn(st);
+                                   outside = false;
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  };
+  add("BM_Load", BM_Load);
+  add("BM_Save", BM_Save);
+  add("BM_RedrawFull", BM_RedrawFull);
+  add("BM_PadContacts", BM_PadContacts);
+  add("BM_Connectivity", BM_Connectivity);
+  add("BM_BatchDrc", BM_BatchDrc);
+  return true;
+}();
+
 BENCHMARK(BM_PeakMemory)
-    ->Args({5000, 4})
-    ->ArgNames({"components", "layers"})
+    ->Args({5000, 4, 0})
+    ->ArgNames({"components", "layers", "pours"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

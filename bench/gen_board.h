@@ -2,7 +2,12 @@
 // through the stores: components on a grid over the working area, each a
 // two-pin surface part (60 %) or a two-row through-hole part of 8 to 24
 // pins; every net joins a pin with one to three following pins by L-shaped
-// traces on the two outer layers. About 7.7 pads per component.
+// traces on the two outer layers. About 7.7 pads per component. The
+// micro-benchmarks use it on the bare stores, without the engine.
+//
+// Also the options of the realistic boards of scripts/bench
+// (realistic_board, pour_heavy_board), for benchmarks that start the engine
+// and want the same designs.
 #pragma once
 
 #include <algorithm>
@@ -11,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/db/boardgen.h"
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
 #include "engine/db/pad_sizes.h"
@@ -109,6 +115,46 @@ inline int64_t build_board(int components, uint32_t seed) {
     net = (net + 1) % 60000;
   }
   return traces;
+}
+
+// ---- The boards of scripts/bench ---------------------------------------------------------
+//
+// The designs bench/bench_boards.cpp measures, for every benchmark that
+// wants the same boards (engine/db/boardgen.h makes them; the engine must be
+// started). Changing them changes every digest of the table.
+
+constexpr uint64_t BENCH_SEED = 20260101;
+
+// The realistic board of 1,000 or 5,000 components on 2 or 4 layers: its
+// pours in squares of 5 x 5 cells, 16 points to a full circle of a cut-out.
+// Component values keep the "4K7" form: the component store does not take a
+// decimal comma in a value yet.
+inline boardgen_options realistic_board(int components, int layers) {
+  boardgen_options o;
+  o.components = components;
+  o.layers = layers;
+  o.seed = BENCH_SEED;
+  o.realistic = true;
+  o.pour_tile = 5;
+  o.pour_arc_points = 16;
+  return o;
+}
+
+// The pour-heavy board: 200 components on 4 layers, every layer poured in
+// one piece. At scale 1 its fills hold about 150,000 points (52 points to a
+// full circle of a cut-out); scale 2 and 4 double and quadruple the points
+// per circle.
+constexpr int POUR_HEAVY_COMPONENTS = 200;
+constexpr int POUR_HEAVY_LAYERS = 4;
+inline boardgen_options pour_heavy_board(int scale) {
+  boardgen_options o;
+  o.components = POUR_HEAVY_COMPONENTS;
+  o.layers = POUR_HEAVY_LAYERS;
+  o.seed = BENCH_SEED;
+  o.realistic = true;
+  o.pour_every_layer = true;
+  o.pour_arc_points = 52 * scale;
+  return o;
 }
 
 inline std::vector<pad_handle>* pad_sink = nullptr;

@@ -1,9 +1,14 @@
-// boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] [-nopour] OUT.ddf
+// boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] [-nopour]
+//          [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma]] OUT.ddf
 //
 // Generates a design (src/engine/db/boardgen.h: 1..5000 components, 2 or 4
 // layers, the same file for the same options) and writes it as a design file
-// through the engine's writer, replacing OUT.ddf safely. Prints what was
-// made; errors go to standard error with status 1.
+// through the engine's writer, replacing OUT.ddf safely. -real makes the
+// realistic board; with it -pourall pours every copper layer, -arcpoints sets
+// the points per full circle of the pours' cut-outs (8..1024, 16), -tile the
+// side of one pour area in cells (0: one pour a layer) and -comma writes
+// component values with a decimal comma. Prints what was made; errors go to
+// standard error with status 1.
 #include "engine/db/boardgen.h"
 
 #include <cstdio>
@@ -28,7 +33,8 @@ struct stderr_ui : host_ui_if {
 int usage() {
   std::fprintf(
       stderr,
-      "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] [-nopour] OUT.ddf\n");
+      "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] [-nopour]\n"
+      "                [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma]] OUT.ddf\n");
   return 2;
 }
 
@@ -49,7 +55,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     long long v = 0;
-    if (i + 1 < argc && (a == "-n" || a == "-l" || a == "-s" || a == "-name")) {
+    if (i + 1 < argc && (a == "-n" || a == "-l" || a == "-s" || a == "-name" || a == "-arcpoints" ||
+                         a == "-tile")) {
       const char* value = argv[++i];
       if (a == "-name") {
         name = value;
@@ -59,11 +66,21 @@ int main(int argc, char** argv) {
         o.layers = static_cast<int>(v);
       } else if (a == "-s" && number(value, 0, 0x7FFFFFFFFFFFFFFFll, &v)) {
         o.seed = static_cast<uint64_t>(v);
+      } else if (a == "-arcpoints" && number(value, 8, 1024, &v)) {
+        o.pour_arc_points = static_cast<int>(v);
+      } else if (a == "-tile" && number(value, 0, 1000, &v)) {
+        o.pour_tile = static_cast<int>(v);
       } else {
         return usage();
       }
     } else if (a == "-nopour") {
       o.pours = false;
+    } else if (a == "-real") {
+      o.realistic = true;
+    } else if (a == "-pourall") {
+      o.pour_every_layer = true;
+    } else if (a == "-comma") {
+      o.comma_values = true;
     } else if (a[0] != '-' && !out) {
       out = argv[i];
     } else {
@@ -86,6 +103,15 @@ int main(int argc, char** argv) {
     std::printf("%s: %d components, %d nets, %d of %d connections routed, %d segments, %d vias\n",
                 out, made.components, made.nets, made.routed, made.connections, made.segments,
                 made.vias);
+    if (o.realistic)
+      std::printf(
+          "%d pins (%d on ground), %d any-angle segments, %d arcs, %d texts on copper, %d pours "
+          "of %lld points\n",
+          made.pins, made.ground_pins, made.vectors, made.arcs, made.texts, made.pours,
+          static_cast<long long>(made.pour_points));
+    if (made.pour_failures)
+      std::printf("%lld polygon operations of the pours gave up\n",
+                  static_cast<long long>(made.pour_failures));
   }
   engine_exit(0);
   host_ui_set(nullptr);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/db/att.h"
+#include "engine/db/boardgen_real.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
 #include "engine/db/ddf_load.h"
@@ -25,20 +26,7 @@
 
 namespace {
 
-// A small generator of its own (splitmix64), so that a seed gives the same
-// board with every standard library.
-struct rng {
-  uint64_t state;
-  uint64_t next() {
-    state += 0x9E3779B97F4A7C15ull;
-    uint64_t z = state;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return n <= 1 ? 0 : static_cast<int>(next() % static_cast<uint64_t>(n)); }
-  bool chance(int percent) { return below(100) < percent; }
-};
+using rng = boardgen_rng;
 
 constexpr int32_t CELL = 600;    // one part per cell
 constexpr int32_t MARGIN = 360;  // board edge to the first cell
@@ -241,13 +229,7 @@ std::string name_of(const char* prefix, int n) { return prefix + std::to_string(
 
 }  // namespace
 
-int boardgen_build(const boardgen_options& o, boardgen_result* result) {
-  if (o.components < BOARDGEN_MIN_COMPONENTS || o.components > BOARDGEN_MAX_COMPONENTS ||
-      (o.layers != 2 && o.layers != 4) || !o.name || !o.name[0] || std::strlen(o.name) > 20 ||
-      std::strchr(o.name, ' '))
-    return -1;
-  generator g;
-  g.r.state = o.seed;
+void boardgen_design_start(const boardgen_options& o) {
   design_new();
   design_name = o.name;
   // The values only a design file sets, as a new file would have them, so
@@ -267,6 +249,26 @@ int boardgen_build(const boardgen_options& o, boardgen_result* result) {
   num_layers = o.layers;
   layer_stack_default();
   via_spans_restore();
+}
+
+int boardgen_build(const boardgen_options& o, boardgen_result* result) {
+  if (o.components < BOARDGEN_MIN_COMPONENTS || o.components > BOARDGEN_MAX_COMPONENTS ||
+      (o.layers != 2 && o.layers != 4) || !o.name || !o.name[0] || std::strlen(o.name) > 20 ||
+      std::strchr(o.name, ' '))
+    return -1;
+  if (o.realistic &&
+      (o.pour_arc_points < 8 || o.pour_arc_points > 1024 || o.pour_tile < 0 || o.pour_tile > 1000))
+    return -1;
+  boardgen_design_start(o);
+  if (o.realistic) {
+    boardgen_result made;
+    boardgen_real_build(o, &made);
+    design_modified = 0;
+    if (result) *result = made;
+    return 0;
+  }
+  generator g;
+  g.r.state = o.seed;
   g.vertical_layer = num_layers;
   define_technology();
 
