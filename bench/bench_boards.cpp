@@ -1,5 +1,5 @@
 // The rows of scripts/bench: the main operations on generated designs
-// (engine/db/boardgen.h) of 1,000 and 5,000 components on 2 and 4 layers,
+// (engine/files/boardgen.h) of 1,000 and 5,000 components on 2 and 4 layers,
 // with the pours. Every benchmark takes (components, layers) and sets a
 // label "count=N hash=H" describing its result, computed outside the timed
 // loop or from the last timed run, so that a speed-up is seen not to change
@@ -29,19 +29,19 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
-#include "engine/db/boardgen.h"
 #include "engine/db/contacts.h"
-#include "engine/db/ddf_load.h"
-#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_write.h"
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/rtl/paths.h"

@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"

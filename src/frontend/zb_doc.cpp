@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "engine/db/design.h"
-#include "engine/db/design_io.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
+#include "engine/files/design_io.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_util.h"

@@ -24,11 +24,11 @@
 #include <thread>
 
 #include "engine/db/design.h"
-#include "engine/db/design_io.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/nets.h"
 #include "engine/db/trc.h"
+#include "engine/engine_life.h"
+#include "engine/files/design_io.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_cmds.h"
