@@ -82,8 +82,6 @@ void cmp_pool_create() {
   cmp_list = nullptr;
   cmp_last = nullptr;
   if (!cmp_pool) cmp_pool = blk_create(sizeof(cmp_rec), CMP_RECS_PER_BLOCK);
-  // A shape replaced under its name takes its components along.
-  shape_replace_hook_set(cmp_shape_replaced);
   cmp_pad_services_register();
 }
 
