@@ -18,6 +18,7 @@
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_records.h"
 #include "engine/files/ddf_write.h"
+#include "engine/files/design_io.h"
 #include "host/backend.h"
 
 namespace {
@@ -126,9 +127,9 @@ int timed_scratch_save(double* seconds) {
 // What the tool does after the engine is up; the exit status.
 int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
   FILE* times = (o.save || o.check) ? out : err;  // never into a dump
-  design_path = o.file;
   const auto load_start = tool_clock::now();
-  const int loaded = ddf_load();
+  // Named by the file, as the program's open names it (reports go beside it).
+  const int loaded = design_load(o.file);
   const double load_seconds = seconds_since(load_start);
   for (const std::string& note : ddf_load_notes()) std::fprintf(err, "note: %s\n", note.c_str());
   if (loaded != 0) {

@@ -428,6 +428,28 @@ TEST_F(ShellDocument, OpenModifySaveReopenGivesTheSameStores) {
   EXPECT_EQ(dump_design(), before);
 }
 
+// The document keeps no modified flag of its own: it reads the engine's, so
+// that whatever the engine marks or clears is what the title and the save
+// prompt see; marking it again still refreshes the title.
+TEST_F(ShellDocument, TheModifiedStateIsTheEngines) {
+  EXPECT_FALSE(doc.IsModified());
+  int changes = 0;
+  QObject::connect(&doc, &CZbwinDoc::documentChanged, [&changes] { ++changes; });
+  design_modified = 1;  // an engine command that changed the design
+  EXPECT_TRUE(doc.IsModified());
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(changes, 1);
+  design_modified = 0;  // cleared by the engine (a load, a new design)
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.SaveModified(), 1);
+  EXPECT_TRUE(ui.asked.empty());
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(design_modified, 1);
+  doc.SetModifiedFlag(false);
+  EXPECT_EQ(design_modified, 0);
+  EXPECT_EQ(changes, 3);
+}
+
 // The engine's own loader and writer, registered at start-up: a design file
 // opens, saves in place and reopens to the same stores; a refused save keeps
 // the old file and the modified mark.

@@ -17,6 +17,7 @@
 #include "engine/db/tech.h"
 #include "engine/files/ddf_records.h"
 #include "engine/files/ddf_stage.h"
+#include "engine/files/design_io.h"
 #include "engine/files/field.h"
 #include "engine/files/net_import.h"
 #include "engine/files/placement.h"
@@ -175,19 +176,19 @@ struct load_state {
 
 // Shows that the file could not be read, with its name, the kind of the bad
 // record and its line.
-void report_bad_record(int line, int letter) {
+void report_bad_record(const std::string& path, int line, int letter) {
   ddf_last_error = {line, letter};
-  const std::string file = path_file_part(design_path.c_str());
+  const std::string file = path_file_part(path.c_str());
   show_error(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line);
 }
 
 // The file is missing: a placement file of its name in the folder above the
 // PCBs folder would be imported with its netlist.
-int load_fallback() {
-  if (design_path.find_first_of("*?") != std::string::npos) return 0;
+int load_fallback(const std::string& path) {
+  if (path.find_first_of("*?") != std::string::npos) return 0;
   const std::string above = path_join(std::string(".."), pcbs_folder);
   char placement[PATH_MAX];
-  if (path_join(placement, path_file_part(design_path.c_str()), above.c_str()) == 0 &&
+  if (path_join(placement, path_file_part(path.c_str()), above.c_str()) == 0 &&
       path_set_ext(placement, ".plc") == 0) {
     struct stat st;
     std::string found;
@@ -339,26 +340,33 @@ void tech_clear() {
 }
 
 int ddf_load() {
+  const std::string file = design_path;
+  return ddf_load(file.c_str());
+}
+
+int ddf_load(const char* path) {
+  // The path may be design_path's own text, which a failed load empties.
+  const std::string file = path ? path : "";
   ddf_stage_clear();
   ddf_notes_clear();
   ddf_loading = 1;
   ddf_last_error = {0, 0};
   load_state st;
-  st.scan = scan_open_text(design_path.c_str());
+  st.scan = scan_open_text(file.c_str());
   if (!st.scan) {
     ddf_loading = 0;
     // A FIFO, device or oversized file is named as such; a missing file (or
     // a folder) goes to the placement fallback and its not-found error.
     if (open_refused_unreadable_kind()) {
-      show_open_error(design_path.c_str());
+      show_open_error(file.c_str());
       return DDF_LOAD_MISSING;
     }
-    return load_fallback();
+    return load_fallback(file);
   }
   // A long load can be stopped with the user break, as the checks can.
   abort_poll();  // a break left over from before is dropped
   scan_poll_set(st.scan, abort_poll);
-  debug_log("\n\nLoading file '%s'", design_path.c_str());
+  debug_log("\n\nLoading file '%s'", file.c_str());
   debug_log_stamp();
   ddf_stage_show('@');
   design_life_clear();
@@ -382,7 +390,7 @@ int ddf_load() {
     result = read_record(st, letter);
     if (result != 0) {
       // A record cut by a stopped reading is reported as the stop, below.
-      if (!scan_stopped(st.scan)) report_bad_record(line, letter);
+      if (!scan_stopped(st.scan)) report_bad_record(file, line, letter);
       ddf_stage_show(0);
       break;
     }
@@ -394,20 +402,20 @@ int ddf_load() {
   }
   if (scan_stopped(st.scan) != SCAN_STOPPED_NO) {
     if (scan_stopped(st.scan) == SCAN_STOPPED_ABORT)
-      show_error(ERR_LOAD_STOPPED, std::string(path_file_part(design_path.c_str())));
+      show_error(ERR_LOAD_STOPPED, std::string(path_file_part(file.c_str())));
     else
-      show_error(ERR_FILE_TOO_LARGE, design_path,
+      show_error(ERR_FILE_TOO_LARGE, file,
                  static_cast<unsigned>(file_read_limit() / (1024 * 1024)));
     result = BAD;
   }
   // Every net a record named must have its net record.
   if (result == 0 && ddf_counts.max_net >= static_cast<int64_t>(net_count)) {
-    report_bad_record(ddf_counts.max_net_line, ddf_counts.max_net_letter);
+    report_bad_record(file, ddf_counts.max_net_line, ddf_counts.max_net_letter);
     result = BAD;
   }
 
   design_modified = 0;
-  debug_log("\nFinished loading '%s'", path_file_part(design_path.c_str()));
+  debug_log("\nFinished loading '%s'", path_file_part(file.c_str()));
   debug_log_stamp();
   via_spans_restore();
   shape_ordinal_clear();
@@ -422,6 +430,13 @@ int ddf_load() {
   }
   tech_changed();
   return 0;
+}
+
+int ddf_load_design(const char* path) {
+  const int r = ddf_load(path);
+  if (r == 0) return DESIGN_LOAD_OK;
+  if (r == DDF_LOAD_MISSING) return DESIGN_LOAD_NOT_OPENED;
+  return DESIGN_LOAD_FAILED;
 }
 
 void ddf_load_reset() {

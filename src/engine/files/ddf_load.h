@@ -1,9 +1,8 @@
-// The design file loader: reads the file named by design_path into the
-// emptied design. The file is a sequence of records, each '*' followed by a
-// letter: P header, T technology, S shape, C component, L copper, V vias,
-// N net, X text. The header comes first; its version selects the layout of
-// every later record, and the board is re-centred on the origin by offsets
-// that every later record adds to its coordinates.
+// The design file loader: reads a design file into the emptied design. The file is a sequence of
+// records, each '*' followed by a letter: P header, T technology, S shape, C component, L copper, V
+// vias, N net, X text. The header comes first; its version selects the layout of every later
+// record, and the board is re-centred on the origin by offsets that every later record adds to its
+// coordinates.
 //
 // Every number and index taken from the file is range-checked before use.
 // A structural value out of range (a layer, a code that indexes a table, a
@@ -55,11 +54,20 @@ extern ddf_error_place ddf_last_error;
 // 'C'; an unknown letter in quotes).
 std::string ddf_record_kind(int letter);
 
-// Loads design_path. 0 loaded (also: a path with a wildcard, nothing
-// changed); DDF_LOAD_MISSING the file and its placement file are missing
-// (the design is left as it was); DDF_LOAD_VERSION an unsupported version;
-// -1 or -2 a bad record.
+// Loads the design file at path. 0 loaded (also: a path with a wildcard,
+// nothing changed); DDF_LOAD_MISSING the file and its placement file are
+// missing (the design is left as it was); DDF_LOAD_VERSION an unsupported
+// version; -1 or -2 a bad record. Its messages name the path; the design's
+// name (design_path) is left to the caller (design_load names it), except
+// that a failed load leaves the design unnamed. The placement fallback's
+// logs go beside the design's name.
+int ddf_load(const char* path);
+// Loads design_path (ddf_load of it).
 int ddf_load();
+// The loader as the design_io service's load (engine/files/design_io.h):
+// ddf_load's result as DESIGN_LOAD_OK, DESIGN_LOAD_NOT_OPENED (the file and
+// its placement file are missing) or DESIGN_LOAD_FAILED.
+int ddf_load_design(const char* path);
 
 // The header record after its letter: name, version, then the fields of that
 // version. 0, or a field error; *major is -1 when the version is not

@@ -482,21 +482,11 @@ int write_texts(std::string* out) {
   return 0;
 }
 
-int io_load(const char* path) {
-  // The path may be design_path's own text.
-  const std::string file = path ? path : "";
-  design_path = file;
-  const int r = ddf_load();
-  if (r == 0) return DESIGN_LOAD_OK;
-  if (r == DDF_LOAD_MISSING) return DESIGN_LOAD_NOT_OPENED;
-  return DESIGN_LOAD_FAILED;
-}
+}  // namespace
 
-int io_save(const char* path) {
+int ddf_save_design(const char* path) {
   return ddf_save(path) == DDF_WRITE_OK ? DESIGN_SAVE_OK : DESIGN_SAVE_FAILED;
 }
-
-}  // namespace
 
 int ddf_write_text(std::string* out) {
   out->clear();
@@ -531,7 +521,7 @@ void ddf_io_register() {
   // A service installed before start-up (a test's stand-in) stays.
   if (design_load_available() || design_save_available()) return;
   design_io_service service;
-  service.load = io_load;
-  service.save = io_save;
+  service.load = ddf_load_design;
+  service.save = ddf_save_design;
   design_io_set(service);
 }

@@ -41,6 +41,11 @@ int ddf_write_text(std::string* out);
 // caller: it stays set after any failure.
 int ddf_save(const char* path);
 
-// Registers the loader and the writer as the design_io service (engine
-// start-up), unless a service was installed before (a test's stand-in).
+// The writer as the design_io service's save (engine/files/design_io.h):
+// ddf_save's result as DESIGN_SAVE_OK or DESIGN_SAVE_FAILED.
+int ddf_save_design(const char* path);
+
+// Registers the loader (ddf_load_design) and the writer (ddf_save_design) as
+// the design_io service (engine start-up), unless a service was installed
+// before (a test's stand-in).
 void ddf_io_register();

@@ -3,6 +3,10 @@
 // whatever module provides them. The module that reads and writes design
 // files registers itself at start-up; until it does, both entry points report
 // "not available in this build" through the numbered errors and fail.
+//
+// The entry points take the design's path and hand it on to the loader and
+// the writer; they are also where opening and saving name the design
+// (design_path, engine/db/design.h), so that the document never sets it.
 #pragma once
 
 // Results of design_load.
@@ -37,8 +41,15 @@ struct design_io_service {
 // default for that direction. Returns the previous service.
 design_io_service design_io_set(const design_io_service& service);
 
-// The two entry points.
+// Loads the design at path. While the loader runs the design is named path
+// (its messages and the logs of an import read it). Afterwards: loaded, it
+// keeps that name; when nothing was read (DESIGN_LOAD_NOT_OPENED,
+// DESIGN_LOAD_UNAVAILABLE) the previous name comes back; after any other
+// result (a failed or partial load) the design is unnamed, so that a later
+// Save asks for a name instead of writing over the file.
 int design_load(const char* path);
+// Saves the design to path; once it is saved the design is named path. A
+// failed save keeps the name it had.
 int design_save(const char* path);
 
 // True when a loader (or a writer) has been registered.

@@ -294,6 +294,37 @@ TEST_F(DdfWrite, TheDesignIoServiceOpensAndSaves) {
   EXPECT_EQ(design_load(dir.write("bad.ddf", "*P X 4 80\n1,2\n").c_str()), DESIGN_LOAD_FAILED);
 }
 
+// The path goes through to the loader and the writer; opening and saving
+// name the design by their result: a load names it, a file that does not
+// open keeps the name it had, a failed load leaves it unnamed, and only a
+// save that succeeds renames it.
+TEST_F(DdfWrite, OpenAndSaveNameTheDesignByTheirResult) {
+  const std::string in = dir.write("A.ddf", zt::test_data_text("designs/full480.ddf"));
+  ASSERT_EQ(design_load(in.c_str()), DESIGN_LOAD_OK);
+  EXPECT_EQ(design_path, in);
+  const std::string a = dump_design();
+  EXPECT_EQ(design_load(dir.file("missing.ddf").c_str()), DESIGN_LOAD_NOT_OPENED);
+  EXPECT_EQ(design_path, in);
+  EXPECT_EQ(dump_design(), a);
+  EXPECT_EQ(design_save(dir.file("no/such/folder/B.ddf").c_str()), DESIGN_SAVE_FAILED);
+  EXPECT_EQ(design_path, in);
+  const std::string out = dir.file("B.ddf");
+  ASSERT_EQ(design_save(out.c_str()), DESIGN_SAVE_OK);
+  EXPECT_EQ(design_path, out);
+  EXPECT_EQ(design_load(dir.write("bad.ddf", "*P X 4 80\n1,2\n").c_str()), DESIGN_LOAD_FAILED);
+  EXPECT_EQ(design_path, "");
+
+  // The loader itself reads the path it is given and names it in its
+  // messages; the design's name is its caller's.
+  host.clear_log();
+  EXPECT_EQ(ddf_load(dir.write("worse.ddf", "*P X 4 80\n1,2\n").c_str()), DDF_LOAD_EOF);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find("worse.ddf"), std::string::npos) << host.warnings()[0];
+  ASSERT_EQ(ddf_load(out.c_str()), 0);
+  EXPECT_EQ(design_path, "");
+  EXPECT_EQ(dump_design(), a);
+}
+
 namespace {
 int stand_in_load(const char*) { return DESIGN_LOAD_NOT_OPENED; }
 }  // namespace
