@@ -37,6 +37,7 @@
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
 #include "host/prompts.h"
+#include "libs/rtl/fatal.h"
 #include "libs/rtl/safefile.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -668,6 +669,30 @@ TEST_F(ShellApp, StartsWithAnEmptyDesignAndMarksChangesInTheTitle) {
   app.Document()->SetModifiedFlag(false);
   app.ExitInstance();
   EXPECT_FALSE(engine_running());
+}
+
+// While the program runs, a fault it cannot recover from is shown in an
+// error box before it ends; the exit takes the box's handler away again.
+TEST_F(ShellApp, AFatalErrorIsShownInAnErrorBox) {
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const fatal_handler_fn handler = fatal_handler_set(nullptr);
+  fatal_handler_set(handler);
+  ASSERT_NE(handler, nullptr);
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(10, [&text, &icon] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text();
+      icon = box->icon();
+      box->accept();
+    }
+  });
+  handler("Out of memory");
+  EXPECT_EQ(text, "Out of memory");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  app.ExitInstance();
+  EXPECT_EQ(fatal_handler_set(nullptr), nullptr);
 }
 
 TEST_F(ShellApp, ClosingAModifiedDesignAsksAndEachAnswerDoesWhatItSays) {
