@@ -1,5 +1,5 @@
 // The rows of scripts/bench: the main operations on the realistic generated
-// designs (engine/db/boardgen.h, bench/gen_board.h) of 1,000 and 5,000
+// designs (engine/files/boardgen.h, bench/gen_board.h) of 1,000 and 5,000
 // components on 2 and 4 layers, and on the pour-heavy board of 200
 // components on 4 layers whose pours hold about 150,000 points, with load
 // and the checks also at 2 and 4 times its pour points. Every benchmark
@@ -39,19 +39,19 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
-#include "engine/db/boardgen.h"
 #include "engine/db/contacts.h"
-#include "engine/db/ddf_load.h"
-#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_write.h"
 #include "gen_board.h"
 #include "host/gfx.h"
 #include "host/raster.h"

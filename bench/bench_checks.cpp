@@ -17,12 +17,11 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
-#include "engine/checks/report.h"
 #include "engine/db/contacts.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/nets.h"
+#include "engine/files/report.h"
 #include "gen_board.h"
 
 namespace {

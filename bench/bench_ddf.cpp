@@ -1,5 +1,5 @@
 // Loading and saving generated designs of 100, 1,000 and 5,000 components
-// (engine/db/boardgen.h, two layers, one seed). Each run prints the size of
+// (engine/files/boardgen.h, two layers, one seed). Each run prints the size of
 // the file and a hash of the canonical dump of the design it loaded (or of
 // the file it wrote), so that a speed-up is seen not to change the result.
 #include <benchmark/benchmark.h>
@@ -11,12 +11,12 @@
 #include <sstream>
 #include <string>
 
-#include "engine/db/boardgen.h"
-#include "engine/db/ddf_load.h"
-#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_write.h"
 #include "host/backend.h"
 #include "libs/rtl/paths.h"
 

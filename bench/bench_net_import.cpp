@@ -13,11 +13,11 @@
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
-#include "engine/db/net_import.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
+#include "engine/engine_life.h"
+#include "engine/files/net_import.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 // thousands of cut-outs.
 //
 // The board is the generator's 200-component, 4-layer design without its
-// own pours (engine/db/boardgen.h, seed 20260101); each of its four layers
+// own pours (engine/files/boardgen.h, seed 20260101); each of its four layers
 // gets a pour (ground on layers 1, 2 and 4, supply on layer 3) filled as the
 // board's area minus a cut-out around every pad, via and segment of another
 // net on the layer (8 points round a pad or via, a segment's round ends
@@ -38,12 +38,8 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
-#include "engine/db/boardgen.h"
-#include "engine/db/ddf_load.h"
-#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/padgeom.h"
@@ -52,6 +48,10 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/disp/redraw.h"
+#include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_write.h"
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/graph/geom.h"

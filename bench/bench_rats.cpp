@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/db/ddf_load.h"
+#include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/disp/rats.h"
 #include "host/gfx.h"

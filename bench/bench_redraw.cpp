@@ -11,8 +11,8 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/disp/redraw.h"
+#include "engine/engine_life.h"
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "support/engine/display_board.h"

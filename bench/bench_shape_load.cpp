@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/db/engine_life.h"
 #include "engine/db/shape.h"
-#include "engine/db/shplib.h"
+#include "engine/engine_life.h"
+#include "engine/files/shplib.h"
 
 namespace {
 

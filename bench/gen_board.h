@@ -16,7 +16,6 @@
 #include <random>
 #include <vector>
 
-#include "engine/db/boardgen.h"
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
 #include "engine/db/pad_sizes.h"
@@ -24,6 +23,7 @@
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
+#include "engine/files/boardgen.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 
@@ -120,7 +120,7 @@ inline int64_t build_board(int components, uint32_t seed) {
 // ---- The boards of scripts/bench ---------------------------------------------------------
 //
 // The designs bench/bench_boards.cpp measures, for every benchmark that
-// wants the same boards (engine/db/boardgen.h makes them; the engine must be
+// wants the same boards (engine/files/boardgen.h makes them; the engine must be
 // started). Changing them changes every digest of the table.
 
 constexpr uint64_t BENCH_SEED = 20260101;

@@ -17,13 +17,13 @@
 #include <cstring>
 
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
-#include "engine/db/placement.h"
-#include "engine/db/tech_file.h"
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
-#include "engine/ui/disp_hooks.h"
+#include "engine/files/placement.h"
+#include "engine/files/tech_file.h"
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/qt_text.h"

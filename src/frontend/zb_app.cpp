@@ -18,7 +18,7 @@
 #include <filesystem>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"
@@ -28,6 +28,7 @@
 #include "host/backend.h"
 #include "host/prompts.h"
 #include "host/shell_hooks.h"
+#include "libs/rtl/fatal.h"
 #include "libs/rtl/fileopen.h"
 
 namespace {
@@ -52,6 +53,11 @@ void call_zoom_full() { view_zoom_full(); }
 
 const char* const kSettingsGroup = "5.3";
 const char* const kCaption = PRODUCT_NAME;
+
+// A fault the program cannot recover from is shown in an error box before
+// the program ends (fatal_error has written it to standard error and aborts
+// once the box is closed).
+void show_fatal(const char* text) { msgbox_error(text); }
 
 bool open_url(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
 
@@ -122,6 +128,7 @@ bool CZbwinApp::InitInstance() {
   backend_ = std::make_unique<CZbwinBackend>(frame_.get(), this);
   backend_->install();
   frame_->SetBackend(backend_.get());
+  fatal_handler_set(show_fatal);
   steps.load_settings();
   qt_ui_ = std::make_unique<zb_doc_qt_ui>(frame_.get());
   doc_ = std::make_unique<CZbwinDoc>(qt_ui_.get());
@@ -173,6 +180,9 @@ void CZbwinApp::ProcessCommandLine() {
 }
 
 int CZbwinApp::ExitInstance() {
+  // The error box needs the window; a handler installed after it stays.
+  const fatal_handler_fn handler = fatal_handler_set(nullptr);
+  if (handler != show_fatal) fatal_handler_set(handler);
   if (engine_started_) {
     engine_started_ = false;
     engine_exit(0);

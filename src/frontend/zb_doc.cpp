@@ -12,8 +12,8 @@
 #include <filesystem>
 
 #include "engine/db/design.h"
-#include "engine/db/design_io.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
+#include "engine/files/design_io.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_util.h"
@@ -101,11 +101,14 @@ void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, PRO
 
 CZbwinDoc::CZbwinDoc(zb_doc_ui* ui, QObject* parent) : QObject(parent), ui_(ui) {}
 
+bool CZbwinDoc::IsModified() const { return design_modified != 0; }
+
 void CZbwinDoc::SetModifiedFlag(bool modified) {
+  const bool was = IsModified();
   design_modified = modified ? 1 : 0;
-  if (modified_ == modified) return;
-  modified_ = modified;
-  emit documentChanged();
+  // Marking the design modified always refreshes the title: the engine's
+  // design-changed notification comes after it has set its flag.
+  if (modified || was) emit documentChanged();
 }
 
 void CZbwinDoc::SetPathName(const std::string& path) {
@@ -137,23 +140,23 @@ int CZbwinDoc::OnNewDocument() {
 }
 
 int CZbwinDoc::OnOpenDocument(const std::string& path) {
-  const std::string kept_path = design_path;
-  design_path = path.find('/') == std::string::npos ? MakePath(pcbs_dir_, path) : path;
+  // design_load names the design (design_path) by its result.
+  const std::string file = path.find('/') == std::string::npos ? MakePath(pcbs_dir_, path) : path;
   int result;
   {
     wait_cursor wc;
-    result = design_load(design_path.c_str());
+    result = design_load(file.c_str());
   }
   switch (result) {
     case DESIGN_LOAD_OK: {
       // The path name always follows the loaded file: a later Save must not
       // write this design over the previous file.
-      CBackAnnotationManager manager(design_path, 3);
+      CBackAnnotationManager manager(file, 3);
       if (!manager.Remove())
-        ui_->Warn(QString("The back-annotation log of %1 could not be updated.")
-                      .arg(qt_from_path(design_path)));
+        ui_->Warn(
+            QString("The back-annotation log of %1 could not be updated.").arg(qt_from_path(file)));
       SetModifiedFlag(false);
-      SetPathName(design_path);
+      SetPathName(file);
       // Written with the design's next log entry: opening alone changes no
       // file.
       design_log_defer(kLogOpened);
@@ -162,20 +165,17 @@ int CZbwinDoc::OnOpenDocument(const std::string& path) {
     case DESIGN_LOAD_UNKNOWN_SECTION:
     case DESIGN_LOAD_NO_VERSION:
       // The part read stays, untitled and modified: Save asks for a name.
-      design_path.clear();
       SetPathName(std::string());
       SetModifiedFlag(true);
       break;
     case DESIGN_LOAD_NOT_OPENED:
     case DESIGN_LOAD_UNAVAILABLE:
       // Nothing was read: the current design and its name stay.
-      design_path = kept_path;
       return 0;
     default:
       // A failed load leaves an empty, unnamed design, so that a later Save
       // asks for a name instead of writing over the file that failed.
       DeleteContents();
-      design_path.clear();
       SetPathName(std::string());
       SetModifiedFlag(false);
       break;
@@ -187,18 +187,15 @@ int CZbwinDoc::OnOpenDocument(const std::string& path) {
 
 int CZbwinDoc::OnSaveDocument(const std::string& path) {
   const std::string kept = design_path;
-  design_path = path;
   // The writer replaces the file safely itself (a temporary file beside it,
-  // renamed over it), and names the design in its error.
+  // renamed over it), and names the design in its error; once the design is
+  // saved, design_save names it (design_path) by the path.
   int result;
   {
     wait_cursor wc;
     result = design_save(path.c_str());
   }
-  if (result != DESIGN_SAVE_OK) {
-    design_path = kept;
-    return 0;
-  }
+  if (result != DESIGN_SAVE_OK) return 0;
   zb_save_leftovers_remove(path);
   CBackAnnotationManager manager(kept, 1);
   if (!manager.Merge())
@@ -213,7 +210,7 @@ int CZbwinDoc::OnSaveDocument(const std::string& path) {
 }
 
 int CZbwinDoc::SaveModified() {
-  if (!modified_) return 1;
+  if (!IsModified()) return 1;
   const int answer = ui_->AskSaveChanges(GetTitle());
   if (answer == ID_CANCEL) return 0;
   if (answer == ID_YES) return FileSave();

@@ -56,8 +56,9 @@ class CZbwinDoc : public QObject {
   void SetPcbsDir(const std::string& dir) { pcbs_dir_ = dir; }
   const std::string& PcbsDir() const { return pcbs_dir_; }
 
-  bool IsModified() const { return modified_; }
-  // Sets the flag (and the engine's design_modified with it).
+  // The engine's design_modified: the document keeps no copy of its own.
+  bool IsModified() const;
+  // Sets the engine's design_modified; documentChanged follows.
   void SetModifiedFlag(bool modified = true);
   // The path the design was loaded from or saved to; empty while untitled.
   const std::string& GetPathName() const { return path_name_; }
@@ -95,7 +96,6 @@ class CZbwinDoc : public QObject {
   zb_doc_hooks hooks_;
   std::string pcbs_dir_;
   std::string path_name_;
-  bool modified_ = false;
 };
 
 // Removes the temporary files that interrupted saves of the design at path

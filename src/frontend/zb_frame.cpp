@@ -14,9 +14,9 @@
 #include <QStyle>
 #include <QToolBar>
 
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/disp/redraw.h"
-#include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "frontend/qt_editbar.h"

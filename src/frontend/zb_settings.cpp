@@ -8,10 +8,10 @@
 #include <cstring>
 
 #include "engine/db/design.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
-#include "engine/router/router_opts.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/point_input.h"
 #include "frontend/zb_util.h"

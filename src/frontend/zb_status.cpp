@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"

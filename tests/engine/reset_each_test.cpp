@@ -1,6 +1,6 @@
 // Every test of this executable starts from the program's start-up state.
 #include "support/reset_each_test.h"
 
-#include "engine/db/engine_reset.h"
+#include "engine/engine_reset.h"
 
 static zt::reset_before_each_test reset(engine_reset_all);

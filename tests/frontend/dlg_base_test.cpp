@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/units.h"
+#include "engine/engine_life.h"
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_support.h"
 #include "frontend/qt_backend.h"

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"

@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
-#include "engine/db/placement.h"
 #include "engine/db/units.h"
-#include "engine/ui/disp_hooks.h"
+#include "engine/engine_life.h"
+#include "engine/files/placement.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_support.h"

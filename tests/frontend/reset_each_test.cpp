@@ -1,7 +1,7 @@
 // Every test of this executable starts from the program's start-up state.
 #include "support/reset_each_test.h"
 
-#include "engine/db/engine_reset.h"
+#include "engine/engine_reset.h"
 #include "frontend/dlg_small.h"
 #include "frontend/zb_settings.h"
 

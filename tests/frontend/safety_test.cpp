@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_doc.h"

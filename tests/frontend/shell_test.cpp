@@ -24,11 +24,11 @@
 #include <thread>
 
 #include "engine/db/design.h"
-#include "engine/db/design_io.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/nets.h"
 #include "engine/db/trc.h"
+#include "engine/engine_life.h"
+#include "engine/files/design_io.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_cmds.h"
@@ -37,6 +37,7 @@
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
 #include "host/prompts.h"
+#include "libs/rtl/fatal.h"
 #include "libs/rtl/safefile.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -428,6 +429,28 @@ TEST_F(ShellDocument, OpenModifySaveReopenGivesTheSameStores) {
   EXPECT_EQ(dump_design(), before);
 }
 
+// The document keeps no modified flag of its own: it reads the engine's, so
+// that whatever the engine marks or clears is what the title and the save
+// prompt see; marking it again still refreshes the title.
+TEST_F(ShellDocument, TheModifiedStateIsTheEngines) {
+  EXPECT_FALSE(doc.IsModified());
+  int changes = 0;
+  QObject::connect(&doc, &CZbwinDoc::documentChanged, [&changes] { ++changes; });
+  design_modified = 1;  // an engine command that changed the design
+  EXPECT_TRUE(doc.IsModified());
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(changes, 1);
+  design_modified = 0;  // cleared by the engine (a load, a new design)
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_EQ(doc.SaveModified(), 1);
+  EXPECT_TRUE(ui.asked.empty());
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(design_modified, 1);
+  doc.SetModifiedFlag(false);
+  EXPECT_EQ(design_modified, 0);
+  EXPECT_EQ(changes, 3);
+}
+
 // The engine's own loader and writer, registered at start-up: a design file
 // opens, saves in place and reopens to the same stores; a refused save keeps
 // the old file and the modified mark.
@@ -646,6 +669,30 @@ TEST_F(ShellApp, StartsWithAnEmptyDesignAndMarksChangesInTheTitle) {
   app.Document()->SetModifiedFlag(false);
   app.ExitInstance();
   EXPECT_FALSE(engine_running());
+}
+
+// While the program runs, a fault it cannot recover from is shown in an
+// error box before it ends; the exit takes the box's handler away again.
+TEST_F(ShellApp, AFatalErrorIsShownInAnErrorBox) {
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const fatal_handler_fn handler = fatal_handler_set(nullptr);
+  fatal_handler_set(handler);
+  ASSERT_NE(handler, nullptr);
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QTimer::singleShot(10, [&text, &icon] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      text = box->text();
+      icon = box->icon();
+      box->accept();
+    }
+  });
+  handler("Out of memory");
+  EXPECT_EQ(text, "Out of memory");
+  EXPECT_EQ(icon, QMessageBox::Critical);
+  app.ExitInstance();
+  EXPECT_EQ(fatal_handler_set(nullptr), nullptr);
 }
 
 TEST_F(ShellApp, ClosingAModifiedDesignAsksAndEachAnswerDoesWhatItSays) {

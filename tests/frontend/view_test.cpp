@@ -8,8 +8,9 @@
 #include <QWheelEvent>
 #include <vector>
 
-#include "engine/ui/disp_hooks.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
+#include "engine/ui/modes.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_view.h"

@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_load.h"
 #include "fuzz_memfile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,13 +9,13 @@
 #include <string>
 #include <string_view>
 
-#include "engine/db/ddf_load.h"
-#include "engine/db/ddf_write.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_write.h"
 #include "fuzz_memfile.h"
 
 namespace {

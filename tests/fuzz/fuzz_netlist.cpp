@@ -7,11 +7,11 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
-#include "engine/db/net_import.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
+#include "engine/engine_life.h"
+#include "engine/files/net_import.h"
 #include "fuzz_fixture_dir.h"
 #include "fuzz_memfile.h"
 

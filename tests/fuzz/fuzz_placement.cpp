@@ -8,9 +8,9 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
-#include "engine/db/placement.h"
-#include "engine/db/shplib.h"
+#include "engine/engine_life.h"
+#include "engine/files/placement.h"
+#include "engine/files/shplib.h"
 #include "fuzz_fixture_dir.h"
 #include "fuzz_memfile.h"
 #include "libs/rtl/basetypes.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/db/field.h"
+#include "engine/files/field.h"
 #include "fuzz_memfile.h"
 #include "libs/pelib/scan.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/db/shape.h"
-#include "engine/db/shape_io.h"
+#include "engine/files/shape_io.h"
 #include "fuzz_memfile.h"
 #include "libs/pelib/scan.h"
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "engine/db/engine_life.h"
 #include "engine/db/tech.h"
-#include "engine/db/tech_file.h"
+#include "engine/engine_life.h"
+#include "engine/files/tech_file.h"
 #include "fuzz_memfile.h"
 #include "libs/rtl/basetypes.h"
 

@@ -1,7 +1,7 @@
 // boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] [-nopour]
 //          [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma]] OUT.ddf
 //
-// Generates a design (src/engine/db/boardgen.h: 1..5000 components, 2 or 4
+// Generates a design (src/engine/files/boardgen.h: 1..5000 components, 2 or 4
 // layers, the same file for the same options) and writes it as a design file
 // through the engine's writer, replacing OUT.ddf safely. -real makes the
 // realistic board; with it -pourall pours every copper layer, -arcpoints sets
@@ -9,15 +9,15 @@
 // side of one pour area in cells (0: one pour a layer) and -comma writes
 // component values with a decimal comma. Prints what was made; errors go to
 // standard error with status 1.
-#include "engine/db/boardgen.h"
+#include "engine/files/boardgen.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "engine/db/ddf_write.h"
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_write.h"
 #include "host/backend.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/db/shape.h"
-#include "engine/db/shape_io.h"
+#include "engine/files/shape_io.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include "engine/checks/check_disp.h"
 #include "engine/checks/conn.h"
-#include "engine/checks/report.h"
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/route_scope.h"
 #include "engine/db/units.h"
-#include "engine/router/route_scope.h"
+#include "engine/files/report.h"
 #include "host/errors.h"
 
 int conncheck_single = 0;

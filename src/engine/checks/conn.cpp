@@ -10,26 +10,24 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/checks/report.h"
 #include "engine/db/cnode.h"
 #include "engine/db/contacts.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sweep.h"
 #include "engine/db/pads.h"
+#include "engine/db/route_scope.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/units.h"
-#include "engine/router/route_scope.h"
-#include "engine/router/router_opts.h"
+#include "engine/files/report.h"
 #include "host/pump.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 
-blk_pool* conn_pool = nullptr;
 blk_pool* conn_flood_pool = nullptr;
 
 uint32_t conn_pins = 0;
@@ -43,8 +41,6 @@ int32_t conn_width = 0;
 conn_rec* conn_kept = nullptr;
 
 namespace {
-
-int building = 0;
 
 // One queued object of a flood: a pad or via (kind 1) or a copper object
 // (kind 0), with a copy of its handle.
@@ -469,7 +465,7 @@ void count_total() {
 int build_broken(uint32_t net) {
   conn_free_lists(net);
   conn_dirty = 1;
-  building = 0;
+  conn_building_set(0);
   marks_clear_recorded();
   merge_split_polygons();
   return 0;
@@ -489,17 +485,6 @@ void conn_pools_exit() {
   conn_pool = nullptr;
   blk_destroy(conn_flood_pool);
   conn_flood_pool = nullptr;
-}
-
-void conn_list_free(conn_rec** head) {
-  if (!head) return;
-  conn_rec* c = *head;
-  while (c) {
-    conn_rec* next = c->next;
-    blk_free(conn_pool, c);
-    c = next;
-  }
-  *head = nullptr;
 }
 
 conn_rec* conn_new(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t end1, uint16_t end2,
@@ -536,9 +521,6 @@ void conn_free_lists(uint32_t net) {
   }
   if (net_rec* r = net_by_number(net)) conn_list_free(&r->conn);
 }
-
-int conn_building() { return building; }
-void conn_building_set(int on) { building = on ? 1 : 0; }
 
 // ---- Marks ---------------------------------------------------------------------------------
 
@@ -1136,7 +1118,7 @@ conn_rec* conn_net_make(conn_rec* list) {
 int conn_build(uint32_t net) {
   if (!conn_dirty && net != CONN_ROUTE_SCOPE) return 1;
   conn_pools_init();
-  building = 1;
+  conn_building_set(1);
   if (net == CONN_ALL_NETS) conn_dirty = 0;
   conn_free_lists(net);
   if (routing_selected()) {
@@ -1177,7 +1159,7 @@ int conn_build(uint32_t net) {
     r->conn = nullptr;
     r->conn = conn_net_make(list);
   }
-  building = 0;
+  conn_building_set(0);
   merge_split_polygons();
   return 1;
 }
@@ -1206,5 +1188,5 @@ void conn_reset() {
   conn_kept = nullptr;
   target_pad = nullptr;
   target_trc = nullptr;
-  building = 0;
+  conn_building_set(0);
 }

@@ -9,17 +9,17 @@
 
 #include "engine/checks/check_disp.h"
 #include "engine/checks/conn.h"
-#include "engine/checks/report.h"
 #include "engine/db/cmp.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/units.h"
-#include "engine/ui/disp_hooks.h"
+#include "engine/files/report.h"
 #include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
@@ -29,7 +29,6 @@
 
 namespace {
 
-int running = 0;
 std::set<std::pair<int32_t, int32_t>> errors;
 
 // State of one run.
@@ -189,7 +188,7 @@ int drc_batch() {
     show_error(ERR_REPORT_FILE_CREATE);
     return 0;
   }
-  running = 1;
+  drc_batch_running_set(1);
   st.broken = st.failed = false;
   copper_pass(TRC_ALL & ~TRC_POLY, message_text(MSG_CHECKING_TRACES), "\nDRC-Check on layer %d",
               "\nDRC-Check traces", "\nDRC-Check on layer %d failed");
@@ -214,7 +213,7 @@ int drc_batch() {
   }
   report_close(st.report);
   st.report = nullptr;
-  running = 0;
+  drc_batch_running_set(0);
   redraw_or_zoom_full();
   return st.failed ? 0 : 1;
 }
@@ -249,9 +248,6 @@ int drc_run(uint32_t net) {
 
 int drc_failed_objects() { return st.failed_objects; }
 
-int drc_batch_running() { return running; }
-void drc_batch_running_set(int on) { running = on ? 1 : 0; }
-
 void drc_error_add(int32_t x, int32_t y) { errors.insert({x, y}); }
 int drc_error_count() { return static_cast<int>(errors.size()); }
 
@@ -279,7 +275,7 @@ void drc_errors_draw() {
 void drc_errors_clear() { errors.clear(); }
 
 void drc_batch_reset() {
-  running = 0;
+  drc_batch_running_set(0);
   st = run_state{};
   drc_errors_clear();
 }

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// The flag that a batch check runs (drc_batch_running) is kept with the
+// clearance check of single objects, which reads it.
+#include "engine/db/drc.h"
+
 // Checks every net (drc_run(65534)).
 int drc_run_all();
 // Checks one net, or every net for 65534 (and 65535): 1 when no error was
@@ -17,11 +21,6 @@ int drc_run(uint32_t net);
 // The copper objects, pads and vias the last check wrote to its report as
 // failing (0 before the first check).
 int drc_failed_objects();
-
-// 1 while a batch check runs (from the opening of its report to the
-// closing): the clearance checks then include copper polygons.
-int drc_batch_running();
-void drc_batch_running_set(int on);
 
 // Error positions of the last batch check, each stored once, kept in x then
 // y order.

@@ -6,10 +6,10 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp_pads.h"
 #include "engine/db/debuglog.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/nets.h"
 #include "engine/db/shape.h"
 #include "engine/db/shp_geom.h"
-#include "engine/ui/disp_hooks.h"
 #include "host/backlog.h"
 #include "host/pump.h"
 #include "libs/graph/trig.h"
@@ -82,8 +82,6 @@ void cmp_pool_create() {
   cmp_list = nullptr;
   cmp_last = nullptr;
   if (!cmp_pool) cmp_pool = blk_create(sizeof(cmp_rec), CMP_RECS_PER_BLOCK);
-  // A shape replaced under its name takes its components along.
-  shape_replace_hook_set(cmp_shape_replaced);
   cmp_pad_services_register();
 }
 

@@ -142,8 +142,8 @@ void cmp_draw_hooks_set(const cmp_draw_hooks& hooks);
 void cmp_draw(cmp_rec* c);
 void cmp_erase(cmp_rec* c);
 
-// Moves every component on old_shape to new_shape (the shape store's
-// replace hook), remaking their pads.
+// Moves every component on old_shape to new_shape (what the shape store
+// calls when a shape replaces one of its name), remaking their pads.
 void cmp_shape_replaced(shape_rec* old_shape, shape_rec* new_shape);
 
 // Back to the start state (tests): the list emptied, the pool destroyed,

@@ -4,8 +4,7 @@
 #include <cassert>
 #include <vector>
 
-#include "engine/checks/conn.h"
-#include "engine/db/ddf_load.h"
+#include "engine/db/conn_store.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"

@@ -1,5 +1,7 @@
 #include "engine/db/design.h"
 
+#include <cstring>
+
 #include "libs/rtl/basetypes.h"
 
 int design_modified = 0;
@@ -22,6 +24,37 @@ int32_t res_ratio_den = 1;
 int32_t num_layers = 2;
 int32_t route_layer_1 = 1;
 int32_t route_layer_2 = 2;
+
+int32_t swap_level = 0;
+uint8_t layer_dir[32] = {};
+uint32_t plane_net[32] = {};
+
+namespace {
+// A program starts with no power plane on any layer (net 0 is a real net).
+struct plane_nets_at_start {
+  plane_nets_at_start() {
+    for (uint32_t& n : plane_net) n = NO_NET;
+  }
+} plane_nets_at_start_once;
+}  // namespace
+
+namespace {
+design_life_hooks life_hooks;
+}  // namespace
+
+void design_life_hooks_set(const design_life_hooks& hooks) { life_hooks = hooks; }
+
+void design_life_clear() {
+  if (life_hooks.clear) life_hooks.clear();
+}
+
+int design_life_new() { return life_hooks.renew ? life_hooks.renew() : 0; }
+
+void header_values_default() {
+  swap_level = 0;
+  std::memset(layer_dir, 0, sizeof layer_dir);
+  for (uint32_t& n : plane_net) n = NO_NET;
+}
 
 void board_default_area(int32_t g, design_point* min, design_point* max) {
   if (g <= 0) g = 1;
@@ -67,6 +100,7 @@ int32_t orient_code_text_angle(int code) {
 }
 
 void design_reset() {
+  life_hooks = design_life_hooks{};
   design_modified = 0;
   conn_dirty = 1;
   grid_size = 60;

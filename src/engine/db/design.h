@@ -35,6 +35,14 @@ extern int32_t num_layers;
 extern int32_t route_layer_1;
 extern int32_t route_layer_2;
 
+// Header values that only the design file sets (engine/files/ddf_load.h).
+extern int32_t swap_level;      // swap permission level
+extern uint8_t layer_dir[32];   // preferred direction of layers 1..32
+extern uint32_t plane_net[32];  // power-plane net of layers 1..32 (NO_NET: none)
+// Puts them back to their start values: level 0, no directions, no plane
+// nets.
+void header_values_default();
+
 // Board corners of a new design on grid g: a 7559 x 4724 area around the
 // origin, its lower-left corner snapped toward zero to the grid.
 void board_default_area(int32_t g, design_point* min, design_point* max);
@@ -44,5 +52,19 @@ void board_default_area(int32_t g, design_point* min, design_point* max);
 int32_t orient_code_angle(int code);
 int32_t orient_code_text_angle(int code);
 
-// Back to the state at program start (tests call it between cases).
+// Emptying the design and making a new one run steps of every module
+// (design_clear and design_new, engine/engine_life.h), which only the
+// engine's composition root names. The design files (the loader, the board
+// generator) reach them through these hooks, which start-up registers; until
+// then both do nothing (design_life_new returns 0).
+struct design_life_hooks {
+  void (*clear)() = nullptr;
+  int (*renew)() = nullptr;
+};
+void design_life_hooks_set(const design_life_hooks& hooks);
+void design_life_clear();
+int design_life_new();
+
+// Back to the state at program start (tests call it between cases), the
+// design life hooks unregistered.
 void design_reset();

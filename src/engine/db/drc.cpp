@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/checks/drc_batch.h"
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
@@ -14,6 +13,7 @@
 #include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
@@ -21,7 +21,6 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
-#include "engine/router/router_opts.h"
 #include "host/font.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
@@ -682,3 +681,10 @@ void drc_reset() {
   cur_text = nullptr;
   cur_txt = nullptr;
 }
+
+namespace {
+int batch_running = 0;
+}  // namespace
+
+int drc_batch_running() { return batch_running; }
+void drc_batch_running_set(int on) { batch_running = on ? 1 : 0; }

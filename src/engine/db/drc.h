@@ -91,6 +91,12 @@ const drc_draw_hooks& drc_draw_hooks_get();
 // The colour of the markers (15 at start).
 extern int drc_mark_colour;
 
+// 1 while a batch check (engine/checks/drc_batch.h) runs, from the opening
+// of its report to the closing: the checks above then include copper
+// polygons. The batch check sets it.
+int drc_batch_running();
+void drc_batch_running_set(int on);
+
 // ---- Working area -------------------------------------------------------------------
 
 // 1 when the object, moved by (dx, dy) and for a non-zero angle turned about

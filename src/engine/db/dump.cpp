@@ -6,17 +6,16 @@
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/shape.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
-#include "engine/router/router_opts.h"
 #include "libs/graph/geom.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/checks/conn.h"
 #include "engine/db/cnode.h"
+#include "engine/db/conn_store.h"
 #include "engine/db/design.h"
 #include "host/errors.h"
 #include "host/shell_hooks.h"

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
@@ -468,7 +469,10 @@ shape_rec* shape_store(const char* name) {
   if (shape_rec* old = find_shape(s->name)) {
     // Nothing may keep the old record: its users and the ordinal list move to
     // the new one before it is freed.
-    if (replace_hook) replace_hook(old, s);
+    if (replace_hook)
+      replace_hook(old, s);
+    else
+      cmp_shape_replaced(old, s);
     for (ordinal_node* n = ordinal_head; n; n = n->next)
       if (n->shape == old) n->shape = s;
     shp_free(old);

@@ -182,6 +182,8 @@ void shape_free_all();
 
 // Called by shape_store when a shape replaces one of the same name, before the
 // old one is freed: whatever points at the old record moves to the new one.
+// Null (the default) calls the component store's cmp_shape_replaced; tests
+// may put their own in its place.
 using shape_replace_fn = void (*)(shape_rec* old_shape, shape_rec* new_shape);
 void shape_replace_hook_set(shape_replace_fn fn);
 // Called when the "BOARD" shape is stored. The default sets the board extent

@@ -124,8 +124,9 @@ int pad_code_name(int code, char* buffer, size_t size);
 // the buffer unchanged for another slot or an empty one.
 int via_code_name(int slot, char* buffer, size_t size);
 // The pad-size text of a code in a layer group (-1: the group with the widest
-// shape); the display module registers it. Null: a plain text in design
-// units (MSG_PAD_CODE_SIZES).
+// shape); start-up registers the units module's text in the board unit
+// (units_services_register). Null: a plain text in design units
+// (MSG_PAD_CODE_SIZES).
 using pad_text_fn = std::string (*)(int group, int code);
 pad_text_fn pad_text_hook_set(pad_text_fn fn);
 

@@ -5,8 +5,8 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
-#include "engine/router/router_opts.h"
 #include "host/errors.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/edgeidx.h"

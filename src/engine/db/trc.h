@@ -256,8 +256,10 @@ void trc_store_clear();
 
 // ---- Use counts ------------------------------------------------------------------
 
-// The store calls these when a code's count goes 0 -> 1 and 1 -> 0; the
-// used-sizes module registers them (null: nothing is called).
+// The store calls these when a code's count goes 0 -> 1 and 1 -> 0. They are
+// the used sizes' trc_size_first_use and trc_size_last_use (engine/db/sizes.h)
+// unless a test puts its own in their place (a null entry: nothing is
+// called). Returns the previous ones.
 struct trc_use_hooks {
   void (*first_use)(int code) = nullptr;
   void (*last_use)(int code) = nullptr;

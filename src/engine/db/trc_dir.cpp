@@ -4,7 +4,7 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
-#include "engine/router/rline.h"
+#include "engine/db/rline.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"

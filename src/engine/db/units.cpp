@@ -8,11 +8,11 @@
 #include <string>
 
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
+#include "engine/db/host_glue.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
-#include "engine/ui/disp_hooks.h"
-#include "engine/ui/engine_dialogs.h"
 #include "host/prompts.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/rtl/fmt.h"

@@ -4,6 +4,8 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
+#include "engine/db/host_glue.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
@@ -17,13 +19,10 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/units.h"
-#include "engine/disp/check_draw.h"
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
 #include "engine/disp/rats.h"
-#include "engine/ui/disp_hooks.h"
-#include "engine/ui/engine_dialogs.h"
 #include "host/crsh.h"
 #include "host/drw.h"
 #include "host/evq.h"
@@ -558,7 +557,6 @@ void disp_connect() {
   pad_sizes_visual_clearance_source_set([] { return disp_flag(DISP_VISUAL_CLEARANCE); });
   cmp_draw_connect();
   rats_connect();
-  check_draw_connect();
 }
 
 void disp_defaults() {

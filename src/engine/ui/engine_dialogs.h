@@ -1,31 +1,22 @@
-// The small functions through which engine commands reach the front end: the
-// wait cursor, the zoom and bird's-eye hooks, the information and editing
-// dialogs of design objects, starting external programs, and the settings
-// accessors of the option pages. Each dialog runs modally through the
+// The information and editing dialogs of design objects and the layer
+// directions of the option pages. Each dialog runs modally through the
 // installed engine dialogs (engine/ui/dialog_backend.h); editing dialogs
-// write their outputs only when confirmed.
+// write their outputs only when confirmed. The calls without a dialog (the
+// wait cursor, the zoom and bird's-eye hooks, external programs, the
+// settings accessors) are in engine/db/host_glue.h, which this includes.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "engine/db/host_glue.h"
+
 struct pad_handle;
 struct trc_handle;
 struct cmp_rec;
 struct trc_poly;
 struct shape_pin;
-
-// ---- Wait cursor and view hooks ------------------------------------------------------
-void wait_cursor_begin();
-void wait_cursor_end();
-void birdseye_redraw();
-// Zoom: 0 whole board, 1 window from two corners, 2 in, 3 out, 4 pan to the
-// cursor, 5 keep, 6 refit. Returns the view's result.
-int view_zoom(int mode);
-// Sets the view's zoom-window state (and clears its follow-up state) with the
-// graphics cursor hidden around the change; returns the old state.
-int view_zoom_state_set(int state);
 
 // ---- Information dialogs -----------------------------------------------------------------
 // 1 or 2 for the chosen radio button, 0 when cancelled.
@@ -61,38 +52,7 @@ int coord_dialog(int* x, int* y);
 // 0 entire board, 1 inside area, 2 outside area.
 int area_select_dialog(int* option);
 
-// ---- External programs -----------------------------------------------------------------
-// Starts a program without waiting for it: the path is the name joined to the
-// folder when one is given, else the name (looked up along PATH when it holds
-// no '/'); the arguments are handed over one by one, never through a shell;
-// the working folder may be empty (the current one). Returns 1 when started;
-// otherwise shows "Failed to execute : %s \n\nParameters : %s\nError code %d"
-// (path, the arguments joined by blanks, the system error code) in an error
-// box and returns 0.
-int program_run(const char* name, const char* folder, const char* work_folder,
-                const std::vector<std::string>& args);
-// Opens a text file in the user's viewer: $VISUAL, else $EDITOR (each split
-// at blanks into a program and its arguments), else xdg-open. Results as
-// program_run.
-int text_view(const char* path);
-
-// ---- Settings accessors -----------------------------------------------------------------
-// The board display unit: 0 design units, 1 mils, 2 millimetres. The engine
-// binds its own variable (coordinate texts read it); other values are ignored.
-void board_unit_set(int unit);
-int board_unit_get();
-void board_unit_bind(int* unit);
-
-void autosave_period_set(int seconds);
-int autosave_period_get();
-void autosave_enabled_set(int flag);
-int autosave_enabled_get();
-
-// The grid the view snaps its cursor to and moves it by with the arrow keys
-// (60 until set; values below 1 are ignored).
-extern int32_t cursor_grid;
-void cursor_grid_set(int32_t grid, int ignored1 = 0, int ignored2 = 0);
-
+// ---- Layer directions ---------------------------------------------------------------------
 // Routing direction bits (1, 2, 4, 8) and list indexes (0..3; 4 none).
 int route_dir_index(int bit);
 int route_dir_bit(int index);
@@ -124,6 +84,6 @@ void dialog_services_set(const dialog_services& services);
 // preferred directions as the design file keeps them (layer_dir).
 void dialog_services_register();
 
-// Back to the state at program start (tests): the cursor grid 60, no
-// registered services, the board unit held here again.
+// Back to the state at program start (tests): no registered services, and
+// host_glue_reset (the cursor grid 60, the board unit held there again).
 void engine_dialogs_reset();

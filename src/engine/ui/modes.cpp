@@ -1,8 +1,8 @@
 #include "engine/ui/modes.h"
 
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/units.h"
-#include "engine/ui/disp_hooks.h"
 #include "engine/ui/point_input.h"
 #include "host/crsh.h"
 #include "host/evq.h"
@@ -15,6 +15,8 @@ int engine_mode = MODE_NONE;
 int relative_mode = 0;
 
 namespace {
+
+enum : int { ZOOM_FULL = 0, ZOOM_IN = 2, ZOOM_OUT = 3, ZOOM_PAN = 4 };
 
 cmd_finish_fn cmd_finish = nullptr;
 int ptr_track = 0;
@@ -135,4 +137,29 @@ void modes_reset() {
   cmd_finish = nullptr;
   ptr_track = 0;
   ptr_saved = 0;
+}
+
+// ---- Zoom keys -----------------------------------------------------------------------------
+
+// The cursor graphics are taken off and pointer tracking paused while the
+// view changes under them.
+int zoom_full_key() {
+  crsh_hide();
+  ptr_track_suspend();
+  disp_zoom(ZOOM_FULL);
+  ptr_track_resume();
+  crsh_show();
+  return 0;
+}
+int zoom_in() {
+  disp_zoom(ZOOM_IN);
+  return 0;
+}
+int zoom_out() {
+  disp_zoom(ZOOM_OUT);
+  return 0;
+}
+int zoom_pan() {
+  disp_zoom(ZOOM_PAN);
+  return 0;
 }

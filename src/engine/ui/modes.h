@@ -77,5 +77,13 @@ int input_ptr_suspend();
 // When tracking is on, empties the saved pointer state (it stays on). 0.
 int ptr_track_reset();
 
+// The zoom keys bound to F7 to F10 (whole board, in, out, pan to the
+// cursor); each returns 0, so the key is swallowed. F7 hides the cursor
+// graphics and pauses pointer tracking meanwhile.
+int zoom_full_key();
+int zoom_in();
+int zoom_out();
+int zoom_pan();
+
 // Back to the state at program start (tests call it between cases).
 void modes_reset();

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
-#include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "host/crsh.h"

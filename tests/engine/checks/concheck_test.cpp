@@ -12,11 +12,10 @@
 
 #include "engine/checks/check_disp.h"
 #include "engine/checks/conn.h"
-#include "engine/checks/report.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/units.h"
+#include "engine/files/report.h"
 #include "host/errors.h"
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"

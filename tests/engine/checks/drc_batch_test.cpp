@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/checks/check_disp.h"
-#include "engine/checks/report.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
@@ -28,6 +27,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/files/report.h"
 #include "host/errors.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"

@@ -19,10 +19,8 @@
 #include <vector>
 
 #include "engine/checks/conn.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
-#include "engine/db/engine_reset.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/padgeom.h"
@@ -31,6 +29,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/engine_reset.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/db/design.h"
-#include "engine/db/shape_io.h"
+#include "engine/files/shape_io.h"
 #include "libs/pelib/scan.h"
 #include "libs/rtl/basetypes.h"
 #include "support/host/scripted_backend.h"

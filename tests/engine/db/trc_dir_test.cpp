@@ -13,7 +13,7 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
-#include "engine/router/rline.h"
+#include "engine/db/rline.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"

@@ -10,9 +10,9 @@
 
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
-#include "engine/router/router_opts.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"

@@ -8,11 +8,11 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
+#include "engine/engine_life.h"
 #include "host/raster.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/db/engine_life.h"
+#include "engine/engine_life.h"
 #include "support/host/scripted_backend.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
+#include "engine/engine_life.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"

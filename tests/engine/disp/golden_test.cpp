@@ -12,10 +12,10 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/disp/disp_state.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_load.h"
 #include "host/raster.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/display_board.h"

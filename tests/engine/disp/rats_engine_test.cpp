@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "engine/db/cmp.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
@@ -19,6 +18,7 @@
 #include "engine/disp/highl.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/engine_life.h"
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/rtl/basetypes.h"

@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "engine/db/cmp.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
@@ -20,7 +19,8 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
-#include "engine/ui/disp_hooks.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_load.h"
 #include "host/raster.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"

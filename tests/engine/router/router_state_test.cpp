@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/router/rline.h"
-#include "engine/router/router_opts.h"
+#include "engine/db/rline.h"
+#include "engine/db/router_opts.h"
 #include "engine/router/router_pools.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/mem.h"

@@ -11,12 +11,11 @@
 #include <vector>
 
 #include "engine/db/cmp.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
-#include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
 #include "engine/disp/cmp_draw.h"
+#include "engine/engine_life.h"
 #include "engine/ui/dialog_backend.h"
 #include "host/backend.h"
 #include "libs/pelib/msgcat.h"

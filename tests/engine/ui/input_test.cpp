@@ -3,10 +3,10 @@
 #include <string>
 
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
-#include "engine/ui/disp_hooks.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/crsh.h"

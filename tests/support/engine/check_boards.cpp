@@ -13,7 +13,6 @@
 #include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
 #include "engine/db/contacts.h"
-#include "engine/db/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"

@@ -1,0 +1,204 @@
+#include "engine/ddf_tool.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "engine/checks/concheck.h"
+#include "engine/checks/conn.h"
+#include "engine/checks/drc_batch.h"
+#include "engine/db/design.h"
+#include "engine/db/dump.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_records.h"
+#include "engine/files/ddf_write.h"
+#include "engine/files/design_io.h"
+#include "host/backend.h"
+
+namespace {
+
+const char USAGE[] =
+    "usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf\n"
+    "       ddfdump --help\n"
+    "\n"
+    "Loads the design file FILE.ddf with the program's loader, without a window.\n"
+    "Without an option it prints the design's canonical dump (one line per\n"
+    "object, in a fixed order) to standard output.\n"
+    "\n"
+    "  --save OUT  saves the loaded design to OUT with the program's writer\n"
+    "              (design-file version 4.80), through a temporary file and a\n"
+    "              rename, as the program saves.\n"
+    "  --check     runs the connectivity check and the design-rule check of\n"
+    "              every net, writes their reports beside FILE as the program\n"
+    "              does (FILE.con, FILE.err) and prints one line per check:\n"
+    "                connectivity check: N open connections, T s\n"
+    "                design-rule check: N failing objects, M error positions, T s\n"
+    "  --time      prints the time of the load and of the save (of OUT, or of a\n"
+    "              save to a temporary folder that is removed again)\n"
+    "  --help      prints this text\n"
+    "\n"
+    "What the loader took in another form than the file gives it (a text cut to\n"
+    "its field, a size clamped) is listed on standard error, one line each.\n"
+    "A file that does not load prints the loader's error (file, line and record)\n"
+    "on standard error; the status is then 1.\n"
+    "\n"
+    "Exit status: 0 done; 1 the design could not be loaded or saved, or a check\n"
+    "could not write its report; 2 bad arguments.\n";
+
+// Message boxes go to the error stream and are counted.
+struct stream_ui : host_ui_if {
+  FILE* err = nullptr;
+  int boxes = 0;
+  int message_box(msgbox_kind kind, const char* text, const char* caption) override {
+    (void)caption;
+    ++boxes;
+    std::fprintf(err, "%s\n", text ? text : "");
+    return kind == msgbox_kind::yes_no ? ID_NO : ID_OK;
+  }
+};
+
+struct options {
+  bool check = false;
+  bool time = false;
+  bool help = false;
+  const char* save = nullptr;
+  const char* file = nullptr;
+};
+
+// 0, or DDF_TOOL_USAGE with the reason on err.
+int parse(int argc, const char* const* argv, options* o, FILE* err) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
+      o->help = true;
+    } else if (std::strcmp(a, "--check") == 0) {
+      o->check = true;
+    } else if (std::strcmp(a, "--time") == 0) {
+      o->time = true;
+    } else if (std::strcmp(a, "--save") == 0) {
+      if (i + 1 >= argc || o->save) {
+        std::fprintf(err, "ddfdump: --save needs one output file\n");
+        return DDF_TOOL_USAGE;
+      }
+      o->save = argv[++i];
+    } else if (a[0] == '-' && a[1] != '\0') {
+      std::fprintf(err, "ddfdump: unknown option %s\n", a);
+      return DDF_TOOL_USAGE;
+    } else if (o->file) {
+      std::fprintf(err, "ddfdump: one design file only\n");
+      return DDF_TOOL_USAGE;
+    } else {
+      o->file = a;
+    }
+  }
+  if (!o->help && !o->file) {
+    std::fprintf(err, "ddfdump: no design file given\n");
+    return DDF_TOOL_USAGE;
+  }
+  return 0;
+}
+
+using tool_clock = std::chrono::steady_clock;
+
+double seconds_since(tool_clock::time_point start) {
+  return std::chrono::duration<double>(tool_clock::now() - start).count();
+}
+
+// A save timed where no output file was asked for: into a temporary folder
+// that is removed again. 0, or -1 when the save failed (the error shown).
+int timed_scratch_save(double* seconds) {
+  std::error_code ec;
+  std::string pattern = (std::filesystem::temp_directory_path(ec) / "ddfdump-XXXXXX").string();
+  if (ec || !::mkdtemp(pattern.data())) return -1;
+  const std::filesystem::path file = std::filesystem::path(pattern) / "saved.ddf";
+  const auto start = tool_clock::now();
+  const int r = ddf_save(file.string().c_str());
+  *seconds = seconds_since(start);
+  std::filesystem::remove_all(pattern, ec);
+  return r == DDF_WRITE_OK ? 0 : -1;
+}
+
+// What the tool does after the engine is up; the exit status.
+int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
+  FILE* times = (o.save || o.check) ? out : err;  // never into a dump
+  const auto load_start = tool_clock::now();
+  // Named by the file, as the program's open names it (reports go beside it).
+  const int loaded = design_load(o.file);
+  const double load_seconds = seconds_since(load_start);
+  for (const std::string& note : ddf_load_notes()) std::fprintf(err, "note: %s\n", note.c_str());
+  if (loaded != 0) {
+    std::fprintf(err, "ddfdump: %s not loaded\n", o.file);
+    return DDF_TOOL_FAILED;
+  }
+  if (design_path.empty()) {
+    // A path with a wildcard loads nothing and is no error for the program.
+    std::fprintf(err, "ddfdump: %s: nothing loaded\n", o.file);
+    return DDF_TOOL_FAILED;
+  }
+  if (o.time) std::fprintf(times, "load: %.2f s\n", load_seconds);
+
+  if (o.save) {
+    const auto start = tool_clock::now();
+    if (ddf_save(o.save) != DDF_WRITE_OK) return DDF_TOOL_FAILED;
+    if (o.time) std::fprintf(times, "save: %.2f s\n", seconds_since(start));
+  } else if (o.time) {
+    double seconds = 0;
+    if (timed_scratch_save(&seconds) != 0) return DDF_TOOL_FAILED;
+    std::fprintf(times, "save: %.2f s\n", seconds);
+  }
+
+  if (o.check) {
+    // A check that cannot create its report shows why and checks nothing.
+    const int boxes = ui.boxes;
+    auto start = tool_clock::now();
+    conncheck_single = 0;
+    concheck_run();
+    const double conn_seconds = seconds_since(start);
+    if (ui.boxes != boxes) return DDF_TOOL_FAILED;
+    std::fprintf(out, "connectivity check: %u open connections, %.2f s\n",
+                 static_cast<unsigned>(conn_open), conn_seconds);
+    start = tool_clock::now();
+    drc_run_all();
+    const double drc_seconds = seconds_since(start);
+    if (ui.boxes != boxes) return DDF_TOOL_FAILED;
+    std::fprintf(out, "design-rule check: %d failing objects, %d error positions, %.2f s\n",
+                 drc_failed_objects(), drc_error_count(), drc_seconds);
+    drc_errors_clear();
+  }
+
+  if (!o.save && !o.check) std::fputs(dump_design().c_str(), out);
+  return DDF_TOOL_OK;
+}
+
+}  // namespace
+
+const char* ddf_tool_usage() { return USAGE; }
+
+int ddf_tool_run(int argc, const char* const* argv, FILE* out, FILE* err) {
+  options o;
+  if (const int r = parse(argc, argv, &o, err)) {
+    std::fputs(
+        "usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf (ddfdump --help says more)\n",
+        err);
+    return r;
+  }
+  if (o.help) {
+    std::fputs(USAGE, out);
+    return DDF_TOOL_OK;
+  }
+  stream_ui ui;
+  ui.err = err;
+  host_ui_if* previous = host_ui_set(&ui);
+  engine_start();
+  const int status = run_loaded(o, ui, out, err);
+  engine_exit(0);
+  host_ui_set(previous);
+  std::fflush(out);
+  return status;
+}

@@ -1,0 +1,113 @@
+#include "engine/engine_reset.h"
+
+#include "engine/checks/check_disp.h"
+#include "engine/checks/concheck.h"
+#include "engine/checks/conn.h"
+#include "engine/checks/drc_batch.h"
+#include "engine/db/att.h"
+#include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
+#include "engine/db/cnode.h"
+#include "engine/db/contacts.h"
+#include "engine/db/debuglog.h"
+#include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
+#include "engine/db/drc.h"
+#include "engine/db/layers.h"
+#include "engine/db/nets.h"
+#include "engine/db/objlist.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pads.h"
+#include "engine/db/route_scope.h"
+#include "engine/db/router_opts.h"
+#include "engine/db/shape.h"
+#include "engine/db/shp_geom.h"
+#include "engine/db/sizes.h"
+#include "engine/db/tech.h"
+#include "engine/db/text.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_rel.h"
+#include "engine/db/units.h"
+#include "engine/disp/highl.h"
+#include "engine/disp/rats.h"
+#include "engine/disp/redraw.h"
+#include "engine/engine_life.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_stage.h"
+#include "engine/files/design_io.h"
+#include "engine/files/net_import.h"
+#include "engine/files/placement.h"
+#include "engine/files/report.h"
+#include "engine/files/shplib.h"
+#include "engine/files/tech_file.h"
+#include "engine/router/router_pools.h"
+#include "engine/ui/engine_dialogs.h"
+#include "engine/ui/modes.h"
+#include "engine/ui/picks.h"
+#include "engine/ui/point_input.h"
+#include "host/reset.h"
+
+void engine_reset_all() {
+  // A running engine ends first, through its own exit steps.
+  engine_life_reset();
+  // The copper store frees its trees into the node pool and its polygons
+  // into the geometry pools, so it goes before both.
+  // Contact lists still alive hold handles only; the partner table goes
+  // with the pools.
+  contacts_reset();
+  drc_reset();
+  trc_rel_reset();
+  trc_store_reset();
+  sizes_state_reset();
+  // The net table frees its connection lists and index nodes before those
+  // pools go.
+  nets_reset();
+  txt_reset();
+  // Components free their attribute lists into the attribute pool and their
+  // pads into the pad store, so they go before both and before the shapes.
+  cmp_reset();
+  att_reset();
+  cmp_pads_reset();
+  shape_reset();
+  shp_geom_reset();
+  shplib_reset();
+  tech_file_reset();
+  net_import_reset();
+  placement_reset();
+  obj_list_reset();
+  // The pad tree's nodes go with the node pool below.
+  pads_reset();
+  pad_sizes_reset();
+  picks_reset();
+  // The rat point store and the highlight's point tree hold node-pool nodes.
+  rats_reset();
+  highl_reset();
+  cnode_state_reset();
+  cnode_pool_destroy();
+  conn_reset();
+  drc_batch_reset();
+  report_reset();
+  concheck_reset();
+  check_disp_reset();
+  router_opts_default();
+  route_scope_reset();
+  line_pool_destroy();
+  open_pool_destroy();
+  via_pt_pool_destroy();
+  start_pool_destroy();
+  ddf_load_reset();
+  ddf_stage_reset();
+  debug_log_reset();
+  design_reset();
+  design_io_reset();
+  layers_reset();
+  tech_free();
+  tech_settings_reset();
+  units_reset();
+  modes_reset();
+  point_input_reset();
+  disp_hooks_reset();
+  redraw_reset();
+  engine_dialogs_reset();
+  host_reset_all();
+}

@@ -1,0 +1,151 @@
+// The design-file tool of the command line (ddfdump): the dump, --save,
+// --check with its counts and reports, --time, --help, and its statuses.
+#include "engine/ddf_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/engine/board_builder.h"
+#include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct tool_run {
+  int status = 0;
+  std::string out, err;
+};
+
+// Runs the tool with the arguments, its two streams caught in memory.
+tool_run run(std::vector<std::string> args) {
+  args.insert(args.begin(), "ddfdump");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  char *out_buf = nullptr, *err_buf = nullptr;
+  size_t out_size = 0, err_size = 0;
+  FILE* out = open_memstream(&out_buf, &out_size);
+  FILE* err = open_memstream(&err_buf, &err_size);
+  tool_run r;
+  r.status = ddf_tool_run(static_cast<int>(argv.size()), argv.data(), out, err);
+  std::fclose(out);
+  std::fclose(err);
+  r.out.assign(out_buf, out_size);
+  r.err.assign(err_buf, err_size);
+  std::free(out_buf);
+  std::free(err_buf);
+  return r;
+}
+
+// The full fixture with a second resistor R2 whose pins copper does not
+// reach (two open connections) and a segment of net SIG across the GND trace
+// (two failing objects, one error position where they cross).
+std::string checked_design() {
+  return zt::test_data_text("designs/full480.ddf") +
+         "*C R2 /4,7K R0805\n1000,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+         "-60000,-60000,0,0,0,-1.0,0\n0 1\n1 1\n;\n"
+         "*LV 1 -300 -200 -300 200 1 2 0\n";
+}
+
+struct DdfTool : ::testing::Test {
+  zt::scripted_backend host;  // boxes go to the tool's error stream
+  zt::TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(DdfTool, DumpsALoadedDesign) {
+  const std::string path = dir.write("full480.ddf", zt::test_data_text("designs/full480.ddf"));
+  const tool_run r = run({path});
+  EXPECT_EQ(r.status, DDF_TOOL_OK);
+  EXPECT_EQ(r.out, zt::test_data_text("designs/full480.dump"));
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(DdfTool, SaveWritesWhatReadsBackTheSameAndAgainTheSameBytes) {
+  const std::string path = dir.write("in.ddf", checked_design());
+  const std::string once = dir.file("once.ddf"), twice = dir.file("twice.ddf");
+  const tool_run saved = run({"--save", once, path});
+  ASSERT_EQ(saved.status, DDF_TOOL_OK) << saved.err;
+  EXPECT_EQ(saved.out, "");
+  ASSERT_EQ(run({"--save", twice, once}).status, DDF_TOOL_OK);
+  EXPECT_EQ(zt::TempDir::read(once), zt::TempDir::read(twice));
+  const tool_run a = run({path}), b = run({once});
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(b.out.find("CMP R2 /4,7K shape=R0805"), std::string::npos);
+}
+
+TEST_F(DdfTool, CheckPrintsOneLinePerCheckAndWritesTheReportsBesideTheDesign) {
+  const std::string path = dir.write("board.ddf", checked_design());
+  const tool_run r = run({"--check", path});
+  ASSERT_EQ(r.status, DDF_TOOL_OK) << r.err;
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("connectivity check: 2 open connections, "
+                                                 "[0-9]+\\.[0-9]{2} s\n"
+                                                 "design-rule check: 2 failing objects, 1 error "
+                                                 "positions, [0-9]+\\.[0-9]{2} s\n")))
+      << r.out;
+  const std::string con = zt::TempDir::read(dir.file("board.con"));
+  EXPECT_NE(con.find("R2 pin 1"), std::string::npos) << con;
+  const std::string err = zt::TempDir::read(dir.file("board.err"));
+  EXPECT_NE(err.find("Errors in layer"), std::string::npos) << err;
+  // --time adds the load and save times; the save goes to a folder of its
+  // own, never beside the design.
+  const tool_run timed = run({"--check", "--time", path});
+  ASSERT_EQ(timed.status, DDF_TOOL_OK) << timed.err;
+  EXPECT_TRUE(
+      std::regex_search(timed.out, std::regex("^load: [0-9]+\\.[0-9]{2} s\nsave: "
+                                              "[0-9]+\\.[0-9]{2} s\nconnectivity check: 2 ")))
+      << timed.out;
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
+  EXPECT_EQ(files, 3);  // board.ddf, board.con, board.err
+}
+
+TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
+  const std::string bad = dir.write("bad.ddf",
+                                    "*P BAD 4 80\n3839,2384,-3720,-2340,60,0,1,2 (|)\n"
+                                    "-3720,-2340\n240 0 0\n0 5 60\n*Q\n");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{bad}, {"--check", bad}, {"--save", dir.file("out.ddf"), bad}}) {
+    const tool_run r = run(args);
+    EXPECT_EQ(r.status, DDF_TOOL_FAILED);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("could not be read"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("bad.ddf not loaded"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("out.ddf")));
+  const tool_run missing = run({dir.file("none.ddf")});
+  EXPECT_EQ(missing.status, DDF_TOOL_FAILED);
+  EXPECT_NE(missing.err.find("none.ddf not loaded"), std::string::npos) << missing.err;
+}
+
+TEST_F(DdfTool, NotesOfTheLoadGoToTheErrorStream) {
+  const std::string path =
+      dir.write("long.ddf", zt::test_data_text("designs/full480.ddf") +
+                                "*X 0 0 120 90 100 0 1 ABCDEFGHIJKLMNOPQRSTUVWXYZ0123\n");
+  const tool_run r = run({path});
+  EXPECT_EQ(r.status, DDF_TOOL_OK);
+  EXPECT_NE(r.err.find("note: long.ddf, line "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cut to its first 26 characters"), std::string::npos) << r.err;
+}
+
+TEST_F(DdfTool, HelpAndBadArguments) {
+  const tool_run help = run({"--help"});
+  EXPECT_EQ(help.status, DDF_TOOL_OK);
+  EXPECT_EQ(help.out, ddf_tool_usage());
+  for (const char* option : {"--save OUT", "--check", "--time", "--help", "Exit status"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  const std::vector<std::string> bad[] = {
+      {}, {"--bogus", "a.ddf"}, {"a.ddf", "b.ddf"}, {"--save"}, {"--check"}};
+  for (const std::vector<std::string>& args : bad) {
+    const tool_run r = run(args);
+    EXPECT_EQ(r.status, DDF_TOOL_USAGE);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("usage: ddfdump"), std::string::npos) << r.err;
+  }
+}
