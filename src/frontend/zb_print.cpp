@@ -45,9 +45,9 @@ plot_layer_draw_fn layer_draw = plot_layer_draw;
 std::vector<ipf_hole>* holes_acc = nullptr;
 
 int hole_add(pad_handle* h) {
-  if (h == nullptr || h->pad == nullptr || drill_tab == nullptr) return 1;
+  if (h == nullptr || h->pad == nullptr) return 1;
   const int code = h->pad->code;
-  if (drill_tab->diameter[code] > 0) holes_acc->push_back({code, h->x, h->y});
+  if (drill_diameter(code) > 0) holes_acc->push_back({code, h->x, h->y});
   return 1;
 }
 
@@ -90,7 +90,7 @@ ipf_data ipf_collect() {
   d.holes = std::move(holes);
   for (const ipf_hole& h : d.holes)
     if (d.tools.empty() || d.tools.back().code != h.code)
-      d.tools.push_back({h.code, drill_tab->diameter[h.code]});
+      d.tools.push_back({h.code, drill_diameter(h.code)});
   return d;
 }
 

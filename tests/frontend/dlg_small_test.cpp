@@ -17,6 +17,7 @@
 #include "engine/db/engine_life.h"
 #include "engine/db/layers.h"
 #include "engine/db/placement.h"
+#include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/ui/disp_hooks.h"
 #include "engine/ui/engine_dialogs.h"

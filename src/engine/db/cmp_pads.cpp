@@ -28,7 +28,7 @@ constexpr uint32_t BOTTOM = 2u;  // layer 2
 
 pad_relay_hooks relay_hooks;
 
-bool drilled(int code) { return drill_tab && drill_tab->radius[code & 0xFF] != 0; }
+bool drilled(int code) { return drill_has_hole(code & 0xFF); }
 
 // The outer layer a surface pin lies on: the top when its mask has the top.
 uint32_t smd_side(uint32_t m) { return (m & TOP) ? TOP : BOTTOM; }

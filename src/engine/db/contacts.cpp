@@ -48,8 +48,8 @@ blk_pool* pool_of(blk_pool** pool) {
 
 int kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
 
-int32_t max_width() { return trc_size_tab ? trc_size_tab[TRC_MAX_WIDTH] : 0; }
-int32_t max_clearance() { return trc_size_tab ? trc_size_tab[TRC_MAX_CLEARANCE] : 0; }
+int32_t max_width() { return trc_max_width(); }
+int32_t max_clearance() { return trc_max_clearance(); }
 int32_t half(int64_t w) { return static_cast<int32_t>((w + 1) / 2); }
 int64_t sq(int64_t v) { return v * v; }
 
@@ -541,7 +541,7 @@ contact_rec* trc_pad_contacts(const trc_handle* object) {
   // The largest reach of a pad of the group, grown by half again for pads
   // turned by other than 90 degrees (whose corners reach up to sqrt 2 times
   // further).
-  const int64_t x1max = pad_shape_tab ? pad_shape_tab[group][PAD_MAX_ENTRY].x1 : 0;
+  const int64_t x1max = pad_shape_get(group, PAD_MAX_ENTRY).x1;
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int64_t margin = half(trc_obj_width(object)) + std::max(x1max, reach);
   const int kind = kind_of(object);

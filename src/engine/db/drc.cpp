@@ -61,9 +61,9 @@ int64_t sq(int64_t v) { return v * v; }
 int32_t clamp_margin(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
 }
-int32_t max_width() { return trc_size_tab ? trc_size_tab[TRC_MAX_WIDTH] : 0; }
-int32_t max_clearance() { return trc_size_tab ? trc_size_tab[TRC_MAX_CLEARANCE] : 0; }
-int32_t board_clearance() { return trc_size_tab ? trc_size_tab[TRC_BOARD_CLEARANCE] : 0; }
+int32_t max_width() { return trc_max_width(); }
+int32_t max_clearance() { return trc_max_clearance(); }
+int32_t board_clearance() { return std::max(0, trc_code_clearance(TRC_CODE_BOARD)); }
 bool stop_mode() { return autoroute_active() || trc_drag_active(); }
 
 // The previous markers go, off the screen first when they are drawn.
@@ -275,7 +275,7 @@ int drc_check_trc(const trc_handle* object) {
   // by other than 90 degrees.
   const int group = pad_layer_group(layer);
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
-  const int32_t group_clear = pad_shape_tab ? pad_shape_tab[group][PAD_MAX_ENTRY].clearance : 0;
+  const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
   const int64_t c = std::max(group_clear, own_clear);
   pad_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + c + reach), layer, trc_pad_visit);
   stage_end(DRC_PADS);
@@ -290,7 +290,7 @@ int drc_check_trc(const trc_handle* object) {
   }
   // The board outline.
   if (!st.found && board_clearance() != 0) {
-    const int64_t m = int64_t{w} + half(trc_size_tab[2 * TRC_CODE_BOARD]) +
+    const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
                       std::max(own_clear, board_clearance());
     trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
               trc_copper_visit, const_cast<trc_handle*>(object));
@@ -505,7 +505,7 @@ int txt_pad_visit(pad_handle* pad) {
 int txt_copper_visit(trc_handle* h, void* context) {
   txt_check* c = cur_txt;
   const int64_t limit =
-      int64_t{half(trc_obj_width(h))} + std::max(0, trc_code_clearance(h->rec->code & 0x3F));
+      int64_t{half(trc_obj_width(h))} + std::max(0, trc_code_clearance(h->rec->code));
   const int64_t d2 = obj_box_dist2(h, c->box, clamp_margin(limit));
   if (d2 == NO_DIST || d2 >= sq(limit)) return 0;
   int32_t x, y;

@@ -121,9 +121,8 @@ std::string dump_copper(const dump_options& options) {
   }
   for (int c = 0; c < 32; ++c)
     if (trc_code_use[c] != 0) ADD(&out, "USE %d %d\n", c, trc_code_use[c]);
-  if (trc_size_tab)
-    ADD(&out, "MAXTRC width=%d clearance=%d\n", trc_size_tab[TRC_MAX_WIDTH],
-        trc_size_tab[TRC_MAX_CLEARANCE]);
+  if (tech_tables_exist())
+    ADD(&out, "MAXTRC width=%d clearance=%d\n", trc_max_width(), trc_max_clearance());
   return out;
 }
 
@@ -191,13 +190,13 @@ std::string dump_header() {
 
 std::string dump_tech() {
   std::string out;
-  if (!trc_size_tab || !pad_shape_tab || !drill_tab) return out;
+  if (!tech_tables_exist()) return out;
   for (int c = 0; c < TRC_CODES; ++c)
-    if (trc_size_tab[2 * c] || trc_size_tab[2 * c + 1])
-      ADD(&out, "TRC %d width=%d clearance=%d\n", c, trc_size_tab[2 * c], trc_size_tab[2 * c + 1]);
+    if (trc_code_width(c) || trc_code_clearance(c))
+      ADD(&out, "TRC %d width=%d clearance=%d\n", c, trc_code_width(c), trc_code_clearance(c));
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
-      const pad_shape& p = pad_shape_tab[g][c];
+      const pad_shape& p = pad_shape_get(g, c);
       if (p.x1 || p.x2 || p.y || p.corner || p.clearance || p.dcode_h || p.dcode_v || p.thermal_h ||
           p.thermal_v)
         ADD(&out, "PADSHAPE %d/%d x1=%d x2=%d y=%d corner=%d clr=%d d=%u,%u th=%u,%u\n", g, c, p.x1,
@@ -206,10 +205,10 @@ std::string dump_tech() {
             static_cast<unsigned>(p.thermal_v));
     }
   for (int c = 0; c < PAD_CODES; ++c)
-    if (drill_tab->diameter[c] || drill_tab->radius[c])
-      ADD(&out, "DRILL %d dia=%d rad=%d\n", c, drill_tab->diameter[c], drill_tab->radius[c]);
+    if (drill_diameter(c) || drill_radius(c))
+      ADD(&out, "DRILL %d dia=%d rad=%d\n", c, drill_diameter(c), drill_radius(c));
   ADD(&out, "BOARDVALUES tol=%d outline=%d mask=0x%08x wave=%c,%d,%d\n", drill_tolerance,
-      trc_size_tab[TRC_BOARD_CLEARANCE], static_cast<unsigned>(padstack_mask),
+      trc_code_clearance(TRC_CODE_BOARD), static_cast<unsigned>(padstack_mask),
       wave_direction ? wave_direction : '-', wave_oversize[PAD_GROUP_TOP],
       wave_oversize[PAD_GROUP_BOTTOM]);
   return out;

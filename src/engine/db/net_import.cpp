@@ -77,22 +77,22 @@ cmp_rec* component_by_name(const char* name) {
   return it == st.components.end() ? nullptr : it->second;
 }
 
-bool has_drill(const pad_rec* r) { return drill_tab && drill_tab->diameter[r->code] > 0; }
+bool has_drill(const pad_rec* r) { return drill_diameter(r->code) > 0; }
 
 // The default trace code list position <-> code (codes with width and
 // clearance set, as the choice dialog lists them).
 int code_at_position(int position) {
   int k = 0;
-  for (int code = 0; code < TRC_CODES && trc_size_tab; ++code) {
-    if (trc_size_tab[2 * code] <= 0 || trc_size_tab[2 * code + 1] <= 0) continue;
+  for (int code = 0; code < TRC_CODES; ++code) {
+    if (trc_code_width(code) <= 0 || trc_code_clearance(code) <= 0) continue;
     if (k++ == position) return code;
   }
   return -1;
 }
 int position_of_code(int wanted) {
   int k = 0;
-  for (int code = 0; code < TRC_CODES && trc_size_tab; ++code) {
-    if (trc_size_tab[2 * code] <= 0 || trc_size_tab[2 * code + 1] <= 0) continue;
+  for (int code = 0; code < TRC_CODES; ++code) {
+    if (trc_code_width(code) <= 0 || trc_code_clearance(code) <= 0) continue;
     if (code == wanted) return k;
     ++k;
   }
@@ -171,14 +171,14 @@ void after_read_default() {}
 
 int net_option_width(const char* value) {
   const int32_t units = mil_text_to_units(value);
-  if (!coord_text_valid() || !trc_size_tab) {
+  if (!coord_text_valid() || !tech_tables_exist()) {
     net_option_code = -1;
     return 1;
   }
   int64_t best = WORLD_LIMIT;
   int code = -1;
   for (int c = 0; c < TRC_CODES; ++c) {
-    int64_t d = static_cast<int64_t>(trc_size_tab[2 * c]) - units;
+    int64_t d = static_cast<int64_t>(trc_code_width(c)) - units;
     if (d < 0) d = -d;
     if (d < best) {
       best = d;

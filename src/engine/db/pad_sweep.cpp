@@ -13,8 +13,6 @@
 
 namespace {
 
-bool has_drill(int code) { return drill_tab && drill_tab->radius[code] != 0; }
-
 int32_t clamp_to(int64_t v, int32_t limit) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, -limit, limit));
 }
@@ -36,7 +34,7 @@ bool wanted(const pad_rec* rec, int32_t x, int32_t y) {
   }
   if (cur.layer == 0) return true;
   const uint32_t bit = layer_bit(cur.layer);
-  if (rec->cmp) return has_drill(rec->code) || (rec->mask & bit) != 0;
+  if (rec->cmp) return drill_has_hole(rec->code) || (rec->mask & bit) != 0;
   return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & bit) != 0;
 }
 
@@ -89,7 +87,7 @@ int pad_on_layer(const pad_rec* pad, int layer, int through) {
   if (!pad) return 0;
   const uint32_t bit = layer_bit(layer);
   if (pad->cmp) {
-    if (through && has_drill(pad->code)) return 1;
+    if (through && drill_has_hole(pad->code)) return 1;
     if (layer == LAYER_TOP || layer == LAYER_BOTTOM) return (pad->mask & bit) != 0;
     return (pad->mask & ~3u) != 0;
   }
@@ -140,7 +138,7 @@ struct dir_sweep {
   int answer = 0;  // fn's last answer
 
   bool passes(const pad_rec* rec) const {
-    if (rec->cmp) return has_drill(rec->code) || (rec->mask & mask) != 0;
+    if (rec->cmp) return drill_has_hole(rec->code) || (rec->mask & mask) != 0;
     return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & mask) != 0;
   }
   // Reports one pad; true when fn stopped the sweep. A record fn detached
@@ -312,10 +310,10 @@ int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach,
 }
 
 int32_t pad_half_height(const pad_rec* pad, uint32_t layer_mask) {
-  if (!pad || !pad_shape_tab) return 0;
+  if (!pad) return 0;
   int64_t half = 0;
   auto take = [&](int group) {
-    half = std::max(half, (int64_t{pad_shape_tab[group][pad->code].y} + 1) / 2);
+    half = std::max(half, (int64_t{pad_shape_get(group, pad->code).y} + 1) / 2);
   };
   if (layer_mask & 1u) take(PAD_GROUP_TOP);
   if (layer_mask & 2u) take(PAD_GROUP_BOTTOM);

@@ -27,11 +27,9 @@ int32_t add32(int32_t a, int32_t b) {
       std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
 
+// The shape of a pad code 0..255 (the maxima entry is no pad's).
 const pad_shape& entry(int group, int code) {
-  static const pad_shape none{};
-  if (!pad_shape_tab || group < 0 || group >= PAD_GROUPS || code < 0 || code >= PAD_CODES)
-    return none;
-  return pad_shape_tab[group][code];
+  return code < PAD_CODES ? pad_shape_get(group, code) : PAD_SHAPE_NONE;
 }
 
 // Turns (dx, dy) and moves it to the centre.
@@ -81,8 +79,8 @@ int pad_layer_group(int layer) {
 }
 
 int32_t pad_hole_radius(int code) {
-  if (!drill_tab || code < 0 || code >= PAD_CODES || drill_tab->radius[code] == 0) return 0;
-  return c32(static_cast<int64_t>(drill_tab->radius[code]) + drill_tolerance);
+  if (code >= PAD_CODES || !drill_has_hole(code)) return 0;
+  return c32(static_cast<int64_t>(drill_radius(code)) + drill_tolerance);
 }
 
 int pad_shape_round(int group, int code, int32_t* radius) {

@@ -42,8 +42,6 @@ int tree_enter(pad_rec* rec, int32_t x, int32_t y) {
   return 1;
 }
 
-bool has_drill(int code) { return drill_tab && drill_tab->radius[code] != 0; }
-
 pad_handle* handle_for(pad_rec* rec, int32_t x, int32_t y) {
   pad_handle* h = pad_handle_new();
   h->x = x;
@@ -202,7 +200,7 @@ void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
 void pad_net_mask_set(pad_handle* h, uint32_t net, uint32_t mask) {
   pad_rec* rec = h->pad;
   rec->net = net;
-  if (rec->cmp && has_drill(rec->code)) {
+  if (rec->cmp && drill_has_hole(rec->code)) {
     const uint32_t pin_mask =
         services.pin_mask ? services.pin_mask(rec->cmp, rec->pin) : LAYER_MASK_ALL;
     rec->mask = pin_mask & mask;

@@ -34,7 +34,7 @@ struct shape_vertex {
 };
 
 struct shape_pin {
-  uint8_t pad_code;  // index into pad_shape_tab
+  uint8_t pad_code;  // pad code (pad_shape_get)
   int16_t rotation;  // 1/64 degree
   uint32_t layers;   // layer mask, all ones for all layers
   int32_t x, y;      // relative to the shape origin

@@ -123,7 +123,7 @@ void draw_texts() {
 // arcs, so chamfers and rounded corners show), or the board extent when the
 // design has no such shape yet; with visual, the board clearance beside it.
 void board_outline_walk(int colour, bool visual) {
-  const int32_t clearance = trc_size_tab ? trc_size_tab[TRC_BOARD_CLEARANCE] : 0;
+  const int32_t clearance = std::max(0, trc_code_clearance(TRC_CODE_BOARD));
   if (const shape_rec* board = find_shape("BOARD")) {
     shp_outline_begin(board, 0);
     while (shp_outline_next_line()) {
@@ -175,9 +175,9 @@ void redraw_hooks_set(const redraw_hooks& h) { hooks = h; }
 const redraw_hooks& redraw_hooks_get() { return hooks; }
 
 int32_t redraw_margin() {
-  if (!trc_size_tab) return 0;
-  if (trc_size_tab[TRC_MAX_WIDTH] < 2 && !disp_flag(DISP_VISUAL_CLEARANCE)) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(3LL * trc_size_tab[TRC_MAX_CLEARANCE], 1 << 24));
+  if (!tech_tables_exist()) return 0;
+  if (trc_max_width() < 2 && !disp_flag(DISP_VISUAL_CLEARANCE)) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(3LL * trc_max_clearance(), 1 << 24));
 }
 
 void redraw_last_window(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
