@@ -238,10 +238,12 @@ std::vector<pad_handle>* pad_sink = nullptr;
 std::vector<pad_handle> all_pads() {
   std::vector<pad_handle> v;
   pad_sink = &v;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   pad_sink = nullptr;
   return v;
 }

@@ -10,7 +10,9 @@
 // contours away from the contact (islands that neither hold the point nor
 // reach the pad under it) move to a second polygon record with the same
 // settings, and the polygon gets TRC_SPLIT in its flags. Freeing the entry
-// merges them back. The split mark lives in trc_flags; the store's own
+// merges them back; while other list entries hold the same split (a list
+// built while another lives, or a polygon met at two points), the last of
+// them merges it back. The split mark lives in trc_flags; the store's own
 // "free later" mark lives in trc_rec::sweep, so the two never mix. The
 // partner of a split is remembered for the life of the entry, so the merge
 // takes exactly that record back (never another polygon that happens to have
@@ -22,8 +24,9 @@
 // island: the far islands are split off into a record the open sweep does not
 // visit.
 //
-// The builders keep module state: a callback must not build another list of
-// the same kind while one is being built.
+// What a builder works with lives on its own stack: the sweeps' callbacks may
+// build any other contact list or run any other query. The live splits are
+// the store's (a table of the split polygons and their partners).
 #pragma once
 
 #include <cstdint>

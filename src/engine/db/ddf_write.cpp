@@ -400,20 +400,14 @@ int write_copper(std::string* out) {
 
 // ---- Vias, nets, texts ------------------------------------------------------------
 
-std::vector<pad_handle>* via_list = nullptr;
-
-int collect_via(pad_handle* h) {
-  if (!h->pad->cmp) via_list->push_back(*h);
+int collect_via(pad_handle* h, void* vias) {
+  if (!h->pad->cmp) static_cast<std::vector<pad_handle>*>(vias)->push_back(*h);
   return 0;
 }
 
 int write_vias(std::string* out) {
   std::vector<pad_handle> vias;
-  if (pad_tree) {
-    via_list = &vias;
-    pad_walk(collect_via, 0, 0);
-    via_list = nullptr;
-  }
+  if (pad_tree) pad_walk(collect_via, 0, 0, &vias);
   for (size_t i = 0; i < vias.size(); ++i) {
     const pad_handle& h = vias[i];
     const pad_rec* p = h.pad;

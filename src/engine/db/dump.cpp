@@ -128,11 +128,9 @@ std::string dump_copper(const dump_options& options) {
 
 namespace {
 
-std::string* pad_out = nullptr;
-
-int dump_pad(pad_handle* h) {
+int dump_pad(pad_handle* h, void* context) {
   const pad_rec* p = h->pad;
-  std::string& out = *pad_out;
+  std::string& out = *static_cast<std::string*>(context);
   ADD(&out, "PAD (%d,%d) ", h->x, h->y);
   if (p->cmp)
     ADD(&out, "cmp=%s pin=%u", p->cmp->name, static_cast<unsigned>(p->pin));
@@ -156,9 +154,7 @@ void text_fields(std::string* out, const char* label, const cmp_text& t) {
 std::string dump_pads() {
   std::string out;
   if (!pad_tree) return out;
-  pad_out = &out;
-  pad_walk(dump_pad, 0, 0);
-  pad_out = nullptr;
+  pad_walk(dump_pad, 0, 0, &out);
   for (int c = 0; c < 256; ++c)
     if (pad_code_use[c] != 0) ADD(&out, "PADUSE %d %d\n", c, pad_code_use[c]);
   return out;
@@ -216,9 +212,9 @@ std::string dump_tech() {
 
 namespace {
 
-std::string* net_out = nullptr;
-void dump_one_net(net_rec* r, uint32_t number) {
-  ADD(net_out, "NET %u name=\"%s\" flags=0x%02x ext=(%d,%d)-(%d,%d) sum=(%d,%d) pins=%u\n",
+void dump_one_net(net_rec* r, uint32_t number, void* out) {
+  ADD(static_cast<std::string*>(out),
+      "NET %u name=\"%s\" flags=0x%02x ext=(%d,%d)-(%d,%d) sum=(%d,%d) pins=%u\n",
       static_cast<unsigned>(number), r->name, static_cast<unsigned>(r->flags), r->min_x, r->min_y,
       r->max_x, r->max_y, r->sum_x, r->sum_y, static_cast<unsigned>(r->pins));
 }
@@ -227,9 +223,7 @@ void dump_one_net(net_rec* r, uint32_t number) {
 
 std::string dump_nets() {
   std::string out;
-  net_out = &out;
-  if (net_index) net_for_each(dump_one_net);
-  net_out = nullptr;
+  if (net_index) net_for_each(dump_one_net, &out);
   return out;
 }
 

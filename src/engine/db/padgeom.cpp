@@ -376,9 +376,9 @@ struct nearest_state {
   int64_t best = 0;
   pad_handle* result = nullptr;
 };
-nearest_state nst;
 
-int nearest_visit(pad_handle* h) {
+int nearest_visit(pad_handle* h, void* context) {
+  nearest_state& nst = *static_cast<nearest_state*>(context);
   const int64_t d = pnt_dist2(nst.x, nst.y, h->x, h->y);
   if (d <= nst.limit && d < nst.best) {
     nst.best = d;
@@ -408,16 +408,13 @@ bool within_outline(const pad_handle* h, int group, int32_t x, int32_t y) {
 }  // namespace
 
 pad_handle* pad_nearest(int32_t x, int32_t y, int32_t radius, int layer) {
-  const nearest_state saved = nst;
-  nst = nearest_state{};
+  nearest_state nst;
   nst.x = x;
   nst.y = y;
   nst.limit = static_cast<int64_t>(radius) * radius;
   nst.best = INT64_MAX;
-  pad_sweep(x, y, x, y, 1, std::max(radius, 0), layer, nearest_visit);
-  pad_handle* result = nst.result;
-  nst = saved;
-  return result;
+  pad_sweep(x, y, x, y, 1, std::max(radius, 0), layer, nearest_visit, &nst);
+  return nst.result;
 }
 
 pad_handle* pad_find_near(int32_t x, int32_t y, int32_t radius, int layer) {

@@ -504,10 +504,10 @@ int shp_free(shape_rec* s) {
   return 0;
 }
 
-void shp_for_each(void (*fn)(shape_rec*)) {
+void shp_for_each(shape_fn fn, void* context) {
   for (shape_rec* s = shape_list; s;) {
     shape_rec* next = s->next;
-    fn(s);
+    fn(s, context);
     s = next;
   }
 }

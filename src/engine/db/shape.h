@@ -175,7 +175,9 @@ shape_rec* find_shape(const char* name);
 void shp_insert(shape_rec* s);
 // Unlinks and frees; 1, or 0 when the shape is not in the list.
 int shp_free(shape_rec* s);
-void shp_for_each(void (*fn)(shape_rec*));
+// fn(shape, context) for every shape in memory; fn may unlink the shape.
+using shape_fn = void (*)(shape_rec* shape, void* context);
+void shp_for_each(shape_fn fn, void* context);
 int shape_count();
 // Frees every shape in memory and empties the ordinal list.
 void shape_free_all();

@@ -319,10 +319,12 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
         return 0;
       },
       nullptr);
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   // Every pair: copper against pads and other nets' copper, pads against
   // pads and copper.
   int want_copper = 0, want_pads = 0;

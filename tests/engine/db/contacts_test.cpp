@@ -608,10 +608,12 @@ std::vector<trc_handle> all_copper() {
 std::vector<pad_handle> pads_seen;
 std::vector<pad_handle> all_pads() {
   pads_seen.clear();
-  pad_for_each([](pad_handle* h) {
-    pads_seen.push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pads_seen.push_back(*h);
+        return 0;
+      },
+      nullptr);
   return pads_seen;
 }
 

@@ -763,10 +763,12 @@ TEST_P(DrcRandomTest, ViolationsAgreeWithEveryPairTested) {
       &copper);
   static std::vector<pad_handle> pads;
   pads.clear();
-  pad_for_each([](pad_handle* h) {
-    pads.push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pads.push_back(*h);
+        return 0;
+      },
+      nullptr);
   int violations = 0;
   for (const trc_handle& h : copper) {
     std::vector<pnt> want;

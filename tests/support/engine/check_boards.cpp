@@ -136,10 +136,12 @@ std::string check_lists_against_reference() {
   std::vector<pad_handle> pads;
   std::vector<trc_handle> copper;
   pad_sink = &pads;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   trc_sink = &copper;
   trc_for_each(
       0, TRC_ALL,
