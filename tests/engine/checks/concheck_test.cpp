@@ -21,6 +21,7 @@
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"
 #include "support/engine/check_boards.h"
+#include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
 #include "support/temp_dir.h"

@@ -217,15 +217,4 @@ std::string check_lists_against_reference() {
   return fault;
 }
 
-std::string golden_text(const char* relative, const std::string& actual) {
-  if (std::getenv("ZUROZA_UPDATE_GOLDEN")) {
-    const std::string path = std::string(ZUROZA_TEST_DATA_DIR) + "/" + relative;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(actual.data(), 1, actual.size(), f);
-      std::fclose(f);
-    }
-  }
-  return test_data_text(relative);
-}
-
 }  // namespace zt
