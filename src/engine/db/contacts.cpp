@@ -31,11 +31,13 @@ blk_pool* pad_contact_pool = nullptr;
 // Split polygons of the live contact lists and the records split off for
 // them (null: nothing was split off, only the mark was set), with the number
 // of list entries that hold the split (lists built while another lives may
-// hold the same polygon).
+// hold the same polygon) and the polygons waiting to take this one back
+// once it is whole again.
 struct split_entry {
   trc_poly* poly;
   trc_poly* partner;
   int holders;
+  std::vector<trc_poly*> waiting;
 };
 std::vector<split_entry> splits;
 
@@ -174,7 +176,7 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
       if (outline) poly_free(outline);
     }
   }
-  splits.push_back({p, partner, 1});
+  splits.push_back({p, partner, 1, {}});
 }
 
 // Takes a polygon's record out of the store and frees it (after its fill
@@ -197,16 +199,44 @@ int merge_visit(trc_handle* h, void* context) {
   return 1;
 }
 
+// Merges the polygon back, then the polygons that waited for it to be whole.
+void merge_and_wake(int layer, trc_poly* p) {
+  std::vector<trc_poly*> waiting;
+  if (const auto it = split_of(p); it != splits.end()) waiting = it->waiting;
+  const trc_handle h{TRC_TAG, TRC_POLY, 0, static_cast<uint32_t>(layer), 0, 0, p};
+  poly_merge_back(&h);
+  for (trc_poly* w : waiting) {
+    const auto it = split_of(w);
+    if (it != splits.end() && it->holders == 0) merge_and_wake(layer, w);
+  }
+}
+
 // A list entry lets go of its polygon: the last entry holding a split merges
-// it back.
+// it back. When the half split off it is itself split for a list that still
+// lives, the polygon waits (split) until that half is whole again, so that
+// no island is left behind in a record of its own.
 void poly_release(const trc_handle* polygon) {
   if (!polygon->rec || conn_building()) return;
-  const auto it = split_of(static_cast<const trc_poly*>(polygon->rec));
-  if (it != splits.end() && it->holders > 1) {
-    --it->holders;
-    return;
+  auto* p = static_cast<trc_poly*>(polygon->rec);
+  const int layer = static_cast<int>(polygon->layer);
+  const auto it = split_of(p);
+  if (it != splits.end()) {
+    if (it->holders > 1) {
+      --it->holders;
+      return;
+    }
+    it->holders = 0;
+    trc_poly* partner = it->partner;
+    if (partner && poly_stored(layer, partner) && (partner->flags & TRC_SPLIT)) {
+      const auto half = split_of(partner);
+      if (half != splits.end()) {
+        if (std::find(half->waiting.begin(), half->waiting.end(), p) == half->waiting.end())
+          half->waiting.push_back(p);
+        return;
+      }
+    }
   }
-  poly_merge_back(polygon);
+  merge_and_wake(layer, p);
 }
 
 void entry_free(blk_pool* pool, contact_rec* e) {

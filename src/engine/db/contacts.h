@@ -12,13 +12,13 @@
 // settings, and the polygon gets TRC_SPLIT in its flags. Freeing the entry
 // merges them back; while other list entries hold the same split (a list
 // built while another lives, or a polygon met at two points), the last of
-// them merges it back. The split mark lives in trc_flags; the store's own
-// "free later" mark lives in trc_rec::sweep, so the two never mix. The
-// partner of a split is remembered for the life of the entry, so the merge
-// takes exactly that record back (never another polygon that happens to have
-// the same net and box). While the connection lists are being built
-// (conn_building) no merge happens; the builder merges at its end through
-// poly_merge_back, which then finds the partner by net, code and box.
+// them merges it back, and a polygon whose split-off half was split again
+// for a list that still lives waits until that half is whole. The split mark lives in trc_flags;
+// the store's own "free later" mark lives in trc_rec::sweep, so the two never mix. The partner of a
+// split is remembered for the life of the entry, so the merge takes exactly that record back (never
+// another polygon that happens to have the same net and box). While the connection lists are being
+// built (conn_building) no merge happens; the builder merges at its end through poly_merge_back,
+// which then finds the partner by net, code and box.
 //
 // A copper object touching two islands of one polygon yields entries for one
 // island: the far islands are split off into a record the open sweep does not
