@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
 #include "engine/db/pad_sizes.h"
@@ -26,7 +27,9 @@ namespace gen {
 constexpr int CODE_SMD = 1;
 constexpr int CODE_TH = 2;
 
-inline char fake_component;
+// A zero-filled stand-in component (an empty name): the reports read its
+// fields, so it has a component's size.
+alignas(cmp_rec) inline char fake_component[sizeof(cmp_rec)];
 
 inline uint64_t mix(uint64_t h, uint64_t v) {
   for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
