@@ -194,10 +194,12 @@ contents* tally = nullptr;
 contents board_contents() {
   contents c;
   tally = &c;
-  pad_for_each([](pad_handle* h) {
-    ++(h->pad->cmp ? tally->pins : tally->vias);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        ++(h->pad->cmp ? tally->pins : tally->vias);
+        return 0;
+      },
+      nullptr);
   trc_for_each(
       0, TRC_ALL,
       [](trc_handle* h, void*) {
@@ -332,10 +334,12 @@ std::vector<pad_handle>* pad_sink = nullptr;
 std::vector<pad_handle> all_pads() {
   std::vector<pad_handle> v;
   pad_sink = &v;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   pad_sink = nullptr;
   return v;
 }

@@ -62,10 +62,12 @@ void board_up(int components) {
   gen::build_board(components, 20261216);
   static uint32_t max_net;
   max_net = 0;
-  pad_for_each([](pad_handle* h) {
-    if (h->pad->net != NO_NET && h->pad->net + 1 > max_net) max_net = h->pad->net + 1;
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        if (h->pad->net != NO_NET && h->pad->net + 1 > max_net) max_net = h->pad->net + 1;
+        return 0;
+      },
+      nullptr);
   for (uint32_t n = 0; n < max_net; ++n) net_new(("N" + std::to_string(n)).c_str(), 0);
   design_path = (work_dir() / "bench.ddf").string();
 }

@@ -158,7 +158,7 @@ void BM_CnodeRangeWalk(benchmark::State& state) {
 BENCHMARK(BM_CnodeRangeWalk)->Unit(benchmark::kMillisecond);
 
 digest g_walk;
-int walk_add(CNODE* n) {
+int walk_add(CNODE* n, void*) {
   g_walk.add(n->key);
   return 0;
 }
@@ -168,7 +168,7 @@ void BM_CnodeWalk(benchmark::State& state) {
   CNODE* root = build_keys();
   for (auto _ : state) {
     g_walk = digest();
-    cnode_walk(root, walk_add);
+    cnode_walk(root, walk_add, nullptr);
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
   state.SetLabel(g_walk.label());
@@ -263,7 +263,7 @@ void BM_Tree2dFind(benchmark::State& state) {
 BENCHMARK(BM_Tree2dFind)->Unit(benchmark::kMillisecond);
 
 digest g_walk2d;
-int walk2d_add(int32_t a, CNODE* n) {
+int walk2d_add(int32_t a, CNODE* n, void*) {
   g_walk2d.add(static_cast<int64_t>(a) * 100000 + n->key);
   return 0;
 }
@@ -273,7 +273,7 @@ void BM_Tree2dWalk(benchmark::State& state) {
   CNODE* root = build_points();
   for (auto _ : state) {
     g_walk2d = digest();
-    walk2d(root, walk2d_add);
+    walk2d(root, walk2d_add, nullptr);
   }
   state.SetItemsProcessed(state.iterations() * kPoints);
   state.SetLabel(g_walk2d.label());

@@ -56,7 +56,7 @@ uint32_t walk_net = 0;
 uint64_t walk_digest = 0;
 int64_t walk_count = 0;
 
-int count_net(pad_handle* h) {
+int count_net(pad_handle* h, void*) {
   if (h->pad->net == walk_net) {
     ++walk_count;
     walk_digest = mix(walk_digest, (static_cast<uint64_t>(static_cast<uint32_t>(h->x)) << 32) |
@@ -116,7 +116,7 @@ void BM_PadStore(benchmark::State& state) {
       walk_net = n * (NETS / 100);
       walk_digest = digest;
       walk_count = 0;
-      pad_for_each(count_net);
+      pad_for_each(count_net, nullptr);
       digest = mix(walk_digest, static_cast<uint64_t>(walk_count));
       found += walk_count;
     }

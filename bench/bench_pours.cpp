@@ -146,7 +146,7 @@ struct cutter_sink {
 };
 cutter_sink* sink = nullptr;
 
-int pad_cutter(pad_handle* h) {
+int pad_cutter(pad_handle* h, void*) {
   if (h->pad->net == sink->net || !(h->pad->mask & layer_bit(sink->layer))) return 0;
   int32_t x1, y1, x2, y2, corner = 0, clear = 0;
   pad_rect(h, sink->layer, &x1, &y1, &x2, &y2, &corner, &clear);
@@ -318,7 +318,7 @@ void add_pour(int layer, uint32_t net, int scale) {
   const int32_t bx = board_max.x - 40, by = board_max.y - 40;
   cutter_sink s{layer, net, 8, {}};
   sink = &s;
-  pad_for_each(pad_cutter);
+  pad_for_each(pad_cutter, nullptr);
   trc_for_each(layer, TRC_STRAIGHT | TRC_VEC, copper_cutter, nullptr);
   sink = nullptr;
   glist* cutters = nullptr;

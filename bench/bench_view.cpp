@@ -38,7 +38,7 @@ constexpr int32_t PITCH_X = 240, PITCH_Y = 400;
 CZbwinView* the_view = nullptr;
 int64_t drawn = 0;
 
-void draw_component(cmp_rec* c) {
+void draw_component(cmp_rec* c, void*) {
   int32_t x0, y0, x1, y1;
   cmp_extent(c, &x0, &y0, &x1, &y1);
   gfx_set_attr(0, 0, -1, -1, 3, 8);
@@ -50,7 +50,7 @@ void redraw_visible(int, int, int, int) {
   gfx_clear();
   view_rect v;
   the_view->GetViewWindow(&v);
-  cmp_for_each_in_window(draw_component, v.left, v.bottom, v.right, v.top);
+  cmp_for_each_in_window(draw_component, v.left, v.bottom, v.right, v.top, nullptr);
 }
 
 void board_up() {

@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
 #include "engine/db/pad_sizes.h"
@@ -32,7 +33,9 @@ namespace gen {
 constexpr int CODE_SMD = 1;
 constexpr int CODE_TH = 2;
 
-inline char fake_component;
+// A zero-filled stand-in component (an empty name): the reports read its
+// fields, so it has a component's size.
+alignas(cmp_rec) inline char fake_component[sizeof(cmp_rec)];
 
 inline uint64_t mix(uint64_t h, uint64_t v) {
   for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
@@ -163,10 +166,12 @@ inline std::vector<pad_handle>* pad_sink = nullptr;
 inline std::vector<pad_handle> all_pads() {
   std::vector<pad_handle> v;
   pad_sink = &v;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   pad_sink = nullptr;
   return v;
 }

@@ -42,12 +42,11 @@ std::unique_ptr<QPrinter> the_printer;
 // The engine's drawing of one layer unless a test puts its own in.
 plot_layer_draw_fn layer_draw = plot_layer_draw;
 
-std::vector<ipf_hole>* holes_acc = nullptr;
-
-int hole_add(pad_handle* h) {
-  if (h == nullptr || h->pad == nullptr || drill_tab == nullptr) return 1;
+int hole_add(pad_handle* h, void* holes) {
+  if (h == nullptr || h->pad == nullptr) return 1;
   const int code = h->pad->code;
-  if (drill_tab->diameter[code] > 0) holes_acc->push_back({code, h->x, h->y});
+  if (drill_diameter(code) > 0)
+    static_cast<std::vector<ipf_hole>*>(holes)->push_back({code, h->x, h->y});
   return 1;
 }
 
@@ -79,9 +78,7 @@ ipf_data ipf_collect() {
   zb_design_extent(&d.xmin, &d.ymin, &d.xmax, &d.ymax);
   d.layers = layer_count();
   std::vector<ipf_hole> holes;
-  holes_acc = &holes;
-  pad_for_each(hole_add);
-  holes_acc = nullptr;
+  pad_for_each(hole_add, &holes);
   std::sort(holes.begin(), holes.end(), [](const ipf_hole& a, const ipf_hole& b) {
     if (a.code != b.code) return a.code < b.code;
     if (a.x != b.x) return a.x < b.x;
@@ -90,7 +87,7 @@ ipf_data ipf_collect() {
   d.holes = std::move(holes);
   for (const ipf_hole& h : d.holes)
     if (d.tools.empty() || d.tools.back().code != h.code)
-      d.tools.push_back({h.code, drill_tab->diameter[h.code]});
+      d.tools.push_back({h.code, drill_diameter(h.code)});
   return d;
 }
 

@@ -30,15 +30,14 @@ constexpr int kEdge = 10;
 struct extent_box {
   int64_t x0, y0, x1, y1;
 };
-extent_box* extent_acc = nullptr;
-
-void extent_add(cmp_rec* c) {
+void extent_add(cmp_rec* c, void* context) {
+  extent_box* box = static_cast<extent_box*>(context);
   int32_t x0, y0, x1, y1;
   cmp_extent(c, &x0, &y0, &x1, &y1);
-  extent_acc->x0 = std::min<int64_t>(extent_acc->x0, std::min(x0, x1));
-  extent_acc->y0 = std::min<int64_t>(extent_acc->y0, std::min(y0, y1));
-  extent_acc->x1 = std::max<int64_t>(extent_acc->x1, std::max(x0, x1));
-  extent_acc->y1 = std::max<int64_t>(extent_acc->y1, std::max(y0, y1));
+  box->x0 = std::min<int64_t>(box->x0, std::min(x0, x1));
+  box->y0 = std::min<int64_t>(box->y0, std::min(y0, y1));
+  box->x1 = std::max<int64_t>(box->x1, std::max(x0, x1));
+  box->y1 = std::max<int64_t>(box->y1, std::max(y0, y1));
 }
 
 }  // namespace
@@ -49,9 +48,7 @@ const zb_view_services& zb_view_services_get() { return services; }
 void zb_design_extent(int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax) {
   extent_box box{std::min(board_min.x, board_max.x), std::min(board_min.y, board_max.y),
                  std::max(board_min.x, board_max.x), std::max(board_min.y, board_max.y)};
-  extent_acc = &box;
-  for_each_component(extent_add);
-  extent_acc = nullptr;
+  for_each_component(extent_add, &box);
   *xmin = static_cast<int32_t>(box.x0);
   *ymin = static_cast<int32_t>(box.y0);
   *xmax = static_cast<int32_t>(box.x1);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "support/engine/board_builder.h"
+#include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -63,7 +64,7 @@ TEST_F(DdfTool, DumpsALoadedDesign) {
   const std::string path = dir.write("full480.ddf", zt::test_data_text("designs/full480.ddf"));
   const tool_run r = run({path});
   EXPECT_EQ(r.status, DDF_TOOL_OK);
-  EXPECT_EQ(r.out, zt::test_data_text("designs/full480.dump"));
+  EXPECT_EQ(r.out, zt::golden_text("designs/full480.dump", r.out));
   EXPECT_EQ(r.err, "");
 }
 

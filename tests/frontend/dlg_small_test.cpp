@@ -16,6 +16,7 @@
 #include "engine/db/design.h"
 #include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
+#include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/engine_life.h"
 #include "engine/files/placement.h"

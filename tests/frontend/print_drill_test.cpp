@@ -24,6 +24,7 @@
 #include "host/gfx.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
@@ -356,7 +357,7 @@ TEST_F(PrintDrill, DrillWritesTheGoldenExcellonFile) {
   const size_t at = text.find(full);
   ASSERT_NE(at, std::string::npos);
   text.replace(at, full.size(), "board.DDF");
-  EXPECT_EQ(text, zt::test_data_text("drill/small.drl"));
+  EXPECT_EQ(text, zt::golden_text("drill/small.drl", text));
   EXPECT_NE(host.status(0).find("3 tools, 7 holes"), std::string::npos) << host.status(0);
   // Cancelled save dialog: the old file stays.
   dir.write("out.DRL", "old contents");

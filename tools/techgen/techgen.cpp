@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   std::fprintf(f, "*V 4 80\n");
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
-      const pad_shape& p = pad_shape_tab[g][c];
+      const pad_shape& p = pad_shape_get(g, c);
       if (!p.x1 && !p.x2 && !p.y && !p.corner && !p.clearance && !p.dcode_h && !p.dcode_v &&
           !p.thermal_h && !p.thermal_v)
         continue;
@@ -28,10 +28,10 @@ int main(int argc, char** argv) {
     }
   std::fprintf(f, "*C %d\n", drill_tolerance);
   for (int c = 0; c < PAD_CODES; ++c)
-    if (drill_tab->diameter[c]) std::fprintf(f, "*D %d,%d\n", c, drill_tab->diameter[c]);
+    if (drill_diameter(c)) std::fprintf(f, "*D %d,%d\n", c, drill_diameter(c));
   for (int c = 0; c < TRC_CODES; ++c)
-    if (trc_size_tab[2 * c] || trc_size_tab[2 * c + 1])
-      std::fprintf(f, "*T %d,%d,%d\n", c, trc_size_tab[2 * c], trc_size_tab[2 * c + 1]);
+    if (trc_code_width(c) || trc_code_clearance(c))
+      std::fprintf(f, "*T %d,%d,%d\n", c, trc_code_width(c), trc_code_clearance(c));
   const int bad = std::fclose(f) != 0;
   tech_free();
   return bad;

@@ -19,8 +19,6 @@ uint32_t conncheck_net = CONN_ALL_NETS;
 
 namespace {
 
-FILE* report = nullptr;
-
 std::string coord_x(int32_t v) {
   char b[COORD_TEXT_SIZE];
   return coord_to_text(static_cast<int32_t>(int64_t{v} - board_ref.x), b, 1);
@@ -67,8 +65,7 @@ void report_net(FILE* f, net_rec* r) {
   }
 }
 
-FILE* each_report = nullptr;
-void report_each(net_rec* r, uint32_t) { report_net(each_report, r); }
+void report_each(net_rec* r, uint32_t, void* report) { report_net(static_cast<FILE*>(report), r); }
 
 void marks(uint32_t net, int rop) {
   if (!check_item_on(DISP_CONN_ERROR)) return;
@@ -86,6 +83,7 @@ void marks(uint32_t net, int rop) {
 
 int concheck_run() {
   uint32_t net = CONN_ALL_NETS;
+  FILE* report = nullptr;
   if (conncheck_single) {
     report = report_open(".con", "net connectivity");
     if (report) check_cursor_hide();
@@ -97,12 +95,10 @@ int concheck_run() {
     show_error(ERR_REPORT_FILE_CREATE);
     return 0;
   }
-  return concheck_nets(net) ? 1 : 0;
+  return concheck_nets(net, report) ? 1 : 0;
 }
 
-int concheck_nets(uint32_t net) {
-  FILE* f = report;
-  report = nullptr;
+int concheck_nets(uint32_t net, FILE* f) {
   elapsed_start(-1);
   concheck_marks_erase(net);
   conn_dirty = 1;
@@ -118,9 +114,7 @@ int concheck_nets(uint32_t net) {
     check_flags_drawn();
     if (f) {
       if (net == CONN_ALL_NETS) {
-        each_report = f;
-        net_for_each(report_each);
-        each_report = nullptr;
+        net_for_each(report_each, f);
       } else {
         report_net(f, net_by_number(net));
       }
@@ -147,16 +141,16 @@ void unrouted_report() {
   report_close(f);
 }
 
-void conn_for_each(uint32_t net, conn_fn fn) {
+void conn_for_each(uint32_t net, conn_fn fn, void* context) {
   if (!fn) return;
-  auto one = [fn](uint32_t n) {
+  auto one = [fn, context](uint32_t n) {
     net_rec* r = net_by_number(n);
     if (!r) return;
     if (route_selected_nets() && !(r->flags & NET_SELECTED)) return;
     conn_rec* c = r->conn;
     while (c) {
       conn_rec* next = c->next;
-      fn(c, n);
+      fn(c, n, context);
       c = next;
     }
   };
@@ -175,7 +169,6 @@ void concheck_marks_draw(uint32_t net) { marks(net, 0); }
 void concheck_marks_erase(uint32_t net) { marks(net, 2); }
 
 void concheck_reset() {
-  report = nullptr;
   conncheck_single = 0;
   conncheck_net = CONN_ALL_NETS;
 }

@@ -18,10 +18,9 @@ extern uint32_t conncheck_net;
 // connected, 0 otherwise (errors, interrupted, or no report file: then
 // ERR_REPORT_FILE_CREATE is shown as well).
 int concheck_run();
-// Checks one net, or every net for 65535, into the report concheck_run
-// opened (nothing is written without one): 1 when no connection is open.
-// Closes the report.
-int concheck_nets(uint32_t net);
+// Checks one net, or every net for 65535, into the report (null: nothing is
+// written): 1 when no connection is open. Closes the report.
+int concheck_nets(uint32_t net, FILE* report);
 
 // Writes one net's open connections: its name, then one line per
 // connection with the pad, via or (for an end on copper) the point at each
@@ -32,11 +31,11 @@ void concheck_report_net(FILE* report, uint32_t net);
 // be opened).
 void unrouted_report();
 
-// fn(conn, net) for every connection of one net, or of every net for 65535
-// (while the router routes selected nets, only the selected ones). fn may
-// free the connection it is given.
-using conn_fn = void (*)(conn_rec* conn, uint32_t net);
-void conn_for_each(uint32_t net, conn_fn fn);
+// fn(conn, net, context) for every connection of one net, or of every net for
+// 65535 (while the router routes selected nets, only the selected ones). fn
+// may free the connection it is given.
+using conn_fn = void (*)(conn_rec* conn, uint32_t net, void* context);
+void conn_for_each(uint32_t net, conn_fn fn, void* context);
 
 // Draw or erase the marks of the open connections of one net or all
 // (65535) while the display item "Connectivity error" is on: a cross of

@@ -37,9 +37,6 @@ uint32_t conn_total = 0;
 uint32_t conn_open = 0;
 uint32_t conn_open_sel = 0;
 
-int32_t conn_width = 0;
-conn_rec* conn_kept = nullptr;
-
 namespace {
 
 // One queued object of a flood: a pad or via (kind 1) or a copper object
@@ -55,30 +52,46 @@ struct flood_item {
 constexpr int CONN_FLOOD_ITEM_BYTES = 64;
 static_assert(sizeof(flood_item) <= CONN_FLOOD_ITEM_BYTES);
 
-flood_item* queue_head = nullptr;
-flood_item* queue_tail = nullptr;
+struct kept_index;
 
-// The flood's target and the best candidate so far.
-const pad_rec* target_pad = nullptr;
-const trc_rec* target_trc = nullptr;
-int target_layer = 0;
-int32_t target_x = 0, target_y = 0;
-int32_t best_score = 0, best_len = 0, best_x = 0, best_y = 0;
-int best_layer = 0;
+// What the floods of one net's build (or of one connection test) work with:
+// the width term W of the net, the connections kept for the net so far (the
+// flood follows them) and the objects the floods marked since the marks
+// were last cleared, so that clearing visits only them. It lives on the
+// stack of the build.
+struct net_work {
+  int32_t width = 0;
+  conn_rec* kept = nullptr;
+  // The index of `kept` while the build keeps one (it stands for `kept` only
+  // while kept is the list it made).
+  const kept_index* index = nullptr;
+  std::vector<pad_rec*> marked_pads;
+  std::vector<trc_rec*> marked_copper;
+};
 
-// The objects the floods marked since the marks were last cleared, so that
-// clearing visits only them.
-std::vector<pad_rec*> marked_pads;
-std::vector<trc_rec*> marked_copper;
+// One flood: its queue, its target and the best candidate so far, on the
+// stack of the connection test.
+struct flood_state {
+  net_work* work;
+  flood_item* head = nullptr;
+  flood_item* tail = nullptr;
+  const pad_rec* target_pad = nullptr;
+  const trc_rec* target_trc = nullptr;
+  int target_layer = 0;
+  int32_t target_x = 0, target_y = 0;
+  int32_t best_score = 0, best_len = 0, best_x = 0, best_y = 0;
+  int best_layer = 0;
+};
 
 bool routing_selected() { return route_selected_nets() != 0; }
 
-// Score class and length of a candidate seen from a reference point.
-// Inlined: the chaining calls it for every pair of a net's pins.
+// Score class and length of a candidate seen from a reference point, for a
+// net of width term W. Inlined: the chaining calls it for every pair of a
+// net's pins.
 [[gnu::always_inline]] inline void classify(int32_t x, int32_t y, int32_t rx, int32_t ry,
-                                            int32_t* score, int32_t* len) {
+                                            int32_t width, int32_t* score, int32_t* len) {
   const int64_t dx = std::llabs(int64_t{x} - rx), dy = std::llabs(int64_t{y} - ry);
-  int32_t s = conn_width;
+  int32_t s = width;
   if ((dx <= 120 && dy <= 1200) || (dy <= 120 && dx <= 1200))
     s += 2;
   else if (dx <= 120 || dy <= 120)
@@ -118,98 +131,98 @@ int lowest_layer(uint32_t mask) {
 
 // ---- Marks ------------------------------------------------------------------------------
 
-void mark_pad(pad_rec* p) {
+void mark_pad(net_work& w, pad_rec* p) {
   p->flags |= PAD_VISITED;
-  marked_pads.push_back(p);
+  w.marked_pads.push_back(p);
 }
 
-void mark_copper(trc_rec* r) {
+void mark_copper(net_work& w, trc_rec* r) {
   r->flags |= TRC_VISITED;
-  marked_copper.push_back(r);
+  w.marked_copper.push_back(r);
 }
 
-// Clears the marks the floods set (the same result as conn_marks_reset as
-// long as only the floods mark).
-void marks_clear_recorded() {
-  for (pad_rec* p : marked_pads) p->flags &= static_cast<uint8_t>(~PAD_VISITED);
-  for (trc_rec* r : marked_copper) r->flags &= static_cast<uint8_t>(~TRC_VISITED);
-  marked_pads.clear();
-  marked_copper.clear();
+// Clears the marks the floods of the build set (the same result as
+// conn_marks_reset as long as only the floods mark).
+void marks_clear_recorded(net_work& w) {
+  for (pad_rec* p : w.marked_pads) p->flags &= static_cast<uint8_t>(~PAD_VISITED);
+  for (trc_rec* r : w.marked_copper) r->flags &= static_cast<uint8_t>(~TRC_VISITED);
+  w.marked_pads.clear();
+  w.marked_copper.clear();
 }
 
 // ---- Queue -------------------------------------------------------------------------------
 
-flood_item* item_new(uint16_t kind) {
+flood_item* item_new(flood_state& f, uint16_t kind) {
   auto* it = new (blkget(conn_flood_pool)) flood_item{};
   it->kind = kind;
-  if (queue_tail)
-    queue_tail->next = it;
+  if (f.tail)
+    f.tail->next = it;
   else
-    queue_head = it;
-  queue_tail = it;
+    f.head = it;
+  f.tail = it;
   return it;
 }
 
-flood_item* item_pop() {
-  flood_item* it = queue_head;
+flood_item* item_pop(flood_state& f) {
+  flood_item* it = f.head;
   if (it) {
-    queue_head = it->next;
-    if (!queue_head) queue_tail = nullptr;
+    f.head = it->next;
+    if (!f.head) f.tail = nullptr;
   }
   return it;
 }
 
 void item_free(flood_item* it) { blk_free(conn_flood_pool, it); }
 
-void queue_free() {
-  while (flood_item* it = item_pop()) item_free(it);
+void queue_free(flood_state& f) {
+  while (flood_item* it = item_pop(f)) item_free(it);
 }
 
-void push_pad(const pad_handle* h) {
+void push_pad(flood_state& f, const pad_handle* h) {
   if (!h || !h->pad || (h->pad->flags & PAD_VISITED)) return;
-  mark_pad(h->pad);
-  flood_item* it = item_new(1);
+  mark_pad(*f.work, h->pad);
+  flood_item* it = item_new(f, 1);
   pad_handle_copy(&it->pad, h);
   it->pad.flags = 0;  // the copy never owns the record
 }
 
-void push_copper(const trc_handle* h) {
+void push_copper(flood_state& f, const trc_handle* h) {
   if (!h || !h->rec || (h->rec->flags & TRC_VISITED)) return;
-  mark_copper(h->rec);
-  flood_item* it = item_new(0);
+  mark_copper(*f.work, h->rec);
+  flood_item* it = item_new(f, 0);
   trc_handle_copy(&it->trc, h);
   it->trc.kind = static_cast<uint8_t>(it->trc.kind & ~TRC_UNSTORED);
 }
 
 // ---- Candidates -----------------------------------------------------------------------
 
-void approach_pad(int32_t x, int32_t y) {
+void approach_pad(flood_state& f, int32_t x, int32_t y) {
   int32_t s = 0, l = 0;
-  classify(x, y, target_x, target_y, &s, &l);
-  if (!beats(s, l, best_score, best_len)) return;
-  best_score = s;
-  best_len = l;
-  best_x = x;
-  best_y = y;
-  best_layer = 0;
+  classify(x, y, f.target_x, f.target_y, f.work->width, &s, &l);
+  if (!beats(s, l, f.best_score, f.best_len)) return;
+  f.best_score = s;
+  f.best_len = l;
+  f.best_x = x;
+  f.best_y = y;
+  f.best_layer = 0;
 }
 
-void approach_seg(int32_t c, int32_t low, int32_t high, int layer, int kind) {
-  if (best_score != conn_width) return;
+void approach_seg(flood_state& f, int32_t c, int32_t low, int32_t high, int layer, int kind) {
+  if (f.best_score != f.work->width) return;
   int32_t x, y;
   if (kind == TRC_HOR) {
-    x = target_x < low ? low : (target_x > high ? high : target_x);
+    x = f.target_x < low ? low : (f.target_x > high ? high : f.target_x);
     y = c;
   } else {
     x = c;
-    y = target_y < low ? low : (target_y > high ? high : target_y);
+    y = f.target_y < low ? low : (f.target_y > high ? high : f.target_y);
   }
-  const int64_t d = std::llabs(int64_t{x} - target_x) + std::llabs(int64_t{y} - target_y);
-  if (d >= best_len) return;
-  best_x = x;
-  best_y = y;
-  best_len = static_cast<int32_t>(d);
-  best_layer = layer;
+  const int64_t d = std::llabs(int64_t{x} - f.target_x) + std::llabs(int64_t{y} - f.target_y);
+  if (d >= f.best_len) return;
+  f.best_x = x;
+  f.best_y = y;
+  f.best_len = static_cast<int32_t>(d);
+  f.best_layer = layer;
 }
 
 uint64_t point_key(int32_t x, int32_t y) {
@@ -261,39 +274,41 @@ class sorted_list {
   uint64_t next_seq_ = 0;
 };
 
-// The connections kept for the net being built (conn_kept), in their list
-// order and by each of their end points, so that the flood finds the first
-// one at a pad without walking the list. It stands for conn_kept only while
-// conn_kept is the list it made.
+// The connections kept for the net being built (the list at `kept`), in
+// their list order and by each of their end points, so that the flood finds
+// the first one at a pad without walking the list. It stands for the list
+// only while the list is the one it made.
 struct kept_index {
-  sorted_list list{&conn_kept};
+  explicit kept_index(conn_rec** kept_list) : list(kept_list), kept(kept_list) {}
+  sorted_list list;
+  conn_rec** kept;
   std::unordered_map<uint64_t, std::vector<const conn_rec*>> at;
-  conn_rec* head = nullptr;  // conn_kept as the index left it
+  conn_rec* head = nullptr;  // the list's head as the index left it
   void insert(conn_rec* c) {
     list.insert(c);
     at[point_key(c->x1, c->y1)].push_back(c);
     if (point_key(c->x2, c->y2) != point_key(c->x1, c->y1))
       at[point_key(c->x2, c->y2)].push_back(c);
-    head = conn_kept;
+    head = *kept;
   }
 };
-const kept_index* kept_now = nullptr;
 
-void follow_kept(int32_t x, int32_t y) {
-  if (kept_now && kept_now->head == conn_kept) {
+void follow_kept(flood_state& f, int32_t x, int32_t y) {
+  const net_work& w = *f.work;
+  if (w.index && w.index->head == w.kept) {
     // The first kept connection in list order with an end at the point.
-    const auto it = kept_now->at.find(point_key(x, y));
-    if (it == kept_now->at.end()) return;
+    const auto it = w.index->at.find(point_key(x, y));
+    if (it == w.index->at.end()) return;
     const conn_rec* k = nullptr;
     for (const conn_rec* c : it->second)
-      if (!k || kept_now->list.before(c, k)) k = c;
+      if (!k || w.index->list.before(c, k)) k = c;
     const bool first_end = k->x1 == x && k->y1 == y;
     pad_handle* h = pad_at(first_end ? k->x2 : k->x1, first_end ? k->y2 : k->y1);
-    push_pad(h);
+    push_pad(f, h);
     pad_handle_free(h);
     return;
   }
-  for (const conn_rec* k = conn_kept; k; k = k->next) {
+  for (const conn_rec* k = w.kept; k; k = k->next) {
     int32_t ox, oy;
     if (k->x1 == x && k->y1 == y) {
       ox = k->x2;
@@ -305,7 +320,7 @@ void follow_kept(int32_t x, int32_t y) {
       continue;
     }
     pad_handle* h = pad_at(ox, oy);
-    push_pad(h);
+    push_pad(f, h);
     pad_handle_free(h);
     return;
   }
@@ -313,69 +328,74 @@ void follow_kept(int32_t x, int32_t y) {
 
 // ---- Flood ------------------------------------------------------------------------------
 
-int flood(int early_stop) {
+int flood(flood_state& f, int early_stop) {
   int joined = 0;
-  while (flood_item* it = item_pop()) {
+  while (flood_item* it = item_pop(f)) {
     if (it->kind == 1) {
       const pad_handle* p = &it->pad;
-      if (!target_trc) {
-        if (target_pad ? p->pad == target_pad
-                       : (target_layer > 0 && (p->pad->mask & layer_bit(target_layer))))
+      if (!f.target_trc) {
+        if (f.target_pad ? p->pad == f.target_pad
+                         : (f.target_layer > 0 && (p->pad->mask & layer_bit(f.target_layer))))
           joined = 1;
         if (early_stop && joined) {
           item_free(it);
           break;
         }
       }
-      if (target_pad && (early_stop || p->pad->cmp)) approach_pad(p->x, p->y);
-      follow_kept(p->x, p->y);
+      if (f.target_pad && (early_stop || p->pad->cmp)) approach_pad(f, p->x, p->y);
+      follow_kept(f, p->x, p->y);
       if (!(early_stop && joined)) {
         for (int l = 1; l <= num_layers && l <= 32; ++l) {
           if (!(p->pad->mask & layer_bit(l))) continue;
           contact_rec* list = pad_contacts(p, TRC_ALL, l);
-          for (const contact_rec* c = list; c; c = c->next) push_copper(c->trc);
+          for (const contact_rec* c = list; c; c = c->next) push_copper(f, c->trc);
           contacts_free(list);
         }
       }
     } else {
       const trc_handle* t = &it->trc;
-      if (target_trc && t->rec == target_trc) {
+      if (f.target_trc && t->rec == f.target_trc) {
         joined = 1;
         if (early_stop) {
           item_free(it);
           break;
         }
       }
-      if (early_stop && target_pad) {
+      if (early_stop && f.target_pad) {
         if (t->kind == TRC_HOR || t->kind == TRC_VER)
-          approach_seg(t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
+          approach_seg(f, t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
                        static_cast<int>(t->layer), t->kind);
       }
       contact_rec* pads = trc_pad_contacts(t);
-      for (const contact_rec* c = pads; c; c = c->next) push_pad(c->pad);
+      for (const contact_rec* c = pads; c; c = c->next) push_pad(f, c->pad);
       pad_contacts_free(pads);
       if (!(early_stop && joined)) {
         contact_rec* list = trc_contacts(t);
-        for (const contact_rec* c = list; c; c = c->next) push_copper(c->trc);
+        for (const contact_rec* c = list; c; c = c->next) push_copper(f, c->trc);
         contacts_free(list);
       }
     }
     item_free(it);
   }
-  queue_free();
+  queue_free(f);
   return joined;
 }
 
 // ---- Gathering -----------------------------------------------------------------------------
 
-uint32_t gather_net = CONN_ALL_NETS;
-int32_t gather_last_x = NO_POINT;
-bool gather_first = true;
+// The gathering walk of a build: the net (or scope) it gathers and the
+// column it is in (the elapsed time shows once per column).
+struct gather_walk {
+  uint32_t net = CONN_ALL_NETS;
+  int32_t last_x = NO_POINT;
+  bool first = true;
+};
 
-int gather_visit(pad_handle* h) {
-  if (gather_first || h->x != gather_last_x) {
-    gather_first = false;
-    gather_last_x = h->x;
+int gather_visit(pad_handle* h, void* context) {
+  gather_walk& g = *static_cast<gather_walk*>(context);
+  if (g.first || h->x != g.last_x) {
+    g.first = false;
+    g.last_x = h->x;
     elapsed_show();
   }
   const pad_rec* p = h->pad;
@@ -387,10 +407,10 @@ int gather_visit(pad_handle* h) {
     ++conn_pins_free;
     return 0;
   }
-  if (gather_net != CONN_ALL_NETS && p->net != gather_net) {
+  if (g.net != CONN_ALL_NETS && p->net != g.net) {
     // A one-net build gathers that net alone; the scoped build the pads in
     // the router's scope.
-    if (gather_net != CONN_ROUTE_SCOPE || !conn_pad_in_scope(h)) {
+    if (g.net != CONN_ROUTE_SCOPE || !conn_pad_in_scope(h)) {
       ++conn_pins_free;
       return 0;
     }
@@ -410,19 +430,23 @@ int gather_visit(pad_handle* h) {
   return 0;
 }
 
-// Nearest pad or via of the net to a point (conn_add_nearest_pad).
-uint32_t near_net = 0;
-int32_t near_x = 0, near_y = 0;
-int64_t near_dist = -1;
-int32_t near_bx = 0, near_by = 0;
+// The search for the nearest pad or via of the net to a point
+// (conn_add_nearest_pad).
+struct near_search {
+  uint32_t net = 0;
+  int32_t x = 0, y = 0;
+  int64_t dist = -1;
+  int32_t bx = 0, by = 0;
+};
 
-int near_visit(pad_handle* h) {
-  if (h->pad->net != near_net || (h->x == near_x && h->y == near_y)) return 0;
-  const int64_t d = std::llabs(int64_t{h->x} - near_x) + std::llabs(int64_t{h->y} - near_y);
-  if (near_dist < 0 || d < near_dist) {
-    near_dist = d;
-    near_bx = h->x;
-    near_by = h->y;
+int near_visit(pad_handle* h, void* context) {
+  near_search& s = *static_cast<near_search*>(context);
+  if (h->pad->net != s.net || (h->x == s.x && h->y == s.y)) return 0;
+  const int64_t d = std::llabs(int64_t{h->x} - s.x) + std::llabs(int64_t{h->y} - s.y);
+  if (s.dist < 0 || d < s.dist) {
+    s.dist = d;
+    s.bx = h->x;
+    s.by = h->y;
   }
   return 0;
 }
@@ -461,12 +485,12 @@ void count_total() {
   if (!routing_selected()) ++conn_total;
 }
 
-// Ends a build that the user broke off.
+// Ends a build that the user broke off (between nets: no flood has marks
+// left).
 int build_broken(uint32_t net) {
   conn_free_lists(net);
   conn_dirty = 1;
   conn_building_set(0);
-  marks_clear_recorded();
   merge_split_polygons();
   return 0;
 }
@@ -508,7 +532,7 @@ void conn_free(conn_rec* conn) {
 }
 
 namespace {
-void free_net_list(net_rec* r, uint32_t) {
+void free_net_list(net_rec* r, uint32_t, void*) {
   if (routing_selected() && !(r->flags & NET_SELECTED)) return;
   conn_list_free(&r->conn);
 }
@@ -516,7 +540,7 @@ void free_net_list(net_rec* r, uint32_t) {
 
 void conn_free_lists(uint32_t net) {
   if (net == CONN_ALL_NETS || net == CONN_ROUTE_SCOPE) {
-    net_for_each(free_net_list);
+    net_for_each(free_net_list, nullptr);
     return;
   }
   if (net_rec* r = net_by_number(net)) conn_list_free(&r->conn);
@@ -525,7 +549,7 @@ void conn_free_lists(uint32_t net) {
 // ---- Marks ---------------------------------------------------------------------------------
 
 namespace {
-int clear_pad_mark(pad_handle* h) {
+int clear_pad_mark(pad_handle* h, void*) {
   h->pad->flags &= static_cast<uint8_t>(~PAD_VISITED);
   return 0;
 }
@@ -536,8 +560,7 @@ int clear_copper_mark(trc_handle* h, void*) {
 }  // namespace
 
 void conn_marks_reset() {
-  marks_clear_recorded();
-  if (pad_pool) pad_walk(clear_pad_mark, 0, 0);
+  if (pad_pool) pad_walk(clear_pad_mark, 0, 0, nullptr);
   if (trc_seg_pool) {
     for (int layer = 1; layer < TRC_LAYERS; ++layer)
       trc_for_each(layer, TRC_ALL, clear_copper_mark, nullptr);
@@ -546,12 +569,12 @@ void conn_marks_reset() {
 
 // ---- Scores and order ------------------------------------------------------------------------
 
-int conn_score(conn_rec* conn, int32_t x, int32_t y, int which) {
+int conn_score(conn_rec* conn, int32_t x, int32_t y, int which, int32_t width) {
   int32_t s = 0, l = 0;
   if (which)
-    classify(x, y, conn->x1, conn->y1, &s, &l);
+    classify(x, y, conn->x1, conn->y1, width, &s, &l);
   else
-    classify(x, y, conn->x2, conn->y2, &s, &l);
+    classify(x, y, conn->x2, conn->y2, width, &s, &l);
   if (!beats(s, l, conn->score, conn->length)) return 0;
   if (which) {
     conn->x2 = x;
@@ -601,14 +624,14 @@ int conn_add_nearest_pad(conn_rec* list) {
   if (!list) return 0;
   pad_handle* p = pad_at(list->x1, list->y1);
   if (!p) return 0;
-  near_net = p->pad->net;
+  near_search s;
+  s.net = p->pad->net;
   pad_handle_free(p);
-  near_x = list->x1;
-  near_y = list->y1;
-  near_dist = -1;
-  pad_sweep(-WORLD_LIMIT, -WORLD_LIMIT, WORLD_LIMIT, WORLD_LIMIT, 1, 0, 0, near_visit);
-  if (near_dist < 0) return 0;
-  conn_rec* c = conn_new(near_bx, near_by, NO_POINT, NO_POINT, 0, 0, CONN_NO_LENGTH, 0);
+  s.x = list->x1;
+  s.y = list->y1;
+  pad_sweep(-WORLD_LIMIT, -WORLD_LIMIT, WORLD_LIMIT, WORLD_LIMIT, 1, 0, 0, near_visit, &s);
+  if (s.dist < 0) return 0;
+  conn_rec* c = conn_new(s.bx, s.by, NO_POINT, NO_POINT, 0, 0, CONN_NO_LENGTH, 0);
   c->next = list->next;
   list->next = c;
   return 1;
@@ -616,7 +639,7 @@ int conn_add_nearest_pad(conn_rec* list) {
 
 // ---- Plane nets and chaining -----------------------------------------------------------------
 
-int conn_plane_split(conn_rec** list) {
+int conn_plane_split(conn_rec** list, int32_t width) {
   if (!list || !*list) return 0;
   pad_handle* first = pad_at((*list)->x1, (*list)->y1);
   if (!first) return 0;
@@ -643,7 +666,7 @@ int conn_plane_split(conn_rec** list) {
       r->end1 = static_cast<uint16_t>((r->end1 & ~CONN_LAYER_MASK) | lowest_layer(mask));
       r->end2 = static_cast<uint16_t>((r->end2 & ~CONN_LAYER_MASK) | layer);
       r->length = 0;
-      r->score = clamp_score(conn_width + 3);
+      r->score = clamp_score(width + 3);
       at = &r->next;
     }
   }
@@ -667,7 +690,7 @@ bool at_point(const conn_rec* k, int end, int32_t x, int32_t y) {
 // growing rings), each as far as a pin of it could still be better.
 class pin_grid {
  public:
-  explicit pin_grid(const std::vector<const conn_rec*>& pins) : pins_(pins) {
+  pin_grid(const std::vector<const conn_rec*>& pins, int32_t width) : pins_(pins), width_(width) {
     int64_t x1 = pins[0]->x1, y1 = pins[0]->y1, x2 = x1, y2 = y1;
     for (const conn_rec* p : pins) {
       x1 = std::min<int64_t>(x1, p->x1), x2 = std::max<int64_t>(x2, p->x1);
@@ -737,6 +760,7 @@ class pin_grid {
     size_t first = 0;            // the pins before it are no longer after the pin asked about
   };
   const std::vector<const conn_rec*>& pins_;
+  int32_t width_;
   int64_t x0_ = 0, y0_ = 0, cell_ = 1, cols_ = 1, rows_ = 1;
   std::vector<cell> cells_;
   uint32_t at_ = 0;
@@ -770,8 +794,8 @@ class pin_grid {
       const uint32_t pos = cl.pins[i];
       const conn_rec* s = pins_[pos];
       int32_t sc = 0, l = 0;
-      classify(s->x1, s->y1, rx_, ry_, &sc, &l);
-      if (sc - conn_width != class_) continue;
+      classify(s->x1, s->y1, rx_, ry_, width_, &sc, &l);
+      if (sc - width_ != class_) continue;
       if (found_ < 0 || l < best_len_ || (l == best_len_ && pos < found_)) {
         found_ = pos;
         best_len_ = l;
@@ -784,7 +808,7 @@ class pin_grid {
 constexpr size_t CHAIN_GRID_MIN = 64;
 }  // namespace
 
-conn_rec* conn_chain(conn_rec* list) {
+conn_rec* conn_chain(conn_rec* list, int32_t width) {
   conn_rec* result = nullptr;
   std::vector<conn_rec*> touched;
   // The chained records by each of their end points, and their order in
@@ -794,7 +818,7 @@ conn_rec* conn_chain(conn_rec* list) {
   std::vector<const conn_rec*> pins;
   for (const conn_rec* c = list; c; c = c->next) pins.push_back(c);
   std::optional<pin_grid> grid;
-  if (pins.size() >= CHAIN_GRID_MIN) grid.emplace(pins);
+  if (pins.size() >= CHAIN_GRID_MIN) grid.emplace(pins, width);
   uint32_t at = 0;
   conn_rec* rest = list;
   while (rest && rest->next) {
@@ -813,7 +837,7 @@ conn_rec* conn_chain(conn_rec* list) {
         if (pos >= 0) {
           const conn_rec* s = pins[static_cast<size_t>(pos)];
           int32_t sc = 0, l = 0;
-          classify(s->x1, s->y1, r->x1, r->y1, &sc, &l);
+          classify(s->x1, s->y1, r->x1, r->y1, width, &sc, &l);
           if (beats(sc, l, cur_score, cur_len)) {
             cur_score = clamp_score(sc);
             cur_len = l;
@@ -823,7 +847,7 @@ conn_rec* conn_chain(conn_rec* list) {
       } else {
         for (const conn_rec* s = rest; s; s = s->next) {
           int32_t sc = 0, l = 0;
-          classify(s->x1, s->y1, r->x1, r->y1, &sc, &l);
+          classify(s->x1, s->y1, r->x1, r->y1, width, &sc, &l);
           if (beats(sc, l, cur_score, cur_len)) {
             cur_score = clamp_score(sc);
             cur_len = l;
@@ -868,9 +892,9 @@ conn_rec* conn_chain(conn_rec* list) {
           touched.push_back(k);
           changed = true;
           if (at_point(k, 1, r->x1, r->y1))
-            conn_score(r, k->x2, k->y2, 0);
+            conn_score(r, k->x2, k->y2, 0, width);
           else
-            conn_score(r, k->x1, k->y1, 0);
+            conn_score(r, k->x1, k->y1, 0, width);
         }
         if (!(k->end2 & CONN_MARK) &&
             (at_point(k, 1, r->x2, r->y2) || at_point(k, 2, r->x2, r->y2))) {
@@ -878,9 +902,9 @@ conn_rec* conn_chain(conn_rec* list) {
           touched.push_back(k);
           changed = true;
           if (at_point(k, 1, r->x2, r->y2))
-            conn_score(r, k->x2, k->y2, 1);
+            conn_score(r, k->x2, k->y2, 1, width);
           else
-            conn_score(r, k->x1, k->y1, 1);
+            conn_score(r, k->x1, k->y1, 1, width);
         }
         cursor = k;
       }
@@ -905,46 +929,48 @@ conn_rec* conn_chain(conn_rec* list) {
 
 // ---- Testing one connection ------------------------------------------------------------------
 
-int conn_test(conn_rec* c, int early_stop) {
+namespace {
+
+// conn_test with the build's work: the marks of the floods are recorded in
+// it (and stay set without early stop, for the build to read).
+int test_connection(conn_rec* c, int early_stop, net_work& w) {
   conn_pools_init();
-  best_score = c->score;
-  best_len = c->length;
-  best_x = c->x2;
-  best_y = c->y2;
-  best_layer = c->end2 & CONN_LAYER_MASK;
-  target_pad = nullptr;
-  target_trc = nullptr;
-  target_layer = 0;
+  flood_state f{&w};
+  f.best_score = c->score;
+  f.best_len = c->length;
+  f.best_x = c->x2;
+  f.best_y = c->y2;
+  f.best_layer = c->end2 & CONN_LAYER_MASK;
   int joined = 0;
   pad_handle* p1 = pad_at(c->x1, c->y1);
   pad_handle* p2 = pad_at(c->x2, c->y2);
   if (p1 && p2) {
     if (p1->pad == p2->pad) {
-      target_layer = c->end2 & CONN_LAYER_MASK;
-      push_pad(p1);
-      joined = flood(early_stop);
+      f.target_layer = c->end2 & CONN_LAYER_MASK;
+      push_pad(f, p1);
+      joined = flood(f, early_stop);
     } else {
-      target_pad = p2->pad;
-      target_x = p2->x;
-      target_y = p2->y;
-      push_pad(p1);
-      joined = flood(early_stop);
+      f.target_pad = p2->pad;
+      f.target_x = p2->x;
+      f.target_y = p2->y;
+      push_pad(f, p1);
+      joined = flood(f, early_stop);
       if (!joined) {
-        if (beats(best_score, best_len, c->score, c->length)) {
-          c->x1 = best_x;
-          c->y1 = best_y;
-          c->end1 = static_cast<uint16_t>((c->end1 & ~CONN_LAYER_MASK) | best_layer);
-          c->score = clamp_score(best_score);
-          c->length = best_len;
+        if (beats(f.best_score, f.best_len, c->score, c->length)) {
+          c->x1 = f.best_x;
+          c->y1 = f.best_y;
+          c->end1 = static_cast<uint16_t>((c->end1 & ~CONN_LAYER_MASK) | f.best_layer);
+          c->score = clamp_score(f.best_score);
+          c->length = f.best_len;
         }
         // From the other side: the target is the pad at end 1 as it is now.
         pad_handle* q1 = pad_at(c->x1, c->y1);
-        target_pad = q1 ? q1->pad : p1->pad;
-        target_x = c->x1;
-        target_y = c->y1;
+        f.target_pad = q1 ? q1->pad : p1->pad;
+        f.target_x = c->x1;
+        f.target_y = c->y1;
         pad_handle_free(q1);
-        push_pad(p2);
-        flood(early_stop);
+        push_pad(f, p2);
+        flood(f, early_stop);
       }
     }
   } else if (p1 || p2) {
@@ -961,14 +987,14 @@ int conn_test(conn_rec* c, int early_stop) {
     }
     const int layer2 = c->end2 & CONN_LAYER_MASK;
     if (layer2) {
-      target_pad = p1->pad;
-      target_x = p1->x;
-      target_y = p1->y;
-      target_layer = layer2;
+      f.target_pad = p1->pad;
+      f.target_x = p1->x;
+      f.target_y = p1->y;
+      f.target_layer = layer2;
       if (trc_handle* t = trc_find_near(c->x2, c->y2, 1, layer2, TRC_ALL)) {
-        push_copper(t);
+        push_copper(f, t);
         trc_handle_free(t);
-        joined = flood(early_stop);
+        joined = flood(f, early_stop);
       }
     }
   } else {
@@ -977,9 +1003,9 @@ int conn_test(conn_rec* c, int early_stop) {
       trc_handle* t1 = trc_find_near(c->x1, c->y1, 1, layer1, TRC_ALL);
       trc_handle* t2 = trc_find_near(c->x2, c->y2, 1, layer2, TRC_ALL);
       if (t1 && t2) {
-        target_trc = t1->rec;
-        push_copper(t2);
-        joined = flood(early_stop);
+        f.target_trc = t1->rec;
+        push_copper(f, t2);
+        joined = flood(f, early_stop);
       }
       trc_handle_free(t1);
       trc_handle_free(t2);
@@ -987,16 +1013,26 @@ int conn_test(conn_rec* c, int early_stop) {
   }
   pad_handle_free(p1);
   pad_handle_free(p2);
-  if (early_stop) marks_clear_recorded();
-  if (!joined && beats(best_score, best_len, c->score, c->length)) {
-    c->x2 = best_x;
-    c->y2 = best_y;
-    c->end2 = static_cast<uint16_t>((c->end2 & ~CONN_LAYER_MASK) | best_layer);
-    c->score = clamp_score(best_score);
-    c->length = best_len;
+  if (early_stop) marks_clear_recorded(w);
+  if (!joined && beats(f.best_score, f.best_len, c->score, c->length)) {
+    c->x2 = f.best_x;
+    c->y2 = f.best_y;
+    c->end2 = static_cast<uint16_t>((c->end2 & ~CONN_LAYER_MASK) | f.best_layer);
+    c->score = clamp_score(f.best_score);
+    c->length = f.best_len;
   }
-  target_pad = nullptr;
-  target_trc = nullptr;
+  return joined;
+}
+
+}  // namespace
+
+int conn_test(conn_rec* c, int early_stop, int32_t width, conn_rec* kept) {
+  net_work w;
+  w.width = width;
+  w.kept = kept;
+  const int joined = test_connection(c, early_stop, w);
+  // The marks are the test's own: none is left behind.
+  marks_clear_recorded(w);
   return joined;
 }
 
@@ -1052,10 +1088,10 @@ bool marked(const pad_rec* p) { return p && (p->flags & PAD_VISITED); }
 // Frees every record left in the list whose two end pads the last floods
 // reached, in list order, then clears the marks. Only records at a reached
 // pad can go, so they are found from the reached pads.
-void drop_visited(work_list& work) {
-  if (!marked_pads.empty()) {
+void drop_visited(net_work& w, work_list& work) {
+  if (!w.marked_pads.empty()) {
     std::vector<size_t> gone;
-    for (const pad_rec* p : marked_pads) {
+    for (const pad_rec* p : w.marked_pads) {
       const auto it = work.by_pad.find(p);
       if (it == work.by_pad.end()) continue;
       for (size_t i : it->second) {
@@ -1071,22 +1107,20 @@ void drop_visited(work_list& work) {
       conn_free(r);
     }
   }
-  marks_clear_recorded();
+  marks_clear_recorded(w);
 }
 
 }  // namespace
 
-conn_rec* conn_net_make(conn_rec* list) {
+conn_rec* conn_net_make(conn_rec* list, int32_t width) {
   conn_rec* work = list;
-  if (!conn_plane_split(&work)) work = conn_chain(work);
-  conn_kept = nullptr;
-  kept_index kept;
+  if (!conn_plane_split(&work, width)) work = conn_chain(work, width);
+  net_work w;
+  w.width = width;
+  kept_index kept(&w.kept);
   // The flood finds the kept connections through the index while this net
-  // is built (and never through an index that is gone).
-  struct kept_scope {
-    explicit kept_scope(const kept_index* k) { kept_now = k; }
-    ~kept_scope() { kept_now = nullptr; }
-  } scope(&kept);
+  // is built.
+  w.index = &kept;
   work_list entries(&work);
   size_t at = 0;
   while (work) {
@@ -1095,7 +1129,7 @@ conn_rec* conn_net_make(conn_rec* list) {
     while (entries.entries[at].rec != r) ++at;
     entries.unlink(at);
     r->next = nullptr;
-    if (!conn_test(r, 0)) {
+    if (!test_connection(r, 0, w)) {
       kept.insert(r);
       if (routing_selected())
         ++conn_open_sel;
@@ -1105,12 +1139,10 @@ conn_rec* conn_net_make(conn_rec* list) {
     } else {
       conn_free(r);
     }
-    drop_visited(entries);
+    drop_visited(w, entries);
   }
-  marks_clear_recorded();
-  conn_rec* made = conn_kept;
-  conn_kept = nullptr;
-  return made;
+  marks_clear_recorded(w);
+  return w.kept;
 }
 
 // ---- Build -------------------------------------------------------------------------------------
@@ -1130,9 +1162,9 @@ int conn_build(uint32_t net) {
   }
   conn_vias = conn_pins_free = conn_pins = 0;
 
-  gather_net = net;
-  gather_first = true;
-  if (pad_pool) pad_walk(gather_visit, 0, 0);
+  gather_walk gather;
+  gather.net = net;
+  if (pad_pool) pad_walk(gather_visit, 0, 0, &gather);
 
   const bool all = net == CONN_ALL_NETS || net == CONN_ROUTE_SCOPE;
   const uint32_t first = all ? 0 : net, end = all ? net_count : net + 1;
@@ -1147,7 +1179,7 @@ int conn_build(uint32_t net) {
     if (routing_selected() && !(r->flags & NET_SELECTED)) continue;
     if (!r->conn) continue;
     elapsed_show();
-    conn_width = net_width(n);
+    const int32_t width = net_width(n);
     if (!r->conn->next) {
       const bool cmp_scope = autoroute_active() && (route_mode & ROUTE_SCOPE_MASK) == 8;
       if (!cmp_scope || !conn_add_nearest_pad(r->conn)) {
@@ -1157,7 +1189,7 @@ int conn_build(uint32_t net) {
     }
     conn_rec* list = r->conn;
     r->conn = nullptr;
-    r->conn = conn_net_make(list);
+    r->conn = conn_net_make(list, width);
   }
   conn_building_set(0);
   merge_split_polygons();
@@ -1166,27 +1198,18 @@ int conn_build(uint32_t net) {
 
 int conn_recheck(conn_rec* conn, uint32_t net) {
   if (!conn) return 0;
-  conn_width = net_width(net);
+  const int32_t width = net_width(net);
   int32_t s = 0, l = 0;
-  classify(conn->x2, conn->y2, conn->x1, conn->y1, &s, &l);
+  classify(conn->x2, conn->y2, conn->x1, conn->y1, width, &s, &l);
   conn->score = clamp_score(s);
-  // The records of conn_kept belong to the last net built: only the pointer
-  // is dropped.
-  conn_kept = nullptr;
-  return conn_test(conn, 1);
+  // No kept connection is followed: those of the last build belong to
+  // their net's list.
+  return conn_test(conn, 1, width, nullptr);
 }
 
 void conn_reset() {
-  queue_head = queue_tail = nullptr;
-  kept_now = nullptr;
-  marked_pads.clear();
-  marked_copper.clear();
   conn_pools_exit();
   conn_pins = conn_pins_free = conn_vias = 0;
   conn_total = conn_open = conn_open_sel = 0;
-  conn_width = 0;
-  conn_kept = nullptr;
-  target_pad = nullptr;
-  target_trc = nullptr;
   conn_building_set(0);
 }

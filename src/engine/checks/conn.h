@@ -1,5 +1,12 @@
 // Unrouted connections of the nets: the connection records, their pools, the
-// builder's state flags and the board counters of the last build.
+// builder's state flag and the board counters of the last build.
+//
+// What a build works with (the width term of the net, the connections kept
+// so far, the flood queues and the objects the floods marked) lives on the
+// stack of the build or the test; the floods borrow the PAD_VISITED and
+// TRC_VISITED bits of the records they reach and clear them before they
+// return, so a flood cannot run inside another flood, but any query can run
+// inside a build and a build inside any query.
 #pragma once
 
 #include <cstdint>
@@ -26,12 +33,6 @@ extern uint32_t conn_vias;       // vias met in the pad tree
 extern uint32_t conn_total;
 extern uint32_t conn_open;      // connections kept open
 extern uint32_t conn_open_sel;  // connections kept open while routing selected nets
-
-// The width term W of the net being built: track width plus twice the
-// clearance of the net's default trace code.
-extern int32_t conn_width;
-// The connections already kept for the net being built.
-extern conn_rec* conn_kept;
 
 // Net numbers of the scope argument.
 constexpr uint32_t CONN_ALL_NETS = 65535;     // NO_NET: every net
@@ -70,9 +71,13 @@ inline void conn_free_net(uint32_t net) { conn_free_lists(net); }
 // Clears the flood marks of every pad, via and copper object.
 void conn_marks_reset();
 
+// The width term W of a net's scores is the track width plus twice the
+// clearance of the net's default trace code.
+//
 // Scores the candidate point against end 1 (which = 1; a winner becomes end
-// 2) or against end 2 (which = 0; a winner becomes end 1): 1 when taken.
-int conn_score(conn_rec* conn, int32_t x, int32_t y, int which);
+// 2) or against end 2 (which = 0; a winner becomes end 1) for a net of width
+// term W: 1 when taken.
+int conn_score(conn_rec* conn, int32_t x, int32_t y, int which, int32_t width);
 // The list order: 1 when b goes before a (greater score, or the same score
 // and a smaller length).
 int conn_cmp(const conn_rec* a, const conn_rec* b);
@@ -81,15 +86,18 @@ void conn_insert_sorted(conn_rec** head, conn_rec* conn);
 
 // ---- Steps of a build (for the router and tests) ------------------------------------
 
-// One net's gathered pad records into its sorted connection list.
-conn_rec* conn_net_make(conn_rec* list);
+// One net's gathered pad records into its sorted connection list (width: the
+// net's W).
+conn_rec* conn_net_make(conn_rec* list, int32_t width);
 // Plane connections of a net with a plane layer: 1 when the net owns one.
-int conn_plane_split(conn_rec** list);
+int conn_plane_split(conn_rec** list, int32_t width);
 // n - 1 chained connections out of n pad records, sorted.
-conn_rec* conn_chain(conn_rec* list);
+conn_rec* conn_chain(conn_rec* list, int32_t width);
 // Whether the connection's ends are joined; moves them to better points when
-// not. With early stop the flood ends as soon as it joins.
-int conn_test(conn_rec* conn, int early_stop);
+// not. With early stop the flood ends as soon as it joins. The flood follows
+// the connections of the list `kept` (null: none) as if they were copper,
+// and leaves no mark set.
+int conn_test(conn_rec* conn, int early_stop, int32_t width, conn_rec* kept);
 // The single pad of a list joined to the nearest pad or via of its net: 1.
 int conn_add_nearest_pad(conn_rec* list);
 // Whether a pad lies in the autorouter's current scope.

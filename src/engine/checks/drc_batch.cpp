@@ -30,8 +30,10 @@
 namespace {
 
 std::set<std::pair<int32_t, int32_t>> errors;
+// The objects written to the report by the last run.
+int last_failed_objects = 0;
 
-// State of one run.
+// State of one run, on the stack of drc_run.
 struct run_state {
   uint32_t net = ANY_NET;  // ANY_NET: every net
   FILE* report = nullptr;
@@ -46,18 +48,17 @@ struct run_state {
   bool broken = false;
   bool failed = false;
 };
-run_state st;
 
 std::string coord(int32_t v, int32_t ref) {
   char b[COORD_TEXT_SIZE];
   return coord_to_text(static_cast<int32_t>(int64_t{v} - ref), b, 1);
 }
 
-bool other_net(uint32_t net) { return st.net != ANY_NET && net != st.net; }
+bool other_net(const run_state& st, uint32_t net) { return st.net != ANY_NET && net != st.net; }
 
 // Counts the object; the count goes to the status line at most twice a
 // second.
-void progress() {
+void progress(run_state& st) {
   ++st.progress;
   const int64_t now = clock_hundredths();
   if (now - st.last_shown >= 50) {
@@ -67,7 +68,7 @@ void progress() {
 }
 
 // Polls the user break before an object; once seen, nothing more is checked.
-bool stop() {
+bool stop(run_state& st) {
   if (!st.broken && abort_poll()) st.broken = true;
   return st.broken;
 }
@@ -91,10 +92,11 @@ char kind_char(int kind) {
   }
 }
 
-int check_copper(trc_handle* h, void*) {
-  if (stop()) return 1;
-  if (other_net(h->rec->net)) return 0;
-  progress();
+int check_copper(trc_handle* h, void* context) {
+  run_state& st = *static_cast<run_state*>(context);
+  if (stop(st)) return 1;
+  if (other_net(st, h->rec->net)) return 0;
+  progress(st);
   drc_mark* marks = drc_check_trc_marks(h);
   if (!marks) return 0;
   for (const drc_mark* m = marks; m; m = m->next) drc_error_add(m->x, m->y);
@@ -119,10 +121,11 @@ int check_copper(trc_handle* h, void*) {
   return 0;
 }
 
-int check_pad(pad_handle* h) {
-  if (stop()) return 1;
-  if (other_net(h->pad->net)) return 0;
-  progress();
+int check_pad(pad_handle* h, void* context) {
+  run_state& st = *static_cast<run_state*>(context);
+  if (stop(st)) return 1;
+  if (other_net(st, h->pad->net)) return 0;
+  progress(st);
   if (drc_check_pad(h, 1)) return 0;
   drc_error_add(h->x, h->y);
   FILE* f = st.report;
@@ -144,7 +147,7 @@ int check_pad(pad_handle* h) {
 }
 
 // The pass start: its message in the status line, the progress after it.
-void pass_begin(const char* text) {
+void pass_begin(run_state& st, const char* text) {
   stat_clear();
   stat_print_at(0, text);
   int row = 0, col = 0;
@@ -156,11 +159,11 @@ void pass_begin(const char* text) {
 
 // The copper passes: kinds 1 to 32, then polygons, per layer in the order
 // 1, 2, 4, 3, 6, 5, ...
-void copper_pass(int kinds, const char* status, const char* on_layer, const char* what,
-                 const char* failed) {
-  pass_begin(status);
+void copper_pass(run_state& st, int kinds, const char* status, const char* on_layer,
+                 const char* what, const char* failed) {
+  pass_begin(st, status);
   for (int i = 1; i <= num_layers; ++i) {
-    if (stop()) return;
+    if (stop(st)) return;
     int layer = i < 3 ? i : ((i + 1) ^ 1) - 1;
     // An odd layer count (a design never has one): the last pass checks its
     // own layer, so that no layer goes unchecked.
@@ -171,7 +174,7 @@ void copper_pass(int kinds, const char* status, const char* on_layer, const char
     st.pass_errors = 0;
     st.heading = false;
     st.layer = layer;
-    trc_for_each(layer, kinds, check_copper, nullptr);
+    trc_for_each(layer, kinds, check_copper, &st);
     if (st.pass_errors) {
       debug_log(failed, i);
       st.failed = true;
@@ -180,7 +183,7 @@ void copper_pass(int kinds, const char* status, const char* on_layer, const char
 }
 
 // The whole check into the report; 1 when passed.
-int drc_batch() {
+int drc_batch(run_state& st) {
   abort_poll();  // a break request left over from before is dropped
   drc_errors_clear();
   st.report = report_open(".err", "Design rule check");
@@ -190,17 +193,17 @@ int drc_batch() {
   }
   drc_batch_running_set(1);
   st.broken = st.failed = false;
-  copper_pass(TRC_ALL & ~TRC_POLY, message_text(MSG_CHECKING_TRACES), "\nDRC-Check on layer %d",
+  copper_pass(st, TRC_ALL & ~TRC_POLY, message_text(MSG_CHECKING_TRACES), "\nDRC-Check on layer %d",
               "\nDRC-Check traces", "\nDRC-Check on layer %d failed");
-  if (!stop())
-    copper_pass(TRC_POLY, message_text(MSG_CHECKING_POLYGONS), "\nDRC-Poly-Check on layer %d",
+  if (!stop(st))
+    copper_pass(st, TRC_POLY, message_text(MSG_CHECKING_POLYGONS), "\nDRC-Poly-Check on layer %d",
                 "\nDRC-Poly-Check traces", "\nDRC-Poly-Check on layer %d failed");
-  if (!stop()) {
-    pass_begin(message_text(MSG_CHECKING_PADS));
+  if (!stop(st)) {
+    pass_begin(st, message_text(MSG_CHECKING_PADS));
     debug_log("\nDRC-Check pads");
     st.pass_errors = 0;
     st.pins_heading = false;
-    if (pad_pool) pad_for_each(check_pad);
+    if (pad_pool) pad_for_each(check_pad, &st);
     if (st.pass_errors) st.failed = true;
     // The pad checks leave their markers in the clearance check's list.
     drc_marks_clear();
@@ -223,13 +226,14 @@ int drc_batch() {
 int drc_run_all() { return drc_run(ANY_NET); }
 
 int drc_run(uint32_t net) {
-  st = run_state{};
+  run_state st;
   // A check of "no net" checks every net, as the connectivity check does.
   st.net = net == NO_NET ? ANY_NET : net;
   debug_log("\n\nStarting DRC-Check");
   debug_log_stamp();
   check_item_set(DISP_DRC_ERROR, 1);
-  const int passed = drc_batch();
+  const int passed = drc_batch(st);
+  last_failed_objects = st.failed_objects;
   if (passed) {
     debug_log("\nDRC-Check OK");
     stat_print_at(0, message_text(MSG_DRC_PASSED));
@@ -246,7 +250,7 @@ int drc_run(uint32_t net) {
   return passed;
 }
 
-int drc_failed_objects() { return st.failed_objects; }
+int drc_failed_objects() { return last_failed_objects; }
 
 void drc_error_add(int32_t x, int32_t y) { errors.insert({x, y}); }
 int drc_error_count() { return static_cast<int>(errors.size()); }
@@ -276,6 +280,6 @@ void drc_errors_clear() { errors.clear(); }
 
 void drc_batch_reset() {
   drc_batch_running_set(0);
-  st = run_state{};
+  last_failed_objects = 0;
   drc_errors_clear();
 }

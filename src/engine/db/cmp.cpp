@@ -240,32 +240,33 @@ cmp_rec* cmp_copy(const cmp_rec* c) {
 
 // ---- Iteration and lookup ----
 
-void for_each_component(cmp_fn fn) {
+void for_each_component(cmp_fn fn, void* context) {
   for (cmp_rec* c = cmp_list; c;) {
     cmp_rec* next = c->next;
-    fn(c);
+    fn(c, context);
     c = next;
   }
 }
 
-void cmp_for_each_in(cmp_fn fn, int breakable, const int32_t* box) {
+void cmp_for_each_in(cmp_fn fn, int breakable, const int32_t* box, void* context) {
   for (cmp_rec* c = cmp_list; c;) {
     cmp_rec* next = c->next;
-    if (cmp_in_box(c, box)) fn(c);
+    if (cmp_in_box(c, box)) fn(c, context);
     if (breakable && next && abort_poll()) return;
     c = next;
   }
 }
 
-void cmp_for_each_in_window(cmp_fn fn, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+void cmp_for_each_in_window(cmp_fn fn, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                            void* context) {
   const int32_t box[4] = {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
-  cmp_for_each_in(fn, 1, box);
+  cmp_for_each_in(fn, 1, box, context);
 }
 
-void cmp_for_each_while(int (*fn)(cmp_rec* c)) {
+void cmp_for_each_while(cmp_while_fn fn, void* context) {
   for (cmp_rec* c = cmp_list; c;) {
     cmp_rec* next = c->next;
-    if (fn(c) == 0) return;
+    if (fn(c, context) == 0) return;
     c = next;
   }
 }

@@ -102,14 +102,17 @@ void cmp_delete_all();
 cmp_rec* cmp_copy(const cmp_rec* c);
 
 // ---- Iteration and lookup ----
-using cmp_fn = void (*)(cmp_rec* c);
-void for_each_component(cmp_fn fn);
-// fn(c) for every component whose extent meets the box (x0, y0, x1, y1;
-// every component when box is null); breakable: abort_poll stops the walk.
-void cmp_for_each_in(cmp_fn fn, int breakable, const int32_t* box);
-void cmp_for_each_in_window(cmp_fn fn, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-// fn(c) in list order until fn returns 0.
-void cmp_for_each_while(int (*fn)(cmp_rec* c));
+// fn(c, context) for every component in list order; fn may unlink c.
+using cmp_fn = void (*)(cmp_rec* c, void* context);
+void for_each_component(cmp_fn fn, void* context);
+// fn(c, context) for every component whose extent meets the box (x0, y0, x1,
+// y1; every component when box is null); breakable: abort_poll stops the walk.
+void cmp_for_each_in(cmp_fn fn, int breakable, const int32_t* box, void* context);
+void cmp_for_each_in_window(cmp_fn fn, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                            void* context);
+// fn(c, context) in list order until fn returns 0.
+using cmp_while_fn = int (*)(cmp_rec* c, void* context);
+void cmp_for_each_while(cmp_while_fn fn, void* context);
 cmp_rec* cmp_by_name(const char* name);
 cmp_rec* cmp_by_shape(const char* shape_name);
 int cmp_count();

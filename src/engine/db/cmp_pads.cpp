@@ -28,7 +28,7 @@ constexpr uint32_t BOTTOM = 2u;  // layer 2
 
 pad_relay_hooks relay_hooks;
 
-bool drilled(int code) { return drill_tab && drill_tab->radius[code & 0xFF] != 0; }
+bool drilled(int code) { return drill_has_hole(code & 0xFF); }
 
 // The outer layer a surface pin lies on: the top when its mask has the top.
 uint32_t smd_side(uint32_t m) { return (m & TOP) ? TOP : BOTTOM; }
@@ -73,17 +73,16 @@ void extent_reset(net_rec* r) {
   r->pins = 0;
 }
 
-void recompute_net(net_rec* r, uint32_t) { extent_reset(r); }
+void recompute_net(net_rec* r, uint32_t, void*) { extent_reset(r); }
 
-int recompute_pad(pad_handle* h) {
+int recompute_pad(pad_handle* h, void*) {
   if (h->pad->cmp) net_extent_add(h->pad->net, h->x, h->y);
   return 0;
 }
 
-int64_t score_sum = 0;
-void add_score(net_rec* r, uint32_t) {
+void add_score(net_rec* r, uint32_t, void* sum) {
   if (r->max_x == -WORLD_LIMIT || r->min_x == NO_POINT) return;
-  score_sum += (int64_t{r->max_x} - r->min_x) + (int64_t{r->max_y} - r->min_y);
+  *static_cast<int64_t*>(sum) += (int64_t{r->max_x} - r->min_x) + (int64_t{r->max_y} - r->min_y);
 }
 
 }  // namespace
@@ -232,8 +231,8 @@ void net_extent_remove(uint32_t net, int32_t x, int32_t y) {
 
 void net_extents_recompute() {
   ++net_extent_recomputes;
-  net_for_each(recompute_net);
-  if (pad_tree) pad_for_each(recompute_pad);
+  net_for_each(recompute_net, nullptr);
+  if (pad_tree) pad_for_each(recompute_pad, nullptr);
 }
 
 namespace {
@@ -254,9 +253,9 @@ void net_extents_refresh() {
 }
 
 int64_t place_score() {
-  score_sum = 0;
-  net_for_each(add_score);
-  return score_sum;
+  int64_t sum = 0;
+  net_for_each(add_score, &sum);
+  return sum;
 }
 
 void place_score_show() {

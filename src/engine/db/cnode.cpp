@@ -311,11 +311,11 @@ bool visit_from(size_t from, F&& fn) {
   return true;
 }
 
-void walk_dir(CNODE* root, cnode_walk_fn fn, bool ascending) {
+void walk_dir(CNODE* root, cnode_walk_fn fn, void* context, bool ascending) {
   if (!root || !fn) return;
   walk_frame frame;
   collect(root, ascending);
-  visit_from(frame.base(), [fn](CNODE* n) { fn(n); });
+  visit_from(frame.base(), [fn, context](CNODE* n) { fn(n, context); });
 }
 
 bool in_reach(int32_t key) { return key >= -CNODE_KEY_REACH && key <= CNODE_KEY_REACH; }
@@ -432,8 +432,10 @@ CNODE* cnode_find_ge(CNODE* root, int32_t key) {
   return best;
 }
 
-void cnode_walk(CNODE* root, cnode_walk_fn fn) { walk_dir(root, fn, true); }
-void cnode_walk_reverse(CNODE* root, cnode_walk_fn fn) { walk_dir(root, fn, false); }
+void cnode_walk(CNODE* root, cnode_walk_fn fn, void* context) { walk_dir(root, fn, context, true); }
+void cnode_walk_reverse(CNODE* root, cnode_walk_fn fn, void* context) {
+  walk_dir(root, fn, context, false);
+}
 
 int cnode_walk_set_stop(int value) {
   const int old = stop_value;
@@ -514,7 +516,7 @@ CNODE* free2d(CNODE* root, blk_pool* pool) {
   return nullptr;
 }
 
-void walk2d(CNODE* root, walk2d_fn fn) {
+void walk2d(CNODE* root, walk2d_fn fn, void* context) {
   const int saved_break = break_setting;
   const int saved_zigzag = zigzag_setting;
   struct settings_restore {
@@ -528,6 +530,9 @@ void walk2d(CNODE* root, walk2d_fn fn) {
 
   walk_frame frame;
   stop_value = saved_break;
+  // The walks the callbacks start begin from the start settings.
+  break_setting = 0;
+  zigzag_setting = 1;
   bool ascending = true;
   collect(root, true);
   const size_t outer_end = walk_nodes.size();
@@ -544,7 +549,7 @@ void walk2d(CNODE* root, walk2d_fn fn) {
     const int32_t a = outer->key;
     const size_t inner_base = walk_nodes.size();
     collect(static_cast<CNODE*>(outer->data), ascending);
-    const bool went_on = visit_from(inner_base, [fn, a](CNODE* n) { fn(a, n); });
+    const bool went_on = visit_from(inner_base, [fn, a, context](CNODE* n) { fn(a, n, context); });
     walk_nodes.resize(inner_base);
     if (!went_on) break;
     if (saved_zigzag) ascending = !ascending;

@@ -19,8 +19,15 @@
 // turn. A callback may therefore remove the node it was given, or any other
 // node, from the tree being walked or from any other tree; nothing is visited
 // twice, nothing still in the tree is skipped, and no freed node is read.
-// Nodes inserted during a walk are not visited by it. Walks nest: each saves
-// and restores the stop value and stop flag.
+// Nodes inserted during a walk are not visited by it.
+//
+// Walks nest: a callback gets the caller's context argument, which holds
+// whatever the walk works with, so a callback may start any other walk or
+// query. Each walk has its own stop flag (cnode_walk_stop ends the innermost
+// walk) and puts the stop value back when it ends; walk2d also puts back its
+// settings, and the walk2d walks its callbacks start begin from the start
+// settings (zigzag on, no break test), not from those of the walk they run
+// in.
 //
 // The two-level point tree (tree2d) is keyed (a, b): the outer tree is keyed
 // by a and the data of an outer node is the root of an inner tree keyed by b,
@@ -102,12 +109,12 @@ CNODE* cnode_find_le(CNODE* root, int32_t key);
 // The node with the least key not below key (keys above +54000 unseen).
 CNODE* cnode_find_ge(CNODE* root, int32_t key);
 
-// fn(node) for every node in ascending (descending) key order; the answer is
-// ignored. The walk ends early when fn calls cnode_walk_stop while the stop
-// value is non-zero.
-using cnode_walk_fn = int (*)(CNODE* node);
-void cnode_walk(CNODE* root, cnode_walk_fn fn);
-void cnode_walk_reverse(CNODE* root, cnode_walk_fn fn);
+// fn(node, context) for every node in ascending (descending) key order; the
+// answer is ignored. The walk ends early when fn calls cnode_walk_stop while
+// the stop value is non-zero.
+using cnode_walk_fn = int (*)(CNODE* node, void* context);
+void cnode_walk(CNODE* root, cnode_walk_fn fn, void* context);
+void cnode_walk_reverse(CNODE* root, cnode_walk_fn fn, void* context);
 
 // Sets the stop value and clears the stop flag; returns the previous value.
 int cnode_walk_set_stop(int value);
@@ -140,14 +147,15 @@ void* delete2d_ok();
 // when the pool is null. Returns null (the empty tree).
 CNODE* free2d(CNODE* root, blk_pool* pool);
 
-// fn(a, inner node) for every point: outer keys ascending; within one a the
-// inner keys ascending, or alternately ascending and descending from one a to
-// the next while zigzag is on. With the break setting on, the user break is
-// polled at every 27th a value (counted across walks) and a break ends the
-// walk; fn calling cnode_walk_stop ends it too. The answer of fn is ignored.
-// Both settings are put back as they were when the walk began.
-using walk2d_fn = int (*)(int32_t a, CNODE* node);
-void walk2d(CNODE* root, walk2d_fn fn);
+// fn(a, inner node, context) for every point: outer keys ascending; within
+// one a the inner keys ascending, or alternately ascending and descending
+// from one a to the next while zigzag is on. With the break setting on, the
+// user break is polled at every 27th a value (counted across walks) and a
+// break ends the walk; fn calling cnode_walk_stop ends it too. The answer of
+// fn is ignored. Both settings are put back as they were when the walk began;
+// while it runs they are the start settings, for the walks fn starts.
+using walk2d_fn = int (*)(int32_t a, CNODE* node, void* context);
+void walk2d(CNODE* root, walk2d_fn fn, void* context);
 // Set the mode of the next walk2d; return the previous setting. Zigzag starts
 // on, the break test off.
 int walk2d_set_break(int on);

@@ -1,7 +1,6 @@
 #include "engine/db/contacts.h"
 
 #include <algorithm>
-#include <cassert>
 #include <vector>
 
 #include "engine/db/conn_store.h"
@@ -29,16 +28,22 @@ blk_pool* trc_contact_pool = nullptr;
 blk_pool* pad_contact_pool = nullptr;
 
 // Split polygons of the live contact lists and the records split off for
-// them (null: nothing was split off, only the mark was set).
+// them (null: nothing was split off, only the mark was set), with the number
+// of list entries that hold the split (lists built while another lives may
+// hold the same polygon) and the polygons waiting to take this one back
+// once it is whole again.
 struct split_entry {
   trc_poly* poly;
   trc_poly* partner;
+  int holders;
+  std::vector<trc_poly*> waiting;
 };
 std::vector<split_entry> splits;
 
-// Builders under way (a callback must not start another of the same kind).
-int building_copper = 0;
-int building_pads = 0;
+std::vector<split_entry>::iterator split_of(const trc_poly* p) {
+  return std::find_if(splits.begin(), splits.end(),
+                      [p](const split_entry& s) { return s.poly == p; });
+}
 
 blk_pool* pool_of(blk_pool** pool) {
   if (!*pool) *pool = blk_create(sizeof(contact_rec), CONTACTS_PER_BLOCK);
@@ -47,8 +52,8 @@ blk_pool* pool_of(blk_pool** pool) {
 
 int kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
 
-int32_t max_width() { return trc_size_tab ? trc_size_tab[TRC_MAX_WIDTH] : 0; }
-int32_t max_clearance() { return trc_size_tab ? trc_size_tab[TRC_MAX_CLEARANCE] : 0; }
+int32_t max_width() { return trc_max_width(); }
+int32_t max_clearance() { return trc_max_clearance(); }
 int32_t half(int64_t w) { return static_cast<int32_t>((w + 1) / 2); }
 int64_t sq(int64_t v) { return v * v; }
 
@@ -89,7 +94,13 @@ int64_t contour_box_dist2(const gpoly* contour, const gbox* box) {
 void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   auto* p = static_cast<trc_poly*>(h->rec);
   const int layer = static_cast<int>(h->layer);
-  if (!p->fill || (p->flags & TRC_SPLIT) || !poly_stored(layer, p)) return;
+  if (p->flags & TRC_SPLIT) {
+    // Split for a list that still lives: this entry holds it too.
+    const auto it = split_of(p);
+    if (it != splits.end()) ++it->holders;
+    return;
+  }
+  if (!p->fill || !poly_stored(layer, p)) return;
 
   gbox* box = nullptr;
   int64_t r = 0, w = 0, o = 0;
@@ -164,7 +175,7 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
       if (outline) poly_free(outline);
     }
   }
-  splits.push_back({p, partner});
+  splits.push_back({p, partner, 1, {}});
 }
 
 // Takes a polygon's record out of the store and frees it (after its fill
@@ -187,9 +198,49 @@ int merge_visit(trc_handle* h, void* context) {
   return 1;
 }
 
+// Merges the polygon back, then the polygons that waited for it to be whole.
+void merge_and_wake(int layer, trc_poly* p) {
+  std::vector<trc_poly*> waiting;
+  if (const auto it = split_of(p); it != splits.end()) waiting = it->waiting;
+  const trc_handle h{TRC_TAG, TRC_POLY, 0, static_cast<uint32_t>(layer), 0, 0, p};
+  poly_merge_back(&h);
+  for (trc_poly* w : waiting) {
+    const auto it = split_of(w);
+    if (it != splits.end() && it->holders == 0) merge_and_wake(layer, w);
+  }
+}
+
+// A list entry lets go of its polygon: the last entry holding a split merges
+// it back. When the half split off it is itself split for a list that still
+// lives, the polygon waits (split) until that half is whole again, so that
+// no island is left behind in a record of its own.
+void poly_release(const trc_handle* polygon) {
+  if (!polygon->rec || conn_building()) return;
+  auto* p = static_cast<trc_poly*>(polygon->rec);
+  const int layer = static_cast<int>(polygon->layer);
+  const auto it = split_of(p);
+  if (it != splits.end()) {
+    if (it->holders > 1) {
+      --it->holders;
+      return;
+    }
+    it->holders = 0;
+    trc_poly* partner = it->partner;
+    if (partner && poly_stored(layer, partner) && (partner->flags & TRC_SPLIT)) {
+      const auto half = split_of(partner);
+      if (half != splits.end()) {
+        if (std::find(half->waiting.begin(), half->waiting.end(), p) == half->waiting.end())
+          half->waiting.push_back(p);
+        return;
+      }
+    }
+  }
+  merge_and_wake(layer, p);
+}
+
 void entry_free(blk_pool* pool, contact_rec* e) {
   if (e->trc) {
-    if (kind_of(e->trc) == TRC_POLY) poly_merge_back(e->trc);
+    if (kind_of(e->trc) == TRC_POLY) poly_release(e->trc);
     trc_handle_free(e->trc);
   }
   if (e->pad) pad_handle_free(e->pad);
@@ -221,10 +272,7 @@ void contacts_exit() {
   splits.clear();
 }
 
-void contacts_reset() {
-  contacts_exit();
-  building_copper = building_pads = 0;
-}
+void contacts_reset() { contacts_exit(); }
 
 contact_rec* contact_add(contact_rec** list, const trc_handle* object, int32_t x, int32_t y) {
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&trc_contact_pool)));
@@ -244,8 +292,7 @@ int poly_merge_back(const trc_handle* polygon) {
   if (conn_building()) return 0;
   const int layer = static_cast<int>(polygon->layer);
   auto* p = static_cast<trc_poly*>(polygon->rec);
-  auto it =
-      std::find_if(splits.begin(), splits.end(), [p](const split_entry& s) { return s.poly == p; });
+  const auto it = split_of(p);
   const bool recorded = it != splits.end();
   trc_poly* partner = recorded ? it->partner : nullptr;
   if (recorded) splits.erase(it);
@@ -461,16 +508,15 @@ int copper_list_visit(trc_handle* h, void* context) {
   return 0;
 }
 
-// What trc_pad_contacts works with (pad_sweep has no context).
+// What trc_pad_contacts works with.
 struct pad_of_trc_build {
   const trc_handle* object;
   bool diagonal;
   contact_rec* list;
 };
-pad_of_trc_build* pad_build = nullptr;
 
-int pad_of_trc_visit(pad_handle* h) {
-  pad_of_trc_build* b = pad_build;
+int pad_of_trc_visit(pad_handle* h, void* context) {
+  auto* b = static_cast<pad_of_trc_build*>(context);
   if (trc_pad_relation(b->object, h) != REL_CONNECTED) return 0;
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&pad_contact_pool)));
   e->x = b->diagonal ? h->x - h->y : h->x;
@@ -492,7 +538,6 @@ int sweep_shape(const trc_handle* h, int32_t* x1, int32_t* y1, int32_t* x2, int3
 
 contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
   if (!pad || !pad->pad) return nullptr;
-  assert(!building_copper);
   pad_list_build b{pad, pad->x, pad->y, nullptr};
   const pad_rec* rec = pad->pad;
   const int shift = rec->flags & PAD_SHIFT_MASK;
@@ -508,31 +553,25 @@ contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
   pad_extent(pad, &x1, &y1, &x2, &y2, &corner, nullptr);
   const int64_t cy = (int64_t{y1} + y2) / 2;
   const int64_t margin = (int64_t{y2} - y1 + 1) / 2 + corner + half(max_width()) + 1;
-  ++building_copper;
   trc_sweep(x1, static_cast<int32_t>(cy), x2, static_cast<int32_t>(cy), 0,
             static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer, kinds,
             pad_list_visit, &b);
-  --building_copper;
   return b.list;
 }
 
 contact_rec* trc_contacts(const trc_handle* object) {
   if (!object || !object->rec) return nullptr;
-  assert(!building_copper);
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
   const int32_t margin = half(trc_obj_width(object)) + half(max_width());
   copper_list_build b{object, nullptr};
-  ++building_copper;
   trc_sweep(x1, y1, x2, y2, box, margin, static_cast<int>(object->layer), TRC_ALL,
             copper_list_visit, &b);
-  --building_copper;
   return b.list;
 }
 
 contact_rec* trc_pad_contacts(const trc_handle* object) {
   if (!object || !object->rec) return nullptr;
-  assert(!building_pads);
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
   const int layer = static_cast<int>(object->layer);
@@ -540,19 +579,14 @@ contact_rec* trc_pad_contacts(const trc_handle* object) {
   // The largest reach of a pad of the group, grown by half again for pads
   // turned by other than 90 degrees (whose corners reach up to sqrt 2 times
   // further).
-  const int64_t x1max = pad_shape_tab ? pad_shape_tab[group][PAD_MAX_ENTRY].x1 : 0;
+  const int64_t x1max = pad_shape_get(group, PAD_MAX_ENTRY).x1;
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int64_t margin = half(trc_obj_width(object)) + std::max(x1max, reach);
   const int kind = kind_of(object);
   pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr};
-  pad_of_trc_build* saved = pad_build;
-  pad_build = &b;
-  ++building_pads;
   pad_sweep(x1, y1, x2, y2, box,
             static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
-            pad_of_trc_visit);
-  --building_pads;
-  pad_build = saved;
+            pad_of_trc_visit, &b);
   return b.list;
 }
 

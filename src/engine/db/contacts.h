@@ -10,20 +10,23 @@
 // contours away from the contact (islands that neither hold the point nor
 // reach the pad under it) move to a second polygon record with the same
 // settings, and the polygon gets TRC_SPLIT in its flags. Freeing the entry
-// merges them back. The split mark lives in trc_flags; the store's own
-// "free later" mark lives in trc_rec::sweep, so the two never mix. The
-// partner of a split is remembered for the life of the entry, so the merge
-// takes exactly that record back (never another polygon that happens to have
-// the same net and box). While the connection lists are being built
-// (conn_building) no merge happens; the builder merges at its end through
-// poly_merge_back, which then finds the partner by net, code and box.
+// merges them back; while other list entries hold the same split (a list
+// built while another lives, or a polygon met at two points), the last of
+// them merges it back, and a polygon whose split-off half was split again
+// for a list that still lives waits until that half is whole. The split mark lives in trc_flags;
+// the store's own "free later" mark lives in trc_rec::sweep, so the two never mix. The partner of a
+// split is remembered for the life of the entry, so the merge takes exactly that record back (never
+// another polygon that happens to have the same net and box). While the connection lists are being
+// built (conn_building) no merge happens; the builder merges at its end through poly_merge_back,
+// which then finds the partner by net, code and box.
 //
 // A copper object touching two islands of one polygon yields entries for one
 // island: the far islands are split off into a record the open sweep does not
 // visit.
 //
-// The builders keep module state: a callback must not build another list of
-// the same kind while one is being built.
+// What a builder works with lives on its own stack: the sweeps' callbacks may
+// build any other contact list or run any other query. The live splits are
+// the store's (a table of the split polygons and their partners).
 #pragma once
 
 #include <cstdint>

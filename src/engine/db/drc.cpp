@@ -39,15 +39,25 @@ drc_mark* marks = nullptr;
 int drawn = 0;
 drc_draw_hooks hooks;
 
-// State of the check in progress.
+// The result bits of the last drc_check_trc.
+int last_result_bits = 0;
+
+struct text_stage;
+struct txt_check;
+
+// What one check works with; it lives on the check's stack and reaches the
+// callbacks of its sweeps as their context, so the sweeps may run any other
+// query.
 struct check_state {
-  bool found = false;         // a violation in stop-at-first mode
-  bool marker_added = false;  // a marker was added in the current stage
-  bool collect = false;       // pad and text checks: collect markers
-  bool stop_first = false;    // stop at the first violation
+  bool found = false;               // a violation in stop-at-first mode
+  bool marker_added = false;        // a marker was added in the current stage
+  bool collect = false;             // pad and text checks: collect markers
+  int result_bits = 0;              // copper check: the stages that found violations
+  const trc_handle* obj = nullptr;  // the copper object checked
+  const pad_handle* pad = nullptr;  // the pad or via checked
+  text_stage* text = nullptr;       // the text stage of a copper check
+  txt_check* txt = nullptr;         // the text checked
 };
-check_state st;
-int result_bits = 0;
 
 blk_pool* pool() {
   if (!mark_pool) mark_pool = blk_create(sizeof(drc_mark), DRC_MARKS_PER_BLOCK);
@@ -60,9 +70,9 @@ int64_t sq(int64_t v) { return v * v; }
 int32_t clamp_margin(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
 }
-int32_t max_width() { return trc_size_tab ? trc_size_tab[TRC_MAX_WIDTH] : 0; }
-int32_t max_clearance() { return trc_size_tab ? trc_size_tab[TRC_MAX_CLEARANCE] : 0; }
-int32_t board_clearance() { return trc_size_tab ? trc_size_tab[TRC_BOARD_CLEARANCE] : 0; }
+int32_t max_width() { return trc_max_width(); }
+int32_t max_clearance() { return trc_max_clearance(); }
+int32_t board_clearance() { return std::max(0, trc_code_clearance(TRC_CODE_BOARD)); }
 bool stop_mode() { return autoroute_active() || trc_drag_active(); }
 
 // The previous markers go, off the screen first when they are drawn.
@@ -70,7 +80,12 @@ void start_check() {
   if (drawn) drc_marks_clear();
   drc_marks_free(marks);
   marks = nullptr;
-  st = check_state{};
+}
+
+// A marker of the check's current stage.
+void mark_add(check_state& c, int32_t x, int32_t y) {
+  c.marker_added = true;
+  drc_mark_add(x, y);
 }
 
 // Copper kinds of the copper stages: polygons only in the batch check.
@@ -122,41 +137,41 @@ int64_t obj_box_dist2(const trc_handle* h, gbox* box, int32_t c) {
 }
 
 // A violation: stop (found) or a marker.
-bool violation(bool stop, int32_t x, int32_t y) {
+bool violation(check_state& c, bool stop, int32_t x, int32_t y) {
   if (stop) {
-    st.found = true;
+    c.found = true;
     return true;
   }
-  drc_mark_add(x, y);
+  mark_add(c, x, y);
   return false;
 }
 
 // ---- Stages of drc_check_trc ---------------------------------------------------------
 
-const trc_handle* cur_obj = nullptr;
-
-int trc_pad_visit(pad_handle* pad) {
-  if (trc_pad_relation(cur_obj, pad) != REL_VIOLATION) return 0;
+int trc_pad_visit(pad_handle* pad, void* context) {
+  check_state& c = *static_cast<check_state*>(context);
+  if (trc_pad_relation(c.obj, pad) != REL_VIOLATION) return 0;
   const int32_t net = static_cast<int32_t>(pad->pad->net);
   if (inherit_net == INHERIT_NONE)
     inherit_net = net;
   else if (inherit_net != net)
     inherit_net = INHERIT_SEVERAL;
   int32_t x, y;
-  nearest_on(cur_obj, pad->x, pad->y, &x, &y);
-  return violation(stop_mode(), x, y) ? 1 : 0;
+  nearest_on(c.obj, pad->x, pad->y, &x, &y);
+  return violation(c, stop_mode(), x, y) ? 1 : 0;
 }
 
 int trc_copper_visit(trc_handle* other, void* context) {
-  const trc_handle* obj = static_cast<const trc_handle*>(context);
+  check_state& c = *static_cast<check_state*>(context);
+  const trc_handle* obj = c.obj;
   if (other->rec->net == obj->rec->net) return 0;
   if (trc_overlap(other, obj) != REL_VIOLATION) return 0;
   if (stop_mode()) {
-    st.found = true;
+    c.found = true;
     return 1;
   }
   gpnt* pts = trc_contact_points(other, obj);
-  for (const gpnt* p = pts; p; p = p->next) drc_mark_add(p->x, p->y);
+  for (const gpnt* p = pts; p; p = p->next) mark_add(c, p->x, p->y);
   pnt_free_list(&pts);
   return 0;
 }
@@ -166,11 +181,11 @@ struct text_stage {
   int64_t limit;
   gbox* box;
 };
-text_stage* cur_text = nullptr;
 
-void trc_text_visit(txt_rec* t) {
-  text_stage* s = cur_text;
-  if (st.found || static_cast<int>(t->layer) != static_cast<int>(s->obj->layer)) return;
+void trc_text_visit(txt_rec* t, void* context) {
+  check_state& c = *static_cast<check_state*>(context);
+  text_stage* s = c.text;
+  if (c.found || static_cast<int>(t->layer) != static_cast<int>(s->obj->layer)) return;
   int32_t x1, y1, x2, y2;
   drc_text_box(t, &x1, &y1, &x2, &y2);
   box_set(s->box, x1, y1, x2, y2);
@@ -178,13 +193,13 @@ void trc_text_visit(txt_rec* t) {
   if (d2 == NO_DIST || d2 >= sq(s->limit)) return;
   int32_t x, y;
   nearest_on(s->obj, t->x, t->y, &x, &y);
-  violation(stop_mode(), x, y);
+  violation(c, stop_mode(), x, y);
 }
 
 // The stage's bit when it found a violation or added a marker.
-void stage_end(int bit) {
-  if (st.found || st.marker_added) result_bits |= bit;
-  st.marker_added = false;
+void stage_end(check_state& c, int bit) {
+  if (c.found || c.marker_added) c.result_bits |= bit;
+  c.marker_added = false;
 }
 
 }  // namespace
@@ -255,58 +270,57 @@ int txt_outside_area(const txt_rec* text, int32_t cx, int32_t cy, int32_t dx, in
 // ---- Copper check ------------------------------------------------------------------------
 
 int drc_check_trc(const trc_handle* object) {
-  result_bits = 0;
+  last_result_bits = 0;
   if (!object || !object->rec) return 0;
   if (trc_outside_area(object, 0, 0, 0, 0, 0)) return 0;
   const int kind = kind_of(object);
   if (kind == TRC_POLY && !drc_batch_running()) return 1;
   start_check();
+  check_state c;
+  c.obj = object;
   const int layer = static_cast<int>(object->layer);
   const int32_t w = half(trc_obj_width(object));
   const int32_t own_clear = trc_obj_clearance(object);
   int32_t x1, y1, x2, y2;
   const int box = trc_extent(object, &x1, &y1, &x2, &y2);
-  const trc_handle* saved_obj = cur_obj;
-  cur_obj = object;
 
   // Pads and vias. The reach is the largest pad of the layer's group (its
   // hole with the drill tolerance included), grown by half for pads turned
   // by other than 90 degrees.
   const int group = pad_layer_group(layer);
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
-  const int32_t group_clear = pad_shape_tab ? pad_shape_tab[group][PAD_MAX_ENTRY].clearance : 0;
-  const int64_t c = std::max(group_clear, own_clear);
-  pad_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + c + reach), layer, trc_pad_visit);
-  stage_end(DRC_PADS);
+  const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
+  const int64_t clear = std::max(group_clear, own_clear);
+  pad_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + clear + reach), layer, trc_pad_visit,
+            &c);
+  stage_end(c, DRC_PADS);
 
   // Copper of other nets.
-  if (!st.found) {
+  if (!c.found) {
     const int64_t m = int64_t{w} + half(max_width()) +
                       std::max({max_clearance(), own_clear, poly_clearance_max(layer)});
-    trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), layer, copper_kinds(), trc_copper_visit,
-              const_cast<trc_handle*>(object));
-    stage_end(DRC_COPPER);
+    trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), layer, copper_kinds(), trc_copper_visit, &c);
+    stage_end(c, DRC_COPPER);
   }
   // The board outline.
-  if (!st.found && board_clearance() != 0) {
-    const int64_t m = int64_t{w} + half(trc_size_tab[2 * TRC_CODE_BOARD]) +
+  if (!c.found && board_clearance() != 0) {
+    const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
                       std::max(own_clear, board_clearance());
     trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
-              trc_copper_visit, const_cast<trc_handle*>(object));
-    stage_end(DRC_BOARD);
+              trc_copper_visit, &c);
+    stage_end(c, DRC_BOARD);
   }
   // Board texts of the layer.
-  if (!st.found) {
+  if (!c.found) {
     text_stage ts{object, int64_t{w} + own_clear, box_new(0, 0, 0, 0)};
-    text_stage* saved = cur_text;
-    cur_text = &ts;
-    txt_for_each(trc_text_visit);
-    cur_text = saved;
+    c.text = &ts;
+    txt_for_each(trc_text_visit, &c);
+    c.text = nullptr;
     box_free(ts.box);
-    stage_end(DRC_TEXTS);
+    stage_end(c, DRC_TEXTS);
   }
-  cur_obj = saved_obj;
-  return result_bits == 0 ? 1 : 0;
+  last_result_bits = c.result_bits;
+  return c.result_bits == 0 ? 1 : 0;
 }
 
 int drc_check_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
@@ -318,7 +332,7 @@ int drc_check_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uin
   return r;
 }
 
-int drc_result_get() { return result_bits; }
+int drc_result_get() { return last_result_bits; }
 
 drc_mark* drc_report_obj(const trc_handle* object) {
   drc_check_trc(object);
@@ -332,8 +346,6 @@ drc_mark* drc_report_obj(const trc_handle* object) {
 
 namespace {
 
-const pad_handle* cur_pad = nullptr;
-
 // The layers on which the pad has copper for the check.
 uint32_t pad_check_layers(const pad_rec* rec) {
   uint32_t all = 0;
@@ -343,15 +355,15 @@ uint32_t pad_check_layers(const pad_rec* rec) {
 }
 
 int pad_pad_visit(pad_handle* other, void* context) {
-  if (pad_pad_relation(cur_pad, other) != 1) return 0;
-  return violation(!st.collect, other->x, other->y) ? 1 : 0;
+  check_state& c = *static_cast<check_state*>(context);
+  if (pad_pad_relation(c.pad, other) != 1) return 0;
+  return violation(c, !c.collect, other->x, other->y) ? 1 : 0;
 }
 
-int pad_pad_window_visit(pad_handle* other) { return pad_pad_visit(other, nullptr); }
-
 int pad_copper_visit(trc_handle* h, void* context) {
-  if (trc_pad_relation(h, cur_pad) != REL_VIOLATION) return 0;
-  return violation(!st.collect, cur_pad->x, cur_pad->y) ? 1 : 0;
+  check_state& c = *static_cast<check_state*>(context);
+  if (trc_pad_relation(h, c.pad) != REL_VIOLATION) return 0;
+  return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
 }
 
 // 1 at 0 or 180 degrees, 2 at 90 or 270, 12 at the other 45-degree steps, 16
@@ -371,9 +383,9 @@ int drc_check_pad(const pad_handle* pad, int collect) {
   if (!pad || !pad->pad) return 0;
   if (pad_outside_area(pad, 0, 0, 0, 0, 0)) return 0;
   start_check();
-  st.collect = collect != 0;
-  const pad_handle* saved_pad = cur_pad;
-  cur_pad = pad;
+  check_state c;
+  c.collect = collect != 0;
+  c.pad = pad;
   const pad_rec* rec = pad->pad;
   const uint32_t layers = pad_check_layers(rec);
   bool marked = false;
@@ -395,23 +407,23 @@ int drc_check_pad(const pad_handle* pad, int collect) {
       lx1 = lx2 = pad->x;
     }
     const int32_t reach = clamp_margin(2 * (int64_t{r} + h + pad_max_clear + search_margin));
-    if (pad_sweep_plus(pad->x, pad->y, lx2, ly2, reach, cls, layers, pad_pad_visit, nullptr) &&
-        !st.found) {
+    if (pad_sweep_plus(pad->x, pad->y, lx2, ly2, reach, cls, layers, pad_pad_visit, &c) &&
+        !c.found) {
       const int32_t sx = cls == 1 ? pad->x - 1 : pad->x;
       const int32_t sy = cls == 2 ? pad->y - 1 : pad->y;
-      pad_sweep_minus(sx, sy, lx1, ly1, reach, cls, layers, pad_pad_visit, nullptr);
+      pad_sweep_minus(sx, sy, lx1, ly1, reach, cls, layers, pad_pad_visit, &c);
     }
   } else {
     // Turned pads: a window over the extent grown by the largest reach.
     const int64_t m = int64_t{r} + pad_max_clear + search_margin +
                       std::max({pad_max_x1, pad_max_x2, (pad_max_y + 1) / 2});
-    pad_sweep(ex1, ey1, ex2, ey2, 1, clamp_margin(m), 0, pad_pad_window_visit);
+    pad_sweep(ex1, ey1, ex2, ey2, 1, clamp_margin(m), 0, pad_pad_visit, &c);
   }
-  marked = marked || st.marker_added;
+  marked = marked || c.marker_added;
 
   // Copper, layer by layer.
   int32_t rx1 = pad->x, ry1 = pad->y, rx2 = pad->x, ry2 = pad->y, rr = 0, rc = 0;
-  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX && !st.found; ++layer) {
+  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX && !c.found; ++layer) {
     if (!(layers & layer_bit(layer))) continue;
     pad_rect(pad, layer, &rx1, &ry1, &rx2, &ry2, &rr, &rc);
     const int64_t reach = int64_t{half(max_width())} + rr + std::max(max_clearance(), rc);
@@ -420,25 +432,24 @@ int drc_check_pad(const pad_handle* pad, int collect) {
     const int64_t size = std::max(int64_t{rx2} - rx1, int64_t{ry2} - ry1);
     const int32_t span = clamp_margin(reach + size);
     if (trc_sweep_plus(pad->x, pad->y, rx2, ry2, span, span, layer, copper_kinds(),
-                       pad_copper_visit, nullptr) &&
-        !st.found) {
+                       pad_copper_visit, &c) &&
+        !c.found) {
       const int32_t sx = cls == 1 ? pad->x - 1 : pad->x;
       const int32_t sy = cls == 2 ? pad->y - 1 : pad->y;
-      trc_sweep_minus(sx, sy, rx1, ry1, span, span, layer, copper_kinds(), pad_copper_visit,
-                      nullptr);
+      trc_sweep_minus(sx, sy, rx1, ry1, span, span, layer, copper_kinds(), pad_copper_visit, &c);
     }
   }
   // The board outline.
-  if (!st.found && board_clearance() != 0) {
+  if (!c.found && board_clearance() != 0) {
     const int64_t m = int64_t{rr} + std::max(board_clearance(), ext_clear);
     trc_sweep(rx1, ry1, rx2, ry2, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
-              pad_copper_visit, nullptr);
+              pad_copper_visit, &c);
   }
-  marked = marked || st.marker_added;
+  marked = marked || c.marker_added;
 
   // Board texts on the pad's layers.
-  if (!st.found) {
-    for (txt_rec* t = txt_list; t && !st.found; t = t->next) {
+  if (!c.found) {
+    for (txt_rec* t = txt_list; t && !c.found; t = t->next) {
       const int tl = t->layer;
       if (tl < 1 || tl > LAYER_MAX || !(layers & layer_bit(tl))) continue;
       int32_t tx1, ty1, tx2, ty2, pr = 0, pc = 0;
@@ -451,12 +462,11 @@ int drc_check_pad(const pad_handle* pad, int collect) {
         box_free(tb);
       }
       box_free(pb);
-      if (d2 < sq(int64_t{pr} + pc)) violation(!st.collect, pad->x, pad->y);
+      if (d2 < sq(int64_t{pr} + pc)) violation(c, !c.collect, pad->x, pad->y);
     }
   }
-  marked = marked || st.marker_added;
-  cur_pad = saved_pad;
-  return marked || st.found ? 0 : 1;
+  marked = marked || c.marker_added;
+  return marked || c.found ? 0 : 1;
 }
 
 int drc_check_via(int32_t x, int32_t y, uint32_t net, int code, int16_t rot, uint32_t mask,
@@ -486,10 +496,10 @@ struct txt_check {
   int layer;
   int32_t rx, ry;  // the reference point
 };
-txt_check* cur_txt = nullptr;
 
-int txt_pad_visit(pad_handle* pad) {
-  txt_check* c = cur_txt;
+int txt_pad_visit(pad_handle* pad, void* context) {
+  check_state& cs = *static_cast<check_state*>(context);
+  const txt_check* c = cs.txt;
   int32_t pr = 0, pc = 0;
   gbox* pb = pad_box_new(pad, c->layer, &pr, &pc, 0);
   int64_t d2 = 0;
@@ -498,18 +508,19 @@ int txt_pad_visit(pad_handle* pad) {
     d2 = box_box_dist2(pb, c->box);
   box_free(pb);
   if (d2 >= sq(int64_t{pr} + pc)) return 0;
-  return violation(!st.collect, pad->x, pad->y) ? 1 : 0;
+  return violation(cs, !cs.collect, pad->x, pad->y) ? 1 : 0;
 }
 
 int txt_copper_visit(trc_handle* h, void* context) {
-  txt_check* c = cur_txt;
+  check_state& cs = *static_cast<check_state*>(context);
+  const txt_check* c = cs.txt;
   const int64_t limit =
-      int64_t{half(trc_obj_width(h))} + std::max(0, trc_code_clearance(h->rec->code & 0x3F));
+      int64_t{half(trc_obj_width(h))} + std::max(0, trc_code_clearance(h->rec->code));
   const int64_t d2 = obj_box_dist2(h, c->box, clamp_margin(limit));
   if (d2 == NO_DIST || d2 >= sq(limit)) return 0;
   int32_t x, y;
   nearest_on(h, c->rx, c->ry, &x, &y);
-  return violation(stop_mode(), x, y) ? 1 : 0;
+  return violation(cs, stop_mode(), x, y) ? 1 : 0;
 }
 
 }  // namespace
@@ -518,25 +529,24 @@ int drc_check_txt(const txt_rec* text, int collect) {
   if (!text) return 0;
   if (txt_outside_area(text, 0, 0, 0, 0, 0)) return 0;
   start_check();
-  st.collect = collect != 0;
   if (text->layer == 0) return 1;
   int32_t x1, y1, x2, y2;
   drc_text_box(text, &x1, &y1, &x2, &y2);
-  txt_check c{box_new(x1, y1, x2, y2), text->layer, text->x, text->y};
-  txt_check* saved = cur_txt;
-  cur_txt = &c;
+  txt_check tc{box_new(x1, y1, x2, y2), text->layer, text->x, text->y};
+  check_state c;
+  c.collect = collect != 0;
+  c.txt = &tc;
   pad_sweep(x1, y1, x2, y2, 1, clamp_margin(int64_t{pad_max_clear} + search_margin), text->layer,
-            txt_pad_visit);
-  bool marked = st.marker_added;
-  if (!st.found) {
+            txt_pad_visit, &c);
+  bool marked = c.marker_added;
+  if (!c.found) {
     const int64_t m = int64_t{max_width()} + max_clearance();
     trc_sweep(x1, y1, x2, y2, 1, clamp_margin(m), text->layer, copper_kinds(), txt_copper_visit,
-              nullptr);
+              &c);
   }
-  marked = marked || st.marker_added;
-  cur_txt = saved;
-  box_free(c.box);
-  return marked || st.found ? 0 : 1;
+  marked = marked || c.marker_added;
+  box_free(tc.box);
+  return marked || c.found ? 0 : 1;
 }
 
 // ---- Markers ---------------------------------------------------------------------------------
@@ -602,7 +612,6 @@ bool near_mark(int32_t x, int32_t y) {
 }  // namespace
 
 void drc_mark_add(int32_t x, int32_t y) {
-  st.marker_added = true;
   if (near_mark(x, y)) return;
   auto* m = static_cast<drc_mark*>(blkget(pool()));
   m->x = x;
@@ -674,12 +683,7 @@ void drc_reset() {
   hooks = drc_draw_hooks{};
   drc_mark_colour = 15;
   inherit_net = INHERIT_NONE;
-  result_bits = 0;
-  st = check_state{};
-  cur_obj = nullptr;
-  cur_pad = nullptr;
-  cur_text = nullptr;
-  cur_txt = nullptr;
+  last_result_bits = 0;
 }
 
 namespace {

@@ -9,8 +9,11 @@
 // the places of the violations. The relations it uses are those of
 // engine/db/trc_rel.h.
 //
-// The marker list is module state: each check frees the previous list first
-// (taking markers off the screen when they are drawn). The checks do not nest.
+// The marker list is the module's store: each check frees the previous list
+// first (taking markers off the screen when they are drawn), so one check's
+// markers do not survive the next check. What a check works with lives on
+// its own stack: its sweeps may run any other query (contact lists, pad
+// sweeps) inside.
 #pragma once
 
 #include <cstdint>
@@ -61,8 +64,7 @@ int drc_check_txt(const txt_rec* text, int collect);
 
 // ---- Markers ------------------------------------------------------------------------
 
-// Sets the marker-added flag; a marker at the front unless one lies within 2
-// units in x and in y.
+// A marker at the front unless one lies within 2 units in x and in y.
 void drc_mark_add(int32_t x, int32_t y);
 // The module's marker list (newest first).
 const drc_mark* drc_marks();

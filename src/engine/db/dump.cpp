@@ -120,19 +120,16 @@ std::string dump_copper(const dump_options& options) {
   }
   for (int c = 0; c < 32; ++c)
     if (trc_code_use[c] != 0) ADD(&out, "USE %d %d\n", c, trc_code_use[c]);
-  if (trc_size_tab)
-    ADD(&out, "MAXTRC width=%d clearance=%d\n", trc_size_tab[TRC_MAX_WIDTH],
-        trc_size_tab[TRC_MAX_CLEARANCE]);
+  if (tech_tables_exist())
+    ADD(&out, "MAXTRC width=%d clearance=%d\n", trc_max_width(), trc_max_clearance());
   return out;
 }
 
 namespace {
 
-std::string* pad_out = nullptr;
-
-int dump_pad(pad_handle* h) {
+int dump_pad(pad_handle* h, void* context) {
   const pad_rec* p = h->pad;
-  std::string& out = *pad_out;
+  std::string& out = *static_cast<std::string*>(context);
   ADD(&out, "PAD (%d,%d) ", h->x, h->y);
   if (p->cmp)
     ADD(&out, "cmp=%s pin=%u", p->cmp->name, static_cast<unsigned>(p->pin));
@@ -156,9 +153,7 @@ void text_fields(std::string* out, const char* label, const cmp_text& t) {
 std::string dump_pads() {
   std::string out;
   if (!pad_tree) return out;
-  pad_out = &out;
-  pad_walk(dump_pad, 0, 0);
-  pad_out = nullptr;
+  pad_walk(dump_pad, 0, 0, &out);
   for (int c = 0; c < 256; ++c)
     if (pad_code_use[c] != 0) ADD(&out, "PADUSE %d %d\n", c, pad_code_use[c]);
   return out;
@@ -190,13 +185,13 @@ std::string dump_header() {
 
 std::string dump_tech() {
   std::string out;
-  if (!trc_size_tab || !pad_shape_tab || !drill_tab) return out;
+  if (!tech_tables_exist()) return out;
   for (int c = 0; c < TRC_CODES; ++c)
-    if (trc_size_tab[2 * c] || trc_size_tab[2 * c + 1])
-      ADD(&out, "TRC %d width=%d clearance=%d\n", c, trc_size_tab[2 * c], trc_size_tab[2 * c + 1]);
+    if (trc_code_width(c) || trc_code_clearance(c))
+      ADD(&out, "TRC %d width=%d clearance=%d\n", c, trc_code_width(c), trc_code_clearance(c));
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
-      const pad_shape& p = pad_shape_tab[g][c];
+      const pad_shape& p = pad_shape_get(g, c);
       if (p.x1 || p.x2 || p.y || p.corner || p.clearance || p.dcode_h || p.dcode_v || p.thermal_h ||
           p.thermal_v)
         ADD(&out, "PADSHAPE %d/%d x1=%d x2=%d y=%d corner=%d clr=%d d=%u,%u th=%u,%u\n", g, c, p.x1,
@@ -205,10 +200,10 @@ std::string dump_tech() {
             static_cast<unsigned>(p.thermal_v));
     }
   for (int c = 0; c < PAD_CODES; ++c)
-    if (drill_tab->diameter[c] || drill_tab->radius[c])
-      ADD(&out, "DRILL %d dia=%d rad=%d\n", c, drill_tab->diameter[c], drill_tab->radius[c]);
+    if (drill_diameter(c) || drill_radius(c))
+      ADD(&out, "DRILL %d dia=%d rad=%d\n", c, drill_diameter(c), drill_radius(c));
   ADD(&out, "BOARDVALUES tol=%d outline=%d mask=0x%08x wave=%c,%d,%d\n", drill_tolerance,
-      trc_size_tab[TRC_BOARD_CLEARANCE], static_cast<unsigned>(padstack_mask),
+      trc_code_clearance(TRC_CODE_BOARD), static_cast<unsigned>(padstack_mask),
       wave_direction ? wave_direction : '-', wave_oversize[PAD_GROUP_TOP],
       wave_oversize[PAD_GROUP_BOTTOM]);
   return out;
@@ -216,9 +211,9 @@ std::string dump_tech() {
 
 namespace {
 
-std::string* net_out = nullptr;
-void dump_one_net(net_rec* r, uint32_t number) {
-  ADD(net_out, "NET %u name=\"%s\" flags=0x%02x ext=(%d,%d)-(%d,%d) sum=(%d,%d) pins=%u\n",
+void dump_one_net(net_rec* r, uint32_t number, void* out) {
+  ADD(static_cast<std::string*>(out),
+      "NET %u name=\"%s\" flags=0x%02x ext=(%d,%d)-(%d,%d) sum=(%d,%d) pins=%u\n",
       static_cast<unsigned>(number), r->name, static_cast<unsigned>(r->flags), r->min_x, r->min_y,
       r->max_x, r->max_y, r->sum_x, r->sum_y, static_cast<unsigned>(r->pins));
 }
@@ -227,9 +222,7 @@ void dump_one_net(net_rec* r, uint32_t number) {
 
 std::string dump_nets() {
   std::string out;
-  net_out = &out;
-  if (net_index) net_for_each(dump_one_net);
-  net_out = nullptr;
+  if (net_index) net_for_each(dump_one_net, &out);
   return out;
 }
 

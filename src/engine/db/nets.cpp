@@ -61,11 +61,14 @@ void reset_fields(net_rec* r) {
   r->pins = 0;
 }
 
-// net_for_each's callback, kept across nested walks.
-net_fn each_fn = nullptr;
-int each_node(CNODE* node) {
-  auto* r = static_cast<net_rec*>(node->data);
-  each_fn(r, static_cast<uint32_t>(node->key));
+// One net_for_each: the caller's callback and its context.
+struct net_walk_call {
+  net_fn fn;
+  void* context;
+};
+int each_node(CNODE* node, void* context) {
+  const auto* w = static_cast<const net_walk_call*>(context);
+  w->fn(static_cast<net_rec*>(node->data), static_cast<uint32_t>(node->key), w->context);
   return 0;
 }
 
@@ -168,12 +171,10 @@ int net_name_set(uint32_t number, const char* name) {
 
 int net_delete(uint32_t number) { return net_name_set(number, ""); }
 
-void net_for_each(net_fn fn) {
+void net_for_each(net_fn fn, void* context) {
   if (!fn) return;
-  net_fn saved = each_fn;
-  each_fn = fn;
-  cnode_walk(net_index, each_node);
-  each_fn = saved;
+  net_walk_call call{fn, context};
+  cnode_walk(net_index, each_node, &call);
 }
 
 net_rec* net_by_number(uint32_t number) {
@@ -210,7 +211,6 @@ void nets_reset() {
     net_count = 0;
     name_index.clear();
   }
-  each_fn = nullptr;
 }
 
 // ---- Change notification ----------------------------------------------------------

@@ -84,9 +84,9 @@ int net_name_set(uint32_t number, const char* name);
 // net_new. 1, or 0 when there is no such net.
 int net_delete(uint32_t number);
 
-// fn(record, number) for every net in ascending number order.
-using net_fn = void (*)(net_rec* record, uint32_t number);
-void net_for_each(net_fn fn);
+// fn(record, number, context) for every net in ascending number order.
+using net_fn = void (*)(net_rec* record, uint32_t number, void* context);
+void net_for_each(net_fn fn, void* context);
 
 // The record of a number, or null.
 net_rec* net_by_number(uint32_t number);

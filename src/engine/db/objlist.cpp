@@ -56,19 +56,19 @@ void obj_list_remove(obj_list* list, obj_node* node) {
   }
 }
 
-obj_node* obj_list_walk(obj_list list, uint16_t mask, obj_walk_fn fn) {
+obj_node* obj_list_walk(obj_list list, uint16_t mask, obj_walk_fn fn, void* context) {
   if (!fn) return nullptr;
   obj_node* n = list;
   while (n) {
     obj_node* next = n->next;
-    if ((n->cls & mask) && fn(n) == obj_walk::stop) return n;
+    if ((n->cls & mask) && fn(n, context) == obj_walk::stop) return n;
     n = next;
   }
   return nullptr;
 }
 
-obj_node* obj_list_walk_all(obj_list list, obj_walk_fn fn) {
-  return obj_list_walk(list, OBJ_CLASS_ALL, fn);
+obj_node* obj_list_walk_all(obj_list list, obj_walk_fn fn, void* context) {
+  return obj_list_walk(list, OBJ_CLASS_ALL, fn, context);
 }
 
 void obj_list_free(obj_list* list) {

@@ -64,15 +64,16 @@ void obj_list_remove(obj_list* list, obj_node* node);
 
 // What a walk's callback answers: go on with the next node, or stop here.
 enum class obj_walk { stop = 0, go_on = 1 };
-using obj_walk_fn = obj_walk (*)(obj_node* node);
+using obj_walk_fn = obj_walk (*)(obj_node* node, void* context);
 
-// fn(node) for each node whose class has a bit in the mask, front to back.
+// fn(node, context) for each node whose class has a bit in the mask, front to
+// back.
 // The walk stops at the first node for which fn answers obj_walk::stop and
 // returns it; null when it ran through. The next node is read before fn is
 // called, so fn may remove (and free) the node it was given.
-obj_node* obj_list_walk(obj_list list, uint16_t mask, obj_walk_fn fn);
+obj_node* obj_list_walk(obj_list list, uint16_t mask, obj_walk_fn fn, void* context);
 // obj_list_walk over every class.
-obj_node* obj_list_walk_all(obj_list list, obj_walk_fn fn);
+obj_node* obj_list_walk_all(obj_list list, obj_walk_fn fn, void* context);
 // Frees every node (not the objects); the list is empty afterwards.
 void obj_list_free(obj_list* list);
 

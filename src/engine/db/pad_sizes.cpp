@@ -16,14 +16,14 @@ namespace {
 
 pad_sizes_flag_fn visual_clearance = nullptr;
 
-bool tables() { return pad_shape_tab && drill_tab; }
+bool tables() { return tech_tables_exist(); }
 bool code_ok(int code) { return code >= 0 && code < PAD_CODES; }
 
 int32_t half_up(int32_t v) { return static_cast<int32_t>((static_cast<int64_t>(v) + 1) >> 1); }
 
 void reach_update(int g) {
-  const pad_shape& m = pad_shape_tab[g][PAD_MAX_ENTRY];
-  const int64_t drill = static_cast<int64_t>(drill_tab->radius[PAD_MAX_ENTRY]) + drill_tolerance;
+  const pad_shape& m = pad_shape_get(g, PAD_MAX_ENTRY);
+  const int64_t drill = static_cast<int64_t>(drill_radius(PAD_MAX_ENTRY)) + drill_tolerance;
   int64_t r = std::max<int64_t>({m.x1, m.x2, half_up(m.y), drill});
   pad_reach[g] = static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
 }
@@ -38,11 +38,11 @@ pad_sizes_flag_fn pad_sizes_visual_clearance_source_set(pad_sizes_flag_fn fn) {
 
 void pad_size_first_use(int code) {
   if (!tables() || !code_ok(code)) return;
-  int32_t& drill_max = drill_tab->radius[PAD_MAX_ENTRY];
-  drill_max = std::max(drill_max, drill_tab->radius[code]);
+  const int32_t drill_max = std::max(drill_radius(PAD_MAX_ENTRY), drill_radius(code));
+  drill_max_radius_set(drill_max);
   for (int g = 0; g < PAD_GROUPS; ++g) {
-    const pad_shape& s = pad_shape_tab[g][code];
-    pad_shape& m = pad_shape_tab[g][PAD_MAX_ENTRY];
+    const pad_shape& s = pad_shape_get(g, code);
+    pad_shape& m = *pad_shape_edit(g, PAD_MAX_ENTRY);
     m.x1 = std::max(m.x1, s.x1);
     m.x2 = std::max(m.x2, s.x2);
     m.y = std::max(m.y, s.y);
@@ -63,8 +63,8 @@ void pad_size_first_use(int code) {
 void pad_size_last_use(int code) {
   if (!tables() || !code_ok(code)) return;
   for (int g = 0; g < PAD_GROUPS; ++g) {
-    const pad_shape& s = pad_shape_tab[g][code];
-    const pad_shape& m = pad_shape_tab[g][PAD_MAX_ENTRY];
+    const pad_shape& s = pad_shape_get(g, code);
+    const pad_shape& m = pad_shape_get(g, PAD_MAX_ENTRY);
     if (s.x1 == m.x1 || s.x2 == m.x2 || s.y == m.y || s.corner == m.corner ||
         s.clearance == m.clearance) {
       pad_sizes_recompute();
@@ -78,9 +78,9 @@ void sizes_reset_pads() {
   pad_reach[0] = pad_reach[1] = pad_reach[2] = 0;
   search_margin = 0;
   if (!tables()) return;
-  drill_tab->radius[PAD_MAX_ENTRY] = 0;
+  drill_max_radius_set(0);
   for (int g = 0; g < PAD_GROUPS; ++g) {
-    pad_shape& m = pad_shape_tab[g][PAD_MAX_ENTRY];
+    pad_shape& m = *pad_shape_edit(g, PAD_MAX_ENTRY);
     m.x1 = m.x2 = m.y = m.corner = m.clearance = 0;
   }
 }

@@ -5,9 +5,10 @@
 // pad codes that are in use (pad_code_use of the pad store), raised when a
 // code comes into use and recomputed from scratch when a code that held a
 // maximum goes out of use:
-//   - entry PAD_MAX_ENTRY of each layer group of pad_shape_tab: the largest
+//   - entry PAD_MAX_ENTRY of each layer group's pad shapes: the largest
 //     X1, X2, Y, corner radius and clearance of that group;
-//   - entry PAD_MAX_ENTRY of drill_tab's radii: the largest drill radius;
+//   - the radius of entry PAD_MAX_ENTRY of the drills: the largest drill
+//     radius;
 //   - pad_max_x1, pad_max_x2, pad_max_y over all groups, pad_max_clear the
 //     largest clearance over all groups;
 //   - pad_reach[g]: max(largest X1, largest X2, (largest Y + 1) / 2, largest

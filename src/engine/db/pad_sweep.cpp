@@ -13,45 +13,43 @@
 
 namespace {
 
-bool has_drill(int code) { return drill_tab && drill_tab->radius[code] != 0; }
-
 int32_t clamp_to(int64_t v, int32_t limit) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, -limit, limit));
 }
 
-// What one sweep works with; saved and restored by every call so that a
-// callback may start another sweep.
+// What one window sweep works with; it lives on the sweep's stack, so a
+// callback may start any other sweep or query.
 struct sweep_state {
   int layer = 0;
   bool corridor = false;
   int64_t d_lo = 0, d_hi = 0, s_lo = 0, s_hi = 0;
   pad_sweep_fn fn = nullptr;
+  void* context = nullptr;
 };
-sweep_state cur;
 
-bool wanted(const pad_rec* rec, int32_t x, int32_t y) {
+bool wanted(const sweep_state& cur, const pad_rec* rec, int32_t x, int32_t y) {
   if (cur.corridor) {
     const int64_t d = static_cast<int64_t>(x) - y, s = static_cast<int64_t>(x) + y;
     if (d < cur.d_lo || d > cur.d_hi || s < cur.s_lo || s > cur.s_hi) return false;
   }
   if (cur.layer == 0) return true;
   const uint32_t bit = layer_bit(cur.layer);
-  if (rec->cmp) return has_drill(rec->code) || (rec->mask & bit) != 0;
+  if (rec->cmp) return drill_has_hole(rec->code) || (rec->mask & bit) != 0;
   return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & bit) != 0;
 }
 
 // Reports one pad; frees its record when the callback detached it through
 // the stack handle.
-int dispatch(pad_rec* rec, int32_t x, int32_t y) {
+int dispatch(const sweep_state& cur, pad_rec* rec, int32_t x, int32_t y) {
   pad_handle h{PAD_TAG, x, y, 0, rec};
-  const int answer = cur.fn(&h);
+  const int answer = cur.fn(&h, cur.context);
   if (h.flags & PAD_UNSTORED) blk_free(pad_pool, rec);
   return answer;
 }
 
 // Columns from a_hi down to a_lo, each from b_lo up to b_hi. Removed nodes
 // stay readable while the walk's deferral is open.
-void range_walk(int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi) {
+void range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi) {
   cnode_defer_on();
   int64_t a_bound = a_hi;
   bool stop = false;
@@ -66,8 +64,8 @@ void range_walk(int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi) {
       const int32_t b = inner->key;
       b_bound = static_cast<int64_t>(b) + 1;
       auto* rec = static_cast<pad_rec*>(inner->data);
-      if (!wanted(rec, a, b)) continue;
-      const int answer = dispatch(rec, a, b);
+      if (!wanted(cur, rec, a, b)) continue;
+      const int answer = dispatch(cur, rec, a, b);
       if (answer == 1) {
         stop = true;
         break;
@@ -89,7 +87,7 @@ int pad_on_layer(const pad_rec* pad, int layer, int through) {
   if (!pad) return 0;
   const uint32_t bit = layer_bit(layer);
   if (pad->cmp) {
-    if (through && has_drill(pad->code)) return 1;
+    if (through && drill_has_hole(pad->code)) return 1;
     if (layer == LAYER_TOP || layer == LAYER_BOTTOM) return (pad->mask & bit) != 0;
     return (pad->mask & ~3u) != 0;
   }
@@ -99,12 +97,12 @@ int pad_on_layer(const pad_rec* pad, int layer, int through) {
 }
 
 void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
-               pad_sweep_fn fn) {
+               pad_sweep_fn fn, void* context) {
   if (!fn || !pad_tree) return;
-  const sweep_state saved = cur;
-  cur = sweep_state{};
+  sweep_state cur;
   cur.layer = layer;
   cur.fn = fn;
+  cur.context = context;
   const int64_t m = margin;
   const int32_t xlo = clamp_to(std::min<int64_t>(x1, x2) - m, WORLD_LIMIT);
   const int32_t xhi = clamp_to(std::max<int64_t>(x1, x2) + m, WORLD_LIMIT);
@@ -120,8 +118,7 @@ void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t 
     cur.s_lo = clamp_to(std::min(s1, s2) - 2 * m, 2 * WORLD_LIMIT);
     cur.s_hi = clamp_to(std::max(s1, s2) + 2 * m, 2 * WORLD_LIMIT);
   }
-  if (xlo <= xhi && ylo <= yhi) range_walk(xlo, xhi, ylo, yhi);
-  cur = saved;
+  if (xlo <= xhi && ylo <= yhi) range_walk(cur, xlo, xhi, ylo, yhi);
 }
 
 // ---- Directional sweeps --------------------------------------------------------------
@@ -140,7 +137,7 @@ struct dir_sweep {
   int answer = 0;  // fn's last answer
 
   bool passes(const pad_rec* rec) const {
-    if (rec->cmp) return has_drill(rec->code) || (rec->mask & mask) != 0;
+    if (rec->cmp) return drill_has_hole(rec->code) || (rec->mask & mask) != 0;
     return (via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & mask) != 0;
   }
   // Reports one pad; true when fn stopped the sweep. A record fn detached
@@ -312,10 +309,10 @@ int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach,
 }
 
 int32_t pad_half_height(const pad_rec* pad, uint32_t layer_mask) {
-  if (!pad || !pad_shape_tab) return 0;
+  if (!pad) return 0;
   int64_t half = 0;
   auto take = [&](int group) {
-    half = std::max(half, (int64_t{pad_shape_tab[group][pad->code].y} + 1) / 2);
+    half = std::max(half, (int64_t{pad_shape_get(group, pad->code).y} + 1) / 2);
   };
   if (layer_mask & 1u) take(PAD_GROUP_TOP);
   if (layer_mask & 2u) take(PAD_GROUP_BOTTOM);

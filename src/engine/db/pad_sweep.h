@@ -15,9 +15,9 @@ struct pad_handle;
 // span counts; otherwise its mask bit decides; layer 0 gives 0.
 int pad_on_layer(const pad_rec* pad, int layer, int through);
 
-// fn(handle) for the pads and vias with copper on the layer (0: any) near the
-// segment (x1, y1)-(x2, y2), or inside the box with those corners, grown by
-// the margin. The window is clamped to the working area; a 45-degree segment
+// fn(handle, context) for the pads and vias with copper on the layer (0: any)
+// near the segment (x1, y1)-(x2, y2), or inside the box with those corners,
+// grown by the margin. The window is clamped to the working area; a 45-degree segment
 // (not in box mode) also keeps its candidates within the rotated corridor.
 // Columns are visited from the window's high x downwards, each column from
 // low y upwards. On a layer other than 0 a component pad counts when its code
@@ -29,9 +29,12 @@ int pad_on_layer(const pad_rec* pad, int layer, int through);
 // When fn took the pad out of the tree through that very handle (pad_remove
 // sets PAD_UNSTORED on it), the record is freed after the call; to keep the
 // record, fn copies the handle first and removes through the copy.
-using pad_sweep_fn = int (*)(pad_handle* handle);
+//
+// Every sweep keeps what it works with on its own stack: fn may start any
+// other sweep or query, also of the pad tree.
+using pad_sweep_fn = int (*)(pad_handle* handle, void* context);
 void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
-               pad_sweep_fn fn);
+               pad_sweep_fn fn, void* context);
 
 // ---- Directional sweeps --------------------------------------------------------------
 //
@@ -70,7 +73,7 @@ void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t 
 // pad_sweep_minus mirrors it: class 1, 4 and 8 columns from x downwards to
 // x2 - reach (exclusive); class 2 y from y downwards to y2 - reach
 // (exclusive), by descending y.
-using pad_dir_fn = int (*)(pad_handle* handle, void* context);
+using pad_dir_fn = pad_sweep_fn;
 int pad_sweep_plus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
                    uint32_t layer_mask, pad_dir_fn fn, void* context);
 int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,

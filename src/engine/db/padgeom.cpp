@@ -27,11 +27,9 @@ int32_t add32(int32_t a, int32_t b) {
       std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
 }
 
+// The shape of a pad code 0..255 (the maxima entry is no pad's).
 const pad_shape& entry(int group, int code) {
-  static const pad_shape none{};
-  if (!pad_shape_tab || group < 0 || group >= PAD_GROUPS || code < 0 || code >= PAD_CODES)
-    return none;
-  return pad_shape_tab[group][code];
+  return code < PAD_CODES ? pad_shape_get(group, code) : PAD_SHAPE_NONE;
 }
 
 // Turns (dx, dy) and moves it to the centre.
@@ -81,8 +79,8 @@ int pad_layer_group(int layer) {
 }
 
 int32_t pad_hole_radius(int code) {
-  if (!drill_tab || code < 0 || code >= PAD_CODES || drill_tab->radius[code] == 0) return 0;
-  return c32(static_cast<int64_t>(drill_tab->radius[code]) + drill_tolerance);
+  if (code >= PAD_CODES || !drill_has_hole(code)) return 0;
+  return c32(static_cast<int64_t>(drill_radius(code)) + drill_tolerance);
 }
 
 int pad_shape_round(int group, int code, int32_t* radius) {
@@ -378,9 +376,9 @@ struct nearest_state {
   int64_t best = 0;
   pad_handle* result = nullptr;
 };
-nearest_state nst;
 
-int nearest_visit(pad_handle* h) {
+int nearest_visit(pad_handle* h, void* context) {
+  nearest_state& nst = *static_cast<nearest_state*>(context);
   const int64_t d = pnt_dist2(nst.x, nst.y, h->x, h->y);
   if (d <= nst.limit && d < nst.best) {
     nst.best = d;
@@ -410,16 +408,13 @@ bool within_outline(const pad_handle* h, int group, int32_t x, int32_t y) {
 }  // namespace
 
 pad_handle* pad_nearest(int32_t x, int32_t y, int32_t radius, int layer) {
-  const nearest_state saved = nst;
-  nst = nearest_state{};
+  nearest_state nst;
   nst.x = x;
   nst.y = y;
   nst.limit = static_cast<int64_t>(radius) * radius;
   nst.best = INT64_MAX;
-  pad_sweep(x, y, x, y, 1, std::max(radius, 0), layer, nearest_visit);
-  pad_handle* result = nst.result;
-  nst = saved;
-  return result;
+  pad_sweep(x, y, x, y, 1, std::max(radius, 0), layer, nearest_visit, &nst);
+  return nst.result;
 }
 
 pad_handle* pad_find_near(int32_t x, int32_t y, int32_t radius, int layer) {

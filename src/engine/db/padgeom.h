@@ -1,7 +1,7 @@
 // Pad geometry and pad picking.
 //
 // A pad's copper on one layer group (0 inner layers, 1 top, 2 bottom) comes
-// from its pad code's entry of pad_shape_tab: a rectangle from X1 left of the
+// from its pad code's shape (pad_shape_get): a rectangle from X1 left of the
 // centre to X2 right of it and from -H to H with H = (Y + 1) / 2 rounded
 // down, its corners rounded with radius R, with clearance C around it. A
 // drilled code (drill radius d) covers its hole D = d + drill_tolerance:

@@ -42,8 +42,6 @@ int tree_enter(pad_rec* rec, int32_t x, int32_t y) {
   return 1;
 }
 
-bool has_drill(int code) { return drill_tab && drill_tab->radius[code] != 0; }
-
 pad_handle* handle_for(pad_rec* rec, int32_t x, int32_t y) {
   pad_handle* h = pad_handle_new();
   h->x = x;
@@ -202,7 +200,7 @@ void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
 void pad_net_mask_set(pad_handle* h, uint32_t net, uint32_t mask) {
   pad_rec* rec = h->pad;
   rec->net = net;
-  if (rec->cmp && has_drill(rec->code)) {
+  if (rec->cmp && drill_has_hole(rec->code)) {
     const uint32_t pin_mask =
         services.pin_mask ? services.pin_mask(rec->cmp, rec->pin) : LAYER_MASK_ALL;
     rec->mask = pin_mask & mask;
@@ -288,32 +286,36 @@ pad_handle* pad_handle_copy(pad_handle* destination, const pad_handle* source) {
 
 namespace {
 
-pad_walk_fn walk_fn = nullptr;
+// One pad walk: the caller's callback and its context.
+struct pad_walk_call {
+  pad_walk_fn fn;
+  void* context;
+};
 
-int walk_visit(int32_t a, CNODE* node) {
+int walk_visit(int32_t a, CNODE* node, void* context) {
+  const auto* w = static_cast<const pad_walk_call*>(context);
   pad_handle h{PAD_TAG, a, node->key, 0, static_cast<pad_rec*>(node->data)};
   [[maybe_unused]] const uint64_t before = generation;
-  walk_fn(&h);
+  w->fn(&h, w->context);
   assert(generation == before && "a pad walk callback changed the pad tree");
   return 0;
 }
 
 }  // namespace
 
-void pad_walk(pad_walk_fn fn, int break_test, int zigzag) {
-  pad_walk_fn saved = walk_fn;
-  walk_fn = fn;
+void pad_walk(pad_walk_fn fn, int break_test, int zigzag, void* context) {
+  if (!fn) return;
+  pad_walk_call call{fn, context};
   const int old_break = walk2d_set_break(break_test);
   const int old_zigzag = walk2d_set_zigzag(zigzag);
-  walk2d(pad_tree, walk_visit);
+  walk2d(pad_tree, walk_visit, &call);
   walk2d_set_break(old_break);
   walk2d_set_zigzag(old_zigzag);
-  walk_fn = saved;
 }
 
-void pad_for_each(pad_walk_fn fn) { pad_walk(fn, 0, 1); }
+void pad_for_each(pad_walk_fn fn, void* context) { pad_walk(fn, 0, 1, context); }
 
-void pad_for_each_interruptible(pad_walk_fn fn) { pad_walk(fn, 1, 1); }
+void pad_for_each_interruptible(pad_walk_fn fn, void* context) { pad_walk(fn, 1, 1, context); }
 
 uint64_t pad_tree_generation() { return generation; }
 
@@ -328,6 +330,5 @@ void pads_reset() {
   pad_handle_pool = nullptr;
   pad_last = pad_handle{};
   services = pad_services{};
-  walk_fn = nullptr;
   ++generation;
 }

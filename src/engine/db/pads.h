@@ -165,14 +165,15 @@ pad_handle* pad_handle_copy(pad_handle* destination, const pad_handle* source);
 
 // ---- Walks ---------------------------------------------------------------------------
 
-// fn(handle) for every pad and via, x ascending; with zigzag the y order
-// alternates per x column. The handle lives on the stack for that call. With
-// the break test the user can end the walk (abort poll). fn must not insert
-// into or remove from the pad tree (checked in debug builds).
-using pad_walk_fn = int (*)(pad_handle* handle);
-void pad_walk(pad_walk_fn fn, int break_test, int zigzag);
-void pad_for_each(pad_walk_fn fn);
-void pad_for_each_interruptible(pad_walk_fn fn);
+// fn(handle, context) for every pad and via, x ascending; with zigzag the y
+// order alternates per x column. The handle lives on the stack for that call.
+// With the break test the user can end the walk (abort poll). fn must not
+// insert into or remove from the pad tree (checked in debug builds); it may
+// run any query or walk.
+using pad_walk_fn = int (*)(pad_handle* handle, void* context);
+void pad_walk(pad_walk_fn fn, int break_test, int zigzag, void* context);
+void pad_for_each(pad_walk_fn fn, void* context);
+void pad_for_each_interruptible(pad_walk_fn fn, void* context);
 
 // Changes of the pad tree so far (inserts and removals); walks use it to
 // check that their callbacks leave the tree alone.

@@ -139,10 +139,9 @@ void text_box(const char* text, const shape_work_text& t, int32_t* min_x, int32_
 // The largest of the left and right extents and half the height of a pad
 // code over the three layer groups.
 int32_t pad_reach(int code) {
-  if (!pad_shape_tab) return 0;
   int32_t reach = 0;
   for (int g = 0; g < PAD_GROUPS; ++g) {
-    const pad_shape& p = pad_shape_tab[g][code];
+    const pad_shape& p = pad_shape_get(g, code);
     reach = std::max({reach, p.x1, p.x2, p.y / 2});
   }
   return reach;
@@ -509,10 +508,10 @@ int shp_free(shape_rec* s) {
   return 0;
 }
 
-void shp_for_each(void (*fn)(shape_rec*)) {
+void shp_for_each(shape_fn fn, void* context) {
   for (shape_rec* s = shape_list; s;) {
     shape_rec* next = s->next;
-    fn(s);
+    fn(s, context);
     s = next;
   }
 }

@@ -34,7 +34,7 @@ struct shape_vertex {
 };
 
 struct shape_pin {
-  uint8_t pad_code;  // index into pad_shape_tab
+  uint8_t pad_code;  // pad code (pad_shape_get)
   int16_t rotation;  // 1/64 degree
   uint32_t layers;   // layer mask, all ones for all layers
   int32_t x, y;      // relative to the shape origin
@@ -175,7 +175,9 @@ shape_rec* find_shape(const char* name);
 void shp_insert(shape_rec* s);
 // Unlinks and frees; 1, or 0 when the shape is not in the list.
 int shp_free(shape_rec* s);
-void shp_for_each(void (*fn)(shape_rec*));
+// fn(shape, context) for every shape in memory; fn may unlink the shape.
+using shape_fn = void (*)(shape_rec* shape, void* context);
+void shp_for_each(shape_fn fn, void* context);
 int shape_count();
 // Frees every shape in memory and empties the ordinal list.
 void shape_free_all();

@@ -11,30 +11,19 @@
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/names.h"
 
-shp_pin_values shp_current_pin{};
-shp_line shp_current_line{};
-shp_arc_values shp_current_arc{};
-
 namespace {
 
 shp_library_hooks library_hooks;
 shp_conflict_fn conflict_hook = nullptr;
 shp_draw_hooks draw_hooks;
 
-struct walk_state {
-  const shape_rec* shape = nullptr;
-  int32_t rotation = 0;
-  int next_vertex = 0;
-  int next_arc = 0;
-};
-walk_state walk;
-
 // Whether any pin position is taken; each taken one goes to `taken`.
 template <class F>
 bool pins_taken(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation, F taken) {
   bool any = false;
-  for (int n = 0; shp_pad_get(shape, n, rotation); ++n) {
-    const int32_t px = x + shp_current_pin.x, py = y + shp_current_pin.y;
+  shp_pin_values pin{};
+  for (int n = 0; shp_pad_get(shape, n, rotation, &pin); ++n) {
+    const int32_t px = x + pin.x, py = y + pin.y;
     if (pad_exists_at(px, py)) {
       any = true;
       taken(px, py);
@@ -71,10 +60,10 @@ shape_rec* shp_find_or_load(std::string name) {
   return nullptr;
 }
 
-int shp_pad_get(const shape_rec* shape, int n, int32_t rotation) {
+int shp_pad_get(const shape_rec* shape, int n, int32_t rotation, shp_pin_values* pin) {
   if (!shape || n < 0 || n >= shape->pin_count) return 0;
   const shape_pin& p = shape_pins(shape)[n];
-  shp_pin_values& v = shp_current_pin;
+  shp_pin_values& v = *pin;
   v.code = p.pad_code;
   v.x = p.x;
   v.y = p.y;
@@ -86,20 +75,22 @@ int shp_pad_get(const shape_rec* shape, int n, int32_t rotation) {
 }
 
 int shp_pad_pos(const shape_rec* shape, int n, int32_t rotation, int32_t* x, int32_t* y) {
-  if (!shp_pad_get(shape, n, rotation)) return 0;
-  *x = shp_current_pin.x;
-  *y = shp_current_pin.y;
+  shp_pin_values pin{};
+  if (!shp_pad_get(shape, n, rotation, &pin)) return 0;
+  *x = pin.x;
+  *y = pin.y;
   return 1;
 }
 
 int shp_pad_info(const shape_rec* shape, int n, int32_t rotation, int32_t* x, int32_t* y,
                  uint32_t* mask, int* code, int32_t* angle) {
-  if (!shp_pad_get(shape, n, rotation)) return 0;
-  if (x) *x = shp_current_pin.x;
-  if (y) *y = shp_current_pin.y;
-  if (mask) *mask = shp_current_pin.mask;
-  if (code) *code = shp_current_pin.code;
-  if (angle) *angle = shp_current_pin.angle;
+  shp_pin_values pin{};
+  if (!shp_pad_get(shape, n, rotation, &pin)) return 0;
+  if (x) *x = pin.x;
+  if (y) *y = pin.y;
+  if (mask) *mask = pin.mask;
+  if (code) *code = pin.code;
+  if (angle) *angle = pin.angle;
   return 1;
 }
 
@@ -119,15 +110,17 @@ int shp_pin_index(const shape_rec* shape, const char* name) {
 }
 
 uint32_t shp_pin_layers(const shape_rec* shape, int n, int32_t rotation) {
-  return shp_pad_get(shape, n, rotation) ? shp_current_pin.mask : 0;
+  shp_pin_values pin{};
+  return shp_pad_get(shape, n, rotation, &pin) ? pin.mask : 0;
 }
 
 void shp_pad_centroid(const shape_rec* shape, int32_t rotation, int32_t* x, int32_t* y) {
   int64_t sx = 0, sy = 0;
   int n = 0;
-  for (; shp_pad_get(shape, n, rotation); ++n) {
-    sx += shp_current_pin.x;
-    sy += shp_current_pin.y;
+  shp_pin_values pin{};
+  for (; shp_pad_get(shape, n, rotation, &pin); ++n) {
+    sx += pin.x;
+    sy += pin.y;
   }
   *x = n ? static_cast<int32_t>(sx / n) : 0;
   *y = n ? static_cast<int32_t>(sy / n) : 0;
@@ -174,9 +167,12 @@ int shp_fit_block(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation
 
 // ---- Outline walk ----
 
-void shp_outline_begin(const shape_rec* shape, int32_t rotation) { walk = {shape, rotation, 0, 0}; }
+shp_outline_walk shp_outline_begin(const shape_rec* shape, int32_t rotation) {
+  return {shape, rotation, 0, 0};
+}
 
-int shp_outline_next_line() {
+int shp_outline_next_line(shp_outline_walk* walk_at, shp_line* line) {
+  shp_outline_walk& walk = *walk_at;
   const shape_rec* s = walk.shape;
   if (!s) return 0;
   const shape_vertex* v = shape_vertices(s);
@@ -187,7 +183,7 @@ int shp_outline_next_line() {
     walk.next_vertex = s->vertex_count;
     return 0;
   }
-  shp_line& l = shp_current_line;
+  shp_line& l = *line;
   l = {v[i - 1].x & ~SHAPE_PEN_UP, v[i - 1].y, v[i].x & ~SHAPE_PEN_UP, v[i].y};
   rotate_point(&l.x1, &l.y1, walk.rotation);
   rotate_point(&l.x2, &l.y2, walk.rotation);
@@ -195,11 +191,12 @@ int shp_outline_next_line() {
   return 1;
 }
 
-int shp_outline_next_arc() {
+int shp_outline_next_arc(shp_outline_walk* walk_at, shp_arc_values* arc) {
+  shp_outline_walk& walk = *walk_at;
   const shape_rec* s = walk.shape;
   if (!s || walk.next_arc >= s->arc_count) return 0;
   const shape_arc& a = shape_arcs(s)[walk.next_arc++];
-  shp_arc_values& c = shp_current_arc;
+  shp_arc_values& c = *arc;
   c.cx = a.cx;
   c.cy = a.cy;
   rotate_point(&c.cx, &c.cy, walk.rotation);
@@ -215,13 +212,13 @@ void shp_draw_hooks_set(const shp_draw_hooks& hooks) { draw_hooks = hooks; }
 void shp_outline_draw(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation, int colour,
                       int rop) {
   if (!shape) return;
-  shp_outline_begin(shape, rotation);
-  while (shp_outline_next_line()) {
-    const shp_line& l = shp_current_line;
+  shp_outline_walk walk = shp_outline_begin(shape, rotation);
+  shp_line l{};
+  while (shp_outline_next_line(&walk, &l)) {
     if (draw_hooks.line) draw_hooks.line(l.x1 + x, l.y1 + y, l.x2 + x, l.y2 + y, colour, rop);
   }
-  while (shp_outline_next_arc()) {
-    const shp_arc_values& a = shp_current_arc;
+  shp_arc_values a{};
+  while (shp_outline_next_arc(&walk, &a)) {
     if (draw_hooks.arc) draw_hooks.arc(a.cx + x, a.cy + y, a.r, a.start, a.sweep, colour, rop);
   }
 }
@@ -237,8 +234,4 @@ void shp_geom_reset() {
   library_hooks = {};
   conflict_hook = nullptr;
   draw_hooks = {};
-  walk = {};
-  shp_current_pin = {};
-  shp_current_line = {};
-  shp_current_arc = {};
 }

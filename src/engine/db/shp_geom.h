@@ -27,18 +27,17 @@ shape_rec* shp_find_or_load(std::string name);
 
 // ---- Pins at a rotation ----
 
-// Set by shp_pad_get: pin values turned with the rotation.
+// Pin values turned with the rotation.
 struct shp_pin_values {
   int code;
   int32_t x, y;
   int32_t angle;
   uint32_t mask;
 };
-extern shp_pin_values shp_current_pin;
 
-// Pin n turned by the rotation into shp_current_pin: 1, or 0 past the last
-// pin (or for a null shape).
-int shp_pad_get(const shape_rec* shape, int n, int32_t rotation);
+// Pin n turned by the rotation into *pin: 1, or 0 past the last pin (or for
+// a null shape; *pin unchanged).
+int shp_pad_get(const shape_rec* shape, int n, int32_t rotation, shp_pin_values* pin);
 int shp_pad_pos(const shape_rec* shape, int n, int32_t rotation, int32_t* x, int32_t* y);
 int shp_pad_info(const shape_rec* shape, int n, int32_t rotation, int32_t* x, int32_t* y,
                  uint32_t* mask, int* code, int32_t* angle);
@@ -76,16 +75,23 @@ struct shp_line {
 struct shp_arc_values {
   int32_t cx, cy, r, start, sweep;
 };
-extern shp_line shp_current_line;
-extern shp_arc_values shp_current_arc;
 
-void shp_outline_begin(const shape_rec* shape, int32_t rotation);
-// The next line of the turned outline into shp_current_line: 1, 0 at the end.
-// A vertex with the pen-up bit starts a new polyline (no line to it).
-int shp_outline_next_line();
-// The next turned arc into shp_current_arc (sweep negated on the bottom
-// side): 1, 0 after the last.
-int shp_outline_next_arc();
+// Where an outline walk stands; the caller holds it, so walks nest.
+struct shp_outline_walk {
+  const shape_rec* shape = nullptr;
+  int32_t rotation = 0;
+  int next_vertex = 0;
+  int next_arc = 0;
+};
+
+// A walk over the shape's outline turned by the rotation.
+shp_outline_walk shp_outline_begin(const shape_rec* shape, int32_t rotation);
+// The next line of the turned outline into *line: 1, 0 at the end. A vertex
+// with the pen-up bit starts a new polyline (no line to it).
+int shp_outline_next_line(shp_outline_walk* walk, shp_line* line);
+// The next turned arc into *arc (sweep negated on the bottom side): 1, 0
+// after the last.
+int shp_outline_next_arc(shp_outline_walk* walk, shp_arc_values* arc);
 
 // What the outline drawing asks of the display; nothing is drawn until it is
 // registered.
@@ -102,5 +108,5 @@ void shp_outline_draw(const shape_rec* shape, int32_t x, int32_t y, int32_t rota
                       int rop);
 void cmp_outline_draw(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation, int rop);
 
-// Back to the start state (tests): hooks cleared, walk state emptied.
+// Back to the start state (tests): hooks cleared.
 void shp_geom_reset();

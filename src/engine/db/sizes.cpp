@@ -6,6 +6,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
@@ -14,36 +15,26 @@ namespace {
 
 int64_t recompute_count = 0;
 
-int32_t code_width(int code) {
-  code &= 0x3F;
-  return trc_size_tab && 2 * code + 1 < TRC_SIZE_WORDS ? trc_size_tab[2 * code] : 0;
-}
-
-int32_t code_clearance(int code) {
-  code &= 0x3F;
-  return trc_size_tab && 2 * code + 1 < TRC_SIZE_WORDS ? trc_size_tab[2 * code + 1] : 0;
-}
-
 }  // namespace
 
+// The maxima change only for codes 0..31 while the tables exist (an
+// existing table gives every such code a width and a clearance).
 void trc_size_first_use(int code) {
-  if (!trc_size_tab || code < 0 || code >= TRC_CODES) return;
-  trc_size_tab[TRC_MAX_WIDTH] = std::max(trc_size_tab[TRC_MAX_WIDTH], code_width(code));
-  trc_size_tab[TRC_MAX_CLEARANCE] = std::max(trc_size_tab[TRC_MAX_CLEARANCE], code_clearance(code));
+  const int32_t w = trc_code_width(code), c = trc_code_clearance(code);
+  if (code < 0 || code >= TRC_CODES || w < 0) return;
+  trc_max_set(std::max(trc_max_width(), w), std::max(trc_max_clearance(), c));
 }
 
 void trc_size_last_use(int code) {
-  if (!trc_size_tab || code < 0 || code >= TRC_CODES) return;
-  if (code_width(code) == trc_size_tab[TRC_MAX_WIDTH] ||
-      code_clearance(code) == trc_size_tab[TRC_MAX_CLEARANCE])
-    trc_size_recompute_all();
+  const int32_t w = trc_code_width(code), c = trc_code_clearance(code);
+  if (code < 0 || code >= TRC_CODES || w < 0) return;
+  if (w == trc_max_width() || c == trc_max_clearance()) trc_size_recompute_all();
 }
 
 void trc_size_recompute_all() {
-  if (!trc_size_tab) return;
+  if (!tech_tables_exist()) return;
   ++recompute_count;
-  trc_size_tab[TRC_MAX_WIDTH] = 0;
-  trc_size_tab[TRC_MAX_CLEARANCE] = 0;
+  trc_max_set(0, 0);
   for (int c = 0; c < TRC_CODES; ++c)
     if (trc_code_use[c] > 0) trc_size_first_use(c);
 }
@@ -54,10 +45,7 @@ void sizes_recompute() {
 }
 
 void sizes_reset() {
-  if (trc_size_tab) {
-    trc_size_tab[TRC_MAX_WIDTH] = 0;
-    trc_size_tab[TRC_MAX_CLEARANCE] = 0;
-  }
+  trc_max_set(0, 0);
   sizes_reset_pads();  // the pad maxima and search_margin
 }
 
@@ -114,7 +102,7 @@ int near_visit(trc_handle* h, void* context) {
 
 int pick_visit(trc_handle* h, void* context) {
   auto* f = static_cast<finder*>(context);
-  const int64_t half = code_width(h->rec->code) >> 1;
+  const int64_t half = trc_obj_width(h) >> 1;
   const int64_t limit = std::max(half * half, int64_t{f->min_pick} * f->min_pick);
   const int64_t d = dist2_with(h, f->x, f->y, f->seg);
   if (d > limit) return 0;

@@ -8,8 +8,8 @@
 // from scratch whenever a technology table changes (the recompute hook of
 // the technology module) so they are never stale.
 //
-// The trace maxima live in trc_size_tab words TRC_MAX_WIDTH and
-// TRC_MAX_CLEARANCE (0 while no trace code is in use).
+// The trace maxima are trc_max_width and trc_max_clearance of the
+// technology module (0 while no trace code is in use).
 //
 // The second half finds copper near a point or along a line. Distances are
 // squared 64-bit values; a point inside a copper polygon is at distance 0

@@ -46,13 +46,6 @@ tech_recompute_fn recompute_hook = nullptr;
 pad_text_fn pad_text_hook = nullptr;
 tech_file_readers readers;
 
-bool tables_exist() { return trc_size_tab && pad_shape_tab && drill_tab; }
-
-int32_t drill_radius(int32_t diameter) {
-  // In 64 bits: the largest diameter must not overflow when rounded up.
-  return diameter >= 0 ? static_cast<int32_t>((int64_t{diameter} + 1) / 2) : diameter / 2;
-}
-
 // ---- The built-in technology ---------------------------------------------------
 
 struct drill_row {
@@ -349,22 +342,9 @@ void read_configured_files() {
   }
 }
 
-// The widest group of a code: top when it is at least as wide as the others,
-// else bottom when at least as wide as inner, else inner.
-int widest_group(int code) {
-  auto width = [code](int g) {
-    return int64_t{pad_shape_tab[g][code].x1} + pad_shape_tab[g][code].x2;
-  };
-  const int64_t inner = width(PAD_GROUP_INNER);
-  const int64_t top = width(PAD_GROUP_TOP);
-  const int64_t bottom = width(PAD_GROUP_BOTTOM);
-  if (top >= bottom && top >= inner) return PAD_GROUP_TOP;
-  return bottom >= inner ? PAD_GROUP_BOTTOM : PAD_GROUP_INNER;
-}
-
 // The list text without the display module: sizes in design units.
 std::string plain_pad_text(int group, int code) {
-  if (group < 0 || group >= PAD_GROUPS) group = widest_group(code);
+  if (group < 0 || group >= PAD_GROUPS) group = pad_widest_group(code);
   const pad_shape& s = pad_shape_tab[group][code];
   const int shown = code >= PAD_CODE_VIA ? code - PAD_CODE_VIA : code;
   return message_fmt(MSG_PAD_CODE_SIZES, shown, std::to_string(s.x1), std::to_string(s.x2),
@@ -390,6 +370,66 @@ int via_codes_fill(int first) {
 
 }  // namespace
 
+// ---- Accessors ---------------------------------------------------------------------
+
+const pad_shape PAD_SHAPE_NONE{};
+
+void trc_code_width_set(int code, int32_t value) {
+  if (trc_size_tab && code >= 0 && code < TRC_CODES) trc_size_tab[2 * code] = value;
+}
+
+void trc_code_clearance_set(int code, int32_t value) {
+  if (trc_size_tab && ((code >= 0 && code < TRC_CODES) || code == TRC_CODE_BOARD))
+    trc_size_tab[2 * code + 1] = value;
+}
+
+void trc_max_set(int32_t width, int32_t clearance) {
+  if (!trc_size_tab) return;
+  trc_size_tab[TRC_MAX_WIDTH] = width;
+  trc_size_tab[TRC_MAX_CLEARANCE] = clearance;
+}
+
+pad_shape* pad_shape_edit(int group, int code) {
+  if (!pad_shape_tab || group < 0 || group >= PAD_GROUPS || code < 0 || code >= PAD_ENTRIES)
+    return nullptr;
+  return &pad_shape_tab[group][code];
+}
+
+int pad_widest_group(int code) {
+  auto width = [code](int g) {
+    const pad_shape& s = pad_shape_get(g, code);
+    return int64_t{s.x1} + s.x2;
+  };
+  const int64_t inner = width(PAD_GROUP_INNER);
+  const int64_t top = width(PAD_GROUP_TOP);
+  const int64_t bottom = width(PAD_GROUP_BOTTOM);
+  if (top >= bottom && top >= inner) return PAD_GROUP_TOP;
+  return bottom >= inner ? PAD_GROUP_BOTTOM : PAD_GROUP_INNER;
+}
+
+int32_t drill_radius_of(int32_t diameter) {
+  // In 64 bits: the largest diameter must not overflow when rounded up.
+  return diameter >= 0 ? static_cast<int32_t>((int64_t{diameter} + 1) / 2) : diameter / 2;
+}
+
+int drill_set(int code, int32_t diameter) {
+  if (!drill_tab || code < 0 || code >= PAD_ENTRIES) return 0;
+  drill_tab->diameter[code] = diameter;
+  drill_tab->radius[code] = drill_radius_of(diameter);
+  return 1;
+}
+
+void drill_max_radius_set(int32_t radius) {
+  if (drill_tab) drill_tab->radius[PAD_MAX_ENTRY] = radius;
+}
+
+int32_t drill_file_diameter(int32_t value, int version) {
+  if (version < 400)  // tenths of a millimetre
+    return static_cast<int32_t>((int64_t{value} * 1200 + 127) / 254);
+  if (version <= 410) return 2 * value;  // the radius
+  return value;
+}
+
 // ---- Tables ----------------------------------------------------------------------
 
 void tech_alloc() {
@@ -402,14 +442,14 @@ void tech_alloc() {
 }
 
 void tech_defaults() {
-  if (!tables_exist()) return;
+  if (!tech_tables_exist()) return;
   drill_table& d = *drill_tab;
   // Drills.
   for (int code = 0; code < PAD_CODE_VIA; ++code) d.diameter[code] = 0;
   for (const drill_row& r : default_drills) d.diameter[r.code] = r.diameter;
   for (int code = PAD_CODE_VIA; code < PAD_CODES; ++code) d.diameter[code] = VIA_DRILL;
   d.diameter[PAD_MAX_ENTRY] = MAX_ENTRY_DRILL;
-  for (int code = 0; code < PAD_ENTRIES; ++code) d.radius[code] = drill_radius(d.diameter[code]);
+  for (int code = 0; code < PAD_ENTRIES; ++code) d.radius[code] = drill_radius_of(d.diameter[code]);
   // Pad shapes: D-codes of every code cleared, pads emptied, vias circular.
   for (int g = 0; g < PAD_GROUPS; ++g) {
     for (int code = 0; code < PAD_CODES; ++code) {
@@ -437,6 +477,16 @@ void tech_defaults() {
   tech_changed();
 }
 
+void tech_codes_clear() {
+  if (trc_size_tab)
+    for (int i = 0; i < 2 * TRC_CODES; ++i) trc_size_tab[i] = 0;
+  if (pad_shape_tab)
+    for (int g = 0; g < PAD_GROUPS; ++g)
+      for (int c = 0; c < PAD_CODES; ++c) pad_shape_tab[g][c] = pad_shape{};
+  if (drill_tab)
+    for (int c = 0; c < PAD_CODES; ++c) drill_tab->diameter[c] = drill_tab->radius[c] = 0;
+}
+
 void tech_free() {
   mem_free(trc_size_tab);
   mem_free(pad_shape_tab);
@@ -447,7 +497,7 @@ void tech_free() {
 }
 
 int32_t tech_get(int code, int group, int field) {
-  if (!tables_exist() || code < 0 || code >= PAD_ENTRIES) return -1;
+  if (!tech_tables_exist() || code < 0 || code >= PAD_ENTRIES) return -1;
   if (group < 0 || group >= PAD_GROUPS) group = PAD_GROUP_TOP;
   const pad_shape& s = pad_shape_tab[group][code];
   switch (field) {
@@ -477,7 +527,7 @@ int32_t tech_get(int code, int group, int field) {
 }
 
 int tech_set(int code, int group, int field, int32_t value) {
-  if (!tables_exist() || code < 0 || code >= PAD_ENTRIES) return 0;
+  if (!tech_tables_exist() || code < 0 || code >= PAD_ENTRIES) return 0;
   if (group < 0 || group >= PAD_GROUPS) group = PAD_GROUP_TOP;
   pad_shape& s = pad_shape_tab[group][code];
   const auto byte = static_cast<uint8_t>(value);
@@ -510,8 +560,7 @@ int tech_set(int code, int group, int field, int32_t value) {
       s.thermal_v = byte;
       break;
     case TECH_DRILL:
-      drill_tab->diameter[code] = value;
-      drill_tab->radius[code] = drill_radius(value);
+      drill_set(code, value);
       break;
     default:
       return 0;
@@ -562,13 +611,13 @@ void padstack_layers_set(uint32_t mask) {
 // ---- List texts ------------------------------------------------------------------
 
 int pad_code_name(int code, char* buffer, size_t size) {
-  if (!tables_exist() || code < 0 || code >= PAD_CODE_VIA) return 0;
+  if (!tech_tables_exist() || code < 0 || code >= PAD_CODE_VIA) return 0;
   str_copy(buffer, pad_text(code).c_str(), size);
   return 1;
 }
 
 int via_code_name(int slot, char* buffer, size_t size) {
-  if (!tables_exist() || slot < 0 || slot >= VIA_CODE_SLOTS) return 0;
+  if (!tech_tables_exist() || slot < 0 || slot >= VIA_CODE_SLOTS) return 0;
   const int code = via_code_table[slot];
   if (code < PAD_CODE_VIA || code >= PAD_CODES) return 0;
   str_copy(buffer, pad_text(code).c_str(), size);

@@ -59,10 +59,85 @@ struct drill_table {
   int32_t radius[PAD_ENTRIES];
 };
 
-// Null before tech_alloc and after tech_free.
+// Null before tech_alloc and after tech_free. Code outside this module reads
+// and writes them only through the accessors below, which hold the one range
+// rule of each value.
 extern int32_t* trc_size_tab;           // TRC_SIZE_WORDS words
 extern pad_group_table* pad_shape_tab;  // PAD_GROUPS groups
 extern drill_table* drill_tab;
+
+// ---- Accessors ---------------------------------------------------------------------
+
+// 1 while the tables exist (from tech_alloc to tech_free).
+inline bool tech_tables_exist() { return trc_size_tab && pad_shape_tab && drill_tab; }
+
+// The trace code of the board outline's copy on layer 33: its width and
+// clearance are words 66 (always 0) and 67 (the board-outline clearance).
+constexpr uint8_t TRC_CODE_BOARD = 33;
+
+// Width and clearance of a trace code: codes 0..31 their entry,
+// TRC_CODE_BOARD the board outline's (width 0, the board-outline clearance);
+// -1 for any other code and while the tables do not exist. A copper record's
+// code byte may be passed as it is (it holds the code only).
+inline int32_t trc_code_width(int code) {
+  if (!trc_size_tab || !((code >= 0 && code < TRC_CODES) || code == TRC_CODE_BOARD)) return -1;
+  return trc_size_tab[2 * code];
+}
+inline int32_t trc_code_clearance(int code) {
+  if (!trc_size_tab || !((code >= 0 && code < TRC_CODES) || code == TRC_CODE_BOARD)) return -1;
+  return trc_size_tab[2 * code + 1];
+}
+// Set the width of code 0..31, the clearance of code 0..31 or of
+// TRC_CODE_BOARD (the board-outline clearance); other codes are ignored.
+void trc_code_width_set(int code, int32_t value);
+void trc_code_clearance_set(int code, int32_t value);
+// The largest width and clearance of the trace codes in use (kept by the
+// copper store's size bookkeeping, engine/db/sizes.h); 0 without tables.
+inline int32_t trc_max_width() { return trc_size_tab ? trc_size_tab[TRC_MAX_WIDTH] : 0; }
+inline int32_t trc_max_clearance() { return trc_size_tab ? trc_size_tab[TRC_MAX_CLEARANCE] : 0; }
+void trc_max_set(int32_t width, int32_t clearance);
+
+// The pad shape of pad code 0..PAD_MAX_ENTRY (entry PAD_MAX_ENTRY: the maxima
+// of the codes in use) in layer group 0..2; an all-zero shape for any other
+// code or group and while the tables do not exist.
+extern const pad_shape PAD_SHAPE_NONE;
+inline const pad_shape& pad_shape_get(int group, int code) {
+  if (!pad_shape_tab || group < 0 || group >= PAD_GROUPS || code < 0 || code >= PAD_ENTRIES)
+    return PAD_SHAPE_NONE;
+  return pad_shape_tab[group][code];
+}
+// The layer group in which the code's shape is widest (X1 + X2): top when it
+// is at least as wide as the others, else bottom when at least as wide as
+// inner, else inner.
+int pad_widest_group(int code);
+// The same entry to change (the technology readers, the maxima of
+// engine/db/pad_sizes.h); null where pad_shape_get gives the zero shape. A
+// change of a code's sizes is followed by tech_changed.
+pad_shape* pad_shape_edit(int group, int code);
+
+// Drill diameter and radius of pad code 0..PAD_MAX_ENTRY (the radius of entry
+// PAD_MAX_ENTRY: the largest in use); 0 for any other code and while the
+// tables do not exist. A code has a hole when its radius is not 0.
+inline int32_t drill_diameter(int code) {
+  return drill_tab && code >= 0 && code < PAD_ENTRIES ? drill_tab->diameter[code] : 0;
+}
+inline int32_t drill_radius(int code) {
+  return drill_tab && code >= 0 && code < PAD_ENTRIES ? drill_tab->radius[code] : 0;
+}
+inline bool drill_has_hole(int code) { return drill_radius(code) != 0; }
+// The radius of a drill diameter: (d + 1) / 2, for a negative d d / 2.
+int32_t drill_radius_of(int32_t diameter);
+// Sets the diameter of code 0..PAD_MAX_ENTRY and its radius
+// (drill_radius_of). 1, or 0 (nothing changed) for another code or no tables.
+int drill_set(int code, int32_t diameter);
+// The largest radius in use (entry PAD_MAX_ENTRY of the radii), kept by
+// engine/db/pad_sizes.h.
+void drill_max_radius_set(int32_t radius);
+// The diameter a drill record of a design or technology file of the version
+// (major * 100 + minor) gives for its value: before 4.00 the value is in
+// tenths of a millimetre, from 4.00 to 4.10 it is the radius, later the
+// diameter. The value lies within 0..WORLD_LIMIT (the readers check it).
+int32_t drill_file_diameter(int32_t value, int version);
 
 // Allocates the tables when they do not exist yet, then tech_defaults.
 void tech_alloc();
@@ -72,6 +147,10 @@ void tech_alloc();
 void tech_defaults();
 // Frees the tables (engine exit).
 void tech_free();
+// Every trace code's width and clearance, every pad code's shapes and every
+// drill to 0, as a design file's own technology starts; the maxima entries
+// and the board-outline clearance stay.
+void tech_codes_clear();
 
 // Fields of tech_get and tech_set.
 enum : int {
@@ -137,6 +216,11 @@ extern int32_t via_code_default;                // the via code chosen for new v
 extern int32_t via_code_chosen;                 // 1: new vias take via_code_default
 extern int32_t via_code_table[VIA_CODE_SLOTS];  // pad codes, -1 empty
 
+// The pad code in slot 0..16 of via_code_table; -1 for an empty slot or
+// another slot.
+inline int32_t via_code_at(int slot) {
+  return slot >= 0 && slot < VIA_CODE_SLOTS ? via_code_table[slot] : -1;
+}
 // Fills via_code_table from slot 0 with the drilled via codes in ascending
 // order, the other slots with -1. 256 when more than 15 are drilled, else -1.
 int via_code_list();

@@ -59,9 +59,9 @@ int txt_delete(txt_rec* t) {
   return 0;
 }
 
-void txt_for_each(txt_fn fn) {
+void txt_for_each(txt_fn fn, void* context) {
   if (!fn) return;
-  for (txt_rec* t = txt_list; t; t = t->next) fn(t);
+  for (txt_rec* t = txt_list; t; t = t->next) fn(t, context);
 }
 
 int txt_layer_value(const txt_rec* t) {

@@ -51,8 +51,8 @@ void txt_insert(txt_rec* t);
 // nothing is freed).
 int txt_delete(txt_rec* t);
 // fn(text) for every text in list order; fn must not delete the text.
-using txt_fn = void (*)(txt_rec* t);
-void txt_for_each(txt_fn fn);
+using txt_fn = void (*)(txt_rec* t, void* context);
+void txt_for_each(txt_fn fn, void* context);
 
 // The layer a text counts as for the filter of txt_nearest: its layer, or -3
 // on layer 0 with a negative rotation.

@@ -25,6 +25,7 @@
 #include <cstdint>
 
 #include "engine/db/layers.h"
+#include "engine/db/tech.h"
 
 struct CNODE;
 struct blk_pool;
@@ -59,9 +60,8 @@ constexpr uint8_t TRC_VARIABLE = 0x80;    // trace type "Variable" (clear: "Fixe
 constexpr uint8_t TRC_MARK_DELETED = 0x01;  // removed while a sweep of its list is open
 constexpr uint8_t TRC_MARK_FREE = 0x02;     // freed meanwhile: free at the deferred unlink
 
-// The trace code of the board outline's copy on layer 33; its width and
-// clearance are trc_size_tab words 66 and 67. It is not counted in use.
-constexpr uint8_t TRC_CODE_BOARD = 33;
+// The board outline's copy on layer 33 carries TRC_CODE_BOARD
+// (engine/db/tech.h); it is not counted in use.
 constexpr int TRC_LAYERS = LAYER_BOARD + 1;  // index 1..33
 
 // Records per pool block.

@@ -329,12 +329,8 @@ struct each_state {
   bool interruptible;
 };
 
-// The walk in progress (walk2d's callback has no context); saved and put
-// back by every walk so that walks nest.
-each_state* each_now = nullptr;
-
-int each_tree_visit(int32_t a, CNODE* node) {
-  each_state* e = each_now;
+int each_tree_visit(int32_t a, CNODE* node, void* context) {
+  const auto* e = static_cast<const each_state*>(context);
   dispatch(e->fn, e->context, e->kind, e->layer, a, node->key, static_cast<trc_rec*>(node->data));
   return 0;
 }
@@ -350,16 +346,14 @@ void for_each(int layer, int kinds, trc_walk_fn fn, void* context, bool interrup
   int first, last;
   if (!fn || !trc_seg_pool || !layer_range(layer, &first, &last)) return;
   each_state e{fn, context, 0, 0, interruptible};
-  each_state* const saved = each_now;
   for (int l = first; l <= last; ++l) {
     e.layer = l;
     for (int t = 0; t < 4; ++t) {
       if (!(kinds & tree_kinds[t])) continue;
       e.kind = tree_kinds[t];
-      each_now = &e;
       const int zigzag = walk2d_set_zigzag(1);
       const int brk = walk2d_set_break(interruptible ? 1 : 0);
-      walk2d(trc_trees[l][t], each_tree_visit);
+      walk2d(trc_trees[l][t], each_tree_visit, &e);
       walk2d_set_zigzag(zigzag);
       walk2d_set_break(brk);
     }
@@ -369,7 +363,6 @@ void for_each(int layer, int kinds, trc_walk_fn fn, void* context, bool interrup
       trc_list_walk(l, li, each_list_visit, &e);
     }
   }
-  each_now = saved;
 }
 
 }  // namespace

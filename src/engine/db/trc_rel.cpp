@@ -20,8 +20,6 @@ namespace {
 
 int drag_on = 0;
 
-int32_t code_width(int code);
-
 int kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
 
 bool is_line(int kind) { return kind >= TRC_HOR && kind <= TRC_VEC; }
@@ -39,7 +37,7 @@ struct shape_of {
 bool shape_get(const trc_handle* h, shape_of* s) {
   if (!h || !h->rec) return false;
   s->kind = kind_of(h);
-  s->width = code_width(h->rec->code);
+  s->width = trc_obj_width(h);
   s->w = static_cast<int32_t>((int64_t{s->width} + 1) / 2);
   if (is_line(s->kind)) {
     int32_t x1, y1, x2, y2;
@@ -109,26 +107,14 @@ int trc_drag_active() { return drag_on; }
 void trc_drag_active_set(int on) { drag_on = on ? 1 : 0; }
 void trc_rel_reset() { drag_on = 0; }
 
-namespace {
-
-int32_t code_width(int code) {
-  code &= 0x3F;
-  return trc_size_tab && 2 * code + 1 < TRC_SIZE_WORDS ? trc_size_tab[2 * code] : 0;
+int32_t trc_obj_width(const trc_handle* h) {
+  return h && h->rec ? std::max(0, trc_code_width(h->rec->code)) : 0;
 }
-
-int32_t code_clearance(int code) {
-  code &= 0x3F;
-  return trc_size_tab && 2 * code + 1 < TRC_SIZE_WORDS ? trc_size_tab[2 * code + 1] : 0;
-}
-
-}  // namespace
-
-int32_t trc_obj_width(const trc_handle* h) { return h && h->rec ? code_width(h->rec->code) : 0; }
 
 int32_t trc_obj_clearance(const trc_handle* h) {
   if (!h || !h->rec) return 0;
   if (kind_of(h) == TRC_POLY) return static_cast<const trc_poly*>(h->rec)->min_clear;
-  return code_clearance(h->rec->code);
+  return std::max(0, trc_code_clearance(h->rec->code));
 }
 
 int trc_overlap(const trc_handle* a, const trc_handle* b) {
@@ -218,7 +204,7 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
         exact_only = true;
         limit = 0;
       } else {
-        const int32_t half_h = pad_shape_tab ? (pad_shape_tab[group][code].y + 1) / 2 : 0;
+        const int32_t half_h = (pad_shape_get(group, code).y + 1) / 2;
         const int64_t o = std::min({int64_t{w}, int64_t{half_h}, int64_t{12}});
         limit = int64_t{r} + w > o ? int64_t{r} + w - o : o;
       }

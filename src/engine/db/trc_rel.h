@@ -31,11 +31,11 @@ constexpr int REL_CONNECTED = 2;
 int trc_drag_active();
 void trc_drag_active_set(int on);
 
-// A copper object's width: its trace code's (bits 0-5; code 33 the board
-// outline's); 0 without tables.
+// A copper object's width: its trace code's (trc_code_width; TRC_CODE_BOARD
+// the board outline's); 0 for a code without sizes and without tables.
 int32_t trc_obj_width(const trc_handle* object);
 // A copper object's clearance: a polygon's minimum clearance, else its trace
-// code's.
+// code's (0 where trc_code_clearance has none).
 int32_t trc_obj_clearance(const trc_handle* object);
 
 // Relation of two copper objects: 0 for the same record. Different nets: 1

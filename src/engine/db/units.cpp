@@ -362,22 +362,10 @@ const char* unit_value_to_text(int letter, int32_t value) {
 char* pad_shape_text(int group, char* buffer, size_t size, int code) {
   if (buffer == nullptr || size == 0) return buffer;
   buffer[0] = '\0';
-  if (pad_shape_tab == nullptr || drill_tab == nullptr || code < 0 || code >= PAD_CODES)
-    return buffer;
-  if (group < 0 || group >= PAD_GROUPS) {
-    auto span = [code](int g) {
-      return static_cast<int64_t>(pad_shape_tab[g][code].x1) + pad_shape_tab[g][code].x2;
-    };
-    const int64_t top = span(PAD_GROUP_TOP);
-    const int64_t bottom = span(PAD_GROUP_BOTTOM);
-    const int64_t inner = span(PAD_GROUP_INNER);
-    if (top >= bottom && top >= inner)
-      group = PAD_GROUP_TOP;
-    else
-      group = bottom >= inner ? PAD_GROUP_BOTTOM : PAD_GROUP_INNER;
-  }
-  const pad_shape& p = pad_shape_tab[group][code];
-  const std::string drill = coord_string(drill_tab->diameter[code], 0);
+  if (!tech_tables_exist() || code < 0 || code >= PAD_CODES) return buffer;
+  if (group < 0 || group >= PAD_GROUPS) group = pad_widest_group(code);
+  const pad_shape& p = pad_shape_get(group, code);
+  const std::string drill = coord_string(drill_diameter(code), 0);
   const int shown = code >= PAD_CODE_VIA ? code - PAD_CODE_VIA : code;
   int32_t radius = 0;
   std::string text;
@@ -390,21 +378,6 @@ char* pad_shape_text(int group, char* buffer, size_t size, int code) {
   }
   str_copy(buffer, text.c_str(), size);
   return buffer;
-}
-
-int32_t trc_code_width(int code) {
-  if (trc_size_tab == nullptr || code < 0 || code >= TRC_CODES) return -1;
-  return trc_size_tab[2 * code];
-}
-int32_t trc_code_clearance(int code) {
-  if (trc_size_tab == nullptr || code < 0 || code >= TRC_CODES) return -1;
-  return trc_size_tab[2 * code + 1];
-}
-void trc_code_width_set(int code, int32_t v) {
-  if (trc_size_tab != nullptr && code >= 0 && code < TRC_CODES) trc_size_tab[2 * code] = v;
-}
-void trc_code_clearance_set(int code, int32_t v) {
-  if (trc_size_tab != nullptr && code >= 0 && code < TRC_CODES) trc_size_tab[2 * code + 1] = v;
 }
 
 // ---- Design name -------------------------------------------------------------------------

@@ -69,12 +69,8 @@ const char* unit_value_to_text(int letter, int32_t value);
 // MSG_PAD_CODE_SIZES. Via codes show as code - 240. At most size - 1 characters.
 char* pad_shape_text(int group, char* buffer, size_t size, int code);
 
-// Width and clearance of trace code 0..31; -1 for any other code or before
-// the tables exist. The setters ignore other codes.
-int32_t trc_code_width(int code);
-int32_t trc_code_clearance(int code);
-void trc_code_width_set(int code, int32_t v);
-void trc_code_clearance_set(int code, int32_t v);
+// The width and clearance of a trace code: trc_code_width and
+// trc_code_clearance (engine/db/tech.h).
 
 // ---- Design name ---------------------------------------------------------------------
 

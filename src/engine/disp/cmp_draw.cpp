@@ -77,10 +77,11 @@ void hook_erase(cmp_rec* c) { cmp_draw_mode(c, 1, 2); }
 void cmp_draw_nopads(cmp_rec* c) { cmp_draw_mode(c, 0, 0); }
 
 void cmp_draw_all(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  const cmp_fn draw = [](cmp_rec* c, void*) { cmp_draw_nopads(c); };
   if (disp_flag(DISP_FORCE_VECTORS))
-    for_each_component(cmp_draw_nopads);
+    for_each_component(draw, nullptr);
   else
-    cmp_for_each_in_window(cmp_draw_nopads, x0, y0, x1, y1);
+    cmp_for_each_in_window(draw, x0, y0, x1, y1, nullptr);
   if (redraw_hooks_get().force_vec_update) redraw_hooks_get().force_vec_update();
 }
 

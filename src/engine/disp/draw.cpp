@@ -9,6 +9,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_rel.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "host/drw.h"
@@ -91,14 +92,11 @@ void grid_dots_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int rop) {
 
 namespace {
 
+// The shape of a pad code to draw; null (nothing is drawn) while the tables
+// do not exist.
 const pad_shape* shape_entry(int group, int code) {
-  if (!pad_shape_tab || code < 0 || code >= PAD_CODES) return nullptr;
-  return &pad_shape_tab[group][code];
-}
-
-int32_t drill_radius(int code) {
-  if (!drill_tab || code < 0 || code >= PAD_CODES) return 0;
-  return drill_tab->radius[code];
+  if (!tech_tables_exist() || code < 0 || code >= PAD_CODES) return nullptr;
+  return &pad_shape_get(group, code);
 }
 
 int32_t mean_of(int32_t a, int32_t b) { return static_cast<int32_t>((int64_t(a) + b + 1) >> 1); }
@@ -312,20 +310,6 @@ void pad_mark_at(int32_t x, int32_t y, int colour_select, int rop) {
 
 // ---- Copper --------------------------------------------------------------------------
 
-int32_t trc_draw_width(int code) {
-  code &= 63;
-  if (!trc_size_tab) return 0;
-  if (code == TRC_CODE_BOARD) return trc_size_tab[2 * TRC_CODE_BOARD];
-  return code < TRC_CODES ? trc_size_tab[2 * code] : 0;
-}
-
-int32_t trc_draw_clearance(int code) {
-  code &= 63;
-  if (!trc_size_tab) return 0;
-  if (code == TRC_CODE_BOARD) return trc_size_tab[TRC_BOARD_CLEARANCE];
-  return code < TRC_CODES ? trc_size_tab[2 * code + 1] : 0;
-}
-
 namespace {
 
 int layer_colour_or_default(int layer) {
@@ -351,8 +335,8 @@ void trc_draw_mode(const trc_handle* h, int32_t cx, int32_t cy, int32_t dx, int3
                    int32_t rotation, int colour, int kind, int colour_mode, int style, int rop) {
   if (!h || !h->rec) return;
   const int layer = static_cast<int>(h->layer);
-  const int code = h->rec->code & 63;
-  const int32_t w = trc_draw_width(code);
+  const int32_t w = trc_obj_width(h);
+  const int32_t clear = std::max(0, trc_code_clearance(h->rec->code));
   const int base_rop = rop;
   const int obj = h->kind & ~TRC_UNSTORED;
   if (kind == 0) {
@@ -380,8 +364,7 @@ void trc_draw_mode(const trc_handle* h, int32_t cx, int32_t cy, int32_t dx, int3
     const int32_t sweep = int32_t(a->end) - a->start;
     drw_arc(ax, ay, a->r, start, sweep, w, colour, colour_mode, style, rop);
     if (visual)
-      drw_arc(ax, ay, a->r, start, sweep, w + 2 * trc_draw_clearance(code), COLOUR_CLEARANCE, 0,
-              style, clear_rop);
+      drw_arc(ax, ay, a->r, start, sweep, w + 2 * clear, COLOUR_CLEARANCE, 0, style, clear_rop);
     return;
   }
   if (obj == TRC_POLY) {
@@ -424,9 +407,7 @@ void trc_draw_mode(const trc_handle* h, int32_t cx, int32_t cy, int32_t dx, int3
   move_turn(&x1, &y1, cx, cy, dx, dy, rotation);
   move_turn(&x2, &y2, cx, cy, dx, dy, rotation);
   drw_line(x1, y1, x2, y2, w, colour, colour_mode, style, rop);
-  if (visual)
-    drw_line(x1, y1, x2, y2, w + 2 * trc_draw_clearance(code), COLOUR_CLEARANCE, 0, style,
-             clear_rop);
+  if (visual) drw_line(x1, y1, x2, y2, w + 2 * clear, COLOUR_CLEARANCE, 0, style, clear_rop);
 }
 
 void trc_draw(const trc_handle* h, int highlighted) {

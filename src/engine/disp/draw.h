@@ -67,10 +67,6 @@ void trc_draw_colour(const trc_handle* handle, int32_t cx, int32_t cy, int32_t d
                      int32_t rotation, int colour, int colour_mode, int style, int rop);
 void trc_highlight_on(const trc_handle* handle);
 void trc_highlight_off(const trc_handle* handle);
-// The width of a trace code (bits 0-5 of the code byte): the board-outline
-// code 33 has its own width; any code outside the table draws with width 0.
-int32_t trc_draw_width(int code);
-int32_t trc_draw_clearance(int code);
 
 // ---- Texts -------------------------------------------------------------------------
 // Layer 0 silkscreen (a negative angle: the bottom side), else a copper

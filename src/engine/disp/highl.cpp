@@ -40,27 +40,29 @@ void collect(const pad_handle* h) {
 bool is_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 
 // The walk of step 3a: marks off and on, pads collected.
-uint32_t walk_old_net = NO_NET;
-uint32_t walk_new_net = NO_NET;
-int walk_collect = 0;
+struct mark_walk {
+  uint32_t old_net;
+  uint32_t new_net;
+  bool collect;
+};
 
-int mark_visit(pad_handle* h) {
+int mark_visit(pad_handle* h, void* context) {
+  const auto* w = static_cast<const mark_walk*>(context);
   if (!h->pad->cmp) return 0;  // a via
-  if (is_net(walk_old_net) && h->pad->net == walk_old_net) rat_pad_mark_draw(h, 0, 2);
-  if (is_net(walk_new_net) && h->pad->net == walk_new_net) rat_pad_mark_draw(h, 0, 0);
-  if (walk_collect) collect(h);
+  if (is_net(w->old_net) && h->pad->net == w->old_net) rat_pad_mark_draw(h, 0, 2);
+  if (is_net(w->new_net) && h->pad->net == w->new_net) rat_pad_mark_draw(h, 0, 0);
+  if (w->collect) collect(h);
   return 0;
 }
 
-int collect_visit(pad_handle* h) {
+int collect_visit(pad_handle* h, void*) {
   if (h->pad->cmp) collect(h);
   return 0;
 }
 
-// The tree walk of highl_dist_build.
-int fill_index = 0;
-
-int fill_visit(int32_t a, CNODE* node) {
+// The tree walk of highl_dist_build; the context is the next index to fill.
+int fill_visit(int32_t a, CNODE* node, void* context) {
+  int& fill_index = *static_cast<int*>(context);
   if (fill_index >= dist_made_count) {
     stat_message("\n\rMore pins than specified\n\r");
     return 0;
@@ -97,12 +99,10 @@ void highl_net(uint32_t net, int mode, int32_t x, int32_t y) {
   requested_mode = mode;
   if (net != ANY_NET) {
     if (net != marked_net && highlight_pins_get()) {
-      walk_old_net = marked_net;
-      walk_new_net = net;
-      walk_collect = mode != HIGHL_MARKS;
-      pad_for_each(mark_visit);
+      mark_walk w{marked_net, net, mode != HIGHL_MARKS};
+      pad_for_each(mark_visit, &w);
     } else if (mode != HIGHL_MARKS && built_net != net) {
-      pad_for_each(collect_visit);
+      pad_for_each(collect_visit, nullptr);
     }
   }
   if (mode != HIGHL_MARKS) {
@@ -139,10 +139,10 @@ void highl_dist_build(int32_t x, int32_t y) {
   ref_x = x;
   ref_y = y;
   if (!dist_array) return;
-  fill_index = 0;
+  int fill_index = 0;
   const int old_zigzag = walk2d_set_zigzag(0);
   const int old_break = walk2d_set_break(0);
-  walk2d(pad_points, fill_visit);
+  walk2d(pad_points, fill_visit, &fill_index);
   walk2d_set_break(old_break);
   walk2d_set_zigzag(old_zigzag);
   // Entries the tree did not fill (none while count and tree agree) stay at
@@ -211,7 +211,4 @@ void highl_reset() {
   requested_net = NO_NET;
   requested_mode = HIGHL_MARKS;
   ref_x = ref_y = 0;
-  walk_old_net = walk_new_net = NO_NET;
-  walk_collect = 0;
-  fill_index = 0;
 }

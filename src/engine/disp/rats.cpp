@@ -32,11 +32,16 @@ int rat_points = 0;
 
 // ---- Store walk -------------------------------------------------------------------
 
-rat_walk_fn walk_fn = nullptr;
+// One store walk: the caller's callback and its context.
+struct rat_walk_call {
+  rat_walk_fn fn;
+  void* context;
+};
 
-int walk_visit(int32_t a, CNODE* node) {
+int walk_visit(int32_t a, CNODE* node, void* context) {
+  const auto* w = static_cast<const rat_walk_call*>(context);
   rat_pnt p{RAT_TAG, a, node->key};
-  walk_fn(&p);
+  w->fn(&p, w->context);
   return 0;
 }
 
@@ -134,27 +139,31 @@ struct bucket_filter {
   }
 };
 
-const bucket_filter* collect_filter = nullptr;
-std::vector<rat_item>* collect_out = nullptr;
-int collect_count = 0;
-bool collect_broken = false;
+// What one bucket walk works with.
+struct bucket_collect {
+  const bucket_filter* filter;
+  std::vector<rat_item>* out;
+  int count = 0;
+  bool broken = false;
+};
 
 // Pads between two looks at the user break during the bucket walk.
 constexpr int BREAK_POLL_PADS = 512;
 
-int collect_visit(pad_handle* h) {
-  if (collect_broken) return 0;
-  if (++collect_count >= BREAK_POLL_PADS) {
-    collect_count = 0;
+int collect_visit(pad_handle* h, void* context) {
+  bucket_collect& c = *static_cast<bucket_collect*>(context);
+  if (c.broken) return 0;
+  if (++c.count >= BREAK_POLL_PADS) {
+    c.count = 0;
     if (abort_poll()) {
-      collect_broken = true;
+      c.broken = true;
       return 0;
     }
   }
   const pad_rec* pad = h->pad;
   if (!pad->cmp) return 0;  // a via
-  if (!collect_filter->wants(pad->net)) return 0;
-  collect_out->push_back({pad->net, h->x, h->y, h->pad});
+  if (!c.filter->wants(pad->net)) return 0;
+  c.out->push_back({pad->net, h->x, h->y, h->pad});
   return 0;
 }
 
@@ -162,21 +171,9 @@ int collect_visit(pad_handle* h) {
 // Returns false when the user broke the walk (items holds the pads before
 // the break).
 bool bucket_walk(const bucket_filter& filter, std::vector<rat_item>* items) {
-  const bucket_filter* saved_filter = collect_filter;
-  std::vector<rat_item>* saved_out = collect_out;
-  const int saved_count = collect_count;
-  const bool saved_broken = collect_broken;
-  collect_filter = &filter;
-  collect_out = items;
-  collect_count = 0;
-  collect_broken = false;
-  pad_walk(collect_visit, 0, 1);
-  const bool broken = collect_broken;
-  collect_filter = saved_filter;
-  collect_out = saved_out;
-  collect_count = saved_count;
-  collect_broken = saved_broken;
-  return !broken;
+  bucket_collect c{&filter, items};
+  pad_walk(collect_visit, 0, 1, &c);
+  return !c.broken;
 }
 
 // The lines of one net's pads (given in walk order), through the rat point
@@ -266,16 +263,14 @@ void rat_store_clear() {
   rat_points = 0;
 }
 
-void rat_store_walk(rat_walk_fn fn) {
+void rat_store_walk(rat_walk_fn fn, void* context) {
   if (!fn) return;
-  rat_walk_fn saved = walk_fn;
-  walk_fn = fn;
+  rat_walk_call call{fn, context};
   const int old_zigzag = walk2d_set_zigzag(0);
   const int old_break = walk2d_set_break(0);
-  walk2d(rat_tree, walk_visit);
+  walk2d(rat_tree, walk_visit, &call);
   walk2d_set_break(old_break);
   walk2d_set_zigzag(old_zigzag);
-  walk_fn = saved;
 }
 
 int rat_store_count() { return rat_points; }
@@ -481,6 +476,5 @@ void rats_reset() {
   // destroys after this.
   rat_tree = nullptr;
   rat_points = 0;
-  walk_fn = nullptr;
   services = rat_services{};
 }

@@ -42,11 +42,11 @@ struct rat_pnt {
 void rat_store_add(int32_t x, int32_t y);
 // Empties the store.
 void rat_store_clear();
-// fn(point) for every stored point, x ascending, then y ascending, with a
-// temporary rat_pnt on the stack (the callback copies it to keep it). The
-// answer of fn is ignored.
-using rat_walk_fn = int (*)(rat_pnt* point);
-void rat_store_walk(rat_walk_fn fn);
+// fn(point, context) for every stored point, x ascending, then y ascending,
+// with a temporary rat_pnt on the stack (the callback copies it to keep it).
+// The answer of fn is ignored.
+using rat_walk_fn = int (*)(rat_pnt* point, void* context);
+void rat_store_walk(rat_walk_fn fn, void* context);
 // The number of stored points.
 int rat_store_count();
 // The stored point nearest to (x, y) by the 64-bit squared distance, the

@@ -90,7 +90,7 @@ bool draw_layers(int32_t margin, bool flush_before) {
   return true;
 }
 
-int pad_fn(pad_handle* h) {
+int pad_fn(pad_handle* h, void*) {
   const pad_rec* p = h->pad;
   if (!net_list.empty()) {
     if (!net_listed(p->net)) return 0;
@@ -101,7 +101,9 @@ int pad_fn(pad_handle* h) {
   return 0;
 }
 
-void draw_pads() { pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, 0, pad_fn); }
+void draw_pads() {
+  pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, 0, pad_fn, nullptr);
+}
 
 bool text_in_window(const txt_rec* t) {
   int32_t x1, y1, x2, y2;
@@ -122,16 +124,16 @@ void draw_texts() {
 // arcs, so chamfers and rounded corners show), or the board extent when the
 // design has no such shape yet; with visual, the board clearance beside it.
 void board_outline_walk(int colour, bool visual) {
-  const int32_t clearance = trc_size_tab ? trc_size_tab[TRC_BOARD_CLEARANCE] : 0;
+  const int32_t clearance = std::max(0, trc_code_clearance(TRC_CODE_BOARD));
   if (const shape_rec* board = find_shape("BOARD")) {
-    shp_outline_begin(board, 0);
-    while (shp_outline_next_line()) {
-      const shp_line& l = shp_current_line;
+    shp_outline_walk walk = shp_outline_begin(board, 0);
+    shp_line l{};
+    while (shp_outline_next_line(&walk, &l)) {
       draw_line(l.x1, l.y1, l.x2, l.y2, 0, colour, 0, 1, 0);
       if (visual) draw_line(l.x1, l.y1, l.x2, l.y2, 2 * clearance, COLOUR_CLEARANCE, 0, 1, 0);
     }
-    while (shp_outline_next_arc()) {
-      const shp_arc_values& a = shp_current_arc;
+    shp_arc_values a{};
+    while (shp_outline_next_arc(&walk, &a)) {
       draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 0, colour, 0, 1, 0);
       if (visual)
         draw_arc(a.cx, a.cy, a.r, a.start, a.sweep, 2 * clearance, COLOUR_CLEARANCE, 0, 1, 0);
@@ -174,9 +176,9 @@ void redraw_hooks_set(const redraw_hooks& h) { hooks = h; }
 const redraw_hooks& redraw_hooks_get() { return hooks; }
 
 int32_t redraw_margin() {
-  if (!trc_size_tab) return 0;
-  if (trc_size_tab[TRC_MAX_WIDTH] < 2 && !disp_flag(DISP_VISUAL_CLEARANCE)) return 0;
-  return static_cast<int32_t>(std::min<int64_t>(3LL * trc_size_tab[TRC_MAX_CLEARANCE], 1 << 24));
+  if (!tech_tables_exist()) return 0;
+  if (trc_max_width() < 2 && !disp_flag(DISP_VISUAL_CLEARANCE)) return 0;
+  return static_cast<int32_t>(std::min<int64_t>(3LL * trc_max_clearance(), 1 << 24));
 }
 
 void redraw_last_window(int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
@@ -452,7 +454,7 @@ void layer_erase_now(int layer) {
 
 namespace {
 
-int plot_pad_fn(pad_handle* h) {
+int plot_pad_fn(pad_handle* h, void*) {
   pad_draw(h);
   return 0;
 }
@@ -473,7 +475,7 @@ void plot_layer_draw(int page, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   last_y0 = std::min(y0, y1);
   last_y1 = std::max(y0, y1);
   layer_copper(layer, 0, 0);
-  pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, layer, plot_pad_fn);
+  pad_sweep(last_x0, last_y0, last_x1, last_y1, 1, search_margin, layer, plot_pad_fn, nullptr);
   // The board texts of the layer, and the silkscreen texts of its side on
   // the top and bottom pages (mirrored ones are the bottom's).
   for (const txt_rec* t = txt_list; t; t = t->next) {
@@ -521,7 +523,7 @@ void overview_draw(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   last_y0 = std::min(y0, y1);
   last_y1 = std::max(y0, y1);
   board_outline();
-  for_each_component(cmp_draw_nopads);
+  for_each_component([](cmp_rec* c, void*) { cmp_draw_nopads(c); }, nullptr);
   draw_texts();
   for (int layer = 1; layer <= num_layers; ++layer)
     if (layer_visible_get(layer) && layer_color_get(layer) != 0)

@@ -82,8 +82,8 @@ void pad_row(int code, int group, int32_t x1, int32_t x2, int32_t y, int32_t cor
 void define_technology() {
   const int32_t traces[][3] = {{CODE_SIGNAL, 15, 11}, {CODE_POWER, 24, 15}, {CODE_POUR, 30, 15}};
   for (const auto& t : traces) {
-    trc_size_tab[2 * t[0]] = t[1];
-    trc_size_tab[2 * t[0] + 1] = t[2];
+    trc_code_width_set(t[0], t[1]);
+    trc_code_clearance_set(t[0], t[2]);
   }
   tech_changed();
   pad_row(PAD_CHIP, PAD_GROUP_TOP, 20, 20, 36, 0, 10);

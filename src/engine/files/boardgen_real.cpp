@@ -80,8 +80,8 @@ void define_technology() {
   const int32_t traces[][3] = {
       {CODE_SIGNAL, W_SIGNAL, CLEAR}, {CODE_POWER, W_POWER, CLEAR}, {CODE_POUR, W_POUR, CLEAR}};
   for (const auto& t : traces) {
-    trc_size_tab[2 * t[0]] = t[1];
-    trc_size_tab[2 * t[0] + 1] = t[2];
+    trc_code_width_set(t[0], t[1]);
+    trc_code_clearance_set(t[0], t[2]);
   }
   tech_changed();
   pad_row(PAD_CHIP, PAD_GROUP_TOP, 15, 15, 40, 0);
@@ -672,7 +672,6 @@ void builder::make_texts() {
   }
 }
 
-std::vector<pad_handle>* pad_sink = nullptr;
 
 // Marks what the routes must keep away from: the board edge, every pad (for
 // traces of other nets, and for vias of every net) and the board texts.
@@ -693,12 +692,12 @@ void builder::block_grid() {
     }
   }
   std::vector<pad_handle> all;
-  pad_sink = &all;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
-  pad_sink = nullptr;
+  pad_for_each(
+      [](pad_handle* h, void* sink) {
+        static_cast<std::vector<pad_handle>*>(sink)->push_back(*h);
+        return 0;
+      },
+      &all);
   for (const pad_handle& h : all) {
     const int32_t net = h.pad->net == NO_NET ? BLOCKED : static_cast<int32_t>(h.pad->net);
     for (int l = 0; l < 2; ++l) {

@@ -329,16 +329,6 @@ int ddf_read_header(scan_rec* s, int* major, int* minor) {
   return 0;
 }
 
-void tech_clear() {
-  if (trc_size_tab)
-    for (int i = 0; i < 2 * TRC_CODES; ++i) trc_size_tab[i] = 0;
-  if (pad_shape_tab)
-    for (int g = 0; g < PAD_GROUPS; ++g)
-      for (int c = 0; c < PAD_CODES; ++c) pad_shape_tab[g][c] = pad_shape{};
-  if (drill_tab)
-    for (int c = 0; c < PAD_CODES; ++c) drill_tab->diameter[c] = drill_tab->radius[c] = 0;
-}
-
 int ddf_load() {
   const std::string file = design_path;
   return ddf_load(file.c_str());
@@ -370,7 +360,7 @@ int ddf_load(const char* path) {
   debug_log_stamp();
   ddf_stage_show('@');
   design_life_clear();
-  tech_clear();
+  tech_codes_clear();
   header_values_default();
   design_changed(OBJ_ALL);
   ddf_counts = ddf_read_counts{};

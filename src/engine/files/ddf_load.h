@@ -86,10 +86,5 @@ int ddf_read_layer_stack(scan_rec* scan);
 // centre, moved toward zero onto a multiple of 120.
 int32_t ddf_center_offset(int32_t lo, int32_t hi);
 
-// Zeroes the technology tables before a load: trace codes 0..31, every
-// field of pad codes 0..255 in the three groups, the drill sizes of pad
-// codes 0..255. The maxima entries and the words after the trace codes stay.
-void tech_clear();
-
 // Back to the state at program start (tests call it between cases).
 void ddf_load_reset();

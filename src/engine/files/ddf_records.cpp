@@ -152,8 +152,9 @@ int tech_read_pad_record(scan_rec* s, int group, int major, int minor) {
   TRY(rd_i16(s, &y, ","));
   TRY(rd_i16(s, &corner, ","));
   TRY(rd_i16(s, &clearance, " ,\n"));
-  if (!pad_shape_tab) return 0;
-  pad_shape& p = pad_shape_tab[group][code];
+  pad_shape* row = pad_shape_edit(group, code);
+  if (!row) return 0;
+  pad_shape& p = *row;
   p.x1 = x1;
   p.x2 = x2;
   p.y = y;
@@ -192,7 +193,7 @@ int ddf_read_tech(scan_rec* s, int major, int minor) {
         uint32_t board;
         TRY(rd_uns(s, &board, " \n"));
         if (board > static_cast<uint32_t>(WORLD_LIMIT)) return BAD;
-        if (trc_size_tab) trc_size_tab[TRC_BOARD_CLEARANCE] = static_cast<int32_t>(board);
+        trc_code_clearance_set(TRC_CODE_BOARD, static_cast<int32_t>(board));
       }
       return 0;
     }
@@ -204,21 +205,7 @@ int ddf_read_tech(scan_rec* s, int major, int minor) {
       if (!in_range(code, 0, PAD_CODES - 1)) return 0;
       TRY(rd_int(s, &value, " \n"));
       if (!in_range(value, 0, WORLD_LIMIT)) return BAD;
-      int32_t diameter, radius;
-      if (v < 400) {
-        diameter = (value * 1200 + 127) / 254;  // tenths of a millimetre
-        radius = (diameter + 1) / 2;
-      } else if (v <= 410) {
-        radius = value;
-        diameter = 2 * value;
-      } else {
-        diameter = value;
-        radius = (value + 1) / 2;
-      }
-      if (drill_tab) {
-        drill_tab->diameter[code] = diameter;
-        drill_tab->radius[code] = radius;
-      }
+      drill_set(code, drill_file_diameter(value, v));
       return 0;
     }
     case 'P': {
@@ -250,10 +237,10 @@ int ddf_read_tech(scan_rec* s, int major, int minor) {
       if (!in_range(code, 0, TRC_CODES - 1)) return 0;
       TRY(rd_int(s, &width, ","));
       if (!in_range(width, 0, WORLD_LIMIT)) return BAD;
-      if (trc_size_tab) trc_size_tab[2 * code] = width;
+      trc_code_width_set(code, width);
       TRY(rd_int(s, &clearance, " \n"));
       if (!in_range(clearance, 0, WORLD_LIMIT)) return BAD;
-      if (trc_size_tab) trc_size_tab[2 * code + 1] = clearance;
+      trc_code_clearance_set(code, clearance);
       return 0;
     }
     default:
@@ -345,7 +332,7 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
     TRY(rd_uns(s, &clear, " "));
     if (clear > 255) return BAD;
   } else {
-    const int32_t c = trc_size_tab ? trc_size_tab[2 * code + 1] : 0;
+    const int32_t c = trc_code_clearance(code);
     clear = static_cast<uint32_t>(c < 0 ? 0 : (c > 255 ? 255 : c));
   }
   if (v >= 480) {

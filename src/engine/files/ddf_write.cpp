@@ -130,16 +130,16 @@ bool pad_row_zero(const pad_shape& p) {
 }
 
 int write_tech(std::string* out) {
-  if (!trc_size_tab || !pad_shape_tab || !drill_tab) return 0;
+  if (!tech_tables_exist()) return 0;
   for (int c = 0; c < TRC_CODES; ++c) {
-    const int32_t w = trc_size_tab[2 * c], clr = trc_size_tab[2 * c + 1];
+    const int32_t w = trc_code_width(c), clr = trc_code_clearance(c);
     if (!in_range(w, 0, WORLD_LIMIT) || !in_range(clr, 0, WORLD_LIMIT))
       return refuse_value("trace code", std::to_string(c));
     PUT(out, "*TT %d,%d,%d\n", c, w, clr);
   }
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
-      const pad_shape& p = pad_shape_tab[g][c];
+      const pad_shape& p = pad_shape_get(g, c);
       if (pad_row_zero(p)) continue;
       for (int32_t v : {p.x1, p.x2, p.y, p.corner, p.clearance})
         if (!in_range(v, INT16_MIN, INT16_MAX)) {
@@ -151,12 +151,12 @@ int write_tech(std::string* out) {
           static_cast<unsigned>(p.thermal_h), static_cast<unsigned>(p.thermal_v));
     }
   for (int c = 0; c < PAD_CODES; ++c) {
-    const int32_t d = drill_tab->diameter[c];
+    const int32_t d = drill_diameter(c);
     if (d == 0) continue;
     if (!in_range(d, 0, WORLD_LIMIT)) return refuse_value("drill of pad code", std::to_string(c));
     PUT(out, "*TD %d,%d\n", c, d);
   }
-  const int32_t outline = trc_size_tab[TRC_BOARD_CLEARANCE];
+  const int32_t outline = trc_code_clearance(TRC_CODE_BOARD);
   // The direction is one character of a field ended by a blank, read back
   // in upper case: any other letter than H and V is kept (it works as H).
   const auto direction = static_cast<unsigned char>(wave_direction);
@@ -400,20 +400,14 @@ int write_copper(std::string* out) {
 
 // ---- Vias, nets, texts ------------------------------------------------------------
 
-std::vector<pad_handle>* via_list = nullptr;
-
-int collect_via(pad_handle* h) {
-  if (!h->pad->cmp) via_list->push_back(*h);
+int collect_via(pad_handle* h, void* vias) {
+  if (!h->pad->cmp) static_cast<std::vector<pad_handle>*>(vias)->push_back(*h);
   return 0;
 }
 
 int write_vias(std::string* out) {
   std::vector<pad_handle> vias;
-  if (pad_tree) {
-    via_list = &vias;
-    pad_walk(collect_via, 0, 0);
-    via_list = nullptr;
-  }
+  if (pad_tree) pad_walk(collect_via, 0, 0, &vias);
   for (size_t i = 0; i < vias.size(); ++i) {
     const pad_handle& h = vias[i];
     const pad_rec* p = h.pad;

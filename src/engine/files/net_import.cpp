@@ -63,10 +63,12 @@ void index_design() {
   st.components.clear();
   st.net_pads.clear();
   for (cmp_rec* c = cmp_list; c; c = c->next) st.components.emplace(c->name, c);
-  pad_for_each([](pad_handle* h) {
-    if (h->pad && h->pad->cmp && h->pad->net != NO_NET) st.net_pads[h->pad->net].push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        if (h->pad && h->pad->cmp && h->pad->net != NO_NET) st.net_pads[h->pad->net].push_back(*h);
+        return 0;
+      },
+      nullptr);
   st.indexed = true;
 }
 
@@ -76,22 +78,22 @@ cmp_rec* component_by_name(const char* name) {
   return it == st.components.end() ? nullptr : it->second;
 }
 
-bool has_drill(const pad_rec* r) { return drill_tab && drill_tab->diameter[r->code] > 0; }
+bool has_drill(const pad_rec* r) { return drill_diameter(r->code) > 0; }
 
 // The default trace code list position <-> code (codes with width and
 // clearance set, as the choice dialog lists them).
 int code_at_position(int position) {
   int k = 0;
-  for (int code = 0; code < TRC_CODES && trc_size_tab; ++code) {
-    if (trc_size_tab[2 * code] <= 0 || trc_size_tab[2 * code + 1] <= 0) continue;
+  for (int code = 0; code < TRC_CODES; ++code) {
+    if (trc_code_width(code) <= 0 || trc_code_clearance(code) <= 0) continue;
     if (k++ == position) return code;
   }
   return -1;
 }
 int position_of_code(int wanted) {
   int k = 0;
-  for (int code = 0; code < TRC_CODES && trc_size_tab; ++code) {
-    if (trc_size_tab[2 * code] <= 0 || trc_size_tab[2 * code + 1] <= 0) continue;
+  for (int code = 0; code < TRC_CODES; ++code) {
+    if (trc_code_width(code) <= 0 || trc_code_clearance(code) <= 0) continue;
     if (code == wanted) return k;
     ++k;
   }
@@ -170,14 +172,14 @@ void after_read_default() {}
 
 int net_option_width(const char* value) {
   const int32_t units = mil_text_to_units(value);
-  if (!coord_text_valid() || !trc_size_tab) {
+  if (!coord_text_valid() || !tech_tables_exist()) {
     net_option_code = -1;
     return 1;
   }
   int64_t best = WORLD_LIMIT;
   int code = -1;
   for (int c = 0; c < TRC_CODES; ++c) {
-    int64_t d = static_cast<int64_t>(trc_size_tab[2 * c]) - units;
+    int64_t d = static_cast<int64_t>(trc_code_width(c)) - units;
     if (d < 0) d = -d;
     if (d < best) {
       best = d;
@@ -283,12 +285,12 @@ void net_import_release(uint32_t n) {
     return;
   }
   std::vector<pad_handle> all;
-  static std::vector<pad_handle>* sink;
-  sink = &all;
-  pad_for_each([](pad_handle* h) {
-    if (h->pad && h->pad->cmp) sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void* all) {
+        if (h->pad && h->pad->cmp) static_cast<std::vector<pad_handle>*>(all)->push_back(*h);
+        return 0;
+      },
+      &all);
   for (pad_handle& h : all) release_one(h);
 }
 
@@ -310,34 +312,45 @@ void net_import_assign(uint32_t n) {
 }
 
 void net_import_unmark_pads() {
-  pad_for_each([](pad_handle* h) {
-    if (h->pad && h->pad->cmp) h->pad->flags &= static_cast<uint8_t>(~(PAD_NAMED | PAD_ASSIGNED));
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        if (h->pad && h->pad->cmp)
+          h->pad->flags &= static_cast<uint8_t>(~(PAD_NAMED | PAD_ASSIGNED));
+        return 0;
+      },
+      nullptr);
 }
 
 void net_import_unmark_nets() {
-  net_for_each([](net_rec* r, uint32_t) { r->flags &= static_cast<uint8_t>(~0xC0); });
+  net_for_each([](net_rec* r, uint32_t, void*) { r->flags &= static_cast<uint8_t>(~0xC0); },
+               nullptr);
 }
 
 namespace {
 
-std::vector<char> dropped;  // by net number: 1 when dropped
-std::vector<pad_handle> drop_pins;
-std::vector<pad_handle> drop_vias;
-
-bool is_dropped(uint32_t net) { return net < dropped.size() && dropped[net]; }
+// What dropping the nets the netlist no longer names works with.
+struct drop_work {
+  std::vector<char> dropped;  // by net number: 1 when dropped
+  std::vector<pad_handle> pins;
+  std::vector<pad_handle> vias;
+  bool is_dropped(uint32_t net) const { return net < dropped.size() && dropped[net]; }
+};
 
 }  // namespace
 
 void net_import_drop_missing() {
+  drop_work w;
+  std::vector<char>& dropped = w.dropped;
   dropped.assign(net_count, 0);
   bool any = false;
-  net_for_each([](net_rec* r, uint32_t n) {
-    if (r->flags & NET_NAMED) return;
-    stat_printf(0, 32, "%-15s", r->name);
-    if (n < dropped.size()) dropped[n] = 1;
-  });
+  net_for_each(
+      [](net_rec* r, uint32_t n, void* context) {
+        if (r->flags & NET_NAMED) return;
+        stat_printf(0, 32, "%-15s", r->name);
+        auto& d = static_cast<drop_work*>(context)->dropped;
+        if (n < d.size()) d[n] = 1;
+      },
+      &w);
   for (uint32_t n = 0; n < dropped.size(); ++n) {
     if (!dropped[n]) continue;
     net_rec* r = net_by_number(n);
@@ -346,14 +359,15 @@ void net_import_drop_missing() {
     any = true;
   }
   if (any) {
-    drop_pins.clear();
-    drop_vias.clear();
-    pad_for_each([](pad_handle* h) {
-      if (!h->pad || !is_dropped(h->pad->net)) return 0;
-      (h->pad->cmp ? drop_pins : drop_vias).push_back(*h);
-      return 0;
-    });
-    for (pad_handle& h : drop_pins) {
+    pad_for_each(
+        [](pad_handle* h, void* context) {
+          auto& d = *static_cast<drop_work*>(context);
+          if (!h->pad || !d.is_dropped(h->pad->net)) return 0;
+          (h->pad->cmp ? d.pins : d.vias).push_back(*h);
+          return 0;
+        },
+        &w);
+    for (pad_handle& h : w.pins) {
       const cmp_rec* c = h.pad->cmp;
       pad_set_net(&h, NO_NET, shp_pin_layers(c->shape, h.pad->pin, c->rotation));
     }
@@ -361,28 +375,26 @@ void net_import_drop_missing() {
     // again by net_new, and copper must never pass to an unrelated net.
     trc_for_each(
         0, TRC_ALL,
-        [](trc_handle* h, void*) {
-          if (h->rec && is_dropped(h->rec->net) && trc_remove(h)) {
+        [](trc_handle* h, void* context) {
+          if (h->rec && static_cast<drop_work*>(context)->is_dropped(h->rec->net) &&
+              trc_remove(h)) {
             trc_record_free(h);
             ++net_import_last.traces_removed;
           }
           return 0;
         },
-        nullptr);
+        &w);
     // Without their copper and pins the dropped nets' vias connect nothing.
-    for (pad_handle& v : drop_vias) {
+    for (pad_handle& v : w.vias) {
       pad_handle* h = pad_at(v.x, v.y);
       if (h && h->pad == v.pad && pad_remove(h)) ++net_import_last.vias_removed;
       pad_handle_free(h);
     }
-    drop_pins.clear();
-    drop_vias.clear();
     // A power plane of a dropped net has no net any more.
     for (uint32_t& p : plane_net)
-      if (is_dropped(p)) p = NO_NET;
+      if (w.is_dropped(p)) p = NO_NET;
     design_changed(OBJ_TRC | OBJ_PAD | OBJ_LAY);
   }
-  dropped.clear();
   net_import_unmark_nets();
 }
 
@@ -541,8 +553,5 @@ void net_import_reset() {
   net_option_code = -1;
   net_import_last = net_import_counts{};
   after_hook = nullptr;
-  dropped.clear();
-  drop_pins.clear();
-  drop_vias.clear();
   next_paren = false;
 }

@@ -160,10 +160,9 @@ struct collector {
   }
 };
 
-collector* cur = nullptr;
 
-int copper_visit(trc_handle* h, void*) {
-  collector& c = *cur;
+int copper_visit(trc_handle* h, void* context) {
+  collector& c = *static_cast<collector*>(context);
   if (h->rec->net == c.p.net) return TRC_GO_ON;
   const int kind = h->kind & static_cast<uint8_t>(~TRC_UNSTORED);
   if (kind == TRC_POLY) return TRC_GO_ON;  // see the header
@@ -200,8 +199,8 @@ int pad_kind_bit(const pad_rec* rec) {
   return pad_hole_radius(rec->code) > 0 ? 2 : 4;
 }
 
-int pad_visit(pad_handle* h) {
-  collector& c = *cur;
+int pad_visit(pad_handle* h, void* context) {
+  collector& c = *static_cast<collector*>(context);
   const pad_rec* rec = h->pad;
   if (!pad_on_layer(rec, c.p.layer, 1)) return 0;
   // The pad as a box with round corners: exact in 90-degree steps; a pad
@@ -235,8 +234,8 @@ int pad_visit(pad_handle* h) {
   return 0;
 }
 
-void text_visit(txt_rec* t) {
-  collector& c = *cur;
+void text_visit(txt_rec* t, void* context) {
+  collector& c = *static_cast<collector*>(context);
   if (t->layer != c.p.layer) return;
   // The box the clearance check gives the text, made symmetric about the
   // text's reference point so that it also holds the text as drawn
@@ -617,21 +616,18 @@ glist* pour_fill_build(const gpoly* outline, const pour_fill_params& params,
   c.p = params;
   c.p.arc_points = std::clamp(params.arc_points, 8, 1024);
   c.p.margin = std::max(0, params.margin);
-  c.width = trc_size_tab ? trc_size_tab[2 * (params.code & 0x3F)] : 0;
+  c.width = std::max(0, trc_code_width(params.code & 0x3F));
   c.half_width = (c.width + 1) / 2;
   pnt_list_bbox(outline->pnts, &c.bx1, &c.by1, &c.bx2, &c.by2);
 
-  collector* saved = cur;
-  cur = &c;
   // Every object whose cut-out can reach the outline: the largest reach is a
   // pad's corner radius and clearance or a trace's width and clearance, well
   // within the margin of the sweeps.
   constexpr int32_t REACH = 512;
   trc_sweep(c.bx1, c.by1, c.bx2, c.by2, 1, REACH, params.layer, TRC_ALL & ~TRC_POLY, copper_visit,
-            nullptr);
-  pad_sweep(c.bx1, c.by1, c.bx2, c.by2, 1, REACH, params.layer, pad_visit);
-  txt_for_each(text_visit);
-  cur = saved;
+            &c);
+  pad_sweep(c.bx1, c.by1, c.bx2, c.by2, 1, REACH, params.layer, pad_visit, &c);
+  txt_for_each(text_visit, &c);
   st.cutters = static_cast<int>(c.cutters.size());
   st.thermals = c.thermals;
 

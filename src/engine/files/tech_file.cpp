@@ -81,12 +81,12 @@ int read_version(scan_rec* s, int line, int* major, int* minor) {
 
 // One pad record into a group, all or nothing: 0, -1 end of file, -2 bad.
 int pad_record(scan_rec* s, int group, int major, int minor) {
-  if (!pad_shape_tab) return BAD;
+  if (!pad_shape_edit(group, 0)) return BAD;
   pad_shape saved[PAD_CODES];
-  for (int c = 0; c < PAD_CODES; ++c) saved[c] = pad_shape_tab[group][c];
+  for (int c = 0; c < PAD_CODES; ++c) saved[c] = pad_shape_get(group, c);
   const int r = tech_read_pad_record(s, group, major, minor);
   if (r != 0)
-    for (int c = 0; c < PAD_CODES; ++c) pad_shape_tab[group][c] = saved[c];
+    for (int c = 0; c < PAD_CODES; ++c) *pad_shape_edit(group, c) = saved[c];
   return r;
 }
 
@@ -106,22 +106,7 @@ int drill_record(scan_rec* s, int major, int minor) {
   r = rd_int(s, &value, " \n");
   if (r != 0) return r;
   if (!in_range(value, 0, WORLD_LIMIT)) return BAD;
-  int32_t diameter, radius;
-  const int v = version(major, minor);
-  if (v < 400) {
-    diameter = (value * 1200 + 127) / 254;  // tenths of a millimetre
-    radius = (diameter + 1) / 2;
-  } else if (v <= 410) {
-    radius = value;
-    diameter = 2 * value;
-  } else {
-    diameter = value;
-    radius = (value + 1) / 2;
-  }
-  if (drill_tab) {
-    drill_tab->diameter[code] = diameter;
-    drill_tab->radius[code] = radius;
-  }
+  drill_set(code, drill_file_diameter(value, version(major, minor)));
   return 0;
 }
 
@@ -133,10 +118,8 @@ int trace_record(scan_rec* s) {
   if ((r = rd_int(s, &width, ",")) != 0) return r;
   if ((r = rd_int(s, &clearance, " \n")) != 0) return r;
   if (!in_range(width, 0, WORLD_LIMIT) || !in_range(clearance, 0, WORLD_LIMIT)) return BAD;
-  if (trc_size_tab) {
-    trc_size_tab[2 * code] = width;
-    trc_size_tab[2 * code + 1] = clearance;
-  }
+  trc_code_width_set(code, width);
+  trc_code_clearance_set(code, clearance);
   return 0;
 }
 

@@ -28,7 +28,7 @@ int ask_point(message_id<> prompt, int32_t* x, int32_t* y) {
 // within half its own track width (inside a copper polygon: distance 0). A
 // pad or via under the point inside a polygon answers for it.
 int copper_net_at(int32_t x, int32_t y, int layer, uint32_t* net) {
-  const int32_t radius = trc_size_tab ? trc_size_tab[TRC_MAX_WIDTH] : 0;
+  const int32_t radius = trc_max_width();
   trc_handle* h = trc_find_near(x, y, radius, layer, TRC_ALL);
   if (!h) return 0;
   int found = 0;
@@ -43,7 +43,7 @@ int copper_net_at(int32_t x, int32_t y, int layer, uint32_t* net) {
     }
   }
   if (rec) {
-    const int64_t half = (static_cast<int64_t>(trc_code_width(rec->code & 0x3F)) + 1) / 2;
+    const int64_t half = (static_cast<int64_t>(trc_code_width(rec->code)) + 1) / 2;
     if (trc_pnt_dist2(h, x, y) <= half * half) {
       *net = rec->net;
       found = 1;

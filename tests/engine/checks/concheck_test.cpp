@@ -20,6 +20,7 @@
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"
 #include "support/engine/check_boards.h"
+#include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
@@ -227,7 +228,8 @@ TEST_F(ConCheck, UnroutedReportWritesMovedEndsAndSkipsEmptyLists) {
       0u)
       << text;
   EXPECT_EQ(text.find("VCC"), std::string::npos);
-  conn_for_each(CONN_ALL_NETS, [](conn_rec*, uint32_t net) { EXPECT_NE(net, 1u); });
+  conn_for_each(
+      CONN_ALL_NETS, [](conn_rec*, uint32_t net, void*) { EXPECT_NE(net, 1u); }, nullptr);
 }
 
 TEST_F(ConCheck, EveryConnectionIsOneLineWhateverItsEnds) {

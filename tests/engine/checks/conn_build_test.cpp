@@ -84,15 +84,14 @@ TEST_F(ConnBuild, CandidateClasses) {
   const row rows[] = {{0, 1200, 2},   {120, 1200, 2}, {1200, 120, 2}, {0, 1300, 1},
                       {100, 2000, 1}, {121, 121, 0},  {500, 500, 0}};
   for (const row& r : rows) {
-    conn_width = W;
     conn_rec* c = conn_new(0, 0, NO_POINT, NO_POINT, 0, 0, CONN_NO_LENGTH, 0);
-    EXPECT_EQ(conn_score(c, r.dx, r.dy, 1), 1);
+    EXPECT_EQ(conn_score(c, r.dx, r.dy, 1, W), 1);
     EXPECT_EQ(c->score, W + r.cls) << r.dx << "," << r.dy;
     EXPECT_EQ(c->length, r.dx + r.dy);
     // The same candidate does not beat itself; a longer one of the class
     // neither.
-    EXPECT_EQ(conn_score(c, r.dx, r.dy, 1), 0);
-    EXPECT_EQ(conn_score(c, r.dx, r.dy + 1, 1), 0);
+    EXPECT_EQ(conn_score(c, r.dx, r.dy, 1, W), 0);
+    EXPECT_EQ(conn_score(c, r.dx, r.dy + 1, 1, W), 0);
     conn_free(c);
   }
 }
@@ -201,10 +200,12 @@ TEST_F(ConnBuild, CountersAndDirtiness) {
 bool any_mark_left() {
   static bool found;
   found = false;
-  pad_for_each([](pad_handle* h) {
-    found = found || (h->pad->flags & PAD_VISITED);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        found = found || (h->pad->flags & PAD_VISITED);
+        return 0;
+      },
+      nullptr);
   trc_for_each(
       0, TRC_ALL,
       [](trc_handle* h, void*) {

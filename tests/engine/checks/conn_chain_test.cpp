@@ -21,14 +21,14 @@ bool at_point(const conn_rec* k, int end, int32_t x, int32_t y) {
   return end == 1 ? k->x1 == x && k->y1 == y : k->x2 == x && k->y2 == y;
 }
 
-conn_rec* chain_plain(conn_rec* list) {
+conn_rec* chain_plain(conn_rec* list, int32_t width) {
   conn_rec* result = nullptr;
   conn_rec* rest = list;
   while (rest && rest->next) {
     conn_rec* r = rest;
     rest = rest->next;
     r->next = nullptr;
-    for (const conn_rec* s = rest; s; s = s->next) conn_score(r, s->x1, s->y1, 1);
+    for (const conn_rec* s = rest; s; s = s->next) conn_score(r, s->x1, s->y1, 1, width);
     bool changed = true;
     while (changed) {
       changed = false;
@@ -38,18 +38,18 @@ conn_rec* chain_plain(conn_rec* list) {
           k->end1 |= CONN_MARK;
           changed = true;
           if (at_point(k, 1, r->x1, r->y1))
-            conn_score(r, k->x2, k->y2, 0);
+            conn_score(r, k->x2, k->y2, 0, width);
           else
-            conn_score(r, k->x1, k->y1, 0);
+            conn_score(r, k->x1, k->y1, 0, width);
         }
         if (!(k->end2 & CONN_MARK) &&
             (at_point(k, 1, r->x2, r->y2) || at_point(k, 2, r->x2, r->y2))) {
           k->end2 |= CONN_MARK;
           changed = true;
           if (at_point(k, 1, r->x2, r->y2))
-            conn_score(r, k->x2, k->y2, 1);
+            conn_score(r, k->x2, k->y2, 1, width);
           else
-            conn_score(r, k->x1, k->y1, 1);
+            conn_score(r, k->x1, k->y1, 1, width);
         }
       }
     }
@@ -129,13 +129,12 @@ TEST_P(ConnChain, SameListsAsThePlainForm) {
       pins.push_back({x, y, static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK),
                       static_cast<uint16_t>(mark(rng) ? 0 : CONN_MARK)});
     }
-    conn_width = std::uniform_int_distribution<int>(0, 50)(rng);
-    const std::vector<rec_view> want = take(chain_plain(list_of(pins)));
-    const std::vector<rec_view> got = take(conn_chain(list_of(pins)));
+    const int32_t width = std::uniform_int_distribution<int>(0, 50)(rng);
+    const std::vector<rec_view> want = take(chain_plain(list_of(pins), width));
+    const std::vector<rec_view> got = take(conn_chain(list_of(pins), width));
     ASSERT_EQ(got, want) << "seed " << GetParam() << " round " << round << " size " << size
                          << " layout " << layout;
   }
-  conn_width = 0;
   conn_pools_exit();
   EXPECT_EQ(mem_used(), base);
 }

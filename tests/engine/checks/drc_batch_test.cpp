@@ -34,6 +34,8 @@
 #include "libs/pelib/msgcat.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/pour_boards.h"
+#include "support/engine/random_board.h"
+#include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
 #include "support/temp_dir.h"
@@ -230,61 +232,15 @@ TEST_F(DrcBatch, NoReportFile) {
 // ---- Random boards: the objects reported are those every pair tested finds ----------
 
 void random_drc_board(uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const uint32_t nets[] = {1, 2, 3, NO_NET};
-  auto net = [&] { return nets[uni(0, 3)]; };
-  for (int i = 0; i < 60; ++i) {
-    const int layer = uni(1, 2), code = uni(0, 1);
-    const int32_t x = uni(-400, 400), y = uni(-400, 400), l = uni(10, 300);
-    switch (uni(0, 5)) {
-      case 0:
-        trc_insert_seg(x, y, x + l, y, layer, net(), code, 0);
-        break;
-      case 1:
-        trc_insert_seg(x, y, x, y + l, layer, net(), code, 0);
-        break;
-      case 2:
-        trc_insert_seg(x, y, x + l, y + l, layer, net(), code, 0);
-        break;
-      case 3:
-        trc_store_vec(x, y, x + l, y + (uni(-200, 200) | 1), layer, net(), code, 0);
-        break;
-      case 4: {
-        garc* a = arc_new(x, y, uni(10, 150), uni(0, 23039), uni(-23040, 23040));
-        trc_store_arc(a, layer, net(), code, 0);
-        arc_free(a);
-        break;
-      }
-      default: {
-        const int32_t w = uni(50, 300), h = uni(50, 300);
-        gpnt* o = nullptr;
-        pnt_append(&o, x, y);
-        pnt_append(&o, x + w, y);
-        pnt_append(&o, x + w, y + h);
-        pnt_append(&o, x, y + h);
-        glist* fill = nullptr;
-        poly_list_append(&fill, poly_new(o));
-        trc_store_poly(poly_new(o), fill, layer, net(), code, 0, 0, 0, uni(0, 20), 1);
-        pnt_free_list(&o);
-        break;
-      }
-    }
-  }
-  for (int i = 0; i < 25; ++i) {
-    const int32_t x = uni(-400, 400), y = uni(-400, 400);
-    switch (uni(0, 2)) {
-      case 0:
-        pad_new(x, y, fake_cmp(), net(), TH, 0, 0, 0, LAYER_MASK_ALL, 0);
-        break;
-      case 1:
-        pad_new(x, y, fake_cmp(), net(), SMD, 0, 0, 0, layer_bit(uni(1, 2)), 0);
-        break;
-      default:
-        pad_new(x, y, nullptr, net(), VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
-        break;
-    }
-  }
+  random_board_options o;
+  o.kinds = {random_kind::hor, random_kind::ver, random_kind::d45,
+             random_kind::vec, random_kind::arc, random_kind::pour};
+  o.pad_mix = random_pads::plain;
+  o.th = TH;
+  o.smd = SMD;
+  o.via = VIA;
+  o.cmp = fake_cmp();
+  zt::random_board(seed, o);
 }
 
 std::vector<trc_handle>* copper_sink = nullptr;
@@ -319,10 +275,12 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
         return 0;
       },
       nullptr);
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   // Every pair: copper against pads and other nets' copper, pads against
   // pads and copper.
   int want_copper = 0, want_pads = 0;

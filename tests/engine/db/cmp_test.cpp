@@ -508,23 +508,22 @@ TEST_F(Components, FitTestTakenPositionsShowOneErrorAndTheWorldEdgeNone) {
 
 TEST_F(Components, OutlineWalkBreaksAtAPenUpVertexAndMirrorsArcs) {
   const shape_rec* dip = find_shape("DIP3");
-  shp_outline_begin(dip, 0);
+  shp_outline_walk walk = shp_outline_begin(dip, 0);
+  shp_line l{};
+  shp_arc_values a{};
   std::vector<std::vector<int32_t>> lines;
-  while (shp_outline_next_line()) {
-    const shp_line& l = shp_current_line;
-    lines.push_back({l.x1, l.y1, l.x2, l.y2});
-  }
+  while (shp_outline_next_line(&walk, &l)) lines.push_back({l.x1, l.y1, l.x2, l.y2});
   EXPECT_EQ(lines, (std::vector<std::vector<int32_t>>{{-50, -50, 250, -50}, {250, 350, -50, 350}}));
-  ASSERT_EQ(shp_outline_next_arc(), 1);
-  EXPECT_EQ(shp_current_arc.sweep, ANGLE_180);
-  EXPECT_EQ(shp_outline_next_arc(), 0);
+  ASSERT_EQ(shp_outline_next_arc(&walk, &a), 1);
+  EXPECT_EQ(a.sweep, ANGLE_180);
+  EXPECT_EQ(shp_outline_next_arc(&walk, &a), 0);
 
-  shp_outline_begin(dip, -ANGLE_FULL);
-  ASSERT_EQ(shp_outline_next_line(), 1);
-  EXPECT_EQ(shp_current_line.x1, 50);  // mirrored
-  ASSERT_EQ(shp_outline_next_arc(), 1);
-  EXPECT_EQ(shp_current_arc.cx, -100);
-  EXPECT_EQ(shp_current_arc.sweep, -ANGLE_180);
+  walk = shp_outline_begin(dip, -ANGLE_FULL);
+  ASSERT_EQ(shp_outline_next_line(&walk, &l), 1);
+  EXPECT_EQ(l.x1, 50);  // mirrored
+  ASSERT_EQ(shp_outline_next_arc(&walk, &a), 1);
+  EXPECT_EQ(a.cx, -100);
+  EXPECT_EQ(a.sweep, -ANGLE_180);
 }
 
 TEST_F(Components, PinNamesCentroidAndRotatedExtent) {

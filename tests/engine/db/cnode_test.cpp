@@ -23,7 +23,7 @@ using zt::ref_entry;
 // ---- Walk callbacks (walks take plain functions) ------------------------------------
 
 std::vector<int32_t> g_seen;
-int record_key(CNODE* n) {
+int record_key(CNODE* n, void*) {
   g_seen.push_back(n->key);
   return 0;
 }
@@ -31,9 +31,9 @@ int record_key(CNODE* n) {
 std::vector<int32_t> walk_keys(CNODE* root, bool ascending) {
   g_seen.clear();
   if (ascending) {
-    cnode_walk(root, record_key);
+    cnode_walk(root, record_key, nullptr);
   } else {
-    cnode_walk_reverse(root, record_key);
+    cnode_walk_reverse(root, record_key, nullptr);
   }
   return g_seen;
 }
@@ -287,7 +287,7 @@ TEST_F(CnodeTest, DeferredNodesStayReadableUntilTheOutermostFlush) {
 // ---- Walks --------------------------------------------------------------------------------
 
 int g_stop_at = INT32_MIN;
-int stop_at_key(CNODE* n) {
+int stop_at_key(CNODE* n, void*) {
   g_seen.push_back(n->key);
   if (n->key == g_stop_at) cnode_walk_stop();
   return 0;
@@ -311,9 +311,9 @@ TEST_F(CnodeTest, StopEndsTheWalkOnlyWhenTheStopValueIsSet) {
     cnode_walk_set_stop(c.value);
     g_seen.clear();
     if (c.ascending) {
-      cnode_walk(root, stop_at_key);
+      cnode_walk(root, stop_at_key, nullptr);
     } else {
-      cnode_walk_reverse(root, stop_at_key);
+      cnode_walk_reverse(root, stop_at_key, nullptr);
     }
     EXPECT_EQ(g_seen, c.seen) << "stop value " << c.value;
     // The walk left the stop value as it found it.
@@ -329,15 +329,15 @@ TEST_F(CnodeTest, StopEndsTheWalkOnlyWhenTheStopValueIsSet) {
 
 CNODE* g_inner_root = nullptr;
 std::vector<int32_t> g_inner_seen;
-int inner_stops_at_once(CNODE* n) {
+int inner_stops_at_once(CNODE* n, void*) {
   g_inner_seen.push_back(n->key);
   cnode_walk_set_stop(1);
   cnode_walk_stop();
   return 0;
 }
-int outer_runs_stopped_walk(CNODE* n) {
+int outer_runs_stopped_walk(CNODE* n, void*) {
   g_seen.push_back(n->key);
-  cnode_walk(g_inner_root, inner_stops_at_once);
+  cnode_walk(g_inner_root, inner_stops_at_once, nullptr);
   return 0;
 }
 
@@ -349,7 +349,7 @@ TEST_F(CnodeTest, AStoppedInnerWalkDoesNotEndTheOuterOne) {
   cnode_walk_set_stop(0);
   g_seen.clear();
   g_inner_seen.clear();
-  cnode_walk(outer, outer_runs_stopped_walk);
+  cnode_walk(outer, outer_runs_stopped_walk, nullptr);
   EXPECT_EQ(g_seen, (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_EQ(g_inner_seen, (std::vector<int32_t>{10, 10, 10, 10}));
   EXPECT_EQ(cnode_walk_set_stop(0), 0);  // the callback's stop value did not leak out
@@ -393,7 +393,7 @@ struct removal_walk {
 };
 
 removal_walk* g_walk = nullptr;
-int removal_cb(CNODE* n) {
+int removal_cb(CNODE* n, void*) {
   g_walk->on_visit(n);
   return 0;
 }
@@ -423,9 +423,9 @@ TEST_F(CnodeTest, RemovalDuringAWalkNeitherSkipsNorRepeats) {
       }
       g_walk = &w;
       if (ascending) {
-        cnode_walk(w.root, removal_cb);
+        cnode_walk(w.root, removal_cb, nullptr);
       } else {
-        cnode_walk_reverse(w.root, removal_cb);
+        cnode_walk_reverse(w.root, removal_cb, nullptr);
       }
       g_walk = nullptr;
       EXPECT_EQ(w.visits, expected_visits(initial, w.removed_ahead, ascending));
@@ -449,7 +449,7 @@ removal_walk* g_outer = nullptr;
 removal_walk* g_inner = nullptr;
 int g_outer_current = 0;
 
-int nested_inner_cb(CNODE* n) {
+int nested_inner_cb(CNODE* n, void*) {
   g_inner->visits.push_back(n->key);
   EXPECT_TRUE(g_inner->present.count(n->key));
   std::uniform_int_distribution<int> pct(0, 99);
@@ -464,14 +464,14 @@ int nested_inner_cb(CNODE* n) {
   return 0;
 }
 
-int nested_outer_cb(CNODE* n) {
+int nested_outer_cb(CNODE* n, void*) {
   const int32_t k = n->key;
   EXPECT_TRUE(g_outer->present.count(k)) << "visited removed key " << k;
   g_outer->visits.push_back(k);
   g_outer_current = k;
   const size_t before = g_inner->visits.size();
   const size_t b_present = g_inner->present.size();
-  cnode_walk(g_inner->root, nested_inner_cb);
+  cnode_walk(g_inner->root, nested_inner_cb, nullptr);
   // The inner walk visited what B held when it began, and its end freed
   // nothing this walk still holds.
   EXPECT_EQ(g_inner->visits.size() - before, b_present);
@@ -498,7 +498,7 @@ TEST_F(CnodeTest, NestedWalksThatRemoveNodesNeitherSkipNorRepeat) {
     }
     g_outer = &a;
     g_inner = &b;
-    cnode_walk(a.root, nested_outer_cb);
+    cnode_walk(a.root, nested_outer_cb, nullptr);
     g_outer = g_inner = nullptr;
     EXPECT_EQ(a.visits, expected_visits(initial, a.removed_ahead, true));
     EXPECT_LT(a.visits.size(), initial.size());  // the inner walks did remove nodes ahead

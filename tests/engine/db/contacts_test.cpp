@@ -34,6 +34,7 @@
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/pour_boards.h"
+#include "support/engine/random_board.h"
 
 namespace zt {
 namespace {
@@ -510,86 +511,32 @@ TEST(ContactsSplitExtraTest, FreeLaterAndSplitMarksStayApart) {
 
 // ---- Random boards against a brute-force scan --------------------------------------------
 
-gpnt* rect_pnts(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  gpnt* p = nullptr;
-  pnt_append(&p, x1, y1);
-  pnt_append(&p, x2, y1);
-  pnt_append(&p, x2, y2);
-  pnt_append(&p, x1, y2);
-  return p;
-}
-
 // A 4-layer board of every copper kind and every pad kind, packed so that
 // much of it touches.
 void random_board(uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const uint32_t nets[] = {1, 2, NO_NET};
-  auto net = [&] { return nets[uni(0, 2)]; };
-  for (int i = 0; i < 80; ++i) {
-    const int layer = uni(1, 4);
-    const int code = uni(0, 1);
-    const int32_t x = uni(-300, 300), y = uni(-300, 300);
-    const int32_t l = uni(10, 400);
-    switch (uni(0, 7)) {
-      case 0:
-        trc_insert_seg(x, y, x + l, y, layer, net(), code, 0);
-        break;
-      case 1:
-        trc_insert_seg(x, y, x, y + l, layer, net(), code, 0);
-        break;
-      case 2:
-        trc_insert_seg(x, y, x + l, y + l, layer, net(), code, 0);
-        break;
-      case 3:
-        trc_insert_seg(x, y, x + l, y - l, layer, net(), code, 0);
-        break;
-      case 4:
-        trc_store_vec(x, y, x + l, y + (uni(-300, 300) | 1), layer, net(), code, 0);
-        break;
-      case 5: {
-        garc* a = arc_new(x, y, uni(10, 200), uni(0, 23039), uni(-23040, 23040));
-        trc_store_arc(a, layer, net(), code, 0);
-        arc_free(a);
-        break;
-      }
-      default: {
-        const int32_t w = uni(100, 600), h = uni(100, 600);
-        gpnt* o = rect_pnts(x, y, x + w, y + h);
-        glist* fill = nullptr;
-        const int islands = uni(0, 3);
-        for (int k = 0; k < islands; ++k) {
-          const int32_t fx = x + uni(0, w - 20), fy = y + uni(0, h - 20);
-          gpnt* f = rect_pnts(fx, fy, uni(fx + 10, x + w), uni(fy + 10, y + h));
-          poly_list_append(&fill, poly_new(f));
-          pnt_free_list(&f);
-        }
-        trc_store_poly(poly_new(o), fill, layer, net(), code, 0, 0, 0, uni(0, 20), 1);
-        pnt_free_list(&o);
-        break;
-      }
-    }
-  }
-  const int16_t rots[] = {0, 5760, 11520, 2880, 1920, -5760};
-  for (int i = 0; i < 30; ++i) {
-    const int32_t x = uni(-300, 300), y = uni(-300, 300);
-    switch (uni(0, 3)) {
-      case 0:  // through-hole, on every layer or on a few
-        pad_new(x, y, fake_cmp(), net(), TH, rots[uni(0, 5)], 0, 0,
-                uni(0, 1) ? LAYER_MASK_ALL : static_cast<uint32_t>(uni(1, 15)), 0);
-        break;
-      case 1:  // surface pads on one side, turned any way
-        pad_new(x, y, fake_cmp(), net(), std::array<int, 3>{SMD, LONG, ASYM}[uni(0, 2)],
-                rots[uni(0, 5)], 0, 0, uni(0, 1) ? layer_bit(LAYER_TOP) : layer_bit(LAYER_BOTTOM),
-                0);
-        break;
-      default:  // vias of the four spans, some shifted
-        pad_new(x, y, nullptr, net(), VIA, 0, uni(0, 1) ? 2 : 0, uni(0, 3), LAYER_MASK_ALL,
-                PAD_PIN_NONE);
-        break;
-    }
-  }
-  if (uni(0, 1)) plane_net[uni(0, 3)] = 1;
+  random_board_options o;
+  o.layers = 4;
+  o.copper = 80;
+  o.nets = {1, 2, NO_NET};
+  o.span = 300;
+  o.length = 400;
+  o.kinds = {random_kind::hor, random_kind::ver, random_kind::d45,  random_kind::d135,
+             random_kind::vec, random_kind::arc, random_kind::pour, random_kind::pour};
+  o.vec_rise = 300;
+  o.arc_radius = 200;
+  o.pour_min = 100;
+  o.pour_max = 600;
+  o.pour_islands = true;
+  o.pads = 30;
+  o.pad_mix = random_pads::every_kind;
+  o.th = TH;
+  o.smd = SMD;
+  o.long_smd = LONG;
+  o.asym_smd = ASYM;
+  o.via = VIA;
+  o.cmp = fake_cmp();
+  o.plane = true;
+  zt::random_board(seed, o);
 }
 
 std::vector<trc_handle> all_copper() {
@@ -607,10 +554,12 @@ std::vector<trc_handle> all_copper() {
 std::vector<pad_handle> pads_seen;
 std::vector<pad_handle> all_pads() {
   pads_seen.clear();
-  pad_for_each([](pad_handle* h) {
-    pads_seen.push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pads_seen.push_back(*h);
+        return 0;
+      },
+      nullptr);
   return pads_seen;
 }
 

@@ -40,6 +40,7 @@
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/random_board.h"
 #include "support/engine/recording_device.h"
 #include "support/host/scripted_backend.h"
 
@@ -648,76 +649,13 @@ bool same_marks(const std::vector<pnt>& want) {
 }
 
 void random_board(uint32_t seed) {
-  std::mt19937 rng(seed);
-  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-  const uint32_t nets[] = {1, 2, 3, NO_NET};
-  auto net = [&] { return nets[uni(0, 3)]; };
-  for (int i = 0; i < 60; ++i) {
-    const int layer = uni(1, 2), code = uni(0, 1);
-    const int32_t x = uni(-400, 400), y = uni(-400, 400), l = uni(10, 300);
-    switch (uni(0, 6)) {
-      case 0:
-        trc_insert_seg(x, y, x + l, y, layer, net(), code, 0);
-        break;
-      case 1:
-        trc_insert_seg(x, y, x, y + l, layer, net(), code, 0);
-        break;
-      case 2:
-        trc_insert_seg(x, y, x + l, y + l, layer, net(), code, 0);
-        break;
-      case 3:
-        trc_insert_seg(x, y, x + l, y - l, layer, net(), code, 0);
-        break;
-      case 4:
-        trc_store_vec(x, y, x + l, y + (uni(-200, 200) | 1), layer, net(), code, 0);
-        break;
-      case 5: {
-        garc* a = arc_new(x, y, uni(10, 150), uni(0, 23039), uni(-23040, 23040));
-        trc_store_arc(a, layer, net(), code, 0);
-        arc_free(a);
-        break;
-      }
-      default: {
-        const int32_t w = uni(50, 300), h = uni(50, 300);
-        gpnt* o = nullptr;
-        for (auto [px, py] : std::array<std::pair<int32_t, int32_t>, 4>{
-                 {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}}})
-          pnt_append(&o, px, py);
-        glist* fill = nullptr;
-        poly_list_append(&fill, poly_new(o));
-        trc_store_poly(poly_new(o), fill, layer, net(), code, 0, 0, 0, uni(0, 20), 1);
-        pnt_free_list(&o);
-        break;
-      }
-    }
-  }
-  for (int i = 0; i < 6; ++i) {
-    txt_rec* t = txt_new();
-    t->x = uni(-400, 400);
-    t->y = uni(-400, 400);
-    t->height = static_cast<uint16_t>(uni(20, 80));
-    t->width = static_cast<uint16_t>(uni(15, 60));
-    t->line = 100;
-    t->rot = uni(0, 1) ? 0 : 5760;
-    t->layer = static_cast<uint8_t>(uni(0, 2));
-    txt_set_text(t, uni(0, 1) ? "A" : "ABC");
-    txt_insert(t);
-  }
-  const int16_t rots[] = {0, 5760, 2880, 1920};
-  for (int i = 0; i < 25; ++i) {
-    const int32_t x = uni(-400, 400), y = uni(-400, 400);
-    switch (uni(0, 2)) {
-      case 0:
-        pad_new(x, y, fake_cmp(), net(), TH, rots[uni(0, 1)], 0, 0, LAYER_MASK_ALL, 0);
-        break;
-      case 1:
-        pad_new(x, y, fake_cmp(), net(), SMD, rots[uni(0, 3)], 0, 0, layer_bit(uni(1, 2)), 0);
-        break;
-      default:
-        pad_new(x, y, nullptr, net(), VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
-        break;
-    }
-  }
+  random_board_options o;
+  o.texts = 6;
+  o.th = TH;
+  o.smd = SMD;
+  o.via = VIA;
+  o.cmp = fake_cmp();
+  zt::random_board(seed, o);
 }
 
 // Squared distance between a copper object and a box, by the geometry
@@ -763,10 +701,12 @@ TEST_P(DrcRandomTest, ViolationsAgreeWithEveryPairTested) {
       &copper);
   static std::vector<pad_handle> pads;
   pads.clear();
-  pad_for_each([](pad_handle* h) {
-    pads.push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pads.push_back(*h);
+        return 0;
+      },
+      nullptr);
   int violations = 0;
   for (const trc_handle& h : copper) {
     std::vector<pnt> want;

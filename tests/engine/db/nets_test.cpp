@@ -169,7 +169,7 @@ TEST_F(NetsTest, NumbersStopBelowTheReservedValues) {
 }
 
 std::vector<uint32_t> visited;
-void visit(net_rec* r, uint32_t n) {
+void visit(net_rec* r, uint32_t n, void*) {
   EXPECT_EQ(r->number, n);
   visited.push_back(n);
 }
@@ -178,7 +178,7 @@ TEST_F(NetsTest, ForEachRunsInNumberOrder) {
   visited.clear();
   for (int i = 0; i < 20; ++i) net_new(("N" + std::to_string(i)).c_str(), 0);
   net_delete(7);
-  net_for_each(visit);
+  net_for_each(visit, nullptr);
   ASSERT_EQ(visited.size(), 20u);  // nameless nets are still nets
   for (uint32_t i = 0; i < 20; ++i) EXPECT_EQ(visited[i], i);
 }
@@ -271,13 +271,13 @@ class ObjListTest : public ::testing::Test {
 
 obj_list* walked_list = nullptr;
 std::vector<void*> walked;
-obj_walk remove_each(obj_node* n) {
+obj_walk remove_each(obj_node* n, void*) {
   walked.push_back(n->object);
   obj_list_remove(walked_list, n);
   return obj_walk::go_on;
 }
 void* stop_at = nullptr;
-obj_walk stop_on(obj_node* n) {
+obj_walk stop_on(obj_node* n, void*) {
   walked.push_back(n->object);
   return n->object == stop_at ? obj_walk::stop : obj_walk::go_on;
 }
@@ -286,7 +286,7 @@ TEST_F(ObjListTest, WalkSurvivesRemovalOfTheCurrentNode) {
   build({OBJ_TRC, OBJ_PAD, OBJ_TXT, OBJ_TRC, OBJ_CMP});
   walked.clear();
   walked_list = &list_;
-  EXPECT_EQ(obj_list_walk_all(list_, remove_each), nullptr);
+  EXPECT_EQ(obj_list_walk_all(list_, remove_each, nullptr), nullptr);
   ASSERT_EQ(walked.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(walked[i], &objects_[i]);
   EXPECT_EQ(list_, nullptr);
@@ -296,18 +296,18 @@ TEST_F(ObjListTest, WalkFiltersByClassAndReturnsTheNodeWhereItStopped) {
   build({OBJ_TRC, OBJ_PAD, OBJ_TXT, OBJ_TRC, OBJ_CMP, OBJ_TRC});
   walked.clear();
   stop_at = nullptr;
-  EXPECT_EQ(obj_list_walk(list_, OBJ_TRC | OBJ_CMP, stop_on), nullptr);
+  EXPECT_EQ(obj_list_walk(list_, OBJ_TRC | OBJ_CMP, stop_on, nullptr), nullptr);
   ASSERT_EQ(walked.size(), 4u);
   EXPECT_EQ(walked[1], &objects_[3]);
   EXPECT_EQ(walked[2], &objects_[4]);
 
   walked.clear();
   stop_at = &objects_[3];
-  obj_node* n = obj_list_walk(list_, OBJ_TRC, stop_on);
+  obj_node* n = obj_list_walk(list_, OBJ_TRC, stop_on, nullptr);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(index_of(n), 3);
   EXPECT_EQ(walked.size(), 2u);
-  EXPECT_EQ(obj_list_walk(list_, NO_OBJ, stop_on), nullptr);
+  EXPECT_EQ(obj_list_walk(list_, NO_OBJ, stop_on, nullptr), nullptr);
 }
 
 TEST_F(ObjListTest, RemoveUnlinksFromAnyPlace) {

@@ -512,10 +512,13 @@ TEST_F(PadGeom, SweepWindowsAgreeWithBruteForce) {
     const int32_t margin = uni(0, 50);
     const int layer = uni(0, 4);
     seen.clear();
-    pad_sweep(x1, y1, x2, y2, 1, margin, layer, [](pad_handle* h) {
-      seen.emplace_back(h->x, h->y);
-      return 0;
-    });
+    pad_sweep(
+        x1, y1, x2, y2, 1, margin, layer,
+        [](pad_handle* h, void*) {
+          seen.emplace_back(h->x, h->y);
+          return 0;
+        },
+        nullptr);
     std::vector<std::pair<int32_t, int32_t>> want;
     for (const placed& p : all) {
       if (p.x < std::min(x1, x2) - margin || p.x > std::max(x1, x2) + margin) continue;

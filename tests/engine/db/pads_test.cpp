@@ -334,19 +334,21 @@ TEST_F(Pads, WalkVisitsXAscendingWithYZigzag) {
   for (auto [x, y] : pts) via(x, y);
   static std::vector<std::pair<int32_t, int32_t>> seen;
   seen.clear();
-  pad_for_each([](pad_handle* h) {
-    seen.emplace_back(h->x, h->y);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        seen.emplace_back(h->x, h->y);
+        return 0;
+      },
+      nullptr);
   EXPECT_EQ(seen, (std::vector<std::pair<int32_t, int32_t>>{
                       {1, 2}, {1, 9}, {3, 4}, {3, 0}, {5, 1}, {5, 3}}));
   seen.clear();
   pad_walk(
-      [](pad_handle* h) {
+      [](pad_handle* h, void*) {
         seen.emplace_back(h->x, h->y);
         return 0;
       },
-      0, 0);
+      0, 0, nullptr);
   EXPECT_EQ(seen[2], (std::pair<int32_t, int32_t>{3, 0}));
 }
 
@@ -356,33 +358,40 @@ TEST_F(Pads, SweepCallbackMayRemoveThePadItWasGiven) {
   // Remove every other pad through the stack handle: the sweep frees them.
   static int calls;
   calls = 0;
-  pad_sweep(0, 0, 90, 0, 1, 0, 0, [](pad_handle* h) {
-    ++calls;
-    if (h->x % 20 == 0) pad_remove(h);
-    return 0;
-  });
+  pad_sweep(
+      0, 0, 90, 0, 1, 0, 0,
+      [](pad_handle* h, void*) {
+        ++calls;
+        if (h->x % 20 == 0) pad_remove(h);
+        return 0;
+      },
+      nullptr);
   EXPECT_EQ(calls, 10);
   EXPECT_EQ(pad_code_use[CODE_VIA], 5);
   EXPECT_LT(mem_used(), before + 1);
   // Removing through a copy keeps the record; -1 looks the column up again.
   static pad_handle* kept;
   kept = nullptr;
-  pad_sweep(0, 0, 90, 0, 1, 0, 0, [](pad_handle* h) {
-    if (h->x == 50) {
-      kept = pad_handle_new();
-      pad_handle_copy(kept, h);
-      pad_remove(kept);
-      return -1;
-    }
-    return 0;
-  });
+  pad_sweep(
+      0, 0, 90, 0, 1, 0, 0,
+      [](pad_handle* h, void*) {
+        if (h->x == 50) {
+          kept = pad_handle_new();
+          pad_handle_copy(kept, h);
+          pad_remove(kept);
+          return -1;
+        }
+        return 0;
+      },
+      nullptr);
   ASSERT_NE(kept, nullptr);
   EXPECT_EQ(kept->pad->code, CODE_VIA);  // still readable
   EXPECT_FALSE(pad_exists_at(50, 0));
   pad_handle_free(kept);
   // Stop at the first.
   calls = 0;
-  pad_sweep(0, 0, 90, 0, 1, 0, 0, [](pad_handle*) { return ++calls, 1; });
+  pad_sweep(
+      0, 0, 90, 0, 1, 0, 0, [](pad_handle*, void*) { return ++calls, 1; }, nullptr);
   EXPECT_EQ(calls, 1);
 }
 
@@ -391,10 +400,12 @@ TEST_F(Pads, DiagonalSweepKeepsToItsCorridor) {
   via(90, 10);  // in the window, far from the diagonal
   static std::vector<int32_t> xs;
   xs.clear();
-  pad_sweep(0, 0, 100, 100, 0, 5, 0, [](pad_handle* h) { return xs.push_back(h->x), 0; });
+  pad_sweep(
+      0, 0, 100, 100, 0, 5, 0, [](pad_handle* h, void*) { return xs.push_back(h->x), 0; }, nullptr);
   EXPECT_EQ(xs, std::vector<int32_t>{50});
   xs.clear();
-  pad_sweep(0, 0, 100, 100, 1, 5, 0, [](pad_handle* h) { return xs.push_back(h->x), 0; });
+  pad_sweep(
+      0, 0, 100, 100, 1, 5, 0, [](pad_handle* h, void*) { return xs.push_back(h->x), 0; }, nullptr);
   EXPECT_EQ(xs, (std::vector<int32_t>{90, 50}));
 }
 
@@ -459,10 +470,12 @@ TEST_F(Pads, RandomBoardLookupsAgreeWithBruteForce) {
   // By net: a walk collecting one net's positions.
   static std::vector<std::pair<int32_t, int32_t>> got;
   got.clear();
-  pad_for_each([](pad_handle* h) {
-    if (h->pad->net == 7) got.emplace_back(h->x, h->y);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        if (h->pad->net == 7) got.emplace_back(h->x, h->y);
+        return 0;
+      },
+      nullptr);
   std::vector<std::pair<int32_t, int32_t>> want;
   for (const auto& [p, n] : board)
     if (n == 7) want.push_back(p);

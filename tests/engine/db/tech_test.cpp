@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/db/design.h"
@@ -408,4 +409,70 @@ TEST_F(Tech, TablesAreFreedAndMadeOnce) {
   tech_free();
   EXPECT_EQ(mem_used(), base);
   tech_alloc();
+}
+
+// Each value has one accessor with one range rule: what is outside its
+// range reads as "none" and writes change nothing, with or without tables.
+TEST_F(Tech, AccessorsKeepToTheirRanges) {
+  trc_code_width_set(5, 40);
+  trc_code_clearance_set(5, 12);
+  trc_code_clearance_set(TRC_CODE_BOARD, 9);  // the board-outline clearance
+  trc_code_width_set(TRC_CODE_BOARD, 77);     // word 66 stays 0
+  trc_code_width_set(32, 99);                 // the maxima are not a code's
+  struct trace_row {
+    int code;
+    int32_t width, clearance;
+  };
+  const trace_row traces[] = {{5, 40, 12},  {TRC_CODE_BOARD, 0, 9}, {0, 0, 30},  {31, 0, 30},
+                              {32, -1, -1}, {34, -1, -1},           {-1, -1, -1}};
+  for (const trace_row& r : traces) {
+    EXPECT_EQ(trc_code_width(r.code), r.width) << "code " << r.code;
+    EXPECT_EQ(trc_code_clearance(r.code), r.clearance) << "code " << r.code;
+  }
+  trc_max_set(40, 12);
+  EXPECT_EQ(trc_max_width(), 40);
+  EXPECT_EQ(trc_max_clearance(), 12);
+
+  EXPECT_EQ(pad_shape_get(PAD_GROUP_TOP, 1).x1, 36);
+  EXPECT_EQ(pad_shape_get(PAD_GROUP_INNER, PAD_MAX_ENTRY).y, 312);  // the maxima entry
+  for (const auto& [group, code] : {std::pair{3, 1}, {-1, 1}, {1, PAD_ENTRIES}, {1, -1}}) {
+    EXPECT_EQ(pad_shape_get(group, code).y, 0) << group << "/" << code;
+    EXPECT_EQ(pad_shape_edit(group, code), nullptr) << group << "/" << code;
+  }
+  EXPECT_EQ(drill_diameter(1), 42);
+  EXPECT_EQ(drill_radius(1), 21);
+  EXPECT_TRUE(drill_has_hole(1));
+  EXPECT_FALSE(drill_has_hole(17));
+  EXPECT_EQ(drill_set(PAD_ENTRIES, 5), 0);
+  EXPECT_EQ(drill_diameter(-1), 0);
+  EXPECT_EQ(via_code_at(VIA_CODE_SLOTS), -1);
+
+  tech_free();
+  EXPECT_EQ(trc_code_width(5), -1);
+  EXPECT_EQ(trc_max_width(), 0);
+  EXPECT_EQ(pad_shape_get(PAD_GROUP_TOP, 1).x1, 0);
+  EXPECT_EQ(drill_radius(1), 0);
+  EXPECT_EQ(drill_set(1, 5), 0);
+  trc_code_width_set(5, 1);  // nothing to write into
+  tech_alloc();
+}
+
+// The drill-size rule of design and technology files, by file version: one
+// conversion for both readers. The radius follows the diameter.
+TEST_F(Tech, DrillSizesOfFileVersions) {
+  struct row {
+    int version;
+    int32_t value, diameter, radius;
+  };
+  const row rows[] = {{380, 10, 47, 24},          {399, 0, 0, 0},    {400, 21, 42, 21},
+                      {410, 14, 28, 14},          {411, 42, 42, 21}, {480, 43, 43, 22},
+                      {300, 27000, 127559, 63780}};
+  for (const row& r : rows) {
+    const int32_t d = drill_file_diameter(r.value, r.version);
+    EXPECT_EQ(d, r.diameter) << "version " << r.version;
+    ASSERT_EQ(drill_set(7, d), 1);
+    EXPECT_EQ(drill_radius(7), r.radius) << "version " << r.version;
+  }
+  EXPECT_EQ(drill_radius_of(-3), -1);
+  EXPECT_EQ(drill_radius_of(-4), -2);
 }

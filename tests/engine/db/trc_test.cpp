@@ -17,6 +17,7 @@
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 #include "support/engine/board_builder.h"
+#include "support/golden.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ TEST(CopperStore, DumpOfEveryKindMatchesItsFixture) {
   b.on(2).net(4).flags(TRC_VARIABLE).seg(0, 0, 100, 100).seg(100, 0, 0, 100).seg(50, 10, 10, 20);
   b.on(4).net(5).flags(0).arc(0, 0, 100, 0, ANGLE_90);
   b.poly({{0, 0}, {100, 0}, {100, 50}}, {{{10, 5}, {90, 5}, {90, 40}}}, 2, 15, 8, 6);
-  EXPECT_EQ(dump_copper(), zt::test_data_text("copper/every_kind.dump"));
+  const std::string dump = dump_copper();
+  EXPECT_EQ(dump, zt::golden_text("copper/every_kind.dump", dump));
 }
 
 TEST(CopperStore, LineHelpersFollowTheKind) {

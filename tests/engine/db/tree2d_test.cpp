@@ -43,7 +43,7 @@ void drop(CNODE* outer) {
 }
 
 std::vector<point> g_visits;
-int record_point(int32_t a, CNODE* n) {
+int record_point(int32_t a, CNODE* n, void*) {
   EXPECT_EQ(n->data, point_data(a, n->key));
   g_visits.push_back({a, n->key});
   return 0;
@@ -51,7 +51,7 @@ int record_point(int32_t a, CNODE* n) {
 
 std::vector<point> walk_points(CNODE* root) {
   g_visits.clear();
-  walk2d(root, record_point);
+  walk2d(root, record_point, nullptr);
   return g_visits;
 }
 
@@ -117,16 +117,16 @@ TEST_F(CnodeTest, Walk2dZigzagsAndRestoresItsSettings) {
   drop(root);
 }
 
-int change_settings(int32_t a, CNODE* n) {
+int change_settings(int32_t a, CNODE* n, void*) {
   walk2d_set_zigzag(0);
   walk2d_set_break(1);
-  return record_point(a, n);
+  return record_point(a, n, nullptr);
 }
 
 TEST_F(CnodeTest, Walk2dPutsSettingsBackThatItsCallbackChanged) {
   CNODE* root = build({{0, 0}, {0, 1}, {1, 0}, {1, 1}});
   g_visits.clear();
-  walk2d(root, change_settings);
+  walk2d(root, change_settings, nullptr);
   // The walk ran with the settings it started with.
   EXPECT_EQ(g_visits, (std::vector<point>{{0, 0}, {0, 1}, {1, 1}, {1, 0}}));
   EXPECT_EQ(walk2d_set_zigzag(1), 1);
@@ -179,8 +179,8 @@ TEST_F(CnodeTest, Walk2dPollsTheUserBreakEvery27thLine) {
   drop(small);
 }
 
-int stop_at_second(int32_t a, CNODE* n) {
-  record_point(a, n);
+int stop_at_second(int32_t a, CNODE* n, void*) {
+  record_point(a, n, nullptr);
   if (g_visits.size() == 2) cnode_walk_stop();
   return 0;
 }
@@ -190,7 +190,7 @@ TEST_F(CnodeTest, Walk2dStopsWhenItsCallbackStopsWithTheBreakTestOn) {
   for (int brk : {0, 1}) {
     walk2d_set_break(brk);
     g_visits.clear();
-    walk2d(root, stop_at_second);
+    walk2d(root, stop_at_second, nullptr);
     EXPECT_EQ(g_visits.size(), brk ? 2u : 4u) << "break test " << brk;
   }
   drop(root);
@@ -375,7 +375,7 @@ struct walk2d_removal {
 
 walk2d_removal* g_w2 = nullptr;
 
-int walk2d_remove_cb(int32_t a, CNODE* n) {
+int walk2d_remove_cb(int32_t a, CNODE* n, void*) {
   walk2d_removal& w = *g_w2;
   const int32_t b = n->key;
   EXPECT_TRUE(w.present.count(a) && w.present[a].count(b)) << "visited removed " << a << "," << b;
@@ -414,7 +414,7 @@ TEST_F(CnodeTest, RemovalDuringWalk2dNeitherSkipsNorRepeats) {
       w.present[p.first].insert(p.second);
     }
     g_w2 = &w;
-    walk2d(w.root, walk2d_remove_cb);
+    walk2d(w.root, walk2d_remove_cb, nullptr);
     g_w2 = nullptr;
     // Expected: the points not removed ahead of the walk, lines ascending,
     // directions alternating from one visited line to the next.

@@ -4,7 +4,11 @@
 // actual image and a difference image (changed pixels red over a dimmed
 // copy) are written to "display_goldens" in the working folder. With
 // ZUROZA_UPDATE_GOLDENS=1 in the environment the goldens are written
-// instead (scripts/update-display-goldens).
+// instead, as every golden of the tests is (support/golden.h,
+// scripts/update-goldens).
+#include "support/golden.h"
+
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,9 +63,8 @@ struct Golden : ::testing::Test {
     for (int y = 0; y < HEIGHT; ++y)
       std::copy_n(s.Bits() + size_t(y) * s.RowLength(), WIDTH, &actual.pixels[size_t(y) * WIDTH]);
     actual.palette.assign(s.Palette(), s.Palette() + s.PaletteSize());
-    const std::string golden = std::string(ZUROZA_TEST_DATA_DIR) + "/display/" + name + ".png";
-    const char* update = std::getenv("ZUROZA_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
+    const std::string golden = zt::golden_path((std::string("display/") + name + ".png").c_str());
+    if (zt::golden_update()) {
       std::filesystem::create_directories(std::filesystem::path(golden).parent_path());
       ASSERT_TRUE(zt::png8_write(golden, actual)) << golden;
       return;
@@ -113,6 +116,23 @@ TEST_F(Golden, Generated60) {
   check("board60_full");
   view(4800);
   check("board60_zoom");
+}
+
+// While the goldens are rewritten, a golden text that cannot be written
+// fails the test that compares with it, naming the file.
+TEST(GoldenText, FailsLoudlyWhenItCannotBeWritten) {
+  const char* old = std::getenv(zt::GOLDEN_UPDATE_VARIABLE);
+  const std::string saved = old ? old : "";
+  setenv(zt::GOLDEN_UPDATE_VARIABLE, "1", 1);
+  EXPECT_NONFATAL_FAILURE(zt::golden_text("no_such_folder/report.txt", "text"),
+                          "cannot write the golden file");
+  setenv(zt::GOLDEN_UPDATE_VARIABLE, "0", 1);
+  EXPECT_FALSE(zt::golden_update());
+  if (old)
+    setenv(zt::GOLDEN_UPDATE_VARIABLE, saved.c_str(), 1);
+  else
+    unsetenv(zt::GOLDEN_UPDATE_VARIABLE);
+  EXPECT_FALSE(std::filesystem::exists(zt::golden_path("no_such_folder")));
 }
 
 }  // namespace

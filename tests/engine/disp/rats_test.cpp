@@ -92,7 +92,7 @@ class RatsTest : public ::testing::Test {
 // ---- Rat point store ----------------------------------------------------------------
 
 std::vector<std::pair<int32_t, int32_t>> walked;
-int walk_record(rat_pnt* p) {
+int walk_record(rat_pnt* p, void*) {
   EXPECT_EQ(p->tag, RAT_TAG);
   walked.emplace_back(p->x, p->y);
   return 0;
@@ -104,14 +104,14 @@ TEST_F(RatsTest, StoreWalksXThenYAscendingAndEmpties) {
   for (const auto& [x, y] : points) rat_store_add(x, y);
   EXPECT_EQ(rat_store_count(), 6);  // the repeated point is stored once
   walked.clear();
-  rat_store_walk(walk_record);
+  rat_store_walk(walk_record, nullptr);
   const std::vector<std::pair<int32_t, int32_t>> expected = {{-20, -9}, {-20, 7}, {0, 0},
                                                              {300, -4}, {300, 5}, {300, 100}};
   EXPECT_EQ(walked, expected);
   rat_store_clear();
   EXPECT_EQ(rat_store_count(), 0);
   walked.clear();
-  rat_store_walk(walk_record);
+  rat_store_walk(walk_record, nullptr);
   EXPECT_TRUE(walked.empty());
   int32_t x = 1, y = 1;
   EXPECT_EQ(rat_store_nearest(0, 0, &x, &y), 0);

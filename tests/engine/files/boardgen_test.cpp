@@ -189,33 +189,27 @@ boardgen_options realistic(int components, int layers) {
   return o;
 }
 
-std::vector<trc_handle>* handle_sink = nullptr;
-
 // Copies of the handles of the objects of the kinds on the layer (0: all).
 std::vector<trc_handle> copper(int layer, int kinds) {
   std::vector<trc_handle> v;
-  handle_sink = &v;
   trc_for_each(
       layer, kinds,
-      [](trc_handle* h, void*) {
-        handle_sink->push_back(*h);
+      [](trc_handle* h, void* sink) {
+        static_cast<std::vector<trc_handle>*>(sink)->push_back(*h);
         return 0;
       },
-      nullptr);
-  handle_sink = nullptr;
+      &v);
   return v;
 }
 
-std::vector<pad_handle>* pad_sink = nullptr;
-
 std::vector<pad_handle> pads() {
   std::vector<pad_handle> v;
-  pad_sink = &v;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
-  pad_sink = nullptr;
+  pad_for_each(
+      [](pad_handle* h, void* sink) {
+        static_cast<std::vector<pad_handle>*>(sink)->push_back(*h);
+        return 0;
+      },
+      &v);
   return v;
 }
 

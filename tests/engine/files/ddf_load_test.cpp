@@ -26,6 +26,7 @@
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/ddf_gen.h"
+#include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -73,8 +74,8 @@ TEST_F(DdfLoad, FixturesLoadToTheirDumps) {
     SCOPED_TRACE(name);
     const std::string text = zt::test_data_text((std::string("designs/") + name + ".ddf").c_str());
     ASSERT_EQ(load_text(text), 0);
-    EXPECT_EQ(dump_design(),
-              zt::test_data_text((std::string("designs/") + name + ".dump").c_str()));
+    const std::string dump = dump_design();
+    EXPECT_EQ(dump, zt::golden_text((std::string("designs/") + name + ".dump").c_str(), dump));
     EXPECT_EQ(design_modified, 0);
     EXPECT_TRUE(host.warnings().empty());
   }

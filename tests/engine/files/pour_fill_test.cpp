@@ -94,16 +94,14 @@ struct PourFill : ::testing::Test {
   }
 };
 
-std::vector<pad_handle>* pads_sink = nullptr;
-
 std::vector<pad_handle> all_pads() {
   std::vector<pad_handle> v;
-  pads_sink = &v;
-  pad_for_each([](pad_handle* h) {
-    pads_sink->push_back(*h);
-    return 0;
-  });
-  pads_sink = nullptr;
+  pad_for_each(
+      [](pad_handle* h, void* sink) {
+        static_cast<std::vector<pad_handle>*>(sink)->push_back(*h);
+        return 0;
+      },
+      &v);
   return v;
 }
 

@@ -135,10 +135,12 @@ std::string check_lists_against_reference() {
   std::vector<pad_handle> pads;
   std::vector<trc_handle> copper;
   pad_sink = &pads;
-  pad_for_each([](pad_handle* h) {
-    pad_sink->push_back(*h);
-    return 0;
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        pad_sink->push_back(*h);
+        return 0;
+      },
+      nullptr);
   trc_sink = &copper;
   trc_for_each(
       0, TRC_ALL,
@@ -212,17 +214,6 @@ std::string check_lists_against_reference() {
         fault = std::string("net ") + r->name + ": pads left unjoined";
   }
   return fault;
-}
-
-std::string golden_text(const char* relative, const std::string& actual) {
-  if (std::getenv("ZUROZA_UPDATE_GOLDEN")) {
-    const std::string path = std::string(ZUROZA_TEST_DATA_DIR) + "/" + relative;
-    if (FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(actual.data(), 1, actual.size(), f);
-      std::fclose(f);
-    }
-  }
-  return test_data_text(relative);
 }
 
 }  // namespace zt

@@ -41,9 +41,4 @@ void random_conn_board(uint32_t seed, int pads, int traces);
 // An empty text when all hold, else the first fault.
 std::string check_lists_against_reference();
 
-// The text of a golden file under tests/data, for comparing a report with.
-// With ZUROZA_UPDATE_GOLDEN set in the environment the file is first
-// written with `actual` (to renew the golden texts after a reviewed change).
-std::string golden_text(const char* relative, const std::string& actual);
-
 }  // namespace zt

@@ -15,7 +15,7 @@ uint32_t ref_net = NO_NET;
 std::set<std::pair<int32_t, int32_t>>* ref_store = nullptr;
 std::vector<rat_line>* ref_out = nullptr;
 
-int ref_visit(pad_handle* h) {
+int ref_visit(pad_handle* h, void*) {
   if (!h->pad->cmp || h->pad->net != ref_net) return 0;
   if (!rat_pad_connected(h)) {
     int64_t best = INT64_MAX;
@@ -44,7 +44,7 @@ std::vector<rat_line> rats_reference_net(uint32_t net) {
   ref_net = net;
   ref_store = &store;
   ref_out = &out;
-  pad_for_each(ref_visit);
+  pad_for_each(ref_visit, nullptr);
   ref_store = nullptr;
   ref_out = nullptr;
   return out;
