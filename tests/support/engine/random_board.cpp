@@ -3,11 +3,11 @@
 #include <random>
 
 #include "engine/db/design.h"
-#include "engine/files/ddf_load.h"
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/files/ddf_load.h"
 #include "libs/graph/geom.h"
 
 namespace zt {
