@@ -672,7 +672,6 @@ void builder::make_texts() {
   }
 }
 
-
 // Marks what the routes must keep away from: the board edge, every pad (for
 // traces of other nets, and for vias of every net) and the board texts.
 void builder::block_grid() {

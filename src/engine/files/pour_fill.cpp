@@ -160,7 +160,6 @@ struct collector {
   }
 };
 
-
 int copper_visit(trc_handle* h, void* context) {
   collector& c = *static_cast<collector*>(context);
   if (h->rec->net == c.p.net) return TRC_GO_ON;

@@ -19,7 +19,6 @@
 
 #include "engine/checks/conn.h"
 #include "engine/db/contacts.h"
-#include "engine/files/ddf_load.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
@@ -30,6 +29,7 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/files/ddf_load.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/fmt.h"
 #include "support/engine/board_builder.h"
