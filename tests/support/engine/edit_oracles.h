@@ -50,7 +50,8 @@ std::string new_violations(const drc_findings& before, const drc_findings& after
 // over the engine's contact lists (trc_contacts: copper of the net touching
 // copper; trc_pad_contacts: pads and vias touching copper) and the plane
 // layers (a pad on a layer that is its net's plane joins the plane). Objects
-// without a net (NO_NET, ANY_NET) and the board outline's copy take no part.
+// without a net (NO_NET, ANY_NET) and the board outline's copy take no part;
+// a copper polygon is one object, whatever islands its fill has.
 struct net_groups {
   // The number of groups of each net that has objects.
   std::map<uint32_t, int> groups;
