@@ -223,11 +223,11 @@ TEST_P(OraclesRandom, JoinableCatchesASplitPiece) {
   ASSERT_NE(trc_insert_seg(mx, y1, x2, y2, layer, net, code, 0), nullptr);
   const std::string pairs = joinable_pairs();
   const std::string want = "layer " + std::to_string(layer) + " net " + std::to_string(net) +
-                           " code " + std::to_string(code) + ": horizontal (" +
-                           std::to_string(x1) + ", " + std::to_string(y1) + ")-(" +
-                           std::to_string(mx) + ", " + std::to_string(y1) + ") and horizontal (" +
-                           std::to_string(mx) + ", " + std::to_string(y1) + ")-(" +
-                           std::to_string(x2) + ", " + std::to_string(y2) + ") can be one\n";
+                           " code " + std::to_string(code) + ": horizontal (" + std::to_string(x1) +
+                           ", " + std::to_string(y1) + ")-(" + std::to_string(mx) + ", " +
+                           std::to_string(y1) + ") and horizontal (" + std::to_string(mx) + ", " +
+                           std::to_string(y1) + ")-(" + std::to_string(x2) + ", " +
+                           std::to_string(y2) + ") can be one\n";
   EXPECT_EQ(pairs, want);
 }
 
@@ -264,38 +264,83 @@ TEST_P(JoinableCases, PairIsFoundExactlyWhenJoiningWouldMergeIt) {
 INSTANTIATE_TEST_SUITE_P(
     Table, JoinableCases,
     ::testing::Values(
-        joinable_case{"end to end", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 1200, 0}, 1, 5, 0, false,
-                      true},
+        joinable_case{
+            "end to end", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 1200, 0}, 1, 5, 0, false, true},
         joinable_case{"overlap", {0, 0, 600, 0}, 1, 5, 0, {300, 0, 900, 0}, 1, 5, 0, false, true},
-        joinable_case{"one over the other", {0, 0, 900, 0}, 1, 5, 0, {300, 0, 600, 0}, 1, 5, 0,
-                      false, true},
-        joinable_case{"a gap of one", {0, 0, 600, 0}, 1, 5, 0, {601, 0, 900, 0}, 1, 5, 0, false,
-                      false},
-        joinable_case{"another code", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 900, 0}, 1, 5, 1, false,
-                      false},
-        joinable_case{"another net", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 900, 0}, 1, 6, 0, false,
-                      false},
-        joinable_case{"another layer", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 900, 0}, 2, 5, 0, false,
-                      false},
-        joinable_case{"parallel lines", {0, 0, 600, 0}, 1, 5, 0, {600, 10, 900, 10}, 1, 5, 0,
-                      false, false},
-        joinable_case{"a corner", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 600, 600}, 1, 5, 0, false,
-                      false},
+        joinable_case{
+            "one over the other", {0, 0, 900, 0}, 1, 5, 0, {300, 0, 600, 0}, 1, 5, 0, false, true},
+        joinable_case{
+            "a gap of one", {0, 0, 600, 0}, 1, 5, 0, {601, 0, 900, 0}, 1, 5, 0, false, false},
+        joinable_case{
+            "another code", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 900, 0}, 1, 5, 1, false, false},
+        joinable_case{
+            "another net", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 900, 0}, 1, 6, 0, false, false},
+        joinable_case{
+            "another layer", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 900, 0}, 2, 5, 0, false, false},
+        joinable_case{
+            "parallel lines", {0, 0, 600, 0}, 1, 5, 0, {600, 10, 900, 10}, 1, 5, 0, false, false},
+        joinable_case{
+            "a corner", {0, 0, 600, 0}, 1, 5, 0, {600, 0, 600, 600}, 1, 5, 0, false, false},
         joinable_case{"vertical", {0, -300, 0, 0}, 2, 5, 1, {0, 0, 0, 900}, 2, 5, 1, false, true},
-        joinable_case{"45 degrees", {0, 0, 300, 300}, 1, 5, 0, {300, 300, 500, 500}, 1, 5, 0,
-                      false, true},
-        joinable_case{"135 degrees", {-100, 100, 0, 0}, 1, 5, 0, {0, 0, 200, -200}, 1, 5, 0, false,
+        joinable_case{
+            "45 degrees", {0, 0, 300, 300}, 1, 5, 0, {300, 300, 500, 500}, 1, 5, 0, false, true},
+        joinable_case{
+            "135 degrees", {-100, 100, 0, 0}, 1, 5, 0, {0, 0, 200, -200}, 1, 5, 0, false, true},
+        joinable_case{"two diagonals crossing",
+                      {0, 0, 300, 300},
+                      1,
+                      5,
+                      0,
+                      {0, 300, 300, 0},
+                      1,
+                      5,
+                      0,
+                      false,
+                      false},
+        joinable_case{"vectors, same step",
+                      {0, 0, 300, 100},
+                      1,
+                      5,
+                      0,
+                      {300, 100, 600, 200},
+                      1,
+                      5,
+                      0,
+                      true,
                       true},
-        joinable_case{"two diagonals crossing", {0, 0, 300, 300}, 1, 5, 0, {0, 300, 300, 0}, 1, 5,
-                      0, false, false},
-        joinable_case{"vectors, same step", {0, 0, 300, 100}, 1, 5, 0, {300, 100, 600, 200}, 1, 5,
-                      0, true, true},
-        joinable_case{"vectors, one over the other", {0, 0, 900, 300}, 1, 5, 0, {300, 100, 600, 200},
-                      1, 5, 0, true, true},
-        joinable_case{"vectors, other lengths", {0, 0, 300, 100}, 1, 5, 0, {300, 100, 900, 300}, 1,
-                      5, 0, true, false},
-        joinable_case{"vectors, bent", {0, 0, 300, 100}, 1, 5, 0, {300, 100, 600, 201}, 1, 5, 0,
-                      true, false}));
+        joinable_case{"vectors, one over the other",
+                      {0, 0, 900, 300},
+                      1,
+                      5,
+                      0,
+                      {300, 100, 600, 200},
+                      1,
+                      5,
+                      0,
+                      true,
+                      true},
+        joinable_case{"vectors, other lengths",
+                      {0, 0, 300, 100},
+                      1,
+                      5,
+                      0,
+                      {300, 100, 900, 300},
+                      1,
+                      5,
+                      0,
+                      true,
+                      false},
+        joinable_case{"vectors, bent",
+                      {0, 0, 300, 100},
+                      1,
+                      5,
+                      0,
+                      {300, 100, 600, 201},
+                      1,
+                      5,
+                      0,
+                      true,
+                      false}));
 
 }  // namespace
 }  // namespace zt

@@ -46,8 +46,7 @@ class ScreenCheck : public ::testing::Test {
 
   // The differing pixels' box: each edge within `slack` pixels of the
   // pixels of (x1, y1)-(x2, y2).
-  void expect_box(const screen_diff& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                  int slack) {
+  void expect_box(const screen_diff& d, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int slack) {
     ASSERT_GT(d.differing, 0);
     EXPECT_NEAR(d.left, column(x1), slack);
     EXPECT_NEAR(d.right, column(x2), slack);

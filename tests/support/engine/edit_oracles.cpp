@@ -171,8 +171,7 @@ net_groups net_groups_now() {
   for (const pad_handle& p : pads) {
     if (!has_net(p.pad->net)) continue;
     for (const auto& [l, n] : plane)
-      if (plane_net[l - 1] == p.pad->net && (p.pad->mask & layer_bit(l)))
-        uf.join(node[p.pad], n);
+      if (plane_net[l - 1] == p.pad->net && (p.pad->mask & layer_bit(l))) uf.join(node[p.pad], n);
   }
 
   for (const trc_handle& t : copper) {
@@ -255,8 +254,8 @@ std::string describe(const piece& p) {
                                                    {TRC_D45, "45-degree"},
                                                    {TRC_D135, "135-degree"},
                                                    {TRC_VEC, "any-angle"}};
-  return std::string(names.at(p.kind)) + " (" + std::to_string(p.x1) + ", " +
-         std::to_string(p.y1) + ")-(" + std::to_string(p.x2) + ", " + std::to_string(p.y2) + ")";
+  return std::string(names.at(p.kind)) + " (" + std::to_string(p.x1) + ", " + std::to_string(p.y1) +
+         ")-(" + std::to_string(p.x2) + ", " + std::to_string(p.y2) + ")";
 }
 
 std::string pair_text(const piece& a, const piece& b) {

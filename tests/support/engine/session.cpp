@@ -194,8 +194,7 @@ std::vector<std::pair<message_channel, const shown_item*>> command_session::run_
     const shown_item& item = log[i];
     switch (item.kind) {
       case shown_kind::status:
-        if (item.value == 0 && !item.text.empty())
-          out.emplace_back(message_channel::status, &item);
+        if (item.value == 0 && !item.text.empty()) out.emplace_back(message_channel::status, &item);
         break;
       case shown_kind::warning:
       case shown_kind::error:
