@@ -160,6 +160,8 @@ TEST_F(ScreenCheck, MismatchWritesTheImagesWhenAsked) {
     EXPECT_TRUE(fs::exists(p)) << p;
     fs::remove(p);
   }
+  std::error_code ec;
+  fs::remove(fs::current_path() / "screen_check", ec);  // only when empty
 }
 
 TEST(ScreenCheckWithoutView, SaysSo) {
