@@ -46,7 +46,10 @@ screen_diff screen_compare(scripted_host& ui);
 
 struct screen_check_options {
   // Cursor graphics still installed after the command are a fault of their
-  // own (a rubber band left behind); off for checks in mid-command.
+  // own (a rubber band left behind); off for checks in mid-command. (A
+  // repaint draws the cursor graphics' normal drawing, so a check in
+  // mid-command belongs before the pointer rested long enough for the
+  // fuller rest drawing.)
   bool command_ended = true;
   // When set, a mismatch writes "<name>.view.png", "<name>.fresh.png" and
   // "<name>.diff.png" (the view dimmed, differing pixels red) under
