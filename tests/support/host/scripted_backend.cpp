@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <optional>
@@ -32,7 +33,7 @@ const char* dialog_name(dialog_kind kind) {
 
 scripted_host::scripted_host() : scripted_host(options()) {}
 
-scripted_host::scripted_host(const options& opt) : opt_(opt) {
+scripted_host::scripted_host(const options& opt) : opt_(opt), pump_budget_(opt.pump_budget) {
   if (opt_.fake_clock) fake_clock::install(0, kWallStart);
   if (opt_.install) previous_ = host_set(this);
 }
@@ -107,7 +108,33 @@ std::string scripted_host::describe(const step& s) {
 
 void scripted_host::problem(const std::string& msg) {
   problems_.push_back(msg);
-  if (!opt_.record_only) ADD_FAILURE() << "scripted back end: " << msg;
+  if (!opt_.record_only) ADD_FAILURE() << "scripted back end: " << msg << "\n" << script_position();
+}
+
+std::string scripted_host::script_position() const {
+  constexpr size_t kShown = 3;
+  std::string out = "script position: " + std::to_string(next_) + " of " +
+                    std::to_string(steps_.size()) + " step(s) used";
+  if (next_ > 0) {
+    out += "; last: ";
+    const size_t from = next_ > kShown ? next_ - kShown : 0;
+    if (from > 0) out += "..., ";
+    for (size_t i = from; i < next_; ++i) out += (i > from ? ", " : "") + describe(steps_[i]);
+  }
+  if (next_ < steps_.size()) {
+    out += "; next: ";
+    const size_t to = std::min(steps_.size(), next_ + kShown);
+    for (size_t i = next_; i < to; ++i) out += (i > next_ ? ", " : "") + describe(steps_[i]);
+    if (to < steps_.size()) out += ", ...";
+  } else {
+    out += "; nothing left";
+  }
+  return out;
+}
+
+void scripted_host::set_pump_budget(int pumps) {
+  pump_budget_ = pumps < 0 ? 0 : pumps;
+  pumps_ = 0;
 }
 
 void scripted_host::record(shown_kind kind, std::string text, int value) {
@@ -182,12 +209,19 @@ pump_result scripted_host::run_out(unsigned flags) {
   if (++exhausted_pumps_ > opt_.exhausted_limit)
     throw script_exhausted(
         "the engine keeps waiting for input after the script ran out "
-        "and ignores Esc");
+        "and ignores Esc; " +
+        script_position());
   post_key(KEY_ESC);
   return pump_result::cancel;
 }
 
 pump_result scripted_host::pump(unsigned flags) {
+  if (++pumps_ > pump_budget_ && pump_budget_ > 0) {
+    const std::string what = "the engine went on waiting for input past the budget of " +
+                             std::to_string(pump_budget_) + " pump(s)";
+    problem(what);
+    throw script_exhausted(what + "; " + script_position());
+  }
   if (next_ >= steps_.size()) return run_out(flags);
   exhausted_pumps_ = 0;
   idle_spins_ = 0;

@@ -97,6 +97,9 @@ class scripted_host : public host_backend {
     bool check_unused = true;  // unused steps at destruction are a problem
     // Consecutive pumps after the script ran out before script_exhausted.
     int exhausted_limit = 1000;
+    // Pumps in all before the wait is a problem and script_exhausted is
+    // thrown (0: no limit); see set_pump_budget.
+    int pump_budget = 0;
   };
   // Wall-clock seconds of the fake clock at start: 2026-01-01 00:00:00 UTC.
   static constexpr int64_t kWallStart = 1767225600;
@@ -112,6 +115,20 @@ class scripted_host : public host_backend {
   bool finished() const { return steps_left() == 0; }
   // Problems found (also reported as test failures unless record_only).
   const std::vector<std::string>& problems() const { return problems_; }
+  // Where the script stands, for failure messages: the steps used of all,
+  // the last few used and the next few, e.g. "script position: 2 of 3
+  // step(s) used; last: click 513 at (10, 20), key 13; next: answer to
+  // question (Yes)". Every problem reported as a test failure carries it.
+  std::string script_position() const;
+  // Steps consumed so far.
+  size_t steps_used() const { return next_; }
+  // From now on at most `pumps` more pumps (0: no limit): the pump past them
+  // is a problem and throws script_exhausted, so a command that keeps
+  // waiting ends the test instead of running on. Rests count one pump per
+  // 55 ms tick.
+  void set_pump_budget(int pumps);
+  // Pumps since the budget was last set.
+  int64_t pumps() const { return pumps_; }
 
   // ---- What the engine showed ----
   const std::vector<shown_item>& log() const { return log_; }
@@ -149,6 +166,8 @@ class scripted_host : public host_backend {
   // upwards; design units per 100 pixels). Defaults: 320 by 240, origin
   // (0, 0), scale 100.
   void set_view_size(int width, int height);
+  int view_width() const { return view_w_; }
+  int view_height() const { return view_h_; }
   void set_view_mapping(int32_t origin_x, int32_t origin_y, int32_t scale);
   // The paint handler: makes the view's 8-bit raster surface on first use,
   // sizes it to the view, sets origin, flip and scale, makes the view the
@@ -292,6 +311,8 @@ class scripted_host : public host_backend {
   int abort_polls_ = -1;   // polls left before the abort step fires
   bool ran_out_reported_ = false;
   int exhausted_pumps_ = 0;
+  int pump_budget_ = 0;
+  int64_t pumps_ = 0;
   int idle_spins_ = 0;
 };
 

@@ -1,0 +1,350 @@
+#include "support/engine/edit_oracles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <numeric>
+#include <set>
+#include <sstream>
+#include <tuple>
+#include <utility>
+
+#include "engine/checks/check_disp.h"
+#include "engine/checks/drc_batch.h"
+#include "engine/db/contacts.h"
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "host/status.h"
+#include "libs/rtl/basetypes.h"
+
+namespace zt {
+
+// ---- Clearance before and after ---------------------------------------------------
+
+namespace {
+
+int64_t plenty_of_space(const std::string&) { return int64_t{1} << 40; }
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The report's failing objects under their section headings.
+std::vector<std::string> report_findings(const std::string& report) {
+  std::vector<std::string> items;
+  std::istringstream in(report);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.find("+++") != std::string::npos) continue;
+    if (line.rfind("Errors in ", 0) == 0) {
+      section = line;
+      if (!section.empty() && section.back() == ':') section.pop_back();
+      continue;
+    }
+    items.push_back(section + ": " + line);
+  }
+  std::sort(items.begin(), items.end());
+  return items;
+}
+
+}  // namespace
+
+drc_findings drc_findings_now(const std::string& folder) {
+  drc_findings out;
+  const std::string saved_path = design_path;
+  const disk_space_fn saved_space = disk_space_query_set(plenty_of_space);
+  const int saved_item = check_item_on(DISP_DRC_ERROR);
+  std::vector<std::pair<int32_t, int32_t>> saved_errors;
+  for (int i = 0; i < drc_error_count(); ++i) {
+    int32_t x = 0, y = 0;
+    if (drc_error_get(i, &x, &y)) saved_errors.emplace_back(x, y);
+  }
+
+  const std::filesystem::path path = std::filesystem::path(folder) / "oracle.ddf";
+  const std::filesystem::path report = std::filesystem::path(folder) / "oracle.err";
+  std::error_code ec;
+  std::filesystem::remove(report, ec);
+  design_path = path.string();
+  out.passed = drc_run_all();
+  out.report = read_text(report.string());
+  EXPECT_FALSE(out.report.empty()) << "the design-rule check wrote no report " << report.string();
+  out.items = report_findings(out.report);
+
+  drc_errors_clear();
+  for (const auto& [x, y] : saved_errors) drc_error_add(x, y);
+  check_item_set(DISP_DRC_ERROR, saved_item);
+  disk_space_query_set(saved_space);
+  design_path = saved_path;
+  return out;
+}
+
+std::string new_violations(const drc_findings& before, const drc_findings& after) {
+  std::vector<std::string> fresh;
+  std::set_difference(after.items.begin(), after.items.end(), before.items.begin(),
+                      before.items.end(), std::back_inserter(fresh));
+  std::string out;
+  for (const std::string& f : fresh) out += "new violation: " + f + "\n";
+  return out;
+}
+
+// ---- Connectivity -----------------------------------------------------------------
+
+namespace {
+
+struct union_find {
+  std::vector<size_t> parent;
+  size_t add() {
+    parent.push_back(parent.size());
+    return parent.size() - 1;
+  }
+  size_t find(size_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
+  }
+  void join(size_t a, size_t b) { parent[find(a)] = find(b); }
+};
+
+std::vector<trc_handle> all_copper() {
+  std::vector<trc_handle> copper;
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* context) {
+        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &copper);
+  return copper;
+}
+
+std::vector<pad_handle> all_pads() {
+  std::vector<pad_handle> pads;
+  if (!pad_pool) return pads;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        static_cast<std::vector<pad_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &pads);
+  return pads;
+}
+
+bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
+
+std::string pad_key(const pad_handle& p) {
+  return "(" + std::to_string(p.x) + ", " + std::to_string(p.y) + ") code " +
+         std::to_string(p.pad->code) + " net " + std::to_string(p.pad->net);
+}
+
+}  // namespace
+
+net_groups net_groups_now() {
+  const std::vector<trc_handle> copper = all_copper();
+  const std::vector<pad_handle> pads = all_pads();
+  union_find uf;
+  std::map<const void*, size_t> node;
+  std::vector<uint32_t> node_net;
+  auto add = [&](const void* key, uint32_t net) {
+    node[key] = uf.add();
+    node_net.push_back(net);
+  };
+  for (const trc_handle& t : copper)
+    if (t.layer != LAYER_BOARD && has_net(t.rec->net)) add(t.rec, t.rec->net);
+  for (const pad_handle& p : pads)
+    if (has_net(p.pad->net)) add(p.pad, p.pad->net);
+  // One node per plane layer; the pads of the plane's net on it join it.
+  std::map<int, size_t> plane;
+  for (int l = 1; l <= num_layers && l <= 32; ++l) {
+    if (!has_net(plane_net[l - 1])) continue;
+    plane[l] = uf.add();
+    node_net.push_back(plane_net[l - 1]);
+  }
+  for (const pad_handle& p : pads) {
+    if (!has_net(p.pad->net)) continue;
+    for (const auto& [l, n] : plane)
+      if (plane_net[l - 1] == p.pad->net && (p.pad->mask & layer_bit(l))) uf.join(node[p.pad], n);
+  }
+
+  for (const trc_handle& t : copper) {
+    auto self = node.find(t.rec);
+    if (self == node.end()) continue;
+    contact_rec* list = trc_contacts(&t);
+    for (const contact_rec* c = list; c; c = c->next) {
+      // An entry names a stored record; a polygon's split-off half (which
+      // lives only as long as the list) is no node and joins nothing.
+      auto other = node.find(c->trc->rec);
+      if (other != node.end() && c->trc->rec->net == t.rec->net)
+        uf.join(self->second, other->second);
+    }
+    contacts_free(list);
+    list = trc_pad_contacts(&t);
+    for (const contact_rec* c = list; c; c = c->next) {
+      auto other = node.find(c->pad->pad);
+      if (other != node.end() && c->pad->pad->net == t.rec->net)
+        uf.join(self->second, other->second);
+    }
+    pad_contacts_free(list);
+  }
+
+  net_groups out;
+  std::map<uint32_t, std::set<size_t>> roots;
+  for (size_t i = 0; i < node_net.size(); ++i) roots[node_net[i]].insert(uf.find(i));
+  for (const auto& [net, r] : roots) out.groups[net] = static_cast<int>(r.size());
+  // The pads keyed by what they are; the group numbers are the roots.
+  std::map<std::string, int> seen;
+  for (const pad_handle& p : pads) {
+    if (!has_net(p.pad->net)) continue;
+    std::string key = pad_key(p);
+    if (const int n = seen[key]++) key += " #" + std::to_string(n + 1);
+    out.pad_group[key] = static_cast<int>(uf.find(node[p.pad]));
+    out.pad_net[key] = p.pad->net;
+  }
+  return out;
+}
+
+std::string connectivity_loss(const net_groups& before, const net_groups& after) {
+  std::string out;
+  for (const auto& [net, groups] : after.groups) {
+    auto b = before.groups.find(net);
+    const int was = b == before.groups.end() ? 0 : b->second;
+    if (groups > was)
+      out += "net " + std::to_string(net) + ": " + std::to_string(groups) + " group(s), " +
+             std::to_string(was) + " before\n";
+  }
+  // Pads that shared a group before and do not now: the first of each
+  // group before is compared with the others.
+  std::map<int, std::string> first_of;
+  for (const auto& [key, group] : before.pad_group) {
+    auto now = after.pad_group.find(key);
+    if (now == after.pad_group.end()) continue;
+    auto [it, is_first] = first_of.emplace(group, key);
+    if (is_first) continue;
+    auto first_now = after.pad_group.find(it->second);
+    if (first_now->second != now->second)
+      out += "net " + std::to_string(before.pad_net.at(key)) + ": " + it->second + " and " + key +
+             " were joined and are not\n";
+  }
+  return out;
+}
+
+// ---- Joinable pieces --------------------------------------------------------------
+
+namespace {
+
+struct piece {
+  int layer;
+  uint32_t net;
+  int code;
+  int kind;
+  int32_t x1, y1, x2, y2;
+};
+
+std::string describe(const piece& p) {
+  static const std::map<int, const char*> names = {{TRC_HOR, "horizontal"},
+                                                   {TRC_VER, "vertical"},
+                                                   {TRC_D45, "45-degree"},
+                                                   {TRC_D135, "135-degree"},
+                                                   {TRC_VEC, "any-angle"}};
+  return std::string(names.at(p.kind)) + " (" + std::to_string(p.x1) + ", " + std::to_string(p.y1) +
+         ")-(" + std::to_string(p.x2) + ", " + std::to_string(p.y2) + ")";
+}
+
+std::string pair_text(const piece& a, const piece& b) {
+  return "layer " + std::to_string(a.layer) + " net " + std::to_string(a.net) + " code " +
+         std::to_string(a.code) + ": " + describe(a) + " and " + describe(b) + " can be one\n";
+}
+
+// The direction of a vector reduced to lowest terms with dx > 0, or dx = 0
+// and dy > 0.
+std::pair<int64_t, int64_t> direction(const piece& p) {
+  int64_t dx = int64_t{p.x2} - p.x1, dy = int64_t{p.y2} - p.y1;
+  const int64_t g = std::gcd(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+  if (g) {
+    dx /= g;
+    dy /= g;
+  }
+  if (dx < 0 || (dx == 0 && dy < 0)) {
+    dx = -dx;
+    dy = -dy;
+  }
+  return {dx, dy};
+}
+
+bool same_point(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { return x1 == x2 && y1 == y2; }
+
+}  // namespace
+
+std::string joinable_pairs() {
+  std::vector<piece> straight, vectors;
+  for (const trc_handle& t : all_copper()) {
+    const int kind = t.kind & ~TRC_UNSTORED;
+    if (t.layer == LAYER_BOARD || !((kind & TRC_STRAIGHT) || kind == TRC_VEC)) continue;
+    piece p{static_cast<int>(t.layer), t.rec->net, t.rec->code & 0x3F, kind, 0, 0, 0, 0};
+    trc_seg_ends(&t, &p.x1, &p.y1, &p.x2, &p.y2);
+    (kind == TRC_VEC ? vectors : straight).push_back(p);
+  }
+  std::string out;
+
+  // Straight pieces: grouped by layer, net, code, kind and line; along the
+  // line in order of their low ends, a piece that starts at or before the
+  // furthest end so far touches or overlaps an earlier one.
+  using line_key = std::tuple<int, uint32_t, int, int, int64_t>;
+  std::map<line_key, std::vector<std::pair<std::pair<int64_t, int64_t>, const piece*>>> lines;
+  for (const piece& p : straight) {
+    int64_t line = 0, a1 = 0, a2 = 0;
+    trc_line_coords(p.kind, p.x1, p.y1, &line, &a1);
+    trc_line_coords(p.kind, p.x2, p.y2, &line, &a2);
+    lines[{p.layer, p.net, p.code, p.kind, line}].push_back(
+        {{std::min(a1, a2), std::max(a1, a2)}, &p});
+  }
+  for (auto& [key, spans] : lines) {
+    std::sort(spans.begin(), spans.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t reach = 0;  // the span reaching furthest so far
+    for (size_t i = 1; i < spans.size(); ++i) {
+      if (spans[i].first.first <= spans[reach].first.second)
+        out += pair_text(*spans[reach].second, *spans[i].second);
+      if (spans[i].first.second > spans[reach].first.second) reach = i;
+    }
+  }
+
+  // Any-angle pieces: grouped by layer, net, code, direction and line.
+  using vec_key = std::tuple<int, uint32_t, int, int64_t, int64_t, int64_t>;
+  std::map<vec_key, std::vector<const piece*>> vlines;
+  for (const piece& p : vectors) {
+    const auto [dx, dy] = direction(p);
+    const int64_t offset = dy * p.x1 - dx * p.y1;  // the same for every point of the line
+    vlines[{p.layer, p.net, p.code, dx, dy, offset}].push_back(&p);
+  }
+  for (auto& [key, group] : vlines) {
+    const int64_t dx = std::get<3>(key), dy = std::get<4>(key);
+    auto along = [dx, dy](int32_t x, int32_t y) { return dx * x + dy * y; };
+    for (size_t i = 0; i < group.size(); ++i) {
+      for (size_t j = i + 1; j < group.size(); ++j) {
+        const piece& a = *group[i];
+        const piece& b = *group[j];
+        const int64_t alo = std::min(along(a.x1, a.y1), along(a.x2, a.y2));
+        const int64_t ahi = std::max(along(a.x1, a.y1), along(a.x2, a.y2));
+        const int64_t blo = std::min(along(b.x1, b.y1), along(b.x2, b.y2));
+        const int64_t bhi = std::max(along(b.x1, b.y1), along(b.x2, b.y2));
+        const bool holds = (alo <= blo && bhi <= ahi) || (blo <= alo && ahi <= bhi);
+        const bool same_step = int64_t{a.x2} - a.x1 == int64_t{b.x2} - b.x1 &&
+                               int64_t{a.y2} - a.y1 == int64_t{b.y2} - b.y1;
+        const bool meet = same_point(a.x2, a.y2, b.x1, b.y1) || same_point(a.x1, a.y1, b.x2, b.y2);
+        if (holds || (same_step && meet)) out += pair_text(a, b);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace zt
