@@ -61,7 +61,8 @@ inline void* shp_edit_pick(int32_t x, int32_t y, int mask, int* kind) {
 // after on a tie; null when neither counts.
 shape_vertex* shp_vertex_neighbour(shape_vertex* v, int32_t x, int32_t y);
 
-// ---- Drawing -------------------------------------------------------------------------------------
+// ---- Drawing
+// -------------------------------------------------------------------------------------
 
 // Draws the work-area shape through the drawing device: pads with their pin
 // names, outline and arcs, then the name text (the shape's name when

@@ -56,8 +56,8 @@ inline int shp_edit_delete() { return shape_delete_obj_cmd(); }
 int shape_pads_place(int fixed, int32_t x, int32_t y, int step, char* name, int first, int last,
                      int32_t x_pitch, char x_unit, int32_t y_pitch, char y_unit, int number_part);
 inline int shape_pad_row_place(int fixed, int32_t x, int32_t y, int step, char* name, int first,
-                               int last, int32_t x_pitch, char x_unit, int32_t y_pitch,
-                               char y_unit, int number_part) {
+                               int last, int32_t x_pitch, char x_unit, int32_t y_pitch, char y_unit,
+                               int number_part) {
   return shape_pads_place(fixed, x, y, step, name, first, last, x_pitch, x_unit, y_pitch, y_unit,
                           number_part);
 }

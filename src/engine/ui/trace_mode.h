@@ -57,7 +57,8 @@ int trace_new();
 int trace_arc();
 int trace_continue();
 
-// ---- Trace edit commands -------------------------------------------------------------------------
+// ---- Trace edit commands
+// -------------------------------------------------------------------------
 
 // Pick a segment and drag it (with push).
 int trace_move();
@@ -72,7 +73,8 @@ int item_info();
 // Picks vias (prompt 732) and deletes each after a question.
 int via_delete_pick();
 
-// ---- Delete by net and area ------------------------------------------------------------------------
+// ---- Delete by net and area
+// ------------------------------------------------------------------------
 
 // Asks a net name and, after a question, deletes all its copper: 1 when
 // copper was deleted, 0 otherwise (cancelled, No, unknown name).

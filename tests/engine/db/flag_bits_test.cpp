@@ -5,7 +5,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
+#include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
@@ -128,7 +130,8 @@ class FlagBoard : public ::testing::Test {
     b.seg(-900, 900, -700, 900);
     b.via(900, 900, 240, 0, 3);
     const char* names[] = {"GND", "VCC", "N3"};
-    for (int n = 0; n < 3; ++n) net_new(names[n], static_cast<uint8_t>(n | NET_DONE | NET_SELECTED));
+    for (int n = 0; n < 3; ++n)
+      net_new(names[n], static_cast<uint8_t>(n | NET_DONE | NET_SELECTED));
   }
 
   static trc_rec* some_copper(int nth) {
@@ -170,6 +173,14 @@ TEST_F(FlagBoard, ACleanBoardPassesWithItsStoredBits) {
   EXPECT_TRUE(no_borrowed_bit_left());
 }
 
+// The connection floods borrow the visited bits of copper and pads and
+// clear them before they return: a real borrower leaves the oracle clean.
+TEST_F(FlagBoard, TheConnectionFloodsLeaveNothing) {
+  conn_dirty = 1;
+  ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
 // Each planted leftover is caught and named; taking it away again passes.
 TEST_F(FlagBoard, PlantedLeftoversAreCaught) {
   struct plant {
@@ -185,8 +196,7 @@ TEST_F(FlagBoard, PlantedLeftoversAreCaught) {
   pad = some_pad(false);
   ASSERT_TRUE(copper && via && pad && txt_list);
   const plant plants[] = {
-      {"drag mark on copper",
-       [](bool) { copper->flags ^= TRC_DRAG_DONE; }, "copper"},
+      {"drag mark on copper", [](bool) { copper->flags ^= TRC_DRAG_DONE; }, "copper"},
       {"flood mark on copper", [](bool) { copper->flags ^= TRC_VISITED; }, "flags 0x08"},
       {"free copper bit 6", [](bool) { copper->flags ^= 0x40; }, "flags 0x40"},
       {"re-lay mark on a via", [](bool) { via->flags ^= PAD_VIA_RELAY; }, "via at"},

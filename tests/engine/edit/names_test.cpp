@@ -83,8 +83,8 @@ DECLARED(move_rats_set, void (*)(int));
 
 // Copper statistics and the Modify traces selection.
 DECLARED(garc_length, int64_t (*)(const garc*));
-DECLARED(net_trace_lengths, void (*)(uint32_t, int64_t*, int64_t*, int64_t*, int64_t*, int64_t*,
-                                     int32_t*));
+DECLARED(net_trace_lengths,
+         void (*)(uint32_t, int64_t*, int64_t*, int64_t*, int64_t*, int64_t*, int32_t*));
 DECLARED(trc_layer_stats, void (*)(int, int64_t*, int32_t*));
 DECLARED(trc_length_text, char* (*)(int64_t, char*));
 DECLARED(trc_modify_enter, cmd);
@@ -135,13 +135,13 @@ DECLARED(trace_move, cmd);
 DECLARED(trace_new, cmd);
 
 // The geometry services of the autorouter and the checks.
-DECLARED(trc_cut_area, void (*)(uint32_t, int, int, uint32_t, int32_t, int32_t, int32_t, int32_t,
-                                int));
+DECLARED(trc_cut_area,
+         void (*)(uint32_t, int, int, uint32_t, int32_t, int32_t, int32_t, int32_t, int));
 DECLARED(trc_drag, int (*)(int32_t, int32_t, int32_t, int32_t, int));
 DECLARED(trc_expand, int (*)(int32_t, int32_t, int32_t*, int32_t*, int32_t*, int32_t*, int,
                              uint32_t, int, int));
-DECLARED(trc_join_add, int (*)(int32_t, int32_t, int32_t, int32_t, int, uint32_t, int, int, int,
-                               int));
+DECLARED(trc_join_add,
+         int (*)(int32_t, int32_t, int32_t, int32_t, int, uint32_t, int, int, int, int));
 DECLARED(via_can_widen, int (*)(pad_handle*, pad_handle*));
 DECLARED(via_delete_pick, cmd);
 DECLARED(via_delete_unused, cmd);
@@ -189,8 +189,8 @@ DECLARED(shape_pad_draw, void (*)(shape_pin*));
 DECLARED(shape_pad_erase, void (*)(shape_pin*));
 DECLARED(shape_pad_layers_get, uint32_t (*)());
 DECLARED(shape_pad_layers_set, void (*)(uint32_t));
-DECLARED(shape_pad_row_place, int (*)(int, int32_t, int32_t, int, char*, int, int, int32_t, char,
-                                      int32_t, char, int));
+DECLARED(shape_pad_row_place,
+         int (*)(int, int32_t, int32_t, int, char*, int, int, int32_t, char, int32_t, char, int));
 DECLARED(shape_store, shape_rec* (*)(const char*));
 DECLARED(shape_work_att_count, int*);
 DECLARED(shape_work_atts, shape_attr**);
