@@ -13,11 +13,16 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/ddf_load.h"
+#include "engine/files/ddf_write.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
 #include "support/engine/random_board.h"
 #include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -286,6 +291,34 @@ TEST_F(FlagBoard, AScopedBorrowClearsAndReturnsOnAThrow) {
   EXPECT_EQ(copper->flags & TRC_DRAG_DONE, 0);
   EXPECT_EQ(flag_borrowed(FLAG_COPPER), 0);
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+// Generated boards, the same boards saved and loaded again, and their
+// connection lists: stored and store-kept bits only, nothing a command
+// borrows, so the oracle has no false alarm on real designs.
+TEST(FlagBitsOnDesigns, GeneratedAndReloadedBoardsHaveNoLeftovers) {
+  scripted_backend host;
+  TempDir dir;
+  engine_start();
+  for (bool realistic : {false, true}) {
+    SCOPED_TRACE(realistic ? "realistic" : "plain");
+    boardgen_options o;
+    o.components = 40;
+    o.layers = 4;
+    o.seed = 44;
+    o.realistic = realistic;
+    ASSERT_EQ(boardgen_build(o), 0);
+    EXPECT_TRUE(no_borrowed_bit_left());
+    const std::string path = dir.file("board.ddf");
+    ASSERT_EQ(ddf_save(path.c_str()), DDF_WRITE_OK);
+    design_path = path;
+    ASSERT_EQ(ddf_load(), 0);
+    EXPECT_TRUE(no_borrowed_bit_left());
+    conn_dirty = 1;
+    ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+    EXPECT_TRUE(no_borrowed_bit_left());
+  }
+  engine_exit(0);
 }
 
 }  // namespace
