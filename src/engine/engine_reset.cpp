@@ -75,6 +75,7 @@ void engine_reset_all() {
   net_import_reset();
   placement_reset();
   obj_list_reset();
+  flag_bits_reset();
   // The pad tree's nodes go with the node pool below.
   pads_reset();
   pad_sizes_reset();

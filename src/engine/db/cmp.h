@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/db/flag_bits.h"
+
 struct att_node;
 struct blk_pool;
 struct shape_rec;
@@ -13,7 +15,7 @@ constexpr int CMP_NAME_MAX = 20;
 // The alias is written with a leading '/' in a 20-character field.
 constexpr int CMP_ALIAS_MAX = 19;
 constexpr int CMP_RECS_PER_BLOCK = 6;
-constexpr uint8_t CMP_GLUED = 64;  // flags bit 6
+// flags bit 6: CMP_GLUED (engine/db/flag_bits.h).
 
 // One of the two texts of a component, relative to the unrotated component.
 struct cmp_text {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "engine/db/flag_bits.h"
 #include "libs/rtl/basetypes.h"
 
 struct CNODE;
@@ -28,9 +29,8 @@ constexpr int NET_RECS_PER_BLOCK = 13;
 // The highest number a net can get.
 constexpr uint32_t NET_NUMBER_MAX = ANY_NET - 1;
 
-// Flags byte of a net.
-constexpr uint8_t NET_CODE_MASK = 0x3F;  // bits 0-5: the net's default trace code
-constexpr uint8_t NET_SELECTED = 0x80;   // bit 7: selected
+// Flags byte of a net: bits 0-5 the default trace code (NET_CODE_MASK), bit 7
+// selected (NET_SELECTED); every bit with its owner in engine/db/flag_bits.h.
 
 struct net_rec {
   char name[NET_NAME_MAX + 1];

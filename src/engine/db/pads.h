@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+#include "engine/db/flag_bits.h"
+
 struct CNODE;
 struct blk_pool;
 struct cmp_rec;
@@ -24,12 +26,8 @@ constexpr int PAD_HANDLES_PER_BLOCK = 51;
 constexpr uint16_t PAD_PIN_NONE = 65535;  // the pin index of a via
 
 // via_type byte: bits 0-4 the index into via_spans, bit 5 the pad code locked.
-constexpr uint8_t PAD_VIA_TYPE_MASK = 0x1F;
-constexpr uint8_t PAD_CODE_LOCKED = 0x20;
 // flags byte: bits 0-2 the via shift code, bit 6 visited, bit 7 mark.
-constexpr uint8_t PAD_SHIFT_MASK = 0x07;
-constexpr uint8_t PAD_VISITED = 0x40;
-constexpr uint8_t PAD_MARK = 0x80;
+// Their constants and owners: engine/db/flag_bits.h.
 
 struct pad_rec {
   cmp_rec* cmp;   // owning component; null for a via

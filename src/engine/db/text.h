@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/db/flag_bits.h"
+
 struct blk_pool;
 
 // The longest text; the field holds it and a terminator.
@@ -27,7 +29,7 @@ struct txt_rec {
   int16_t rot;      // 1/64 degree; negative marks a mirrored text
   uint8_t layer;
   char text[TXT_TEXT_MAX + 1];
-  uint8_t flag;  // work mark of the editing commands
+  uint8_t flag;  // work mark of the editing commands (owners: engine/db/flag_bits.h)
 };
 
 extern blk_pool* txt_pool;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 
+#include "engine/db/flag_bits.h"
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
 
@@ -50,15 +51,8 @@ constexpr uint8_t TRC_UNSTORED = 0x80;
 
 constexpr uint16_t TRC_TAG = 0x7EFE;
 
-// trc_flags bits.
-constexpr uint8_t TRC_SPLIT = 0x01;       // copper polygon: split for a contact list
-constexpr uint8_t TRC_VISITED = 0x08;     // visited by a connection search
-constexpr uint8_t TRC_AUTOROUTED = 0x10;  // placed by the autorouter
-constexpr uint8_t TRC_VARIABLE = 0x80;    // trace type "Variable" (clear: "Fixed")
-
-// Store marks (trc_rec::sweep).
-constexpr uint8_t TRC_MARK_DELETED = 0x01;  // removed while a sweep of its list is open
-constexpr uint8_t TRC_MARK_FREE = 0x02;     // freed meanwhile: free at the deferred unlink
+// The trc_flags bits and the store marks (TRC_SPLIT ... TRC_VARIABLE,
+// TRC_MARK_*) are listed with their owners in engine/db/flag_bits.h.
 
 // The board outline's copy on layer 33 carries TRC_CODE_BOARD
 // (engine/db/tech.h); it is not counted in use.

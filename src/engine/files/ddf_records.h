@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/flag_bits.h"
+
 struct scan_rec;
 
 // ---- Technology ('T') ---------------------------------------------------------
@@ -24,8 +26,7 @@ int tech_read_pad_record(scan_rec* scan, int group, int major, int minor);
 
 // ---- Copper ('L') ----------------------------------------------------------------
 
-// The trace flags that a file keeps: "Variable" and the autorouter's mark.
-constexpr uint8_t TRC_FILE_FLAGS = 0x90;
+// The trace flags that a file keeps: TRC_FILE_FLAGS (engine/db/flag_bits.h).
 
 int ddf_read_traces(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);
 int ddf_read_traces4(scan_rec* scan, int major, int minor, int32_t dx, int32_t dy);

@@ -40,9 +40,9 @@ net_import_counts net_import_last;
 
 namespace {
 
-constexpr uint8_t PAD_NAMED = 0x80;     // named by the current entry
-constexpr uint8_t PAD_ASSIGNED = 0x40;  // given its net by this import
-constexpr uint8_t NET_NAMED = 0x80;     // named by this import
+// The borrowed marks PAD_NAMED (named by the current entry), PAD_ASSIGNED
+// (given its net by this import) and NET_NAMED (named by this import) are
+// listed in engine/db/flag_bits.h.
 constexpr int SWAP_LEVEL_MAX = 255;
 
 net_import_after_fn after_hook = nullptr;

@@ -1,0 +1,40 @@
+// Copper polygons without input: making one from the entered outline,
+// refilling one or all, the fill-pattern list, and the polygon the island
+// and vertex editing work on.
+//
+// Declared here; the bodies come with the polygon commands themselves.
+#pragma once
+
+#include <cstdint>
+
+struct gpnt;
+struct trc_handle;
+
+// Makes a copper polygon on the current layer from the entered outline
+// (fill pattern 0 when the fill distance is 0), pours it, marks the design
+// changed and draws it. Note the order: fill distance before fill pattern.
+void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int min_clear,
+                 int thermal);
+
+// Recomputes one polygon's fill contours with progress texts; nothing for a
+// handle of another kind or when a user abort is pending.
+void poly_refill(trc_handle* polygon);
+// Refills every copper polygon, asking first when there are several.
+int poly_update_all();
+
+// The fill patterns of the list 0, 1, 2, 3, 4, 8, 12: the code of an index
+// 0..6 (0 outside) and the index of a code (0 when not in the list).
+int poly_fill_code(int index);
+int poly_fill_index(int code);
+
+// The current point list: the outline just entered, or the picked polygon's
+// outline while it is edited.
+gpnt* poly_points();
+// The picked polygon (the one island and vertex editing work on) and its
+// setter.
+trc_handle* poly_picked();
+void poly_edit_word_set(trc_handle* polygon);
+
+// Draws or erases the current outline and its vertex marks.
+void poly_outline_draw();
+void poly_outline_erase();

@@ -1,0 +1,50 @@
+// Component mode and the component commands: picking, moving, dragging,
+// deleting and gluing components, moving their texts, and attaching a shape
+// to the cursor while a new component is placed.
+//
+// Declared here; the bodies come with the component commands themselves.
+#pragma once
+
+#include <cstdint>
+
+struct cmp_rec;
+struct shape_rec;
+
+// 1 when component mode is on or was entered, 0 when another mode is on.
+int component_mode_enter();
+// The finish callback (mode off, keys back). Returns 0.
+int component_mode_exit();
+
+// Lets the user pick a component by typed name or by pointing; null (with
+// message 17) when none is found or the input was cancelled.
+cmp_rec* cmp_pick();
+
+// Move picked components with the cursor; drag also drags their traces.
+// Return 1.
+int component_move();
+int component_drag();
+// Picks a component, asks, deletes it and logs it for back-annotation: 1
+// when a component was deleted, 0 otherwise (No, or no component picked).
+int component_delete();
+// Flips the glued bit of each picked component. Returns 1.
+int component_glue();
+
+// Attaches the shape's outline to the cursor at the anchor and binds the
+// middle button (turn by 90 degrees) and F5 (other side) to place_rotation;
+// the end removes it and unbinds them.
+void shape_cursor_start(const shape_rec* shape, int32_t anchor_x, int32_t anchor_y);
+void shape_cursor_end();
+// The front end's names while it places a new component.
+inline void cmp_place_drag_begin(const shape_rec* shape, int32_t anchor_x, int32_t anchor_y) {
+  shape_cursor_start(shape, anchor_x, anchor_y);
+}
+inline void cmp_place_drag_end() { shape_cursor_end(); }
+// Shows message 203 with the component name in the status line.
+void cmp_place_prompt(const char* name);
+
+// Picks the name or value text nearest the cursor and drags it: 1, or 0
+// after error 20.
+int cmp_text_move_any();
+// Drags a text of the given component: the text move's result (1 also when
+// cancelled at once).
+int cmp_text_move_of(cmp_rec* component);

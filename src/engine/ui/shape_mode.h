@@ -1,0 +1,63 @@
+// The shape editor as a mode and its commands: opening a shape (typed or
+// picked), storing it on leaving, deleting shapes, the origin, placing
+// outline lines, arcs and rows of pads, and moving, changing and deleting
+// the objects of the edited shape.
+//
+// Declared here; the bodies come with the shape editor itself.
+#pragma once
+
+#include <cstdint>
+
+// 1 when the shape editor is on or was entered, 0 when another mode is on.
+int shape_mode_enter();
+// The finish callback: marks the design changed when a shape was opened,
+// frees the editor's tables, restores the design's view. Returns 1.
+int shape_mode_exit();
+
+// Opens the named shape (loaded when it exists, else a new one) and shows it.
+int shape_edit(const char* name);
+// Asks for the shape to edit (prompt 53: a typed name or a picked component)
+// and opens it: 1 when a shape was opened.
+int shape_edit_prompt();
+inline int shape_choose_open() { return shape_edit_prompt(); }
+// Stores the edited shape when it was changed and settles a temporary copy
+// (question 419 only for a changed temporary copy). Returns 0.
+int shape_edit_finish();
+inline int shape_edit_store() { return shape_edit_finish(); }
+
+// Asks a shape name among the shapes no component uses ("BOARD" left out)
+// and deletes it: 0 when cancelled, else 1.
+int shape_delete_cmd();
+inline int shp_delete_ask() { return shape_delete_cmd(); }
+
+// The user points at the new origin of the edited shape (prompt 707).
+int shape_origin_set();
+inline int shp_origin_set() { return shape_origin_set(); }
+
+// Place outline lines or arcs (prompt 57). Return 1.
+int shape_line_cmd();
+int shape_arc_cmd();
+inline int shp_place_line() { return shape_line_cmd(); }
+inline int shp_place_arc() { return shape_arc_cmd(); }
+
+// Edit Move, Change and Delete (prompts 373, 372, 374). Return 1.
+int shape_move_cmd();
+int shape_change_cmd();
+int shape_delete_obj_cmd();
+inline int shp_edit_move() { return shape_move_cmd(); }
+inline int shp_edit_change() { return shape_change_cmd(); }
+inline int shp_edit_delete() { return shape_delete_obj_cmd(); }
+
+// Places a row of pads (the Place pads command): without `fixed` it shows
+// message 52 with the pad number and the pad code and asks for the first
+// position; pitches in the unit steps of their letters ('I' mils, 'M'
+// hundredths of a millimetre, else design units). `name` is increased in
+// place. 0 when a pad was refused, else 1.
+int shape_pads_place(int fixed, int32_t x, int32_t y, int step, char* name, int first, int last,
+                     int32_t x_pitch, char x_unit, int32_t y_pitch, char y_unit, int number_part);
+inline int shape_pad_row_place(int fixed, int32_t x, int32_t y, int step, char* name, int first,
+                               int last, int32_t x_pitch, char x_unit, int32_t y_pitch, char y_unit,
+                               int number_part) {
+  return shape_pads_place(fixed, x, y, step, name, first, last, x_pitch, x_unit, y_pitch, y_unit,
+                          number_part);
+}
