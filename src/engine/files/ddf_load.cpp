@@ -367,18 +367,9 @@ int ddf_load(const char* path) {
 
   int result = 0;
   char token[80];
-  // Records read, and whether text stood where the first record should
-  // start: a file of text without any record is not a design (opened as an
-  // empty one, a save would write over the user's file).
-  int records = 0;
-  bool stray_text = false;
   for (;;) {
-    token[0] = 0;
     if (scan_token(st.scan, token, "*", sizeof token) != 0) break;
-    if (scan_terminator(st.scan) != '*') {
-      stray_text = token[0] != 0;
-      break;
-    }
+    if (scan_terminator(st.scan) != '*') break;
     const int line = st.scan->line;
     const int c = scan_getc(st.scan);
     if (c < 0) break;
@@ -398,11 +389,6 @@ int ddf_load(const char* path) {
       result = DDF_LOAD_VERSION;
       break;
     }
-    ++records;
-  }
-  if (result == 0 && records == 0 && stray_text && scan_stopped(st.scan) == SCAN_STOPPED_NO) {
-    report_bad_record(file, 1, 'P');
-    result = BAD;
   }
   if (scan_stopped(st.scan) != SCAN_STOPPED_NO) {
     if (scan_stopped(st.scan) == SCAN_STOPPED_ABORT)

@@ -57,9 +57,7 @@ std::string ddf_record_kind(int letter);
 // Loads the design file at path. 0 loaded (also: a path with a wildcard,
 // nothing changed); DDF_LOAD_MISSING the file and its placement file are
 // missing (the design is left as it was); DDF_LOAD_VERSION an unsupported
-// version; -1 or -2 a bad record (-2 also for a file of text without any
-// record: it is no design; an empty or blank file loads as an empty design).
-// Its messages name the path; the design's
+// version; -1 or -2 a bad record. Its messages name the path; the design's
 // name (design_path) is left to the caller (design_load names it), except
 // that a failed load leaves the design unnamed. The placement fallback's
 // logs go beside the design's name.

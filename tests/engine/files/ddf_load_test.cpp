@@ -263,27 +263,6 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndKindAndLeaveAnEmptyUnnamedDe
   }
 }
 
-// A text that holds no record at all is no design: opened as an empty one,
-// a save would write over the user's file. A blank file still opens empty.
-TEST_F(DdfLoad, TextWithoutAnyRecordIsRefusedAndABlankFileOpensEmpty) {
-  const std::string empty = empty_dump();
-  for (const char* text : {"hello world\nthis is not a design\n", "P TEST 4 80\n", "x"}) {
-    SCOPED_TRACE(text);
-    host.clear_log();
-    EXPECT_EQ(load_text(text, "NOTES.ddf"), -2);
-    ASSERT_EQ(host.warnings().size(), 1u);
-    EXPECT_EQ(host.warnings()[0],
-              error_fmt(ERR_DESIGN_NOT_READ, std::string("NOTES.ddf"), std::string("header"), 1));
-    EXPECT_TRUE(design_path.empty());
-    EXPECT_EQ(dump_design(), empty);
-  }
-  for (const char* text : {"", "\n\n  \n"}) {
-    host.clear_log();
-    EXPECT_EQ(load_text(text, "BLANK.ddf"), 0);
-    EXPECT_TRUE(host.warnings().empty());
-  }
-}
-
 TEST_F(DdfLoad, VersionsOutsideTheRangeAreRefusedWithError30) {
   for (const char* version : {"4 81", "2 20", "5 0", "1 99", "4 -1"}) {
     SCOPED_TRACE(version);
@@ -293,9 +272,9 @@ TEST_F(DdfLoad, VersionsOutsideTheRangeAreRefusedWithError30) {
     EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_DESIGN_VERSION)), std::string::npos);
     EXPECT_TRUE(design_path.empty());
   }
-  // An empty file is an empty design (text without a record is refused,
-  // below).
+  // An empty file, or one without a record, is an empty design.
   EXPECT_EQ(load_text(""), 0);
+  EXPECT_EQ(load_text("no records here\n"), 0);
   EXPECT_EQ(txt_list, nullptr);
   EXPECT_EQ(tech_get(240, PAD_GROUP_TOP, TECH_X1), 0);
 }
