@@ -41,13 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!fuzz::memfile_put(data, size)) return 0;
   if (cmp_count() != 4) make_design();
   if (net_import_file(fuzz::memfile_path().c_str(), 1) != 0) std::abort();
-  pad_for_each([](pad_handle* h) {
-    if (h->pad->flags & 0xC0) std::abort();
-    return 0;
-  });
-  net_for_each([](net_rec* r, uint32_t) {
-    if (r->flags & 0xC0) std::abort();
-  });
+  pad_for_each(
+      [](pad_handle* h, void*) {
+        if (h->pad->flags & 0xC0) std::abort();
+        return 0;
+      },
+      nullptr);
+  net_for_each(
+      [](net_rec* r, uint32_t, void*) {
+        if (r->flags & 0xC0) std::abort();
+      },
+      nullptr);
   if (net_count > 100000) make_design();
   return 0;
 }
