@@ -41,6 +41,7 @@
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
+#include "engine/edit/expand.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/picks.h"
@@ -110,5 +111,6 @@ void engine_reset_all() {
   disp_hooks_reset();
   redraw_reset();
   engine_dialogs_reset();
+  expand_reset();
   host_reset_all();
 }
