@@ -20,10 +20,15 @@
 #include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
+#include "engine/disp/draw.h"
+#include "engine/engine_life.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/display_board.h"
 #include "support/engine/edit_oracles.h"
 #include "support/engine/flag_oracle.h"
 #include "support/engine/random_board.h"
+#include "support/engine/screen_check.h"
+#include "support/engine/scripted_engine_backend.h"
 
 namespace zt {
 namespace {
@@ -308,6 +313,45 @@ TEST_F(TrimTest, TheRegisteredCutTakesTheWindow) {
   EXPECT_EQ(got[1], -100);
   EXPECT_EQ(got[2], -100);
   EXPECT_EQ(got[3], 400);
+}
+
+// With drawing on, what a trim removes is erased and what it puts back is
+// drawn: the view equals a fresh redraw afterwards.
+class TrimScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_start();
+    display_board(4);
+    ui.set_view_mapping(-200, -200, 1000);
+    ui.paint();
+  }
+  void TearDown() override { engine_exit(0); }
+  scripted_engine_backend ui;
+};
+
+TEST_F(TrimScreen, TrimsDrawWhatTheyChange) {
+  pad_handle* v = pad_new(100, 1500, nullptr, 3, 240, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+  ASSERT_NE(v, nullptr);
+  pad_draw(v);
+  v = pad_new(900, 1500, nullptr, 3, 240, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+  ASSERT_NE(v, nullptr);
+  pad_draw(v);
+  trc_handle* h = trc_insert_seg(-100, 1500, 1300, 1500, 1, 3, 0, 0);
+  ASSERT_NE(h, nullptr);
+  const trc_handle seg = *h;
+  trc_draw(&seg, 0);
+  garc* g = arc_new(600, 800, 300, 0, 11520);
+  h = trc_store_arc(g, 1, 3, 0, 0);
+  arc_free(g);
+  ASSERT_NE(h, nullptr);
+  const trc_handle arc = *h;
+  trc_draw(&arc, 0);
+  ASSERT_EQ(screen_check(ui), "");
+  EXPECT_EQ(trc_trim_free_ends(&seg, 1), 1);
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(trc_arc_cut(&arc, 2000, 4000, 1, 3, 0, 0, 1), 1);
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
 }
 
 // Seeded random boards: trimming the free ends of every object never leaves
