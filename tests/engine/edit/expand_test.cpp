@@ -315,7 +315,7 @@ TEST_P(ExpandRandomTest, ExtentsAreClearAndMaximal) {
   std::mt19937 rng(GetParam() * 7919u + 1);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const int32_t dirs[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
-  int found = 0;
+  int found = 0, ends_checked = 0;
   for (int i = 0; i < 300; ++i) {
     const int32_t x = uni(-600, 600), y = uni(-600, 600);
     const int d = uni(0, 3);
@@ -348,6 +348,7 @@ TEST_P(ExpandRandomTest, ExtentsAreClearAndMaximal) {
                                : r.e.x2 != std::max(in.x1, in.x2);
     // The result's end 1 is the one with the smaller x (y when vertical).
     const int32_t ux = vertical ? 0 : 1, uy = vertical ? 1 : (sx == 0 ? 0 : sy * sx);
+    ends_checked += (cut1 ? 1 : 0) + (cut2 ? 1 : 0);
     if (cut1) {
       lo.x1 -= ux, lo.y1 -= uy;
       EXPECT_EQ(drc_check_seg(lo.x1, lo.y1, lo.x2, lo.y2, layer, net, code), 0) << "end 1";
@@ -358,6 +359,7 @@ TEST_P(ExpandRandomTest, ExtentsAreClearAndMaximal) {
     }
   }
   EXPECT_GT(found, 10);
+  EXPECT_GT(ends_checked, 10);
   EXPECT_EQ(dump_design(), before);  // nothing stored or changed
   EXPECT_TRUE(no_borrowed_bit_left());
 }
