@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "engine/db/drc.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/pad_sweep.h"
@@ -25,7 +26,6 @@
 #include "engine/db/text.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/db/drc.h"
 #include "engine/edit/trace_edit.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
@@ -190,10 +190,14 @@ void text_visit(txt_rec* t, void* context) {
   const int32_t e1 = e.e1, e2 = e.e2;
   cut(e, o, false);
   // A text clears the limiter of the end it cut.
-  if (e.e1 != e1) limits[0] = expand_limit{};
-  else limits[0] = keep[0];
-  if (e.e2 != e2) limits[1] = expand_limit{};
-  else limits[1] = keep[1];
+  if (e.e1 != e1)
+    limits[0] = expand_limit{};
+  else
+    limits[0] = keep[0];
+  if (e.e2 != e2)
+    limits[1] = expand_limit{};
+  else
+    limits[1] = keep[1];
 }
 
 int32_t clamp_area(int64_t v, int64_t limit) {
@@ -292,13 +296,11 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
   const int group = pad_layer_group(layer);
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
-  pad_sweep(ax, ay, bx, by, 0,
-            clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach), layer, pad_visit,
-            &e);
+  pad_sweep(ax, ay, bx, by, 0, clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach),
+            layer, pad_visit, &e);
   // Copper of the layer.
   if (!e.failed) {
-    const int64_t m =
-        int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
+    const int64_t m = int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
     trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), layer, TRC_ALL & ~TRC_POLY, copper_visit, &e);
   }
   // The board outline.
@@ -348,8 +350,10 @@ int seg_side_lines(const trc_handle* object, side_line* a, side_line* b, int32_t
       // Shift the key by k x sqrt 2 rounded up: half of it in x, half in y.
       const int64_t key = (int64_t{k} * 14142 + 9999) / 10000;
       const int64_t h = (key + 1) / 2;
-      if (kind == TRC_D45) ox = -h, oy = h;  // direction (1, 1): left is (-1, 1)
-      else ox = -h, oy = -h;                 // direction (1, -1): left is (-1, -1)
+      if (kind == TRC_D45)
+        ox = -h, oy = h;  // direction (1, 1): left is (-1, 1)
+      else
+        ox = -h, oy = -h;  // direction (1, -1): left is (-1, -1)
       break;
     }
     default: {
@@ -358,8 +362,10 @@ int seg_side_lines(const trc_handle* object, side_line* a, side_line* b, int32_t
       if (len == 0) return 0;
       int64_t ax = div_near(std::llabs(dy) * k, len), ay = div_near(std::llabs(dx) * k, len);
       while (ax * ax + ay * ay < int64_t{k} * k) {
-        if (ax * std::llabs(dx) <= ay * std::llabs(dy)) ++ax;
-        else ++ay;
+        if (ax * std::llabs(dx) <= ay * std::llabs(dy))
+          ++ax;
+        else
+          ++ay;
       }
       ox = dy > 0 ? -ax : ax;
       oy = dx > 0 ? ay : -ay;

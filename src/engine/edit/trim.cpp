@@ -141,8 +141,8 @@ void pad_point(const contact_rec* c, int kind, int32_t* x, int32_t* y) {
 // The window as a temporary object (the arc itself for arcs).
 trc_handle* window_piece(const trim_work& t, const trc_handle* h) {
   if (t.kind == TRC_ARC) return trc_dup(h);
-  trc_handle* w = trc_make_seg(t.wx1, t.wy1, t.wx2, t.wy2, static_cast<int>(h->layer),
-                               h->rec->net, h->rec->code, TRC_VARIABLE);
+  trc_handle* w = trc_make_seg(t.wx1, t.wy1, t.wx2, t.wy2, static_cast<int>(h->layer), h->rec->net,
+                               h->rec->code, TRC_VARIABLE);
   return w;
 }
 
@@ -173,8 +173,8 @@ bool put_back(trc_handle* h) {
   } else {
     int32_t x1, y1, x2, y2;
     trc_seg_ends(copy, &x1, &y1, &x2, &y2);
-    trc_insert_seg(x1, y1, x2, y2, static_cast<int>(copy->layer), copy->rec->net,
-                   copy->rec->code, copy->rec->flags);
+    trc_insert_seg(x1, y1, x2, y2, static_cast<int>(copy->layer), copy->rec->net, copy->rec->code,
+                   copy->rec->flags);
   }
   trc_free_seg(copy);
   return false;
@@ -243,11 +243,15 @@ void narrow_by_pads(trim_work& t, const trc_handle* h, int side, bool inside_box
     // the bound being moved. Otherwise a contact is clamped into the window.
     if ((inside_box || t.kind == TRC_VEC) && (p < w1 || p > w2)) continue;
     if (side == 2 && p > w1) {
-      if (p >= w2) set_w1(t, t.wx2, t.wy2);
-      else set_w1(t, x, y);
+      if (p >= w2)
+        set_w1(t, t.wx2, t.wy2);
+      else
+        set_w1(t, x, y);
     } else if (side == 1 && p < w2) {
-      if (p <= w1) set_w2(t, t.wx1, t.wy1);
-      else set_w2(t, x, y);
+      if (p <= w1)
+        set_w2(t, t.wx1, t.wy1);
+      else
+        set_w2(t, x, y);
     }
   }
   pad_contacts_free(list);
@@ -399,8 +403,10 @@ int trc_cut_back_end(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t
   if (put_back(&h) && !window_empty(t)) {
     // The window reaches out to the object's own end.
     if (t.kind == TRC_ARC) {
-      if (side == 1) t.a1 = t.arc->start;
-      else t.a2 = t.arc->end;
+      if (side == 1)
+        t.a1 = t.arc->start;
+      else
+        t.a2 = t.arc->end;
     } else if (side == 1) {
       t.wx1 = t.x1, t.wy1 = t.y1;
     } else {

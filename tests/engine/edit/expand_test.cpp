@@ -299,8 +299,8 @@ class ExpandRandomTest : public ExpandTest, public ::testing::WithParamInterface
 
 TEST_P(ExpandRandomTest, ExtentsAreClearAndMaximal) {
   random_board_options o;
-  o.kinds = {random_kind::hor, random_kind::ver, random_kind::d45, random_kind::d135,
-             random_kind::vec, random_kind::arc};
+  o.kinds = {random_kind::hor,  random_kind::ver, random_kind::d45,
+             random_kind::d135, random_kind::vec, random_kind::arc};
   o.copper = 40;
   o.texts = 3;
   o.pads = 15;
@@ -342,10 +342,10 @@ TEST_P(ExpandRandomTest, ExtentsAreClearAndMaximal) {
     const int32_t sx = dirs[d][0], sy = dirs[d][1];
     const bool vertical = d == 1;
     ext lo = r.e, hi = r.e;
-    const bool cut1 = vertical ? r.e.y1 != std::min(in.y1, in.y2)
-                               : r.e.x1 != std::min(in.x1, in.x2);
-    const bool cut2 = vertical ? r.e.y2 != std::max(in.y1, in.y2)
-                               : r.e.x2 != std::max(in.x1, in.x2);
+    const bool cut1 =
+        vertical ? r.e.y1 != std::min(in.y1, in.y2) : r.e.x1 != std::min(in.x1, in.x2);
+    const bool cut2 =
+        vertical ? r.e.y2 != std::max(in.y1, in.y2) : r.e.x2 != std::max(in.x1, in.x2);
     // The result's end 1 is the one with the smaller x (y when vertical).
     const int32_t ux = vertical ? 0 : 1, uy = vertical ? 1 : (sx == 0 ? 0 : sy * sx);
     ends_checked += (cut1 ? 1 : 0) + (cut2 ? 1 : 0);

@@ -17,11 +17,11 @@
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/disp/draw.h"
+#include "engine/engine_life.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
-#include "engine/disp/draw.h"
-#include "engine/engine_life.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/display_board.h"
 #include "support/engine/edit_oracles.h"
@@ -69,7 +69,8 @@ std::string copper_lines() { return layer_lines(1); }
 std::string copper_of(const std::vector<std::vector<int32_t>>& segs) {
   for (const auto& s : segs) EXPECT_NE(trc_insert_seg(s[0], s[1], s[2], s[3], 2, 1, 0, 0), nullptr);
   std::string lines = layer_lines(2);
-  for (size_t at = 0; (at = lines.find("L2 ", at)) != std::string::npos; at += 3) lines[at + 1] = '1';
+  for (size_t at = 0; (at = lines.find("L2 ", at)) != std::string::npos; at += 3)
+    lines[at + 1] = '1';
   trc_layer_clear(2);
   return lines;
 }
@@ -168,9 +169,9 @@ TEST_F(TrimTest, CutBackFromAPadToTheFirstJunction) {
   b.seg(-2000, -100, -800, -100);
   const trc_handle h = b.last();
   EXPECT_EQ(trc_cut_back_ends(&h, 1, 0), 1);
-  EXPECT_EQ(copper_lines(), copper_of({{-1600, -100, -1600, 400},
-                                       {-1200, -100, -1200, 400},
-                                       {-1600, -100, -800, -100}}));
+  EXPECT_EQ(
+      copper_lines(),
+      copper_of({{-1600, -100, -1600, 400}, {-1200, -100, -1200, 400}, {-1600, -100, -800, -100}}));
   // Cutting the second end back (bit 1) of what is left: from x = -800 back
   // to the junction at -1200.
   std::vector<trc_handle> now = copper();
@@ -360,8 +361,8 @@ class TrimRandomTest : public TrimTest, public ::testing::WithParamInterface<uin
 
 TEST_P(TrimRandomTest, ConnectivityNotWorse) {
   random_board_options o;
-  o.kinds = {random_kind::hor, random_kind::ver, random_kind::d45, random_kind::d135,
-             random_kind::vec, random_kind::arc};
+  o.kinds = {random_kind::hor,  random_kind::ver, random_kind::d45,
+             random_kind::d135, random_kind::vec, random_kind::arc};
   o.pad_mix = random_pads::plain;
   o.th = TH;
   o.smd = SMD;
