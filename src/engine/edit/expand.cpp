@@ -346,16 +346,12 @@ int seg_side_lines(const trc_handle* object, side_line* a, side_line* b, int32_t
       ox = -k;
       break;
     case TRC_D45:
-    case TRC_D135: {
-      // Shift the key by k x sqrt 2 rounded up: half of it in x, half in y.
-      const int64_t key = (int64_t{k} * 14142 + 9999) / 10000;
-      const int64_t h = (key + 1) / 2;
-      if (kind == TRC_D45)
-        ox = -h, oy = h;  // direction (1, 1): left is (-1, 1)
-      else
-        ox = -h, oy = -h;  // direction (1, -1): left is (-1, -1)
+    case TRC_D135:
+      // The key shifted by k x sqrt 2 rounded to nearest, through x alone:
+      // the left side of both diagonals (directions (1, 1) and (1, -1)) has
+      // the smaller key.
+      ox = -((int64_t{k} * 14142 + 5000) / 10000);
       break;
-    }
     default: {
       const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
       const int64_t len = (isqrt100(dx * dx + dy * dy) + 50) / 100;

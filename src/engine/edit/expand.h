@@ -39,8 +39,8 @@ struct side_line {
 
 // The two lines parallel to a straight or any-angle trace object at distance
 // k on either side (a first, b second): horizontal and vertical objects
-// shifted in y or x by k, diagonals in their key by k x sqrt 2 (rounded up to
-// the key's grid), any-angle objects by the perpendicular offset rounded to
+// shifted in y or x by k, diagonals in their key by k x sqrt 2 (rounded to
+// nearest), any-angle objects by the perpendicular offset rounded to
 // the nearest unit and then grown until it is at least k long. Line a lies on
 // the left of the object's direction from its first end to its second, line
 // b on the right. 1, or 0 for an arc or polygon.

@@ -283,11 +283,16 @@ TEST_F(ExpandTest, SideLinesLieAtTheDistance) {
   EXPECT_EQ(a.y1, 30);
   EXPECT_EQ(c.x2, 340);
   EXPECT_EQ(c.y2, 370);
-  b.seg(0, 0, 100, 100);  // D45: key shifted by 50 x 1.4142 up = 71, 36 each way
+  b.seg(0, 0, 100, 100);  // D45: key shifted by 50 x 1.4142 = 71
   h = b.last();
   ASSERT_EQ(seg_side_lines(&h, &a, &c, 50), 1);
-  EXPECT_EQ(int64_t{a.x1} - a.y1, -72);
-  EXPECT_EQ(int64_t{c.x1} - c.y1, 72);
+  EXPECT_EQ(int64_t{a.x1} - a.y1, -71);
+  EXPECT_EQ(int64_t{c.x1} - c.y1, 71);
+  b.seg(0, 0, 100, -100);  // D135: the left side has the smaller x + y
+  h = b.last();
+  ASSERT_EQ(seg_side_lines(&h, &a, &c, 50), 1);
+  EXPECT_EQ(int64_t{a.x1} + a.y1, -71);
+  EXPECT_EQ(int64_t{c.x2} + c.y2, 71);
 }
 
 // Seeded random boards (straight pieces, vectors, arcs, pads turned in
