@@ -54,6 +54,27 @@ static_assert(sizeof(flood_item) <= CONN_FLOOD_ITEM_BYTES);
 
 struct kept_index;
 
+// The contact lists the floods of one net's build asked for, kept for the
+// floods after them: the copper at a pad on a layer, the pads at a copper
+// object and the copper at a copper object, each as the handles of its
+// entries in list order. While the connection lists are being built no copper
+// changes but for the polygons the contact lists split (never merged back
+// before the build ends), so a list asked for again is the same list as long
+// as building it split no polygon and no polygon of it (or the object
+// itself) that was whole then has been split since: a split moves islands of
+// a whole polygon to a new record, which meets only what the polygon met.
+struct contact_memo {
+  struct list {
+    bool valid = false;
+    std::vector<trc_handle> copper;
+    std::vector<pad_handle> pads;
+    std::vector<const trc_rec*> whole;  // whole polygons when it was made
+  };
+  std::unordered_map<const pad_rec*, std::vector<list>> pad_copper;  // by layer
+  std::unordered_map<const trc_rec*, list> copper_pads;
+  std::unordered_map<const trc_rec*, list> copper_copper;
+};
+
 // What the floods of one net's build (or of one connection test) work with:
 // the width term W of the net, the connections kept for the net so far (the
 // flood follows them) and the objects the floods marked since the marks
@@ -67,6 +88,9 @@ struct net_work {
   const kept_index* index = nullptr;
   std::vector<pad_rec*> marked_pads;
   std::vector<trc_rec*> marked_copper;
+  // The contact lists kept for this net's floods (null: every flood asks
+  // the store).
+  contact_memo* memo = nullptr;
 };
 
 // One flood: its queue, its target and the best candidate so far, on the
@@ -326,6 +350,69 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
   }
 }
 
+// ---- Kept contact lists -------------------------------------------------------------------
+
+bool memo_current(const contact_memo::list& m) {
+  if (!m.valid) return false;
+  for (const trc_rec* p : m.whole)
+    if (p->flags & TRC_SPLIT) return false;
+  return true;
+}
+
+// Fills the memo from a contact list just built (self: the object the list
+// is of, when it is copper) and frees the list; before: the split count when
+// the list was begun.
+void memo_take(contact_memo::list& m, contact_rec* list, const trc_handle* self, bool pads,
+               uint64_t before) {
+  m.copper.clear();
+  m.pads.clear();
+  m.whole.clear();
+  auto note = [&m](const trc_handle* h) {
+    if ((h->kind & static_cast<uint8_t>(~TRC_UNSTORED)) == TRC_POLY && h->rec &&
+        !(h->rec->flags & TRC_SPLIT))
+      m.whole.push_back(h->rec);
+  };
+  if (self) note(self);
+  for (const contact_rec* c = list; c; c = c->next) {
+    if (c->trc) {
+      m.copper.push_back(*c->trc);
+      note(c->trc);
+    }
+    if (c->pad) m.pads.push_back(*c->pad);
+  }
+  if (pads)
+    pad_contacts_free(list);
+  else
+    contacts_free(list);
+  m.valid = contacts_splits_made() == before;
+}
+
+const contact_memo::list& memo_pad_copper(contact_memo& memo, const pad_handle* p, int layer) {
+  std::vector<contact_memo::list>& v = memo.pad_copper[p->pad];
+  if (v.size() <= static_cast<size_t>(layer)) v.resize(static_cast<size_t>(layer) + 1);
+  contact_memo::list& m = v[static_cast<size_t>(layer)];
+  if (memo_current(m)) return m;
+  const uint64_t before = contacts_splits_made();
+  memo_take(m, pad_contacts(p, TRC_ALL, layer), nullptr, false, before);
+  return m;
+}
+
+const contact_memo::list& memo_copper_pads(contact_memo& memo, const trc_handle* t) {
+  contact_memo::list& m = memo.copper_pads[t->rec];
+  if (memo_current(m)) return m;
+  const uint64_t before = contacts_splits_made();
+  memo_take(m, trc_pad_contacts(t), t, true, before);
+  return m;
+}
+
+const contact_memo::list& memo_copper_copper(contact_memo& memo, const trc_handle* t) {
+  contact_memo::list& m = memo.copper_copper[t->rec];
+  if (memo_current(m)) return m;
+  const uint64_t before = contacts_splits_made();
+  memo_take(m, trc_contacts(t), t, false, before);
+  return m;
+}
+
 // ---- Flood ------------------------------------------------------------------------------
 
 int flood(flood_state& f, int early_stop) {
@@ -347,6 +434,11 @@ int flood(flood_state& f, int early_stop) {
       if (!(early_stop && joined)) {
         for (int l = 1; l <= num_layers && l <= 32; ++l) {
           if (!(p->pad->mask & layer_bit(l))) continue;
+          if (f.work->memo) {
+            for (const trc_handle& h : memo_pad_copper(*f.work->memo, p, l).copper)
+              push_copper(f, &h);
+            continue;
+          }
           contact_rec* list = pad_contacts(p, TRC_ALL, l);
           for (const contact_rec* c = list; c; c = c->next) push_copper(f, c->trc);
           contacts_free(list);
@@ -365,6 +457,14 @@ int flood(flood_state& f, int early_stop) {
         if (t->kind == TRC_HOR || t->kind == TRC_VER)
           approach_seg(f, t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
                        static_cast<int>(t->layer), t->kind);
+      }
+      if (f.work->memo) {
+        for (const pad_handle& h : memo_copper_pads(*f.work->memo, t).pads) push_pad(f, &h);
+        if (!(early_stop && joined))
+          for (const trc_handle& h : memo_copper_copper(*f.work->memo, t).copper)
+            push_copper(f, &h);
+        item_free(it);
+        continue;
       }
       contact_rec* pads = trc_pad_contacts(t);
       for (const contact_rec* c = pads; c; c = c->next) push_pad(f, c->pad);
@@ -1117,6 +1217,11 @@ conn_rec* conn_net_make(conn_rec* list, int32_t width) {
   if (!conn_plane_split(&work, width)) work = conn_chain(work, width);
   net_work w;
   w.width = width;
+  // While the lists are being built the floods of the net share the contact
+  // lists they asked for (outside a build the contact lists merge their
+  // polygons back as they are freed, so nothing is kept).
+  contact_memo memo;
+  if (conn_building()) w.memo = &memo;
   kept_index kept(&w.kept);
   // The flood finds the kept connections through the index while this net
   // is built.

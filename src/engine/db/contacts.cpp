@@ -39,6 +39,8 @@ struct split_entry {
   std::vector<trc_poly*> waiting;
 };
 std::vector<split_entry> splits;
+// Polygons split so far (contacts_splits_made).
+uint64_t split_count = 0;
 
 std::vector<split_entry>::iterator split_of(const trc_poly* p) {
   return std::find_if(splits.begin(), splits.end(),
@@ -161,6 +163,7 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   *far_tail = nullptr;
   p->fill = near_head;
   p->flags |= TRC_SPLIT;
+  ++split_count;
   trc_poly* partner = nullptr;
   if (far_head) {
     gpoly* outline = p->outline ? poly_copy(p->outline) : nullptr;
@@ -272,7 +275,12 @@ void contacts_exit() {
   splits.clear();
 }
 
-void contacts_reset() { contacts_exit(); }
+void contacts_reset() {
+  contacts_exit();
+  split_count = 0;
+}
+
+uint64_t contacts_splits_made() { return split_count; }
 
 contact_rec* contact_add(contact_rec** list, const trc_handle* object, int32_t x, int32_t y) {
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&trc_contact_pool)));

@@ -1,7 +1,9 @@
 #include "engine/db/trc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
@@ -64,17 +66,150 @@ void head_set(trc_rec* r, uint32_t net, int code, int flags) {
   r->sweep = 0;
 }
 
+// ---- Box index of the vector and arc lists ---------------------------------------
+
+// A box in 64-bit coordinates.
+struct box64 {
+  int64_t x1, y1, x2, y2;
+  bool meets(const box64& o) const {
+    return x1 <= x2 && x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2;
+  }
+};
+
+// The records of one vector or arc list in list order with their boxes (a
+// vector's end points, an arc's whole circle), and a grid of cells over
+// them, so that a query near a place looks at the records near it only. The
+// index is made on the first query after the list lost a record (an unlink
+// moves the order of what is left only by taking the record out, but the
+// record's memory may come back as another record); records appended since
+// the index was made are kept after it and looked at one by one until there
+// are too many of them. The records' geometry never changes while they are
+// stored (edits remove and store again).
+struct list_index {
+  bool valid = false;
+  std::vector<trc_listed*> recs;  // list order
+  std::vector<box64> boxes;
+  size_t gridded = 0;  // recs[0, gridded) are in the grid, the rest only in recs
+  int64_t x0 = 0, y0 = 0, cell = 1;
+  int64_t cols = 0, rows = 0;
+  std::vector<uint32_t> cell_first;  // cols * rows + 1 offsets into cell_items
+  std::vector<uint32_t> cell_items;  // record positions, ascending within a cell
+  std::vector<uint32_t> wide;        // records over too many cells: always looked at
+};
+
+list_index list_indexes[TRC_LAYERS][2];
+
+// The index of a list (null for the polygon lists, which are not indexed).
+list_index* index_of(trc_list* l) {
+  const auto at = l - &trc_lists[0][0];
+  if (at < 0 || at >= TRC_LAYERS * 3) return nullptr;
+  const auto li = at % 3;
+  return li == TRC_LIST_POLY ? nullptr : &list_indexes[at / 3][li];
+}
+
+box64 record_box(int li, const trc_listed* r) {
+  if (li == TRC_LIST_VEC) {
+    auto* v = static_cast<const trc_vec*>(r);
+    return {std::min(v->x1, v->x2), std::min(v->y1, v->y2), std::max(v->x1, v->x2),
+            std::max(v->y1, v->y2)};
+  }
+  const garc* a = static_cast<const trc_arc*>(r)->arc;
+  if (!a) return {1, 1, 0, 0};  // meets nothing
+  const int64_t radius = std::abs(int64_t{a->r});
+  return {a->cx - radius, a->cy - radius, a->cx + radius, a->cy + radius};
+}
+
+// Records over more cells than this go to the wide list.
+constexpr int64_t INDEX_WIDE_CELLS = 64;
+
+void index_build(list_index& x, int li, const trc_list* l) {
+  x.recs.clear();
+  x.boxes.clear();
+  x.wide.clear();
+  for (trc_listed* r = l->head; r; r = r->next) {
+    x.recs.push_back(r);
+    x.boxes.push_back(record_box(li, r));
+  }
+  x.gridded = x.recs.size();
+  x.valid = true;
+  const size_t n = x.recs.size();
+  x.cols = x.rows = 0;
+  x.cell_first.assign(1, 0);
+  x.cell_items.clear();
+  if (n == 0) return;
+  int64_t bx1 = INT64_MAX, by1 = INT64_MAX, bx2 = INT64_MIN, by2 = INT64_MIN;
+  for (const box64& b : x.boxes) {
+    if (b.x1 > b.x2) continue;
+    bx1 = std::min(bx1, b.x1), by1 = std::min(by1, b.y1);
+    bx2 = std::max(bx2, b.x2), by2 = std::max(by2, b.y2);
+  }
+  if (bx1 > bx2) return;  // nothing meets anything: the records stay in recs only
+  // About one record a cell.
+  const double area = double(bx2 - bx1 + 1) * double(by2 - by1 + 1);
+  x.cell = std::max<int64_t>(16, static_cast<int64_t>(std::sqrt(area / double(n))));
+  while ((bx2 - bx1) / x.cell + 1 > 4096 || (by2 - by1) / x.cell + 1 > 4096 ||
+         ((bx2 - bx1) / x.cell + 1) * ((by2 - by1) / x.cell + 1) > 4 * int64_t(n) + 64)
+    x.cell *= 2;
+  x.x0 = bx1, x.y0 = by1;
+  x.cols = (bx2 - bx1) / x.cell + 1;
+  x.rows = (by2 - by1) / x.cell + 1;
+  std::vector<uint32_t> count(static_cast<size_t>(x.cols * x.rows) + 1, 0);
+  auto span = [&](const box64& b, int64_t& c1, int64_t& c2, int64_t& r1, int64_t& r2) {
+    c1 = (b.x1 - x.x0) / x.cell, c2 = (b.x2 - x.x0) / x.cell;
+    r1 = (b.y1 - x.y0) / x.cell, r2 = (b.y2 - x.y0) / x.cell;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const box64& b = x.boxes[i];
+    if (b.x1 > b.x2) continue;
+    int64_t c1, c2, r1, r2;
+    span(b, c1, c2, r1, r2);
+    if ((c2 - c1 + 1) * (r2 - r1 + 1) > INDEX_WIDE_CELLS) continue;
+    for (int64_t r = r1; r <= r2; ++r)
+      for (int64_t c = c1; c <= c2; ++c) ++count[static_cast<size_t>(r * x.cols + c) + 1];
+  }
+  for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  x.cell_first = count;
+  x.cell_items.resize(count.back());
+  for (size_t i = 0; i < n; ++i) {
+    const box64& b = x.boxes[i];
+    if (b.x1 > b.x2) continue;
+    int64_t c1, c2, r1, r2;
+    span(b, c1, c2, r1, r2);
+    if ((c2 - c1 + 1) * (r2 - r1 + 1) > INDEX_WIDE_CELLS) {
+      x.wide.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    for (int64_t r = r1; r <= r2; ++r)
+      for (int64_t c = c1; c <= c2; ++c)
+        x.cell_items[count[static_cast<size_t>(r * x.cols + c)]++] = static_cast<uint32_t>(i);
+  }
+}
+
+void index_drop(trc_list* l) {
+  if (list_index* x = index_of(l)) x->valid = false;
+}
+
 void list_reset(trc_list* l) {
   l->head = nullptr;
   l->tail = &l->head;
   l->sweeps = 0;
   l->pending = 0;
+  index_drop(l);
 }
 
 void list_append(trc_list* l, trc_listed* r) {
   r->next = nullptr;
   *l->tail = r;
   l->tail = &r->next;
+  list_index* x = index_of(l);
+  if (!x || !x->valid) return;
+  // Kept after the gridded records until there are too many of them.
+  if (x->recs.size() - x->gridded >= std::max<size_t>(64, x->gridded / 8)) {
+    x->valid = false;
+    return;
+  }
+  x->recs.push_back(r);
+  x->boxes.push_back(record_box(static_cast<int>((l - &trc_lists[0][0]) % 3), r));
 }
 
 // The link that points at the record, or null when it is not in the list.
@@ -85,6 +220,7 @@ trc_listed** list_link(trc_list* l, const trc_listed* r) {
 }
 
 void list_unlink(trc_list* l, trc_listed** link) {
+  index_drop(l);
   trc_listed* r = *link;
   *link = r->next;
   if (l->tail == &r->next) l->tail = link;
@@ -214,6 +350,7 @@ void sweep_end(int layer, int list) {
   if (--l->sweeps > 0 || !l->pending) return;
   // The deferred unlink: every record removed during the sweeps leaves the
   // list; those freed meanwhile go back to their pool.
+  index_drop(l);
   trc_listed** link = &l->head;
   l->tail = &l->head;
   while (*link) {
@@ -621,6 +758,61 @@ int trc_list_walk(int layer, int list, trc_list_fn fn, void* context) {
       break;
     }
     if (&r->next == end) break;
+  }
+  sweep_end(layer, list);
+  return stopped;
+}
+
+int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      trc_list_fn fn, void* context) {
+  if (!layer_ok(layer) || list < 0 || list > 2) return 0;
+  trc_list* l = &trc_lists[layer][list];
+  list_index* x = index_of(l);
+  if (!x) return trc_list_walk(layer, list, fn, context);
+  if (!l->head) return 0;
+  if (!x->valid) index_build(*x, list, l);
+  const box64 q{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  // The records whose boxes meet the box, as positions in list order.
+  std::vector<uint32_t> found;
+  if (x->cols > 0) {
+    const int64_t c1 = std::max<int64_t>(0, q.x1 < x->x0 ? 0 : (q.x1 - x->x0) / x->cell);
+    const int64_t r1 = std::max<int64_t>(0, q.y1 < x->y0 ? 0 : (q.y1 - x->y0) / x->cell);
+    const int64_t c2 = q.x2 < x->x0 ? -1 : std::min(x->cols - 1, (q.x2 - x->x0) / x->cell);
+    const int64_t r2 = q.y2 < x->y0 ? -1 : std::min(x->rows - 1, (q.y2 - x->y0) / x->cell);
+    for (int64_t r = r1; r <= r2; ++r) {
+      for (int64_t c = c1; c <= c2; ++c) {
+        const size_t cell = static_cast<size_t>(r * x->cols + c);
+        for (uint32_t k = x->cell_first[cell]; k < x->cell_first[cell + 1]; ++k) {
+          const uint32_t i = x->cell_items[k];
+          if (x->boxes[i].meets(q)) found.push_back(i);
+        }
+      }
+    }
+    const bool several = c2 > c1 || r2 > r1;
+    for (uint32_t i : x->wide)
+      if (x->boxes[i].meets(q)) found.push_back(i);
+    if (several || !x->wide.empty()) {
+      std::sort(found.begin(), found.end());
+      found.erase(std::unique(found.begin(), found.end()), found.end());
+    }
+  }
+  for (size_t i = x->gridded; i < x->recs.size(); ++i)
+    if (x->boxes[i].meets(q)) found.push_back(static_cast<uint32_t>(i));
+  if (found.empty()) return 0;
+  // The records themselves, taken before any callback runs: a callback may
+  // change the list (and a nested query remake the index); records appended
+  // meanwhile are not visited, those removed stay linked with their mark
+  // until the sweep ends.
+  std::vector<trc_listed*> recs;
+  recs.reserve(found.size());
+  for (uint32_t i : found) recs.push_back(x->recs[i]);
+  sweep_begin(layer, list);
+  int stopped = 0;
+  for (trc_listed* r : recs) {
+    if (!(r->sweep & TRC_MARK_DELETED) && fn(r, context) == 1) {
+      stopped = 1;
+      break;
+    }
   }
   sweep_end(layer, list);
   return stopped;

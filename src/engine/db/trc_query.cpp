@@ -251,7 +251,19 @@ void sweep_layer(query* q, int kinds) {
   for (int li = 0; li < 3 && !q->stopped; ++li) {
     if (!(kinds & list_kinds[li])) continue;
     q->kind = list_kinds[li];
-    trc_list_walk(q->layer, li, list_visit, q);
+    // Only the records whose box meets the query's box can be reported: the
+    // window, the x/y box spanning a corridor, and for any other segment the
+    // window of its end points grown by the margin, where the straight
+    // pieces are looked for too.
+    // Grown by two units, which covers the rounding of the corridor's
+    // exact test.
+    const bool corridor = q->mode == MODE_CORRIDOR;
+    auto grow = [](int32_t v, int d) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+    };
+    trc_list_walk_box(q->layer, li, grow(corridor ? q->bx1 : q->wx1, -2),
+                      grow(corridor ? q->by1 : q->wy1, -2), grow(corridor ? q->bx2 : q->wx2, 2),
+                      grow(corridor ? q->by2 : q->wy2, 2), list_visit, q);
   }
 }
 
