@@ -64,15 +64,23 @@ struct kept_index;
 // itself) that was whole then has been split since: a split moves islands of
 // a whole polygon to a new record, which meets only what the polygon met.
 struct contact_memo {
+  // One kept list: its entries as ranges of the arrays below.
   struct list {
     bool valid = false;
-    std::vector<trc_handle> copper;
-    std::vector<pad_handle> pads;
-    std::vector<const trc_rec*> whole;  // whole polygons when it was made
+    uint32_t copper_at = 0, copper_n = 0;
+    uint32_t pads_at = 0, pads_n = 0;
+    uint32_t whole_at = 0, whole_n = 0;  // whole polygons when it was made
   };
-  std::unordered_map<const pad_rec*, std::vector<list>> pad_copper;  // by layer
-  std::unordered_map<const trc_rec*, list> copper_pads;
-  std::unordered_map<const trc_rec*, list> copper_copper;
+  // By the record's address and what is asked: the layer (1..32) of a pad's
+  // copper list, COPPER_PADS or COPPER_COPPER for a copper object's lists.
+  static constexpr uint64_t COPPER_PADS = 62, COPPER_COPPER = 63;
+  static uint64_t key(const void* rec, uint64_t what) {
+    return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rec)) << 6) | what;
+  }
+  std::unordered_map<uint64_t, list> lists;
+  std::vector<trc_handle> copper;
+  std::vector<pad_handle> pads;
+  std::vector<const trc_rec*> whole;
 };
 
 // What the floods of one net's build (or of one connection test) work with:
@@ -352,34 +360,37 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
 
 // ---- Kept contact lists -------------------------------------------------------------------
 
-bool memo_current(const contact_memo::list& m) {
+bool memo_current(const contact_memo& memo, const contact_memo::list& m) {
   if (!m.valid) return false;
-  for (const trc_rec* p : m.whole)
-    if (p->flags & TRC_SPLIT) return false;
+  for (uint32_t i = 0; i < m.whole_n; ++i)
+    if (memo.whole[m.whole_at + i]->flags & TRC_SPLIT) return false;
   return true;
 }
 
-// Fills the memo from a contact list just built (self: the object the list
-// is of, when it is copper) and frees the list; before: the split count when
-// the list was begun.
-void memo_take(contact_memo::list& m, contact_rec* list, const trc_handle* self, bool pads,
-               uint64_t before) {
-  m.copper.clear();
-  m.pads.clear();
-  m.whole.clear();
-  auto note = [&m](const trc_handle* h) {
+// Fills the kept list from a contact list just built (self: the object the
+// list is of, when it is copper) and frees the contact list; before: the
+// split count when the list was begun. A list made again takes new ranges.
+void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list,
+               const trc_handle* self, bool pads, uint64_t before) {
+  m.copper_at = static_cast<uint32_t>(memo.copper.size());
+  m.pads_at = static_cast<uint32_t>(memo.pads.size());
+  m.whole_at = static_cast<uint32_t>(memo.whole.size());
+  auto note = [&memo](const trc_handle* h) {
     if ((h->kind & static_cast<uint8_t>(~TRC_UNSTORED)) == TRC_POLY && h->rec &&
         !(h->rec->flags & TRC_SPLIT))
-      m.whole.push_back(h->rec);
+      memo.whole.push_back(h->rec);
   };
   if (self) note(self);
   for (const contact_rec* c = list; c; c = c->next) {
     if (c->trc) {
-      m.copper.push_back(*c->trc);
+      memo.copper.push_back(*c->trc);
       note(c->trc);
     }
-    if (c->pad) m.pads.push_back(*c->pad);
+    if (c->pad) memo.pads.push_back(*c->pad);
   }
+  m.copper_n = static_cast<uint32_t>(memo.copper.size()) - m.copper_at;
+  m.pads_n = static_cast<uint32_t>(memo.pads.size()) - m.pads_at;
+  m.whole_n = static_cast<uint32_t>(memo.whole.size()) - m.whole_at;
   if (pads)
     pad_contacts_free(list);
   else
@@ -387,29 +398,23 @@ void memo_take(contact_memo::list& m, contact_rec* list, const trc_handle* self,
   m.valid = contacts_splits_made() == before;
 }
 
+// The kept list of the copper at a pad on a layer, made when it is missing
+// or out of date.
 const contact_memo::list& memo_pad_copper(contact_memo& memo, const pad_handle* p, int layer) {
-  std::vector<contact_memo::list>& v = memo.pad_copper[p->pad];
-  if (v.size() <= static_cast<size_t>(layer)) v.resize(static_cast<size_t>(layer) + 1);
-  contact_memo::list& m = v[static_cast<size_t>(layer)];
-  if (memo_current(m)) return m;
+  contact_memo::list& m = memo.lists[contact_memo::key(p->pad, static_cast<uint64_t>(layer))];
+  if (memo_current(memo, m)) return m;
   const uint64_t before = contacts_splits_made();
-  memo_take(m, pad_contacts(p, TRC_ALL, layer), nullptr, false, before);
+  memo_take(memo, m, pad_contacts(p, TRC_ALL, layer), nullptr, false, before);
   return m;
 }
 
-const contact_memo::list& memo_copper_pads(contact_memo& memo, const trc_handle* t) {
-  contact_memo::list& m = memo.copper_pads[t->rec];
-  if (memo_current(m)) return m;
+// The same for the pads at a copper object (pads set) or its copper.
+const contact_memo::list& memo_copper(contact_memo& memo, const trc_handle* t, bool pads) {
+  contact_memo::list& m = memo.lists[contact_memo::key(
+      t->rec, pads ? contact_memo::COPPER_PADS : contact_memo::COPPER_COPPER)];
+  if (memo_current(memo, m)) return m;
   const uint64_t before = contacts_splits_made();
-  memo_take(m, trc_pad_contacts(t), t, true, before);
-  return m;
-}
-
-const contact_memo::list& memo_copper_copper(contact_memo& memo, const trc_handle* t) {
-  contact_memo::list& m = memo.copper_copper[t->rec];
-  if (memo_current(m)) return m;
-  const uint64_t before = contacts_splits_made();
-  memo_take(m, trc_contacts(t), t, false, before);
+  memo_take(memo, m, pads ? trc_pad_contacts(t) : trc_contacts(t), t, pads, before);
   return m;
 }
 
@@ -434,9 +439,10 @@ int flood(flood_state& f, int early_stop) {
       if (!(early_stop && joined)) {
         for (int l = 1; l <= num_layers && l <= 32; ++l) {
           if (!(p->pad->mask & layer_bit(l))) continue;
-          if (f.work->memo) {
-            for (const trc_handle& h : memo_pad_copper(*f.work->memo, p, l).copper)
-              push_copper(f, &h);
+          if (contact_memo* memo = f.work->memo) {
+            const contact_memo::list& m = memo_pad_copper(*memo, p, l);
+            for (uint32_t i = 0; i < m.copper_n; ++i)
+              push_copper(f, &memo->copper[m.copper_at + i]);
             continue;
           }
           contact_rec* list = pad_contacts(p, TRC_ALL, l);
@@ -458,11 +464,14 @@ int flood(flood_state& f, int early_stop) {
           approach_seg(f, t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
                        static_cast<int>(t->layer), t->kind);
       }
-      if (f.work->memo) {
-        for (const pad_handle& h : memo_copper_pads(*f.work->memo, t).pads) push_pad(f, &h);
-        if (!(early_stop && joined))
-          for (const trc_handle& h : memo_copper_copper(*f.work->memo, t).copper)
-            push_copper(f, &h);
+      if (contact_memo* memo = f.work->memo) {
+        const contact_memo::list& pads = memo_copper(*memo, t, true);
+        for (uint32_t i = 0; i < pads.pads_n; ++i) push_pad(f, &memo->pads[pads.pads_at + i]);
+        if (!(early_stop && joined)) {
+          const contact_memo::list& copper = memo_copper(*memo, t, false);
+          for (uint32_t i = 0; i < copper.copper_n; ++i)
+            push_copper(f, &memo->copper[copper.copper_at + i]);
+        }
         item_free(it);
         continue;
       }

@@ -68,7 +68,7 @@ void head_set(trc_rec* r, uint32_t net, int code, int flags) {
 
 // ---- Box index of the vector and arc lists ---------------------------------------
 
-// A box in 64-bit coordinates.
+// A box in 64-bit coordinates (x1 > x2: meets nothing).
 struct box64 {
   int64_t x1, y1, x2, y2;
   bool meets(const box64& o) const {
@@ -76,8 +76,8 @@ struct box64 {
   }
 };
 
-// The records of one vector or arc list in list order with their boxes (a
-// vector's end points, an arc's whole circle), and a grid of cells over
+// The records of one list in list order with their boxes (a vector's end
+// points, an arc's whole circle, a polygon's outline), and a grid of cells over
 // them, so that a query near a place looks at the records near it only. The
 // index is made on the first query after the list lost a record (an unlink
 // moves the order of what is left only by taking the record out, but the
@@ -97,14 +97,13 @@ struct list_index {
   std::vector<uint32_t> wide;        // records over too many cells: always looked at
 };
 
-list_index list_indexes[TRC_LAYERS][2];
+list_index list_indexes[TRC_LAYERS][3];
 
-// The index of a list (null for the polygon lists, which are not indexed).
-list_index* index_of(trc_list* l) {
+// The index of a list (null for a list outside the store).
+list_index* index_of(const trc_list* l) {
   const auto at = l - &trc_lists[0][0];
   if (at < 0 || at >= TRC_LAYERS * 3) return nullptr;
-  const auto li = at % 3;
-  return li == TRC_LIST_POLY ? nullptr : &list_indexes[at / 3][li];
+  return &list_indexes[at / 3][at % 3];
 }
 
 box64 record_box(int li, const trc_listed* r) {
@@ -112,6 +111,12 @@ box64 record_box(int li, const trc_listed* r) {
     auto* v = static_cast<const trc_vec*>(r);
     return {std::min(v->x1, v->x2), std::min(v->y1, v->y2), std::max(v->x1, v->x2),
             std::max(v->y1, v->y2)};
+  }
+  if (li == TRC_LIST_POLY) {
+    gpoly* outline = static_cast<const trc_poly*>(r)->outline;
+    if (!outline) return {1, 1, 0, 0};  // meets nothing
+    const gbox* b = poly_update_box(outline);
+    return {b->x1, b->y1, b->x2, b->y2};
   }
   const garc* a = static_cast<const trc_arc*>(r)->arc;
   if (!a) return {1, 1, 0, 0};  // meets nothing
@@ -763,17 +768,49 @@ int trc_list_walk(int layer, int list, trc_list_fn fn, void* context) {
   return stopped;
 }
 
+namespace {
+
+// A list of values on the stack while it is short (a walk finds a few
+// records), on the heap beyond.
+template <class T, size_t N>
+class short_list {
+ public:
+  void push_back(T v) {
+    if (size_ < N) {
+      local_[size_++] = v;
+      return;
+    }
+    if (heap_.empty()) heap_.assign(local_, local_ + N);
+    heap_.push_back(v);
+    ++size_;
+  }
+  T* begin() { return heap_.empty() ? local_ : heap_.data(); }
+  T* end() { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void resize_down(size_t n) {
+    size_ = n;
+    if (!heap_.empty()) heap_.resize(n);
+  }
+
+ private:
+  T local_[N];
+  std::vector<T> heap_;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
 int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       trc_list_fn fn, void* context) {
   if (!layer_ok(layer) || list < 0 || list > 2) return 0;
   trc_list* l = &trc_lists[layer][list];
   list_index* x = index_of(l);
-  if (!x) return trc_list_walk(layer, list, fn, context);
   if (!l->head) return 0;
   if (!x->valid) index_build(*x, list, l);
   const box64 q{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
   // The records whose boxes meet the box, as positions in list order.
-  std::vector<uint32_t> found;
+  short_list<uint32_t, 64> found;
   if (x->cols > 0) {
     const int64_t c1 = std::max<int64_t>(0, q.x1 < x->x0 ? 0 : (q.x1 - x->x0) / x->cell);
     const int64_t r1 = std::max<int64_t>(0, q.y1 < x->y0 ? 0 : (q.y1 - x->y0) / x->cell);
@@ -793,7 +830,7 @@ int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, i
       if (x->boxes[i].meets(q)) found.push_back(i);
     if (several || !x->wide.empty()) {
       std::sort(found.begin(), found.end());
-      found.erase(std::unique(found.begin(), found.end()), found.end());
+      found.resize_down(static_cast<size_t>(std::unique(found.begin(), found.end()) - found.begin()));
     }
   }
   for (size_t i = x->gridded; i < x->recs.size(); ++i)
@@ -803,8 +840,7 @@ int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, i
   // change the list (and a nested query remake the index); records appended
   // meanwhile are not visited, those removed stay linked with their mark
   // until the sweep ends.
-  std::vector<trc_listed*> recs;
-  recs.reserve(found.size());
+  short_list<trc_listed*, 64> recs;
   for (uint32_t i : found) recs.push_back(x->recs[i]);
   sweep_begin(layer, list);
   int stopped = 0;
@@ -990,6 +1026,15 @@ const char* trc_store_check() {
       }
       if (link != l->tail && error.empty())
         error = "layer " + std::to_string(layer) + ": list tail out of step";
+      // The box index holds each record with the box it has now: a stored
+      // record's geometry is never changed in place.
+      const list_index& x = list_indexes[layer][li];
+      for (size_t i = 0; x.valid && i < x.recs.size() && error.empty(); ++i) {
+        const box64 now = record_box(li, x.recs[i]);
+        const box64& kept = x.boxes[i];
+        if (now.x1 != kept.x1 || now.y1 != kept.y1 || now.x2 != kept.x2 || now.y2 != kept.y2)
+          error = "layer " + std::to_string(layer) + ": a listed record changed in place";
+      }
       if (li == TRC_LIST_VEC) {
         for (const trc_listed* r = l->head; r; r = r->next) {
           auto* v = static_cast<const trc_vec*>(r);

@@ -242,10 +242,12 @@ void trc_poly_sweep_end(int layer);
 using trc_list_fn = int (*)(trc_listed* record, void* context);
 int trc_list_walk(int layer, int list, trc_list_fn fn, void* context);
 // The same over the records whose box meets the box (x1, y1)-(x2, y2): a
-// vector's end points, an arc's whole circle (polygon lists: every record,
-// as trc_list_walk). The vector and arc lists keep an index of those boxes
-// (made on the first walk after a record left the list), so such a walk
-// looks only at the records near the box, in list order.
+// vector's end points, an arc's whole circle, a polygon's outline box. Each
+// list keeps an index of those boxes (made on the first such walk after a
+// record left the list), so such a walk looks only at the records near the
+// box, in list order. A stored record's geometry (a polygon's outline
+// included) is never changed in place: edits take it out and store it
+// again (trc_store_check tells).
 int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       trc_list_fn fn, void* context);
 

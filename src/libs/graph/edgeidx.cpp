@@ -187,8 +187,14 @@ size_t ray_row(const gedge_index* ix, int64_t y) {
 void build_rays(const gedge_index* ix) {
   const auto n = static_cast<uint32_t>(ix->xs.size());
   const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
-  auto ylo = [ix, n](uint32_t i) { return std::min(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
-  auto yhi = [ix, n](uint32_t i) { return std::max(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
+  // Each edge's y span and least x, once.
+  std::vector<int32_t> ylo(n), yhi(n), min_x(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    ylo[i] = std::min(ix->ys[i], ix->ys[j]);
+    yhi[i] = std::max(ix->ys[i], ix->ys[j]);
+    min_x[i] = std::min(ix->xs[i], ix->xs[j]);
+  }
   // About four edges a row, with fewer rows when the edges are so tall that
   // the lists would hold more than eight entries an edge.
   int64_t rows = std::clamp<int64_t>(n / 4, 1, 65536);
@@ -196,27 +202,31 @@ void build_rays(const gedge_index* ix) {
     ix->ray_y0 = ix->y1;
     ix->ray_h = (height + rows - 1) / rows;
     uint64_t entries = 0;
-    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi(i)) - ray_row(ix, ylo(i)) + 1;
+    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi[i]) - ray_row(ix, ylo[i]) + 1;
     if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
   const size_t count = ray_row(ix, ix->y2) + 1;
   ix->ray_start.assign(count + 1, 0);
   for (uint32_t i = 0; i < n; ++i)
-    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r) ++ix->ray_start[r + 1];
+    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) ++ix->ray_start[r + 1];
   for (size_t r = 0; r < count; ++r) ix->ray_start[r + 1] += ix->ray_start[r];
-  ix->ray_edges.resize(ix->ray_start[count]);
+  // Each row's edges by least x, then by number: as keys holding both.
+  std::vector<uint64_t> keys(ix->ray_start[count]);
   std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
-  for (uint32_t i = 0; i < n; ++i)
-    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r)
-      ix->ray_edges[fill[r]++] = i;
-  auto min_x = [ix, n](uint32_t i) { return std::min(ix->xs[i], ix->xs[i + 1 == n ? 0 : i + 1]); };
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t key =
+        (uint64_t{static_cast<uint32_t>(min_x[i]) ^ 0x80000000u} << 32) | uint64_t{i};
+    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) keys[fill[r]++] = key;
+  }
   for (size_t r = 0; r < count; ++r)
-    std::sort(
-        ix->ray_edges.begin() + ix->ray_start[r], ix->ray_edges.begin() + ix->ray_start[r + 1],
-        [&](uint32_t a, uint32_t b) { return min_x(a) != min_x(b) ? min_x(a) < min_x(b) : a < b; });
-  ix->ray_min_x.resize(ix->ray_edges.size());
-  for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x(ix->ray_edges[k]);
+    std::sort(keys.begin() + ix->ray_start[r], keys.begin() + ix->ray_start[r + 1]);
+  ix->ray_edges.resize(keys.size());
+  ix->ray_min_x.resize(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    ix->ray_edges[k] = static_cast<uint32_t>(keys[k]);
+    ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
+  }
 }
 
 }  // namespace
