@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/db/cnode.h"
@@ -52,11 +53,23 @@ void code_release(int code) {
   if (--trc_code_use[code] == 0 && use_hooks.last_use) use_hooks.last_use(code);
 }
 
-// A piece from low to high entered into tree t of the layer.
-void span_take(int layer, int t, int32_t low, int32_t high) {
+// Per tree and line (its key): the greatest length of a piece entered on
+// the line since the tree was last emptied.
+std::unordered_map<int32_t, int32_t> line_spans[TRC_LAYERS][4];
+
+// A piece from low to high entered into tree t of the layer on line a.
+void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
   const int64_t length = int64_t{high} - low;
+  const auto clipped = static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX));
   int32_t& span = trc_tree_span[layer][t];
-  if (length > span) span = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+  if (clipped > span) span = clipped;
+  int32_t& line = line_spans[layer][t][a];
+  if (clipped > line) line = clipped;
+}
+
+void spans_clear(int layer) {
+  for (int32_t& span : trc_tree_span[layer]) span = 0;
+  for (auto& lines : line_spans[layer]) lines.clear();
 }
 
 void head_set(trc_rec* r, uint32_t net, int code, int flags) {
@@ -377,6 +390,14 @@ void sweep_end(int layer, int list) {
 
 }  // namespace
 
+int32_t trc_line_span(int layer, int t, int32_t a) {
+  if (!layer_ok(layer) || t < 0 || t > 3) return 0;
+  const auto& lines = line_spans[layer][t];
+  const auto it = lines.find(a);
+  // A line whose pieces all came another way is bounded by the tree's span.
+  return it == lines.end() ? trc_tree_span[layer][t] : it->second;
+}
+
 int trc_tree_index(int kind) {
   switch (kind) {
     case TRC_HOR:
@@ -419,7 +440,7 @@ void trc_pools_init() {
   }
   for (int layer = 0; layer < TRC_LAYERS; ++layer) {
     for (CNODE*& root : trc_trees[layer]) root = nullptr;
-    for (int32_t& span : trc_tree_span[layer]) span = 0;
+    spans_clear(layer);
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
 }
@@ -582,7 +603,7 @@ trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int l
     blk_free(trc_seg_pool, s);
     return nullptr;
   }
-  span_take(layer, t, b, s->high);
+  span_take(layer, t, a, b, s->high);
   code_take(code);
   return fill_last(kind, layer, a, b, s);
 }
@@ -680,7 +701,7 @@ int trc_reinsert(trc_handle* handle) {
   if (t >= 0) {
     trc_trees[layer][t] = enter2d(trc_trees[layer][t], handle->rec, handle->a, handle->b);
     if (!enter2d_ok()) return 0;
-    span_take(layer, t, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
+    span_take(layer, t, handle->a, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
@@ -886,7 +907,7 @@ void trc_layer_clear(int layer) {
     tree2d_each(root, [](int32_t, int32_t, trc_seg* s) { code_release(s->code); });
     root = free2d(root, trc_seg_pool);
   }
-  for (int32_t& span : trc_tree_span[layer]) span = 0;
+  spans_clear(layer);
   for (int li = 0; li < 3; ++li) list_clear(layer, li);
 }
 
@@ -1056,7 +1077,7 @@ void trc_store_reset() {
   trc_pools_exit();
   for (int layer = 0; layer < TRC_LAYERS; ++layer) {
     for (CNODE*& root : trc_trees[layer]) root = nullptr;
-    for (int32_t& span : trc_tree_span[layer]) span = 0;
+    spans_clear(layer);
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
   for (int32_t& n : trc_code_use) n = 0;

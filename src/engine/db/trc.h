@@ -138,6 +138,9 @@ extern CNODE* trc_trees[TRC_LAYERS][4];
 // leave it as it is). A range walk that needs pieces reaching a point starts
 // that far before it instead of at the first piece of each line.
 extern int32_t trc_tree_span[TRC_LAYERS][4];
+// The same bound for one line (key a) of tree t of the layer: the greatest
+// length of a piece entered on that line since the tree was last emptied.
+int32_t trc_line_span(int layer, int t, int32_t a);
 extern trc_list trc_lists[TRC_LAYERS][3];
 // Stored objects per trace code 0..31.
 extern int32_t trc_code_use[32];

@@ -21,22 +21,46 @@ struct entry {
   int64_t cy() const { return int64_t{y1} + y2; }
 };
 
+// Sorts entries [from, to) by a centre coordinate, then by id (the ids of
+// the entries are 0 .. e.size() - 1, each once).
+void sort_by(std::vector<entry>& e, size_t from, size_t to, bool by_y) {
+  auto centre = [by_y](const entry& a) { return by_y ? a.cy() : a.cx(); };
+  const auto first = e.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto last = e.begin() + static_cast<std::ptrdiff_t>(to);
+  // A centre (a sum of two 32-bit values) lies within +-2^33 and an id below
+  // 2^30 fits beside it in 64 bits once the centre is made positive: one
+  // key per entry, in the same order.
+  if (e.size() < (size_t{1} << 30)) {
+    struct keyed {
+      uint64_t key;
+      uint32_t at;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(to - from);
+    for (auto it = first; it != last; ++it)
+      keys.push_back({(static_cast<uint64_t>(centre(*it) + (int64_t{1} << 33)) << 30) | it->id,
+                      static_cast<uint32_t>(it - first)});
+    std::sort(keys.begin(), keys.end(),
+              [](const keyed& a, const keyed& b) { return a.key < b.key; });
+    const std::vector<entry> copy(first, last);
+    for (size_t k = 0; k < keys.size(); ++k)
+      *(first + static_cast<std::ptrdiff_t>(k)) = copy[keys[k].at];
+    return;
+  }
+  std::sort(first, last, [&centre](const entry& a, const entry& b) {
+    return centre(a) != centre(b) ? centre(a) < centre(b) : a.id < b.id;
+  });
+}
+
 // Sorts the entries into tiles: vertical slabs by the centres' x, each slab
 // by the centres' y, so that each run of FANOUT entries is one compact node.
 void tile(std::vector<entry>& e) {
   const size_t nodes = (e.size() + FANOUT - 1) / FANOUT;
   const auto slabs = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
   const size_t per_slab = std::max<size_t>(1, (nodes + slabs - 1) / slabs) * FANOUT;
-  std::sort(e.begin(), e.end(), [](const entry& a, const entry& b) {
-    return a.cx() != b.cx() ? a.cx() < b.cx() : a.id < b.id;
-  });
-  for (size_t from = 0; from < e.size(); from += per_slab) {
-    const auto to = e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), from + per_slab));
-    std::sort(e.begin() + static_cast<std::ptrdiff_t>(from), to,
-              [](const entry& a, const entry& b) {
-                return a.cy() != b.cy() ? a.cy() < b.cy() : a.id < b.id;
-              });
-  }
+  sort_by(e, 0, e.size(), false);
+  for (size_t from = 0; from < e.size(); from += per_slab)
+    sort_by(e, from, std::min(e.size(), from + per_slab), true);
 }
 
 // The nodes over runs of FANOUT consecutive entries.
