@@ -370,8 +370,8 @@ bool memo_current(const contact_memo& memo, const contact_memo::list& m) {
 // Fills the kept list from a contact list just built (self: the object the
 // list is of, when it is copper) and frees the contact list; before: the
 // split count when the list was begun. A list made again takes new ranges.
-void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list,
-               const trc_handle* self, bool pads, uint64_t before) {
+void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, const trc_handle* self,
+               bool pads, uint64_t before) {
   m.copper_at = static_cast<uint32_t>(memo.copper.size());
   m.pads_at = static_cast<uint32_t>(memo.pads.size());
   m.whole_at = static_cast<uint32_t>(memo.whole.size());

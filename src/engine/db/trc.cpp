@@ -851,7 +851,8 @@ int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, i
       if (x->boxes[i].meets(q)) found.push_back(i);
     if (several || !x->wide.empty()) {
       std::sort(found.begin(), found.end());
-      found.resize_down(static_cast<size_t>(std::unique(found.begin(), found.end()) - found.begin()));
+      found.resize_down(
+          static_cast<size_t>(std::unique(found.begin(), found.end()) - found.begin()));
     }
   }
   for (size_t i = x->gridded; i < x->recs.size(); ++i)
