@@ -69,7 +69,7 @@ void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
 
 void spans_clear(int layer) {
   for (int32_t& span : trc_tree_span[layer]) span = 0;
-  for (auto& lines : line_spans[layer]) lines.clear();
+  for (auto& lines : line_spans[layer]) std::unordered_map<int32_t, int32_t>().swap(lines);
 }
 
 void head_set(trc_rec* r, uint32_t net, int code, int flags) {
@@ -212,7 +212,8 @@ void list_reset(trc_list* l) {
   l->tail = &l->head;
   l->sweeps = 0;
   l->pending = 0;
-  index_drop(l);
+  // An emptied list gives its index's memory back.
+  if (list_index* x = index_of(l)) *x = list_index{};
 }
 
 void list_append(trc_list* l, trc_listed* r) {

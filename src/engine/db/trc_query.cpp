@@ -261,9 +261,8 @@ void sweep_layer(query* q, int kinds) {
     // Only the records whose box meets the query's box can be reported: the
     // window, the x/y box spanning a corridor, and for any other segment the
     // window of its end points grown by the margin, where the straight
-    // pieces are looked for too.
-    // Grown by two units, which covers the rounding of the corridor's
-    // exact test.
+    // pieces are looked for too; each grown by two units, which covers the
+    // rounding of the corridor's exact test.
     const bool corridor = q->mode == MODE_CORRIDOR;
     auto grow = [](int32_t v, int d) {
       return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
