@@ -132,6 +132,9 @@ extern CNODE* trc_trees[TRC_LAYERS][4];
 // leave it as it is). A range walk that needs pieces reaching a point starts
 // that far before it instead of at the first piece of each line.
 extern int32_t trc_tree_span[TRC_LAYERS][4];
+// The same bound for one line (key a) of tree t of the layer: the greatest
+// length of a piece entered on that line since the tree was last emptied.
+int32_t trc_line_span(int layer, int t, int32_t a);
 extern trc_list trc_lists[TRC_LAYERS][3];
 // Stored objects per trace code 0..31.
 extern int32_t trc_code_use[32];
@@ -235,6 +238,15 @@ void trc_poly_sweep_end(int layer);
 // Returns 1 when stopped.
 using trc_list_fn = int (*)(trc_listed* record, void* context);
 int trc_list_walk(int layer, int list, trc_list_fn fn, void* context);
+// The same over the records whose box meets the box (x1, y1)-(x2, y2): a
+// vector's end points, an arc's whole circle, a polygon's outline box. Each
+// list keeps an index of those boxes (made on the first such walk after a
+// record left the list), so such a walk looks only at the records near the
+// box, in list order. A stored record's geometry (a polygon's outline
+// included) is never changed in place: edits take it out and store it
+// again (trc_store_check tells).
+int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      trc_list_fn fn, void* context);
 
 // ---- Clearing --------------------------------------------------------------------
 
