@@ -22,6 +22,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/edit_cmds.h"
 #include "engine/files/placement.h"
 #include "engine/files/tech_file.h"
 #include "engine/ui/point_input.h"
@@ -382,22 +383,22 @@ void CImportDesignRulesDlg::OnOK() {
   // The import asks for the file itself.
   switch (choice_) {
     case 0:
-      tech_load_all();
+      tech_load_cmd(-1);
       break;
     case 1:
-      tech_load_trace();
+      tech_load_cmd(TECH_PART_TRACE);
       break;
     case 2:
-      tech_load_drill();
+      tech_load_cmd(TECH_PART_DRILL);
       break;
     case 3:
-      tech_load_pad_top();
+      tech_load_cmd(PAD_GROUP_TOP);
       break;
     case 4:
-      tech_load_pad_bottom();
+      tech_load_cmd(PAD_GROUP_BOTTOM);
       break;
     case 5:
-      tech_load_pad_inner();
+      tech_load_cmd(PAD_GROUP_INNER);
       break;
     default:
       break;
