@@ -135,6 +135,7 @@ uint32_t journal_mask() { return mask_seen; }
 bool journal_touched() { return touched; }
 
 void journal_reset() {
+  // The serial goes on counting: a store that remembers the serial it last
+  // recorded under must never see an old number again.
   clear_all();
-  serial = 0;
 }

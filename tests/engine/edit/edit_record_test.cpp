@@ -534,4 +534,95 @@ TEST_F(EditRecord, FreedRecordsWaitForTheEnd) {
   EXPECT_EQ(cmp_by_name("R2"), nullptr);
 }
 
+// The connection lists of every net as text.
+std::string connections() {
+  std::string out;
+  for (uint32_t n = 0; n < net_count; ++n) {
+    const net_rec* r = net_by_number(n);
+    if (!r) continue;
+    for (const conn_rec* c = r->conn; c; c = c->next)
+      out += std::to_string(n) + ": (" + std::to_string(c->x1) + "," + std::to_string(c->y1) +
+             ")-(" + std::to_string(c->x2) + "," + std::to_string(c->y2) + ") " +
+             std::to_string(c->end1) + "/" + std::to_string(c->end2) + "\n";
+  }
+  return out;
+}
+
+struct RandomRollback : ::testing::TestWithParam<uint32_t> {
+  zt::scripted_backend host;
+  zt::board_builder b = zt::check_tech();
+};
+
+// A random mix of removals, frees, inserts, moves and net changes on a
+// random board, with the connection lists built on the way as a command
+// may: the rollback gives the dump before, the store's invariants hold, and
+// the connection lists built again are the ones built before.
+TEST_P(RandomRollback, MixedChangesRollBack) {
+  zt::random_conn_board(GetParam(), 30, 20);
+  conn_dirty = 1;
+  ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+  const std::string conn_before = connections();
+  const std::string before = state();
+  std::mt19937 rng(GetParam());
+  auto chance = [&rng](int percent) { return static_cast<int>(rng() % 100) < percent; };
+
+  edit_begin();
+  std::vector<trc_handle> copper;
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* out) {
+        static_cast<std::vector<trc_handle>*>(out)->push_back(*h);
+        return 0;
+      },
+      &copper);
+  for (trc_handle& h : copper) {
+    if (chance(30)) {
+      ASSERT_EQ(trc_remove(&h), 1);
+      if (chance(70)) trc_record_free(&h);
+    } else if (chance(20)) {
+      trc_head_set(&h, rng() % 4, h.rec->code, h.rec->flags);
+    }
+  }
+  for (int i = 0; i < 6; ++i) {
+    const int32_t x = static_cast<int32_t>(rng() % 800) - 400;
+    const int32_t y = static_cast<int32_t>(rng() % 800) - 400;
+    trc_insert_seg(x, y, x + 50 + static_cast<int32_t>(rng() % 100), y,
+                   1 + static_cast<int>(rng() % 2), rng() % 4, 0, 0);
+  }
+  std::vector<std::pair<int32_t, int32_t>> pads;
+  pad_for_each(
+      [](pad_handle* h, void* out) {
+        static_cast<std::vector<std::pair<int32_t, int32_t>>*>(out)->push_back({h->x, h->y});
+        return 0;
+      },
+      &pads);
+  for (const auto& [x, y] : pads) {
+    pad_handle* h = pad_at(x, y);
+    if (!h) continue;
+    if (chance(20)) {
+      pad_move(h, x + 7, y - 3);
+    } else if (chance(20)) {
+      pad_set_net(h, rng() % 4, ~0u);
+    } else if (chance(15) && pad_remove(h)) {
+      // freed with the handle below
+    }
+    pad_handle_free(h);
+  }
+  pad_new(777, 777, nullptr, 1, zt::VIA, 0, 0, 0, ~0u, PAD_PIN_NONE);
+  conn_dirty = 1;
+  ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+  EXPECT_NE(first_difference(state(), before), "");
+  conn_dirty = 0;
+  edit_rollback();
+
+  EXPECT_SAME_DUMP(state(), before);
+  EXPECT_STREQ(trc_store_check(), "");
+  EXPECT_EQ(conn_dirty, 1) << "the lists built during the command are stale";
+  ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+  EXPECT_EQ(connections(), conn_before);
+  EXPECT_EQ(design_modified, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomRollback, ::testing::Range<uint32_t>(1, 21));
+
 }  // namespace
