@@ -20,6 +20,7 @@
 #include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
+#include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_cmds.h"
