@@ -48,7 +48,9 @@ void journal_bytes(uint32_t mask, void* address, size_t size);
 // inside the record). Mask 0 still counts as a change of settings.
 void journal_touch(uint32_t mask);
 
-// A store took `record` out of its tree or list while the journal runs.
+// A store takes `record` out of its tree or list while the journal runs:
+// called before the removal's undo step is recorded, so that a nested
+// rollback to a mark forgets exactly the removals made after the mark.
 void journal_note_removed(const void* record);
 // Whether `record` was taken out of a store since the journal opened.
 bool journal_removed(const void* record);

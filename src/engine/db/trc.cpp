@@ -590,6 +590,7 @@ int trc_remove(trc_handle* handle) {
     if (find2d_data(trc_trees[layer][t], handle->a, handle->b) != handle->rec) return 0;
     trc_trees[layer][t] = delete2d(trc_trees[layer][t], handle->a, handle->b);
     if (journal_on()) {
+      journal_note_removed(handle->rec);
       trc_handle h = handle_of(kind, layer, handle->a, handle->b, handle->rec);
       journal_undo(OBJ_TRC, [h]() mutable { trc_reinsert(&h); });
     }
@@ -606,6 +607,7 @@ int trc_remove(trc_handle* handle) {
       r->sweep |= TRC_MARK_DELETED;
       l->pending = 1;
       if (journal_on()) {
+        journal_note_removed(r);
         journal_undo(OBJ_TRC, [r] {
           r->sweep = 0;
           code_take(r->code);
@@ -614,6 +616,7 @@ int trc_remove(trc_handle* handle) {
     } else {
       list_unlink(l, link);
       if (journal_on()) {
+        journal_note_removed(r);
         journal_undo(OBJ_TRC, [l, prev, r] {
           list_link_after(l, prev, r);
           r->sweep = 0;
@@ -622,7 +625,6 @@ int trc_remove(trc_handle* handle) {
       }
     }
   }
-  journal_note_removed(handle->rec);
   handle->kind |= TRC_UNSTORED;
   code_release(handle->rec->code);
   return 1;
@@ -679,8 +681,8 @@ int trc_list_detach(trc_handle* handle) {
   if (!link) return 0;
   list_unlink(l, link);
   if (journal_on()) {
-    journal_relink(l, prev, r, r->sweep);
     journal_note_removed(r);
+    journal_relink(l, prev, r, r->sweep);
   }
   return 1;
 }

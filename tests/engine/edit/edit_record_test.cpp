@@ -410,6 +410,29 @@ TEST_F(EditRecord, NestedLevelsJoinTheOuterRecord) {
   EXPECT_NE(first_difference(state(), before), "");
 }
 
+// A removal made before a nested level stays known after the level's
+// rollback: the record freed afterwards is kept and put back by the outer
+// rollback (the sanitizer build sees a use after free otherwise).
+TEST_F(EditRecord, NestedRollbackKeepsEarlierRemovals) {
+  const std::string before = state();
+  edit_begin();
+  trc_handle v = handle(5);
+  trc_handle s = handle(1);
+  ASSERT_EQ(trc_remove(&v), 1);
+  ASSERT_EQ(trc_remove(&s), 1);
+  pad_handle* h = pad_at(900, 900);
+  ASSERT_EQ(pad_remove(h), 1);
+  edit_begin();
+  ASSERT_EQ(txt_delete(text_at(0)), 1);
+  edit_rollback();
+  trc_record_free(&v);
+  trc_record_free(&s);
+  pad_handle_free(h);
+  edit_rollback();
+  EXPECT_SAME_DUMP(state(), before);
+  EXPECT_STREQ(trc_store_check(), "");
+}
+
 // Ends without a record do nothing; a record that changes nothing marks
 // nothing; records follow one another.
 TEST_F(EditRecord, RepeatedAndEmptyRecords) {
