@@ -24,6 +24,7 @@
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_cmds.h"
+#include "engine/edit/edit_record.h"
 #include "engine/files/placement.h"
 #include "engine/files/tech_file.h"
 #include "engine/ui/point_input.h"
@@ -274,7 +275,7 @@ void CBoardRefPointDlg::OnOK() {
   board_ref.x = moved(board_ref.x, x_);
   board_ref.y = moved(board_ref.y, y_);
   origin_mark_show();
-  design_changed(0);
+  edit_settings_changed();
   gfx_flush();
   EndDialog(ID_OK);
 }
@@ -347,7 +348,7 @@ int CDesignFactorDlg::ApplyFactor() {
   services.design_rescale();
   res_ratio_num = new_;
   zoom_full();
-  design_changed(0);
+  edit_settings_changed();
   current_ = new_;
   UpdateData(false);
   return 1;

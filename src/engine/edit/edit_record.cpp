@@ -74,6 +74,12 @@ uint32_t edit_rollback() {
   return mask;
 }
 
+void edit_settings_changed() {
+  edit_begin();
+  design_changed(0);
+  edit_commit();
+}
+
 int edit_depth() { return static_cast<int>(levels.size()); }
 bool edit_active() { return !levels.empty(); }
 const edit_stats& edit_stats_get() { return stats; }

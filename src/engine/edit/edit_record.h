@@ -48,6 +48,12 @@ uint32_t edit_commit();
 // of what was undone; 0 without an open record.
 uint32_t edit_rollback();
 
+// A command changed settings or header values that no store records (the
+// origin, the design factor): the design is marked changed through the
+// record, mask 0: inside an open record the change joins it, else a record
+// of its own is opened and committed at once.
+void edit_settings_changed();
+
 // The depth of the open record (0: none).
 int edit_depth();
 // Whether a record is open.

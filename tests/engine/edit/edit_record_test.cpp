@@ -481,6 +481,21 @@ TEST_F(EditRecord, CommitMarksOnceWithTheMask) {
   EXPECT_EQ(design_modified, 1);
   EXPECT_EQ(conn_dirty, 0);
   EXPECT_EQ(edit_stats_get().marks, 2u);
+
+  // A settings command outside a record marks at once; inside one it waits
+  // for the commit.
+  design_modified = 0;
+  edit_settings_changed();
+  EXPECT_EQ(design_modified, 1);
+  EXPECT_EQ(edit_depth(), 0);
+  design_modified = 0;
+  edit_begin();
+  edit_settings_changed();
+  EXPECT_EQ(design_modified, 0);
+  EXPECT_EQ(edit_depth(), 1);
+  edit_commit();
+  EXPECT_EQ(design_modified, 1);
+  EXPECT_EQ(host.hook_count("doc_set_modified"), 4);
 }
 
 // The scope guard rolls back on an exception and on an early return.
