@@ -8,6 +8,8 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/journal.h"
+#include "engine/db/nets.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
 #include "host/errors.h"
@@ -246,6 +248,29 @@ void list_unlink(trc_list* l, trc_listed** link) {
   r->next = nullptr;
 }
 
+// The link that points at the record and the record before it (null at the
+// head), or null when it is not in the list.
+trc_listed** list_link_prev(trc_list* l, const trc_listed* r, trc_listed** prev) {
+  *prev = nullptr;
+  trc_listed** link = &l->head;
+  while (*link && *link != r) {
+    *prev = *link;
+    link = &(*link)->next;
+  }
+  return *link ? link : nullptr;
+}
+
+// Links the record after `prev` (at the head for null): the undo of an
+// unlink, which finds the list as it was just after that unlink.
+void list_link_after(trc_list* l, trc_listed* prev, trc_listed* r) {
+  // Not an append: the box index's order no longer holds.
+  index_drop(l);
+  trc_listed** link = prev ? &prev->next : &l->head;
+  r->next = *link;
+  *link = r;
+  if (l->tail == link) l->tail = &r->next;
+}
+
 // Frees a list record with its geometry. The geometry goes back only while
 // the geometry pools live (at engine exit they are gone first).
 void listed_free(int list, trc_listed* r) {
@@ -268,6 +293,15 @@ void listed_free(int list, trc_listed* r) {
   }
 }
 
+// The commit's free of a list record kept by the edit journal: at once, or
+// at the deferred unlink while it is still linked under an open sweep.
+void listed_release(int list, trc_listed* r) {
+  if (r->sweep & TRC_MARK_DELETED)
+    r->sweep |= TRC_MARK_FREE;
+  else
+    listed_free(list, r);
+}
+
 trc_handle* fill_last(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
   trc_last.tag = TRC_TAG;
   trc_last.kind = static_cast<uint8_t>(kind);
@@ -277,6 +311,46 @@ trc_handle* fill_last(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
   trc_last.b = b;
   trc_last.rec = rec;
   return &trc_last;
+}
+
+// ---- Edit journal ----
+//
+// Undo steps of the copper store (engine/db/journal.h). Each runs with the
+// journal off and finds the store as it was just after its change.
+
+trc_handle handle_of(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
+  trc_handle h{};
+  h.tag = TRC_TAG;
+  h.kind = static_cast<uint8_t>(kind);
+  h.layer = static_cast<uint32_t>(layer);
+  h.a = a;
+  h.b = b;
+  h.rec = rec;
+  return h;
+}
+
+// A record entered into the store: the undo takes it out again, and frees it
+// unless it was taken out of the store earlier in the same record (then the
+// undo of that removal puts it back).
+void journal_entered(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
+  if (!journal_on()) return;
+  const bool known = journal_removed(rec);
+  journal_undo(OBJ_TRC, [=] {
+    trc_handle h = handle_of(kind, layer, a, b, rec);
+    if (trc_remove(&h) && !known) trc_record_free(&h);
+  });
+}
+
+// The greatest length of a tree, before an insert may raise it.
+void journal_span(int layer, int t) {
+  if (journal_on()) journal_bytes(OBJ_TRC, &trc_tree_span[layer][t], sizeof(int32_t));
+}
+
+void journal_relink(trc_list* l, trc_listed* prev, trc_listed* r, uint8_t marks) {
+  journal_undo(OBJ_TRC, [=] {
+    list_link_after(l, prev, r);
+    r->sweep = marks;
+  });
 }
 
 // Tree keys of a straight segment between two points (32-bit keys; copper
@@ -371,10 +445,12 @@ void sweep_end(int layer, int list) {
   // list; those freed meanwhile go back to their pool.
   index_drop(l);
   trc_listed** link = &l->head;
+  trc_listed* prev = nullptr;
   l->tail = &l->head;
   while (*link) {
     trc_listed* r = *link;
     if (r->sweep & TRC_MARK_DELETED) {
+      if (journal_on() && !(r->sweep & TRC_MARK_FREE)) journal_relink(l, prev, r, r->sweep);
       *link = r->next;
       r->next = nullptr;
       if (r->sweep & TRC_MARK_FREE)
@@ -382,6 +458,7 @@ void sweep_end(int layer, int list) {
       else
         r->sweep = 0;
     } else {
+      prev = r;
       link = &r->next;
       l->tail = link;
     }
@@ -604,8 +681,10 @@ trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int l
     blk_free(trc_seg_pool, s);
     return nullptr;
   }
+  journal_span(layer, t);
   span_take(layer, t, a, b, s->high);
   code_take(code);
+  journal_entered(kind, layer, a, b, s);
   return fill_last(kind, layer, a, b, s);
 }
 
@@ -622,6 +701,7 @@ trc_handle* trc_store_vec(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int la
   v->x1 = x1, v->y1 = y1, v->x2 = x2, v->y2 = y2;
   list_append(&trc_lists[layer][TRC_LIST_VEC], v);
   code_take(code);
+  journal_entered(TRC_VEC, layer, 0, 0, v);
   return fill_last(TRC_VEC, layer, 0, 0, v);
 }
 
@@ -634,6 +714,7 @@ trc_handle* trc_store_arc(const garc* arc, int layer, uint32_t net, int code, in
   arc_copy(r->arc, arc);
   list_append(&trc_lists[layer][TRC_LIST_ARC], r);
   code_take(code);
+  journal_entered(TRC_ARC, layer, 0, 0, r);
   return fill_last(TRC_ARC, layer, 0, 0, r);
 }
 
@@ -657,6 +738,7 @@ trc_handle* trc_store_poly(gpoly* outline, glist* fill, int layer, uint32_t net,
   for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
   list_append(&trc_lists[layer][TRC_LIST_POLY], p);
   code_take(code);
+  journal_entered(TRC_POLY, layer, 0, 0, p);
   return fill_last(TRC_POLY, layer, 0, 0, p);
 }
 
@@ -673,19 +755,40 @@ int trc_remove(trc_handle* handle) {
     // point at another object's place removes nothing.
     if (find2d_data(trc_trees[layer][t], handle->a, handle->b) != handle->rec) return 0;
     trc_trees[layer][t] = delete2d(trc_trees[layer][t], handle->a, handle->b);
+    if (journal_on()) {
+      journal_note_removed(handle->rec);
+      trc_handle h = handle_of(kind, layer, handle->a, handle->b, handle->rec);
+      journal_undo(OBJ_TRC, [h]() mutable { trc_reinsert(&h); });
+    }
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
     trc_list* l = &trc_lists[layer][li];
     auto* r = static_cast<trc_listed*>(handle->rec);
     if (r->sweep & TRC_MARK_DELETED) return 0;  // removed already
-    trc_listed** link = list_link(l, r);
+    trc_listed* prev = nullptr;
+    trc_listed** link = list_link_prev(l, r, &prev);
     if (!link) return 0;
     if (l->sweeps > 0) {
       r->sweep |= TRC_MARK_DELETED;
       l->pending = 1;
+      if (journal_on()) {
+        journal_note_removed(r);
+        journal_undo(OBJ_TRC, [r] {
+          r->sweep = 0;
+          code_take(r->code);
+        });
+      }
     } else {
       list_unlink(l, link);
+      if (journal_on()) {
+        journal_note_removed(r);
+        journal_undo(OBJ_TRC, [l, prev, r] {
+          list_link_after(l, prev, r);
+          r->sweep = 0;
+          code_take(r->code);
+        });
+      }
     }
   }
   handle->kind |= TRC_UNSTORED;
@@ -702,7 +805,9 @@ int trc_reinsert(trc_handle* handle) {
   if (t >= 0) {
     trc_trees[layer][t] = enter2d(trc_trees[layer][t], handle->rec, handle->a, handle->b);
     if (!enter2d_ok()) return 0;
+    journal_span(layer, t);
     span_take(layer, t, handle->a, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
+    journal_entered(kind, layer, handle->a, handle->b, handle->rec);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
@@ -710,10 +815,18 @@ int trc_reinsert(trc_handle* handle) {
     auto* r = static_cast<trc_listed*>(handle->rec);
     if (r->sweep & TRC_MARK_DELETED) {
       // Still linked under an open sweep: it only loses its marks.
+      const uint8_t marks = r->sweep;
       r->sweep = 0;
+      if (journal_on()) {
+        journal_undo(OBJ_TRC, [r, marks] {
+          r->sweep = marks;
+          code_release(r->code);
+        });
+      }
     } else {
       if (!(handle->kind & TRC_UNSTORED) && list_link(l, r)) return 0;  // stored already
       list_append(l, r);
+      journal_entered(kind, layer, 0, 0, r);
     }
   }
   handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
@@ -728,9 +841,15 @@ int trc_list_detach(trc_handle* handle) {
   if (li < 0 || !layer_ok(layer)) return 0;
   trc_list* l = &trc_lists[layer][li];
   if (l->sweeps > 0) return 0;
-  trc_listed** link = list_link(l, static_cast<trc_listed*>(handle->rec));
+  auto* r = static_cast<trc_listed*>(handle->rec);
+  trc_listed* prev = nullptr;
+  trc_listed** link = list_link_prev(l, r, &prev);
   if (!link) return 0;
   list_unlink(l, link);
+  if (journal_on()) {
+    journal_note_removed(r);
+    journal_relink(l, prev, r, r->sweep);
+  }
   return 1;
 }
 
@@ -742,12 +861,16 @@ int trc_record_free(trc_handle* handle) {
   if (t >= 0) {
     if (layer_ok(layer) && find2d_data(trc_trees[layer][t], handle->a, handle->b) == handle->rec)
       return 0;  // still stored
-    blk_free(trc_seg_pool, handle->rec);
+    trc_rec* rec = handle->rec;
+    if (!journal_defer_free(rec, [rec] { blk_free(trc_seg_pool, rec); }))
+      blk_free(trc_seg_pool, rec);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
     auto* r = static_cast<trc_listed*>(handle->rec);
-    if (r->sweep & TRC_MARK_DELETED) {
+    if (journal_defer_free(r, [li, r] { listed_release(li, r); })) {
+      // Kept for the edit record: freed at its commit.
+    } else if (r->sweep & TRC_MARK_DELETED) {
       // Linked under an open sweep: the walk in progress may still stand on
       // it, so it goes at the deferred unlink.
       r->sweep |= TRC_MARK_FREE;
@@ -758,6 +881,30 @@ int trc_record_free(trc_handle* handle) {
   }
   handle->rec = nullptr;
   handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  return 1;
+}
+
+// ---- Changing a stored object ------------------------------------------------------
+
+int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
+  if (!handle || !handle->rec || handle->tag != TRC_TAG) return 0;
+  trc_rec* r = handle->rec;
+  const bool stored = !(handle->kind & TRC_UNSTORED);
+  if (journal_on() && (stored || journal_removed(r))) {
+    const trc_rec old = *r;
+    journal_undo(OBJ_TRC, [r, old, stored] {
+      if (stored) code_release(r->code);
+      r->net = old.net;
+      r->code = old.code;
+      r->flags = old.flags;
+      if (stored) code_take(r->code);
+    });
+  }
+  if (stored) code_release(r->code);
+  r->net = net;
+  r->code = static_cast<uint8_t>(code & 0x3F);
+  r->flags = static_cast<uint8_t>(flags);
+  if (stored) code_take(r->code);
   return 1;
 }
 

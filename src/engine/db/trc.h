@@ -20,6 +20,11 @@
 // live in their own byte (trc_rec::sweep), apart from trc_flags, so no flag
 // bit that other modules use (the polygon split mark of the contact lists,
 // the autorouter and connection-search bits) is ever taken for a store mark.
+//
+// While an edit record is open (engine/edit/edit_record.h), every insert,
+// removal, re-insert, list detach and head change is recorded with its undo
+// (engine/db/journal.h), and records freed meanwhile are kept until the
+// record ends. The clearing functions run outside any record.
 #pragma once
 
 #include <cstdint>
@@ -222,6 +227,13 @@ int trc_list_detach(trc_handle* handle);
 // still linked in a list under an open sweep). The handle then points at
 // nothing. 1, or 0 when the record is still stored.
 int trc_record_free(trc_handle* handle);
+
+// ---- Changing a stored object ------------------------------------------------------
+
+// Gives the object a net, a trace code (bits 0-5) and the flags byte; a
+// stored object moves its use count from the old code to the new one. The
+// edit record keeps the old values. 1, or 0 for null or a dead handle.
+int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags);
 
 // ---- Sweeps over the lists -------------------------------------------------------
 
