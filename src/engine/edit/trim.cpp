@@ -21,6 +21,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_record.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
@@ -292,8 +293,9 @@ trim_cut_along_fn trim_cut_along_set(trim_cut_along_fn fn) {
   return old;
 }
 
-int trim_cut_plain(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t wx2, int32_t wy2,
-                   int layer, uint32_t net, int code, int flags, int draw, int /*jog*/) {
+static int cut_plain_work(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t wx2,
+                          int32_t wy2, int layer, uint32_t net, int code, int flags, int draw,
+                          int /*jog*/) {
   if (!object || !object->rec) return 0;
   int32_t x1, y1, x2, y2;
   if (!trc_seg_ends(object, &x1, &y1, &x2, &y2) || kind_of(object) > TRC_VEC) return 0;
@@ -343,7 +345,7 @@ int trim_cut_plain(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t w
   return 1;
 }
 
-int trc_trim_free_end(const trc_handle* object, int side, int draw) {
+static int trim_free_end_work(const trc_handle* object, int side, int draw) {
   if (!object || !object->rec) return 0;
   trim_work t;
   if (!load(t, object)) return 0;
@@ -361,7 +363,7 @@ int trc_trim_free_end(const trc_handle* object, int side, int draw) {
   return result;
 }
 
-int trc_trim_free_ends(const trc_handle* object, int draw) {
+static int trim_free_ends_work(const trc_handle* object, int draw) {
   if (!object || !object->rec) return 0;
   trim_work t;
   if (!load(t, object)) return 0;
@@ -377,8 +379,8 @@ int trc_trim_free_ends(const trc_handle* object, int draw) {
   return result;
 }
 
-int trc_cut_back_end(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t wx2, int32_t wy2,
-                     int side, int draw) {
+static int cut_back_end_work(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t wx2,
+                             int32_t wy2, int side, int draw) {
   if (!object || !object->rec) return 0;
   trim_work t;
   if (!load(t, object)) return 0;
@@ -443,7 +445,7 @@ void step_inside(int kind, int dir, int32_t* x, int32_t* y) {
 
 }  // namespace
 
-int trc_cut_back_ends(const trc_handle* object, int sides, int draw) {
+static int cut_back_ends_work(const trc_handle* object, int sides, int draw) {
   if (!object || !object->rec) return 0;
   const int kind = kind_of(object);
   if (kind > TRC_ARC || kind == TRC_POLY) return 0;
@@ -479,8 +481,8 @@ int trc_cut_back_ends(const trc_handle* object, int sides, int draw) {
   return result;
 }
 
-int trc_arc_cut(const trc_handle* arc, int32_t a, int32_t b, int layer, uint32_t net, int code,
-                int flags, int draw) {
+static int arc_cut_work(const trc_handle* arc, int32_t a, int32_t b, int layer, uint32_t net,
+                        int code, int flags, int draw) {
   if (!arc || !arc->rec || kind_of(arc) != TRC_ARC) return 0;
   garc* g = trc_arc_copy(arc);
   if (!g) return 0;
@@ -518,8 +520,8 @@ int trc_arc_cut(const trc_handle* arc, int32_t a, int32_t b, int layer, uint32_t
   return 1;
 }
 
-int trc_arc_cut_between(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
-                        int code, int flags, int draw) {
+static int arc_cut_between_work(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer,
+                                uint32_t net, int code, int flags, int draw) {
   trc_handle* p = trc_find_near(x1, y1, 5, layer, TRC_ARC);
   trc_handle* q = trc_find_near(x2, y2, 5, layer, TRC_ARC);
   int result = 0;
@@ -541,4 +543,60 @@ int trc_arc_cut_between(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int laye
   if (p) trc_handle_free(p);
   if (q) trc_handle_free(q);
   return result;
+}
+
+// ---- Entries on the edit record ----------------------------------------------------
+//
+// Each entry runs on one level of the edit record: committed when it cut,
+// rolled back when it did not, so a refused cut leaves the design as it was
+// and, inside a command's own record, joins that command's changes.
+
+namespace {
+
+template <class F>
+int on_record(F&& work) {
+  edit_scope scope;
+  const int result = work();
+  if (result)
+    scope.commit();
+  else
+    scope.rollback();
+  return result;
+}
+
+}  // namespace
+
+int trim_cut_plain(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t wx2, int32_t wy2,
+                   int layer, uint32_t net, int code, int flags, int draw, int jog) {
+  return on_record([&] {
+    return cut_plain_work(object, wx1, wy1, wx2, wy2, layer, net, code, flags, draw, jog);
+  });
+}
+
+int trc_trim_free_end(const trc_handle* object, int side, int draw) {
+  return on_record([&] { return trim_free_end_work(object, side, draw); });
+}
+
+int trc_trim_free_ends(const trc_handle* object, int draw) {
+  return on_record([&] { return trim_free_ends_work(object, draw); });
+}
+
+int trc_cut_back_end(const trc_handle* object, int32_t wx1, int32_t wy1, int32_t wx2, int32_t wy2,
+                     int side, int draw) {
+  return on_record([&] { return cut_back_end_work(object, wx1, wy1, wx2, wy2, side, draw); });
+}
+
+int trc_cut_back_ends(const trc_handle* object, int sides, int draw) {
+  return on_record([&] { return cut_back_ends_work(object, sides, draw); });
+}
+
+int trc_arc_cut(const trc_handle* arc, int32_t a, int32_t b, int layer, uint32_t net, int code,
+                int flags, int draw) {
+  return on_record([&] { return arc_cut_work(arc, a, b, layer, net, code, flags, draw); });
+}
+
+int trc_arc_cut_between(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                        int code, int flags, int draw) {
+  return on_record(
+      [&] { return arc_cut_between_work(x1, y1, x2, y2, layer, net, code, flags, draw); });
 }

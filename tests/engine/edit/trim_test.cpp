@@ -14,10 +14,12 @@
 
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
@@ -289,6 +291,37 @@ TEST_F(TrimTest, RefusedRestLeavesTheStoreUnchanged) {
   EXPECT_EQ(dump_design(), with_pad);
   EXPECT_EQ(std::string(trc_store_check()), "");
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+// Each trim runs on the edit record: a cut is committed once with the copper
+// mask; a trim that cuts nothing or is refused is rolled back; inside a
+// command's record the trim joins it, and the command's rollback undoes it.
+TEST_F(TrimTest, TrimsRunOnTheEditRecord) {
+  pad(0, 0);
+  pad(1000, 0, 1, 1);
+  b.on(1).net(1).code(0).seg(0, 0, 1300, 0);
+  const std::string before = dump_design();
+  trc_handle h = b.last();
+  const uint64_t commits = edit_stats_get().commits, rollbacks = edit_stats_get().rollbacks;
+  {
+    edit_scope command;
+    EXPECT_EQ(trc_trim_free_ends(&h, 0), 1);
+    EXPECT_EQ(copper_lines(), copper_of({{0, 0, 1000, 0}}));
+    command.rollback();
+  }
+  EXPECT_EQ(dump_design(), before);
+  EXPECT_EQ(edit_depth(), 0);
+  h = copper()[0];
+  EXPECT_EQ(trc_trim_free_ends(&h, 0), 1);
+  EXPECT_EQ(edit_stats_get().commits, commits + 1);  // one outermost commit
+  EXPECT_EQ(edit_stats_get().last_mask & OBJ_TRC, OBJ_TRC);
+  // Nothing more to cut: rolled back, the store as it was.
+  const std::string trimmed = dump_design();
+  h = copper()[0];
+  EXPECT_EQ(trc_trim_free_ends(&h, 0), 0);
+  EXPECT_EQ(dump_design(), trimmed);
+  EXPECT_GT(edit_stats_get().rollbacks, rollbacks);
+  EXPECT_EQ(edit_depth(), 0);
 }
 
 // A cut registered in place of the plain one receives the window.
