@@ -123,18 +123,21 @@ void marks_clear(int layer) {
 }
 
 // Horizontal and vertical segments of the kinds whose end touches p within
-// one unit, of the code and type, other than `skip`.
-std::vector<seg> segs_at(int layer, pnt p, int kinds, int code, int type, const trc_rec* skip) {
+// one unit, of the net, code and type, other than `skip`. (Copper of another
+// net touching there is a short already; a chain never runs into it.)
+std::vector<seg> segs_at(int layer, pnt p, int kinds, uint32_t net, int code, int type,
+                         const trc_rec* skip) {
   struct ctx {
     pnt p;
+    uint32_t net;
     int code, type;
     const trc_rec* skip;
     std::vector<seg> out;
-  } c{p, code, type, skip, {}};
+  } c{p, net, code, type, skip, {}};
   trc_sweep(p.x, p.y, p.x, p.y, 1, 1, layer, kinds,
             [](trc_handle* h, void* context) {
               auto* cc = static_cast<ctx*>(context);
-              if (h->rec == cc->skip) return TRC_GO_ON;
+              if (h->rec == cc->skip || h->rec->net != cc->net) return TRC_GO_ON;
               if ((h->rec->code & 0x3F) != cc->code || type_of(h->rec) != cc->type)
                 return TRC_GO_ON;
               seg s;
@@ -253,7 +256,7 @@ bool corner_candidate(context* cx, const seg& prev, const seg& cur, pnt corner, 
   if (pad_handle* pad = pad_at(corner.x, corner.y)) {
     bool on = false;
     for (const pnt p : {out->p4, out->p8}) {
-      if (pad_handle* q = pad_find_near(p.x, p.y, 0, cx->layer)) {
+      if (pad_handle* q = pad_find_near(p.x, p.y, search_margin, cx->layer)) {
         on = on || obj_same(pad, q);
         pad_handle_free(q);
       }
@@ -291,7 +294,7 @@ void walk(context* cx, pnt corner, seg cur) {
     const int want = cur.kind == TRC_HOR ? TRC_VER : TRC_HOR;
     seg next;
     bool found = false;
-    for (const seg& s : segs_at(cx->layer, far, want, code, type, cur.rec())) {
+    for (const seg& s : segs_at(cx->layer, far, want, trace.net, code, type, cur.rec())) {
       const uint8_t f = s.rec()->flags;
       if (s.rec() == prev_rec) continue;
       if (!(f & kVisited) || (f & kInChain)) {
@@ -347,6 +350,10 @@ void walk(context* cx, pnt corner, seg cur) {
           break;
       }
       const pnt prev_far = far_end(prev, corner), cur_far = far_end(cur, corner);
+      const int32_t bx1 = std::min({prev.e1.x, cur.e1.x, prev.e2.x, cur.e2.x});
+      const int32_t by1 = std::min({prev.e1.y, cur.e1.y, prev.e2.y, cur.e2.y});
+      const int32_t bx2 = std::max({prev.e1.x, cur.e1.x, prev.e2.x, cur.e2.x});
+      const int32_t by2 = std::max({prev.e1.y, cur.e1.y, prev.e2.y, cur.e2.y});
       remove_seg(cx, prev);
       remove_seg(cx, cur);
       seg stored;
@@ -358,10 +365,12 @@ void walk(context* cx, pnt corner, seg cur) {
       if (!add_piece(cx, trace, cand.p4, cur_far, &stored)) {
         if (pending) add_piece(cx, trace, ps, pt, nullptr);
         pending = false;
+        area_touch_up(bx1, by1, bx2, by2);
         break;  // nothing left to walk on
       }
       cur = stored;
       corner = cand.p4;
+      area_touch_up(bx1, by1, bx2, by2);
     }
     if (state == 4 && pending) {
       add_piece(cx, trace, ps, pt, nullptr);
@@ -376,7 +385,7 @@ void walk(context* cx, pnt corner, seg cur) {
 // or vertical segment of the code and type touches it.
 bool chain_end(const context* cx, const seg& s, pnt end) {
   int n = 0;
-  for (const seg& o : segs_at(cx->layer, end, TRC_HOR | TRC_VER, s.rec()->code & 0x3F,
+  for (const seg& o : segs_at(cx->layer, end, TRC_HOR | TRC_VER, s.rec()->net, s.rec()->code & 0x3F,
                               type_of(s.rec()), s.rec()))
     if (!(o.rec()->flags & kVisited)) ++n;
   return n != 1;

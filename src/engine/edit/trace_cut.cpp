@@ -115,10 +115,14 @@ int cut_collect(trc_handle* h, void* context) {
   return TRC_GO_ON;
 }
 
-// Takes the object out of the store (erased first) and frees it.
+// Takes the object out of the store (erased first) and frees it; what lay
+// under it is drawn again.
 void remove_whole(trc_handle h) {
+  int32_t x1, y1, x2, y2;
+  trc_extent(&h, &x1, &y1, &x2, &y2);
   trc_erase(&h, 0);
   if (trc_remove(&h)) trc_record_free(&h);
+  area_touch_up(x1, y1, x2, y2);
 }
 
 struct piece {
@@ -322,11 +326,13 @@ int vias_unused_remove(uint32_t net) {
       },
       &c);
   for (pad_handle& v : c.vias) {
+    const int32_t x = v.x, y = v.y;
     pad_erase(&v);
     // The handle owns the record once it is out of the tree and frees it.
     pad_handle* owned = pad_handle_copy(pad_handle_new(), &v);
     pad_remove(owned);
     pad_handle_free(owned);
+    area_touch_up(x, y, x, y);
   }
   return static_cast<int>(c.vias.size());
 }

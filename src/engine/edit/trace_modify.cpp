@@ -149,6 +149,7 @@ void trc_sel_apply(int change_type, int change_code) {
     if (flags != r->flags || code != r->code) trc_set_code_flags(&h, code, flags);
   }
   for (trc_handle& h : set) trc_draw(&h, 0);
+  for (trc_handle& h : set) trc_touch_up(&h);
   gfx_flush();
   design_changed(OBJ_TRC);
 }
@@ -338,6 +339,7 @@ int padstack_run(int add, int group) {
       pad_reinsert(&copy);
     }
     pad_draw(&h);
+    area_touch_up(h.x, h.y, h.x, h.y);
     ++changed;
   }
   gfx_flush();

@@ -1,0 +1,152 @@
+// Chamfering trace corners: the chamfer size from the chamfer grid and the
+// grid, the corners left alone (short legs, a third trace, a pad the cut
+// points leave, a failing clearance check), a staircase made one diagonal,
+// a second run that changes nothing, the dialog's mil list, and seeded
+// random boards against the editing oracles.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/trc.h"
+#include "host/status.h"
+#include "trace_bulk_fixture.h"
+
+namespace zt {
+namespace {
+
+using Chamfer = TraceBulk;
+using strings = std::vector<std::string>;
+
+TEST(ChamferList, MilTextsAreRounded) {
+  char buffer[16];
+  EXPECT_STREQ(chamfer_mil_text(2, 60, buffer), "100 mil");
+  EXPECT_STREQ(chamfer_mil_text(1, 60, buffer), "50 mil");
+  // 1 x 50 x 10 / 12 = 41.67: rounded, not cut.
+  EXPECT_STREQ(chamfer_mil_text(1, 50, buffer), "42 mil");
+  EXPECT_STREQ(chamfer_mil_text(6, 25, buffer), "125 mil");
+}
+
+TEST_F(Chamfer, TheChamferGridIsTheGridWhileNoDistanceIsSet) {
+  grid_size = 60;
+  EXPECT_EQ(chamfer_grid(), 60);
+  chamfer_distance = 120;
+  EXPECT_EQ(chamfer_grid(), 120);
+}
+
+TEST_F(Chamfer, CornersAndTheirChamfers) {
+  struct row {
+    const char* what;
+    int32_t distance;  // chamfer_distance (0: the grid, 60)
+    strings expected;
+  };
+  const row rows[] = {
+      {"two long legs: g on each", 0,
+       {"L1 N1 (0,0)-(540,0)", "L1 N1 (540,0)-(600,60)", "L1 N1 (600,60)-(600,600)"}},
+      {"factor 2: 120", 120,
+       {"L1 N1 (0,0)-(480,0)", "L1 N1 (480,0)-(600,120)", "L1 N1 (600,120)-(600,600)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    chamfer_distance = r.distance;
+    b.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600);
+    ui.paint();
+    EXPECT_EQ(trc_chamfer(), 1);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_TRUE(no_borrowed_bit_left());
+    EXPECT_EQ(screen_check(ui), "");
+    // A second run changes nothing.
+    const std::string once = dump();
+    trc_chamfer();
+    EXPECT_EQ(dump(), once);
+  }
+}
+
+TEST_F(Chamfer, CornersThatKeepTheirRightAngle) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+  };
+  const row rows[] = {
+      {"a leg no longer than the grid",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 60); }},
+      {"a T-junction",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).seg(600, -600, 600, 0);
+       }},
+      {"a via at the corner that the cut points leave",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).via(600, 0, VIA);
+       }},
+      {"the diagonal too close to another net",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600);
+         bb.net(2).seg(565, 35, 565, 36);
+       }},
+      {"another trace code",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).code(1).seg(600, 0, 600, 600); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    b.code(0);
+    const std::string before = dump();
+    EXPECT_EQ(trc_chamfer(), 1);
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(no_borrowed_bit_left());
+  }
+}
+
+TEST_F(Chamfer, ACornerOnAPadIsChamferedWhenACutPointStaysOnIt) {
+  chamfer_distance = 20;  // within the through-hole pad's radius of 30
+  b.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).pad(600, 0, fake_cmp(), 0, TH);
+  trc_chamfer();
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,0)-(580,0)", "L1 N1 (580,0)-(600,20)",
+                               "L1 N1 (600,20)-(600,600)"}));
+}
+
+TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
+  chamfer_distance = 120;  // steps of 120 on the 60 grid
+  b.on(1).net(1);
+  b.seg(0, 0, 120, 0).seg(120, 0, 120, 120).seg(120, 120, 240, 120).seg(240, 120, 240, 240);
+  b.seg(240, 240, 360, 240);
+  ui.paint();
+  command_session s(ui);
+  EXPECT_EQ(s.run([] { return trc_chamfer(); }), 1);
+  EXPECT_TRUE(s.shown(MSG_CHAMFERING, message_channel::status));
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,0)-(60,0)", "L1 N1 (300,240)-(360,240)",
+                               "L1 N1 (60,0)-(300,240)"}));
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+class ChamferRandom : public TraceBulk, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ChamferRandom, NoViolationNoLostConnectionNoBitLeft) {
+  random_board_options o;
+  o.copper = 90;
+  o.kinds = {random_kind::hor, random_kind::ver};
+  o.length = 400;
+  random(GetParam(), o);
+  const drc_findings before = findings();
+  const net_groups groups = net_groups_now();
+  ui.paint();
+  EXPECT_EQ(trc_chamfer(), 1);
+  // (The screen first: the batch check changes what a redraw shows.)
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(new_violations(before, findings()), "");
+  EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  EXPECT_EQ(trc_store_check(), std::string());
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChamferRandom, ::testing::Range(1u, 21u));
+
+}  // namespace
+}  // namespace zt
