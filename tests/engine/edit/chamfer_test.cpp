@@ -5,7 +5,9 @@
 // random boards against the editing oracles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <regex>
 #include <functional>
 #include <string>
 #include <vector>
@@ -126,21 +128,82 @@ TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
   EXPECT_TRUE(no_borrowed_bit_left());
 }
 
+// The findings after a chamfer that were not there before, leaving out the
+// legs the chamfer shortened: a leg that was too close to another net before
+// is reported again with its new ends, which lie within its old ones.
+std::string new_findings(const drc_findings& before, const drc_findings& after) {
+  static const std::regex item(
+      R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  struct leg {
+    std::string head;
+    char kind;
+    int64_t a1, b1, a2, b2;
+  };
+  auto parse = [&](const std::string& text, leg* l) {
+    std::smatch m;
+    if (!std::regex_match(text, m, item)) return false;
+    l->head = m[1];
+    l->kind = m[2].str()[0];
+    l->a1 = std::stoll(m[3]);
+    l->b1 = std::stoll(m[4]);
+    l->a2 = std::stoll(m[5]);
+    l->b2 = std::stoll(m[6]);
+    return true;
+  };
+  std::vector<leg> old;
+  for (const std::string& t : before.items) {
+    leg l;
+    if (parse(t, &l)) old.push_back(l);
+  }
+  std::string out;
+  for (const std::string& t : after.items) {
+    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
+    leg l;
+    bool within = false;
+    if (parse(t, &l)) {
+      for (const leg& o : old) {
+        if (o.head != l.head || o.kind != l.kind) continue;
+        if (l.kind == '-')
+          within = o.b1 == l.b1 && std::min(o.a1, o.a2) <= std::min(l.a1, l.a2) &&
+                   std::max(o.a1, o.a2) >= std::max(l.a1, l.a2);
+        else
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::min(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::max(l.b1, l.b2);
+        if (within) break;
+      }
+    }
+    if (!within) out += "new violation: " + t + "\n";
+  }
+  return out;
+}
+
+// The diagonal pieces on the board.
+int diagonals() {
+  int n = 0;
+  trc_for_each(
+      0, TRC_D45 | TRC_D135,
+      [](trc_handle*, void* context) {
+        ++*static_cast<int*>(context);
+        return 0;
+      },
+      &n);
+  return n;
+}
+
 class ChamferRandom : public TraceBulk, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(ChamferRandom, NoViolationNoLostConnectionNoBitLeft) {
-  random_board_options o;
-  o.copper = 90;
-  o.kinds = {random_kind::hor, random_kind::ver};
-  o.length = 400;
-  random(GetParam(), o);
+  // Pads of four nets joined by L-shaped traces, stray copper, and for
+  // every third seed a plane.
+  random_conn_board(GetParam(), 30, 40);
   const drc_findings before = findings();
   const net_groups groups = net_groups_now();
   ui.paint();
   EXPECT_EQ(trc_chamfer(), 1);
+  EXPECT_GT(diagonals(), 0) << "no corner chamfered";
   // (The screen first: the batch check changes what a redraw shows.)
   EXPECT_EQ(screen_check(ui), "");
-  EXPECT_EQ(new_violations(before, findings()), "");
+  EXPECT_EQ(new_findings(before, findings()), "");
   EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
   EXPECT_EQ(trc_store_check(), std::string());
   EXPECT_TRUE(no_borrowed_bit_left());
