@@ -22,6 +22,15 @@ int trc_sel_marks_shown();
 // 1 when the last trc_cut_area removed or cut copper or removed a via.
 int trc_cut_changed();
 
+// The six figures of trc_net_stats for one net.
+struct trc_stats {
+  int64_t horizontal = 0, vertical = 0, diagonal = 0, any_angle = 0, arc = 0;
+  int32_t polygons = 0;
+};
+// trc_net_stats of the nets 0..count-1 into out[0..count-1] in one pass
+// over the copper (copper of other nets is left out).
+void trc_net_stats_all(uint32_t count, trc_stats* out);
+
 // Removes the open ends of traces inside (`inside` set) or outside the
 // window (x1, y1)-(x2, y2), or everywhere when x1 is NO_POINT, pass after
 // pass until a pass changes nothing or the user aborts; the vias that

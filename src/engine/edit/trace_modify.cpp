@@ -192,9 +192,16 @@ struct stats {
   int32_t polygons = 0;
 };
 
+void stats_of(const trc_handle* h, stats* s);
+
 int stats_add(trc_handle* h, void* context) {
   auto* s = static_cast<stats*>(context);
   if (s->net != ANY_NET && h->rec->net != s->net) return 0;
+  stats_of(h, s);
+  return 0;
+}
+
+void stats_of(const trc_handle* h, stats* s) {
   const int kind = kind_of(h);
   int32_t x1, y1, x2, y2;
   switch (kind) {
@@ -223,7 +230,6 @@ int stats_add(trc_handle* h, void* context) {
     default:
       break;
   }
-  return 0;
 }
 
 constexpr int32_t kWorkMargin = 27000;
@@ -253,6 +259,23 @@ void trc_net_stats(uint32_t net, int64_t* horizontal, int64_t* vertical, int64_t
   if (any_angle) *any_angle = s.any;
   if (arc) *arc = s.arc;
   if (polygons) *polygons = s.polygons;
+}
+
+void trc_net_stats_all(uint32_t count, trc_stats* out) {
+  std::vector<stats> all(count);
+  struct walk {
+    std::vector<stats>* all;
+  } w{&all};
+  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer)
+    trc_sweep(-kWorkMargin, -kWorkMargin, kWorkMargin, kWorkMargin, 1, 0, layer, TRC_ALL,
+              [](trc_handle* h, void* context) {
+                auto* ww = static_cast<walk*>(context);
+                if (h->rec->net < ww->all->size()) stats_of(h, &(*ww->all)[h->rec->net]);
+                return 0;
+              },
+              &w);
+  for (uint32_t n = 0; n < count; ++n)
+    out[n] = {all[n].hor, all[n].ver, all[n].diag, all[n].any, all[n].arc, all[n].polygons};
 }
 
 // ---- Padstack layers --------------------------------------------------------------------------

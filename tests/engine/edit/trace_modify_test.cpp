@@ -180,6 +180,20 @@ TEST_F(TraceModify, LayerTotalsEqualTheSumsOverTheNets) {
       net_polys += p;
     }
     EXPECT_EQ(layers_total, nets_total) << seed;
+    // The one-pass figures of every net equal the per-net ones.
+    trc_stats all[4];
+    trc_net_stats_all(4, all);
+    for (uint32_t net = 0; net < 4; ++net) {
+      trc_stats one;
+      trc_net_stats(net, &one.horizontal, &one.vertical, &one.diagonal, &one.any_angle, &one.arc,
+                    &one.polygons);
+      EXPECT_EQ(all[net].horizontal, one.horizontal);
+      EXPECT_EQ(all[net].vertical, one.vertical);
+      EXPECT_EQ(all[net].diagonal, one.diagonal);
+      EXPECT_EQ(all[net].any_angle, one.any_angle);
+      EXPECT_EQ(all[net].arc, one.arc);
+      EXPECT_EQ(all[net].polygons, one.polygons);
+    }
     EXPECT_EQ(layer_polys, net_polys) << seed;
     EXPECT_GT(layers_total, 0);
     trc_store_clear();
