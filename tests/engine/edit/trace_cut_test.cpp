@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/checks/conn.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
@@ -118,6 +119,18 @@ TEST_F(TraceCut, DeletingANetRemovesItsUnusedViasAndTheRatsnestFollows) {
   EXPECT_EQ(pad_exists_at(0, 500), 1);
   EXPECT_EQ(pad_exists_at(600, 600), 1);
   EXPECT_EQ(conn_dirty, 1);
+}
+
+TEST_F(TraceCut, TheRatsnestFollowsADelete) {
+  ASSERT_EQ(net_new("A", 0), 0u);
+  b.on(1).net(0).pad(0, 0, fake_cmp(0), 0, TH).pad(600, 0, fake_cmp(1), 0, TH);
+  b.seg(0, 0, 600, 0);
+  ASSERT_EQ(conn_build(65535), 1);
+  EXPECT_EQ(conn_open, 0u);
+  trc_cut_area(0, 255, 255, kAll, 200, -100, 300, 100, 1);
+  EXPECT_EQ(conn_dirty, 1);
+  ASSERT_EQ(conn_build(65535), 1);
+  EXPECT_EQ(conn_open, 1u);  // the pads wait for a connection again
 }
 
 TEST_F(TraceCut, OpenEndsRemovesUnusedViasInEveryPass) {
