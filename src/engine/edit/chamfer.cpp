@@ -134,28 +134,28 @@ std::vector<seg> segs_at(int layer, pnt p, int kinds, uint32_t net, int code, in
     const trc_rec* skip;
     std::vector<seg> out;
   } c{p, net, code, type, skip, {}};
-  trc_sweep(p.x, p.y, p.x, p.y, 1, 1, layer, kinds,
-            [](trc_handle* h, void* context) {
-              auto* cc = static_cast<ctx*>(context);
-              if (h->rec == cc->skip || h->rec->net != cc->net) return TRC_GO_ON;
-              if ((h->rec->code & 0x3F) != cc->code || type_of(h->rec) != cc->type)
-                return TRC_GO_ON;
-              seg s;
-              if (!seg_of(h, &s)) return TRC_GO_ON;
-              if (near1(s.e1, cc->p) || near1(s.e2, cc->p)) cc->out.push_back(s);
-              return TRC_GO_ON;
-            },
-            &c);
+  trc_sweep(
+      p.x, p.y, p.x, p.y, 1, 1, layer, kinds,
+      [](trc_handle* h, void* context) {
+        auto* cc = static_cast<ctx*>(context);
+        if (h->rec == cc->skip || h->rec->net != cc->net) return TRC_GO_ON;
+        if ((h->rec->code & 0x3F) != cc->code || type_of(h->rec) != cc->type) return TRC_GO_ON;
+        seg s;
+        if (!seg_of(h, &s)) return TRC_GO_ON;
+        if (near1(s.e1, cc->p) || near1(s.e2, cc->p)) cc->out.push_back(s);
+        return TRC_GO_ON;
+      },
+      &c);
   return c.out;
 }
 
 // The stored piece of the kind whose end points are exactly a and b, found
 // again after a store change.
 bool find_piece(int layer, int kind, pnt a, pnt b, seg* out) {
-  trc_handle* h =
-      trc_find_near((a.x + b.x) / 2, (a.y + b.y) / 2, 1, layer, kind);  // a new handle
+  trc_handle* h = trc_find_near((a.x + b.x) / 2, (a.y + b.y) / 2, 1, layer, kind);  // a new handle
   if (!h) return false;
-  const bool ok = seg_of(h, out) && ((out->e1 == a && out->e2 == b) || (out->e1 == b && out->e2 == a));
+  const bool ok =
+      seg_of(h, out) && ((out->e1 == a && out->e2 == b) || (out->e1 == b && out->e2 == a));
   trc_handle_free(h);
   return ok;
 }
@@ -267,8 +267,8 @@ bool corner_candidate(context* cx, const seg& prev, const seg& cur, pnt corner, 
   if (!drc_check_seg(out->p8.x, out->p8.y, out->p4.x, out->p4.y, cx->layer, r->net, r->code))
     return false;
   // A third trace of the net at the corner.
-  trc_handle* probe =
-      trc_make_seg(corner.x, corner.y, corner.x + 1, corner.y, cx->layer, r->net, r->code, r->flags);
+  trc_handle* probe = trc_make_seg(corner.x, corner.y, corner.x + 1, corner.y, cx->layer, r->net,
+                                   r->code, r->flags);
   contact_rec* list = trc_contacts(probe);
   bool third = false;
   for (const contact_rec* e = list; e; e = e->next)
@@ -400,8 +400,8 @@ void visit(context* cx, const seg& s) {
     walk(cx, first, s);
     // The piece at the middle of S (the first walk may have shortened it)
     // walks the other way.
-    trc_handle* h = trc_find_near((first.x + second.x) / 2, (first.y + second.y) / 2, 1, cx->layer,
-                                  s.kind);
+    trc_handle* h =
+        trc_find_near((first.x + second.x) / 2, (first.y + second.y) / 2, 1, cx->layer, s.kind);
     if (h) {
       seg again;
       if (seg_of(h, &again)) {
@@ -430,13 +430,14 @@ long layer_pass(context* cx, int layer) {
   struct collect {
     std::vector<seg> segs;
   } c;
-  trc_sweep(-kWorkMargin, -kWorkMargin, kWorkMargin, kWorkMargin, 1, 0, layer, TRC_HOR | TRC_VER,
-            [](trc_handle* h, void* context) {
-              seg s;
-              if (seg_of(h, &s)) static_cast<collect*>(context)->segs.push_back(s);
-              return TRC_GO_ON;
-            },
-            &c);
+  trc_sweep(
+      -kWorkMargin, -kWorkMargin, kWorkMargin, kWorkMargin, 1, 0, layer, TRC_HOR | TRC_VER,
+      [](trc_handle* h, void* context) {
+        seg s;
+        if (seg_of(h, &s)) static_cast<collect*>(context)->segs.push_back(s);
+        return TRC_GO_ON;
+      },
+      &c);
   const long before = cx->total;
   for (const seg& s : c.segs) {
     if (abort_poll()) {

@@ -58,8 +58,7 @@ window make_window(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 
 // The part of the segment A-B inside the closed window as parameters
 // t0 <= t1 of A + t (B - A); false when the segment misses the window.
-bool clip(const window& w, int32_t ax, int32_t ay, int32_t bx, int32_t by, double* t0,
-          double* t1) {
+bool clip(const window& w, int32_t ax, int32_t ay, int32_t bx, int32_t by, double* t0, double* t1) {
   double lo = 0.0, hi = 1.0;
   const double dx = static_cast<double>(bx) - ax, dy = static_cast<double>(by) - ay;
   const double p[4] = {-dx, dx, -dy, dy};
@@ -388,22 +387,23 @@ void trc_open_ends_area(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int insi
         std::vector<trc_handle> segs;
       } c{&win, inside != 0, {}};
       const bool box_only = win.set && inside;
-      trc_sweep(box_only ? win.x1 : -kWorkMargin, box_only ? win.y1 : -kWorkMargin,
-                box_only ? win.x2 : kWorkMargin, box_only ? win.y2 : kWorkMargin, 1, 0, layer,
-                TRC_STRAIGHT,
-                [](trc_handle* h, void* context) {
-                  auto* cc = static_cast<collect*>(context);
-                  if (cc->win->set) {
-                    int32_t ax, ay, bx, by;
-                    trc_seg_ends(h, &ax, &ay, &bx, &by);
-                    double t0, t1;
-                    const bool touches = clip(*cc->win, ax, ay, bx, by, &t0, &t1);
-                    if (touches != cc->inside) return TRC_GO_ON;
-                  }
-                  cc->segs.push_back(*h);
-                  return TRC_GO_ON;
-                },
-                &c);
+      trc_sweep(
+          box_only ? win.x1 : -kWorkMargin, box_only ? win.y1 : -kWorkMargin,
+          box_only ? win.x2 : kWorkMargin, box_only ? win.y2 : kWorkMargin, 1, 0, layer,
+          TRC_STRAIGHT,
+          [](trc_handle* h, void* context) {
+            auto* cc = static_cast<collect*>(context);
+            if (cc->win->set) {
+              int32_t ax, ay, bx, by;
+              trc_seg_ends(h, &ax, &ay, &bx, &by);
+              double t0, t1;
+              const bool touches = clip(*cc->win, ax, ay, bx, by, &t0, &t1);
+              if (touches != cc->inside) return TRC_GO_ON;
+            }
+            cc->segs.push_back(*h);
+            return TRC_GO_ON;
+          },
+          &c);
       for (trc_handle& h : c.segs) {
         if (trim_free_ends(&h)) pass_changed = 1;
         if (++counter % 10 == 0) {

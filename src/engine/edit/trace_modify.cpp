@@ -17,8 +17,8 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
-#include "engine/edit/trace_edit.h"
 #include "engine/edit/trace_bulk.h"
+#include "engine/edit/trace_edit.h"
 #include "host/gfx.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"
@@ -218,8 +218,8 @@ void stats_of(const trc_handle* h, stats* s) {
       else if (kind == TRC_VEC)
         s->any += pnt_dist(x1, y1, x2, y2);
       else
-        s->diag += std::llround(static_cast<double>(std::abs(int64_t{y2} - y1)) *
-                                1.4142135623730951);
+        s->diag +=
+            std::llround(static_cast<double>(std::abs(int64_t{y2} - y1)) * 1.4142135623730951);
       break;
     case TRC_ARC:
       s->arc += arc_length(static_cast<const trc_arc*>(h->rec)->arc);
@@ -267,13 +267,14 @@ void trc_net_stats_all(uint32_t count, trc_stats* out) {
     std::vector<stats>* all;
   } w{&all};
   for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer)
-    trc_sweep(-kWorkMargin, -kWorkMargin, kWorkMargin, kWorkMargin, 1, 0, layer, TRC_ALL,
-              [](trc_handle* h, void* context) {
-                auto* ww = static_cast<walk*>(context);
-                if (h->rec->net < ww->all->size()) stats_of(h, &(*ww->all)[h->rec->net]);
-                return 0;
-              },
-              &w);
+    trc_sweep(
+        -kWorkMargin, -kWorkMargin, kWorkMargin, kWorkMargin, 1, 0, layer, TRC_ALL,
+        [](trc_handle* h, void* context) {
+          auto* ww = static_cast<walk*>(context);
+          if (h->rec->net < ww->all->size()) stats_of(h, &(*ww->all)[h->rec->net]);
+          return 0;
+        },
+        &w);
   for (uint32_t n = 0; n < count; ++n)
     out[n] = {all[n].hor, all[n].ver, all[n].diag, all[n].any, all[n].arc, all[n].polygons};
 }
@@ -299,9 +300,7 @@ uint32_t group_mask(int group) {
 }
 
 // The layers of the stack (bit L - 1 for L = 1..num_layers).
-uint32_t stack_mask() {
-  return num_layers >= 32 ? LAYER_MASK_ALL : (1u << num_layers) - 1u;
-}
+uint32_t stack_mask() { return num_layers >= 32 ? LAYER_MASK_ALL : (1u << num_layers) - 1u; }
 
 struct padstack_job {
   int add;

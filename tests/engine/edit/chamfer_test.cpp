@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <regex>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -46,9 +46,11 @@ TEST_F(Chamfer, CornersAndTheirChamfers) {
     strings expected;
   };
   const row rows[] = {
-      {"two long legs: g on each", 0,
+      {"two long legs: g on each",
+       0,
        {"L1 N1 (0,0)-(540,0)", "L1 N1 (540,0)-(600,60)", "L1 N1 (600,60)-(600,600)"}},
-      {"factor 2: 120", 120,
+      {"factor 2: 120",
+       120,
        {"L1 N1 (0,0)-(480,0)", "L1 N1 (480,0)-(600,120)", "L1 N1 (600,120)-(600,600)"}},
   };
   for (const row& r : rows) {
@@ -109,8 +111,8 @@ TEST_F(Chamfer, ACornerOnAPadIsChamferedWhenACutPointStaysOnIt) {
   chamfer_distance = 20;  // within the through-hole pad's radius of 30
   b.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).pad(600, 0, fake_cmp(), 0, TH);
   trc_chamfer();
-  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,0)-(580,0)", "L1 N1 (580,0)-(600,20)",
-                               "L1 N1 (600,20)-(600,600)"}));
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(580,0)", "L1 N1 (580,0)-(600,20)", "L1 N1 (600,20)-(600,600)"}));
 }
 
 TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
@@ -122,8 +124,8 @@ TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
   command_session s(ui);
   EXPECT_EQ(s.run([] { return trc_chamfer(); }), 1);
   EXPECT_TRUE(s.shown(MSG_CHAMFERING, message_channel::status));
-  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,0)-(60,0)", "L1 N1 (300,240)-(360,240)",
-                               "L1 N1 (60,0)-(300,240)"}));
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(60,0)", "L1 N1 (300,240)-(360,240)", "L1 N1 (60,0)-(300,240)"}));
   EXPECT_EQ(screen_check(ui), "");
   EXPECT_TRUE(no_borrowed_bit_left());
 }

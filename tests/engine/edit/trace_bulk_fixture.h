@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/db/design.h"
-#include "engine/db/dump.h"
 #include "engine/db/drc.h"
+#include "engine/db/dump.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
@@ -27,8 +27,8 @@
 #include "support/engine/edit_oracles.h"
 #include "support/engine/flag_oracle.h"
 #include "support/engine/random_board.h"
-#include "support/engine/scripted_engine_backend.h"
 #include "support/engine/screen_check.h"
+#include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
 #include "support/temp_dir.h"
 
@@ -72,8 +72,8 @@ class TraceBulk : public ::testing::Test {
           } else if (kind == TRC_POLY) {
             s += " poly";
           } else if (trc_seg_ends(h, &x1, &y1, &x2, &y2)) {
-            s += " (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" +
-                 std::to_string(x2) + "," + std::to_string(y2) + ")";
+            s += " (" + std::to_string(x1) + "," + std::to_string(y1) + ")-(" + std::to_string(x2) +
+                 "," + std::to_string(y2) + ")";
           }
           o->push_back(s);
           return 0;

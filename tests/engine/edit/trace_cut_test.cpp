@@ -35,10 +35,12 @@ TEST_F(TraceCut, SegmentsAreCutExactlyAtTheWindowEdges) {
   };
   // Window (200, -100)-(500, 100).
   const row rows[] = {
-      {"inside", 1,
+      {"inside",
+       1,
        {"L1 N1 (0,0)-(200,0)", "L1 N1 (0,300)-(100,300)", "L1 N1 (450,-300)-(450,-100)",
         "L1 N1 (500,0)-(800,0)", "L1 N1 (600,-100)-(700,0)"}},
-      {"outside", 0,
+      {"outside",
+       0,
        {"L1 N1 (200,0)-(500,0)", "L1 N1 (300,50)-(400,50)", "L1 N1 (450,-100)-(450,50)"}},
   };
   for (const row& r : rows) {
@@ -62,9 +64,9 @@ TEST_F(TraceCut, FiltersChooseWhatIsCut) {
   b.flags(0).on(2).seg(0, 160, 800, 160);
   // Net 1, code 0, Fixed, layer 1 only: only the first trace.
   trc_cut_area(1, 0, 0, 1u, 200, -100, 500, 200, 1);
-  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,0)-(200,0)", "L1 N1 (0,120)-(800,120)",
-                               "L1 N1 (0,80)-(800,80)", "L1 N1 (500,0)-(800,0)",
-                               "L1 N2 (0,40)-(800,40)", "L2 N1 (0,160)-(800,160)"}));
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(200,0)", "L1 N1 (0,120)-(800,120)", "L1 N1 (0,80)-(800,80)",
+                     "L1 N1 (500,0)-(800,0)", "L1 N2 (0,40)-(800,40)", "L2 N1 (0,160)-(800,160)"}));
   EXPECT_EQ(trc_cut_changed(), 1);
   EXPECT_TRUE(conn_dirty);
 }
@@ -168,9 +170,9 @@ TEST_F(DeleteCommands, AllTracesInsideAWindow) {
   EXPECT_TRUE(s.shown(MSG_AREA_FIRST_CORNER));
   EXPECT_TRUE(s.shown(MSG_AREA_SECOND_CORNER));
   EXPECT_TRUE(s.shown(MSG_DELETE_SELECTED_TRACES_IN_AREA, message_channel::question));
-  EXPECT_EQ(pieces(), (strings{"L1 N0 (0,0)-(200,0)", "L1 N0 (500,0)-(800,0)",
-                               "L1 N1 (0,300)-(200,300)", "L1 N1 (500,300)-(800,300)",
-                               "L2 N0 (800,0)-(800,600)"}));
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N0 (0,0)-(200,0)", "L1 N0 (500,0)-(800,0)", "L1 N1 (0,300)-(200,300)",
+                     "L1 N1 (500,300)-(800,300)", "L2 N0 (800,0)-(800,600)"}));
   EXPECT_EQ(trc_area_mode_get(), 1);
   // The filters are back as they were.
   EXPECT_EQ(trc_sel_net_get(), static_cast<uint32_t>(ANY_NET));
@@ -304,8 +306,8 @@ TEST_P(TraceCutRandom, ACutSplitsOnlyWhatItCut) {
   o.copper = 80;
   random(GetParam(), o);
   const seed_window w = window_of(GetParam());
-  const std::set<uint32_t> touched = w.inside ? nets_touching(w.x1, w.y1, w.x2, w.y2)
-                                              : std::set<uint32_t>{1, 2, 3, NO_NET};
+  const std::set<uint32_t> touched =
+      w.inside ? nets_touching(w.x1, w.y1, w.x2, w.y2) : std::set<uint32_t>{1, 2, 3, NO_NET};
   const net_groups groups = net_groups_now();
   trc_cut_area(ANY_NET, 255, 255, kAll, w.x1, w.y1, w.x2, w.y2, w.inside);
   const net_groups after = net_groups_now();

@@ -128,11 +128,11 @@ TEST_F(TraceModify, MarksToggleAndTheSummaryNamesTheFilters) {
 }
 
 TEST_F(TraceModify, StatisticsByKind) {
-  b.on(1).net(5).seg(0, 0, 100, 0);       // horizontal 100
-  b.seg(0, 0, 0, 50);                     // vertical 50
-  b.seg(0, 0, 100, 100);                  // diagonal: 100 x sqrt 2 = 141.42 -> 141
-  b.on(2).seg(0, 0, 30, 40);              // any angle: 50
-  b.arc(0, 0, 100, 0, 5760);              // a quarter circle of radius 100: 157.08 -> 157
+  b.on(1).net(5).seg(0, 0, 100, 0);  // horizontal 100
+  b.seg(0, 0, 0, 50);                // vertical 50
+  b.seg(0, 0, 100, 100);             // diagonal: 100 x sqrt 2 = 141.42 -> 141
+  b.on(2).seg(0, 0, 30, 40);         // any angle: 50
+  b.arc(0, 0, 100, 0, 5760);         // a quarter circle of radius 100: 157.08 -> 157
   b.poly({{0, 0}, {100, 0}, {100, 100}, {0, 100}});
   b.on(1).net(6).seg(0, 500, 1000, 500);  // another net
   int64_t h, v, d, a, arc;
@@ -240,7 +240,7 @@ TEST_F(Padstack, RemovingKeepsConnectedLayersAndRetypesVias) {
   EXPECT_EQ(type_at(1000, 0), 0);  // top and bottom: still the through span
   EXPECT_EQ(padstack_disable_bottom(), 1);
   EXPECT_EQ(mask_at(1000, 0), 0x1u);
-  EXPECT_EQ(type_at(1000, 0), 1);  // the narrowest span holding the top
+  EXPECT_EQ(type_at(1000, 0), 1);                       // the narrowest span holding the top
   EXPECT_EQ(mask_at(0, 0), 0x1u | layer_bit(inner_b));  // nor on the bottom
   // Adding gives a via only its type's span.
   EXPECT_EQ(padstack_enable_inner(), 1);
