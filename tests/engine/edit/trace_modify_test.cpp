@@ -13,6 +13,7 @@
 #include "engine/db/shape.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/ui/modes.h"
 #include "trace_bulk_fixture.h"
 
 namespace zt {
@@ -121,6 +122,13 @@ TEST_F(TraceModify, MarksToggleAndTheSummaryNamesTheFilters) {
   EXPECT_EQ(trc_sel_marks_shown(), 0);
   trc_sel_unmark();  // nothing shown: nothing drawn
   EXPECT_EQ(trc_sel_marks_shown(), 0);
+  EXPECT_EQ(screen_check(ui), "");
+  // The Modify traces finish takes the marks off and clears the status.
+  EXPECT_EQ(trc_modify_enter(), 1);
+  trc_sel_mark();
+  EXPECT_EQ(cmd_finish_call(), 0);
+  EXPECT_EQ(trc_sel_marks_shown(), 0);
+  EXPECT_EQ(cmd_finish_get(), nullptr);
   EXPECT_EQ(screen_check(ui), "");
   // The net-text variants.
   trc_sel_set_net(ANY_NET);
