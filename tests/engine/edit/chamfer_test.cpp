@@ -43,24 +43,41 @@ TEST_F(Chamfer, CornersAndTheirChamfers) {
   struct row {
     const char* what;
     int32_t distance;  // chamfer_distance (0: the grid, 60)
+    std::vector<pt> trace;
     strings expected;
   };
+  const std::vector<pt> corner = {{0, 0}, {600, 0}, {600, 600}};
   const row rows[] = {
       {"two long legs: g on each",
        0,
+       corner,
        {"L1 N1 (0,0)-(540,0)", "L1 N1 (540,0)-(600,60)", "L1 N1 (600,60)-(600,600)"}},
       {"factor 2: 120",
        120,
+       corner,
        {"L1 N1 (0,0)-(480,0)", "L1 N1 (480,0)-(600,120)", "L1 N1 (600,120)-(600,600)"}},
+      // Steps of 180 with g = 120: the walk chamfers the upper corner first;
+      // the lower corner's cut point would then lie past the end of the leg
+      // that chamfer left (60 long), so it keeps its right angle instead of
+      // crossing the first diagonal.
+      {"a cut point past a shortened leg",
+       120,
+       {{0, 0}, {180, 0}, {180, 180}, {360, 180}},
+       {"L1 N1 (0,0)-(180,0)", "L1 N1 (180,0)-(180,60)", "L1 N1 (180,60)-(300,180)",
+        "L1 N1 (300,180)-(360,180)"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     trc_store_clear();
     chamfer_distance = r.distance;
-    b.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600);
+    b.on(1).net(1);
+    for (size_t i = 0; i + 1 < r.trace.size(); ++i)
+      b.seg(r.trace[i].x, r.trace[i].y, r.trace[i + 1].x, r.trace[i + 1].y);
     ui.paint();
+    conn_dirty = 0;
     EXPECT_EQ(trc_chamfer(), 1);
     EXPECT_EQ(pieces(), r.expected);
+    EXPECT_EQ(conn_dirty, 1);  // copper changed: never the settings-only mask
     EXPECT_TRUE(no_borrowed_bit_left());
     EXPECT_EQ(screen_check(ui), "");
     // A second run changes nothing.
