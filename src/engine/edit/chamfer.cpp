@@ -29,6 +29,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "host/gfx.h"
@@ -192,6 +193,9 @@ bool add_piece(context* cx, const trace_kind& t, pnt a, pnt b, seg* stored) {
 // Takes a stored segment out (erased) and frees it; it leaves the chain.
 void remove_seg(context* cx, const seg& s) {
   cx->chain.erase(std::remove(cx->chain.begin(), cx->chain.end(), s.rec()), cx->chain.end());
+  // The marks go first: a record the edit record puts back after a rollback
+  // must come back without the command's bits.
+  s.rec()->flags &= static_cast<uint8_t>(~(kVisited | kInChain));
   trc_handle h = s.h;
   trc_erase(&h, 0);
   if (trc_remove(&h)) trc_record_free(&h);
@@ -458,6 +462,7 @@ long layer_pass(context* cx, int layer) {
 int trc_chamfer() {
   flag_borrow_scope borrow(FLAG_COPPER, kVisited | kInChain, true);
   if (!borrow.ok()) return 1;
+  edit_scope record;
   wait_cursor_begin();
   (void)abort_poll();  // a break pressed before the command does not count
   trc_sel_unmark();
@@ -477,7 +482,8 @@ int trc_chamfer() {
     }
   }
   gfx_flush();
-  design_changed(cx.total ? OBJ_TRC : 0u);
+  if (cx.total) design_changed(OBJ_TRC);
+  record.commit();
   stat_clear_row(0);
   wait_cursor_end();
   (void)abort_poll();

@@ -19,6 +19,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "host/gfx.h"
@@ -349,6 +350,7 @@ int trim_free_ends(trc_handle* segment) {
 
 void trc_cut_area(uint32_t net, int code, int type, uint32_t layer_mask, int32_t x1, int32_t y1,
                   int32_t x2, int32_t y2, int inside) {
+  edit_scope record;
   cut_job job{net, code, type, make_window(x1, y1, x2, y2), inside != 0, {}};
   for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
     if (!(layer_mask & (1u << (layer - 1)))) continue;
@@ -365,11 +367,13 @@ void trc_cut_area(uint32_t net, int code, int type, uint32_t layer_mask, int32_t
   last_cut_changed = job.changed || vias;
   gfx_flush();
   if (job.changed || vias) design_changed(OBJ_TRC | (vias ? OBJ_PAD : 0u));
+  record.commit();
 }
 
 int trc_cut_changed() { return last_cut_changed; }
 
 void trc_open_ends_area(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int inside) {
+  edit_scope record;
   const window win = make_window(x1, y1, x2, y2);
   int vias = vias_unused_remove(ANY_NET);
   int changed = 0;
@@ -419,5 +423,6 @@ void trc_open_ends_area(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int insi
   }
   stat_clear_row(0);
   gfx_flush();
-  design_changed(changed || vias ? (OBJ_TRC | OBJ_PAD) : 0u);
+  if (changed || vias) design_changed(OBJ_TRC | OBJ_PAD);
+  record.commit();  // a user abort keeps what was removed before it
 }

@@ -17,6 +17,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "host/gfx.h"
@@ -60,18 +61,6 @@ std::vector<trc_handle> selection_collect() {
         &out);
   }
   return out;
-}
-
-// Replaces the code and the flag byte of a stored object through the store
-// (taken out and put back, so the use counts and the edit record follow).
-void trc_set_code_flags(trc_handle* h, int code, int flags) {
-  trc_handle copy = *h;
-  if (!trc_remove(&copy)) return;
-  copy.rec->code = static_cast<uint8_t>(code & 0x3F);
-  copy.rec->flags = static_cast<uint8_t>(flags);
-  trc_reinsert(&copy);
-  copy.kind = static_cast<uint8_t>(copy.kind & ~TRC_UNSTORED);
-  *h = copy;
 }
 
 std::string net_text() {
@@ -139,6 +128,7 @@ void trc_sel_unmark() {
 }
 
 void trc_sel_apply(int change_type, int change_code) {
+  edit_scope record;
   std::vector<trc_handle> set = selection_collect();
   for (trc_handle& h : set) trc_erase(&h, 0);
   for (trc_handle& h : set) {
@@ -146,12 +136,13 @@ void trc_sel_apply(int change_type, int change_code) {
     int flags = r->flags, code = r->code;
     if (change_type) flags = (flags & ~TRC_VARIABLE) | sel.new_type;
     if (change_code) code = sel.new_code;
-    if (flags != r->flags || code != r->code) trc_set_code_flags(&h, code, flags);
+    if (flags != r->flags || code != r->code) trc_head_set(&h, r->net, code, flags);
   }
   for (trc_handle& h : set) trc_draw(&h, 0);
   for (trc_handle& h : set) trc_touch_up(&h);
   gfx_flush();
   design_changed(OBJ_TRC);
+  record.commit();
 }
 
 void trc_net_modify(uint32_t net, int code, int type) {
@@ -340,6 +331,7 @@ uint32_t padstack_new_mask(const pad_handle* h, int add, uint32_t group) {
 }
 
 int padstack_run(int add, int group) {
+  edit_scope record;
   stat_print(message_text(MSG_WORKING));
   padstack_job job{add, group_mask(group), {}};
   pad_for_each(padstack_collect, &job);
@@ -354,19 +346,19 @@ int padstack_run(int add, int group) {
     if (mask == h.pad->mask && via_type == h.pad->via_type) continue;
     if (mask == 0) continue;  // a pad keeps at least one layer
     pad_erase(&h);
-    pad_handle copy = h;
-    if (pad_remove(&copy)) {
-      copy.pad->mask = mask;
-      copy.pad->via_type = static_cast<uint8_t>(via_type);
-      pad_reinsert(&copy);
-    }
+    // The pad tree is keyed by position alone, so the pad stays stored. The
+    // field change keeps the whole old record in the edit record, the via
+    // type byte included, which is written right after it.
+    pad_set_fields(&h, h.x, h.y, h.pad->code, h.pad->rot, mask);
+    h.pad->via_type = static_cast<uint8_t>(via_type);
     pad_draw(&h);
     area_touch_up(h.x, h.y, h.x, h.y);
     ++changed;
   }
   gfx_flush();
   stat_clear_row(0);
-  design_changed(OBJ_PAD);
+  if (changed) design_changed(OBJ_PAD);
+  record.commit();
   return 1;
 }
 
