@@ -146,13 +146,15 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
 // its points and given again while the points are the same: each use compares
 // the list's points with the copy (the lines are a function of the points and
 // the arguments alone), so a list changed, freed or reused at the same address
-// is scanned afresh. The results kept are bounded in number and in points and
-// the oldest go first.
+// is scanned afresh. The results kept are bounded in number and in the
+// coordinates they hold (points and lines), and the oldest go first; a list
+// whose lines alone would pass the bound is scanned each time.
 
 // Lists with fewer points are scanned each time.
 constexpr size_t MEMO_MIN_POINTS = 32;
 constexpr size_t MEMO_MAX_ENTRIES = 4096;
-constexpr size_t MEMO_MAX_POINTS = size_t(4) << 20;
+// Coordinates kept (two a point, four a line): 64 MB.
+constexpr size_t MEMO_MAX_VALUES = size_t(16) << 20;
 constexpr uint32_t NO_POLY = UINT32_MAX;
 
 struct memo_key {
@@ -175,12 +177,13 @@ struct hatch_memo {
   std::vector<uint32_t> counts;  // points of each node (NO_POLY: node without a polygon)
   std::vector<int32_t> coords;   // x, y of every point in list order
   std::vector<int32_t> lines;    // x1, y1, x2, y2 of every line in the order found
+  bool streamed = false;         // too many lines to keep: scanned each time
   uint64_t used = 0;
 };
 
 struct memo_store {
   std::unordered_map<memo_key, hatch_memo, memo_key_hash> entries;
-  size_t points = 0;
+  size_t values = 0;  // coordinates held by the entries
   uint64_t clock = 0;
   bool busy = false;  // a callback of a replay hatches again: that one is scanned
 };
@@ -239,17 +242,26 @@ void scan_all(const glist* list, int directions, int64_t step, int64_t inset, ha
   if (directions & 8) scan(list, ANGLE_45, step, inset, fn, context);
 }
 
-// Drops the least recently used results until one more of `points` fits.
-void make_room(size_t points) {
+size_t values_of(const hatch_memo& m) { return m.coords.size() + m.lines.size(); }
+
+// Drops the least recently used results until one more of `values` fits.
+void make_room(size_t values) {
   while (!memos.entries.empty() &&
-         (memos.entries.size() >= MEMO_MAX_ENTRIES || memos.points + points > MEMO_MAX_POINTS)) {
+         (memos.entries.size() >= MEMO_MAX_ENTRIES || memos.values + values > MEMO_MAX_VALUES)) {
     auto oldest = std::min_element(
         memos.entries.begin(), memos.entries.end(),
         [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-    memos.points -= oldest->second.coords.size() / 2;
+    memos.values -= values_of(oldest->second);
     memos.entries.erase(oldest);
   }
 }
+
+// Collects the lines of a scan while they fit the bound.
+struct line_sink {
+  std::vector<int32_t>* lines;
+  size_t room;
+  bool over = false;
+};
 
 }  // namespace
 
@@ -260,34 +272,55 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   int64_t step = spacing < 1 ? 1 : spacing;
   int64_t inset = static_cast<int64_t>(width) >> 1;
   const size_t points = memos.busy ? 0 : list_points(list);
-  if (points < MEMO_MIN_POINTS || points > MEMO_MAX_POINTS) {
+  if (points < MEMO_MIN_POINTS || 2 * points > MEMO_MAX_VALUES) {
     scan_all(list, directions, step, inset, fn, context);
     return;
   }
   const memo_key key{list, directions, step, inset};
   auto found = memos.entries.find(key);
   if (found != memos.entries.end() && !same_points(found->second, list)) {
-    memos.points -= found->second.coords.size() / 2;
+    memos.values -= values_of(found->second);
     memos.entries.erase(found);
     found = memos.entries.end();
   }
   if (found == memos.entries.end()) {
-    make_room(points);
     hatch_memo m;
-    snapshot(m, list, points);
+    line_sink sink{&m.lines, MEMO_MAX_VALUES - 2 * points};
     scan_all(
         list, directions, step, inset,
         [](void* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-          auto& lines = *static_cast<std::vector<int32_t>*>(c);
-          lines.insert(lines.end(), {x1, y1, x2, y2});
+          auto& s = *static_cast<line_sink*>(c);
+          if (s.over) return;
+          if (s.lines->size() + 4 > s.room) {
+            s.over = true;
+            std::vector<int32_t>().swap(*s.lines);
+            return;
+          }
+          s.lines->insert(s.lines->end(), {x1, y1, x2, y2});
         },
-        &m.lines);
+        &sink);
+    if (sink.over) {
+      // Kept without its lines, so the next use scans once, not twice.
+      m.streamed = true;
+      snapshot(m, list, points);
+      make_room(values_of(m));
+      memos.values += values_of(m);
+      memos.entries.emplace(key, std::move(m));
+      scan_all(list, directions, step, inset, fn, context);
+      return;
+    }
     m.lines.shrink_to_fit();
-    memos.points += points;
+    snapshot(m, list, points);
+    make_room(values_of(m));
+    memos.values += values_of(m);
     found = memos.entries.emplace(key, std::move(m)).first;
   }
   hatch_memo* memo = &found->second;
   memo->used = ++memos.clock;
+  if (memo->streamed) {
+    scan_all(list, directions, step, inset, fn, context);
+    return;
+  }
   // A hatch started from a callback is scanned without the kept results, so
   // the entry stays where it is while its lines are given.
   struct busy_scope {
@@ -301,6 +334,6 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
 
 void poly_list_hatch_forget() {
   memos.entries = {};
-  memos.points = 0;
+  memos.values = 0;
   memos.clock = 0;
 }
