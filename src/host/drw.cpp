@@ -1,5 +1,7 @@
 #include "host/drw.h"
 
+#include <algorithm>
+
 #include "host/gfx.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/hatch.h"
@@ -26,6 +28,7 @@ struct poly_draw_state {
   // Attributes of the drawing in progress.
   int32_t width = 0;
   int color = 0, mode = 0, style = 0, rop = 0;
+  bool attrs_pending = false;  // not yet set on the device for this drawing
 };
 
 poly_draw_state pd;
@@ -50,15 +53,34 @@ void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     rotate_point_about(pd.rot_cx, pd.rot_cy, &x2, &y2, pd.rot_angle);
   }
   if (pd.clip) {
-    gseg seg{};
-    seg.tag = GSEG_TAG;
-    seg_set(&seg, x1, y1, x2, y2);
-    if (!seg_box_overlap(&seg, pd.clip)) return;
+    // A line whose box lies apart from the clip box misses it and one whose
+    // box lies within it meets it (seg_box_overlap's answers); the others
+    // are measured.
+    const gbox& c = *pd.clip;
+    const int32_t xl = std::min(x1, x2), xh = std::max(x1, x2);
+    const int32_t yl = std::min(y1, y2), yh = std::max(y1, y2);
+    if (xl > c.x2 || xh < c.x1 || yl > c.y2 || yh < c.y1) return;
+    if (xl < c.x1 || xh > c.x2 || yl < c.y1 || yh > c.y2) {
+      gseg seg{};
+      seg.tag = GSEG_TAG;
+      seg_set(&seg, x1, y1, x2, y2);
+      if (!seg_box_overlap(&seg, pd.clip)) return;
+    }
   }
-  drw_line(x1, y1, x2, y2, pd.width, pd.color, pd.mode, pd.style, pd.rop);
+  // Drawing a line does not change the device's attributes, so one setting
+  // serves every line of the drawing.
+  if (pd.attrs_pending) {
+    set_attr(pd.color, pd.mode, pd.style, pd.rop);
+    pd.attrs_pending = false;
+  }
+  gfx_line(x1, y1, x2, y2, pd.width);
 }
 
+// Keeps the attributes of a polygon drawing; they are set on the device once,
+// before its first line is drawn (a drawing without lines leaves the device
+// as it was).
 void store_attrs(int32_t width, int color, int mode, int style, int rop) {
+  pd.attrs_pending = true;
   pd.width = width;
   pd.color = color;
   pd.mode = mode;
@@ -188,6 +210,7 @@ void drw_poly_hatch(const glist* list, int directions, int32_t spacing, int32_t 
 }
 
 void drw_reset() {
+  poly_list_hatch_forget();
   if (pd.clip) box_free(pd.clip);
   pd = poly_draw_state();
 }

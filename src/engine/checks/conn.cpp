@@ -77,7 +77,48 @@ struct contact_memo {
   static uint64_t key(const void* rec, uint64_t what) {
     return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rec)) << 6) | what;
   }
-  std::unordered_map<uint64_t, list> lists;
+  // The kept lists by key, in a table of open addressing (a net's build asks
+  // for hundreds of thousands of lists, each once or a few times). A list
+  // found stays where it is until the next look-up, which may move it.
+  struct list_table {
+    std::vector<uint64_t> keys;  // 0: a free slot (no key is 0: records have addresses)
+    std::vector<list> lists;
+    size_t count = 0;
+    static size_t slot_of(uint64_t key, size_t mask) {
+      key ^= key >> 33;
+      key *= 0xff51afd7ed558ccdull;
+      key ^= key >> 33;
+      return static_cast<size_t>(key) & mask;
+    }
+    // The list of the key, a new invalid one when it has none.
+    list& operator[](uint64_t key) {
+      if (2 * (count + 1) > keys.size()) grow();
+      const size_t mask = keys.size() - 1;
+      size_t i = slot_of(key, mask);
+      while (keys[i] != 0 && keys[i] != key) i = (i + 1) & mask;
+      if (keys[i] == 0) {
+        keys[i] = key;
+        lists[i] = list();
+        ++count;
+      }
+      return lists[i];
+    }
+    void grow() {
+      std::vector<uint64_t> prev_keys(keys.empty() ? 16 : 2 * keys.size(), 0);
+      std::vector<list> prev_lists(prev_keys.size());
+      prev_keys.swap(keys);  // keys: the larger free table; prev_keys: what it held
+      prev_lists.swap(lists);
+      const size_t mask = keys.size() - 1;
+      for (size_t j = 0; j < prev_keys.size(); ++j) {
+        if (prev_keys[j] == 0) continue;
+        size_t i = slot_of(prev_keys[j], mask);
+        while (keys[i] != 0) i = (i + 1) & mask;
+        keys[i] = prev_keys[j];
+        lists[i] = prev_lists[j];
+      }
+    }
+  };
+  list_table lists;
   std::vector<trc_handle> copper;
   std::vector<pad_handle> pads;
   std::vector<const trc_rec*> whole;
@@ -400,7 +441,7 @@ void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, con
 
 // The kept list of the copper at a pad on a layer, made when it is missing
 // or out of date.
-const contact_memo::list& memo_pad_copper(contact_memo& memo, const pad_handle* p, int layer) {
+contact_memo::list memo_pad_copper(contact_memo& memo, const pad_handle* p, int layer) {
   contact_memo::list& m = memo.lists[contact_memo::key(p->pad, static_cast<uint64_t>(layer))];
   if (memo_current(memo, m)) return m;
   const uint64_t before = contacts_splits_made();
@@ -409,7 +450,7 @@ const contact_memo::list& memo_pad_copper(contact_memo& memo, const pad_handle* 
 }
 
 // The same for the pads at a copper object (pads set) or its copper.
-const contact_memo::list& memo_copper(contact_memo& memo, const trc_handle* t, bool pads) {
+contact_memo::list memo_copper(contact_memo& memo, const trc_handle* t, bool pads) {
   contact_memo::list& m = memo.lists[contact_memo::key(
       t->rec, pads ? contact_memo::COPPER_PADS : contact_memo::COPPER_COPPER)];
   if (memo_current(memo, m)) return m;
@@ -440,7 +481,7 @@ int flood(flood_state& f, int early_stop) {
         for (int l = 1; l <= num_layers && l <= 32; ++l) {
           if (!(p->pad->mask & layer_bit(l))) continue;
           if (contact_memo* memo = f.work->memo) {
-            const contact_memo::list& m = memo_pad_copper(*memo, p, l);
+            const contact_memo::list m = memo_pad_copper(*memo, p, l);
             for (uint32_t i = 0; i < m.copper_n; ++i)
               push_copper(f, &memo->copper[m.copper_at + i]);
             continue;
@@ -465,10 +506,10 @@ int flood(flood_state& f, int early_stop) {
                        static_cast<int>(t->layer), t->kind);
       }
       if (contact_memo* memo = f.work->memo) {
-        const contact_memo::list& pads = memo_copper(*memo, t, true);
+        const contact_memo::list pads = memo_copper(*memo, t, true);
         for (uint32_t i = 0; i < pads.pads_n; ++i) push_pad(f, &memo->pads[pads.pads_at + i]);
         if (!(early_stop && joined)) {
-          const contact_memo::list& copper = memo_copper(*memo, t, false);
+          const contact_memo::list copper = memo_copper(*memo, t, false);
           for (uint32_t i = 0; i < copper.copper_n; ++i)
             push_copper(f, &memo->copper[copper.copper_at + i]);
         }

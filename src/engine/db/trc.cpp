@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/db/cnode.h"
@@ -56,8 +55,12 @@ void code_release(int code) {
 }
 
 // Per tree and line (its key): the greatest length of a piece entered on
-// the line since the tree was last emptied.
-std::unordered_map<int32_t, int32_t> line_spans[TRC_LAYERS][4];
+// the line since the tree was last emptied, or NO_SPAN for a line without
+// one. A table over every key a tree holds (-CNODE_KEY_REACH ..
+// CNODE_KEY_REACH), made when the tree gets its first piece: the walks read a
+// line's span for every line they pass.
+constexpr int32_t NO_SPAN = -1;
+std::vector<int32_t> line_spans[TRC_LAYERS][4];
 
 // A piece from low to high entered into tree t of the layer on line a.
 void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
@@ -65,13 +68,18 @@ void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
   const auto clipped = static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX));
   int32_t& span = trc_tree_span[layer][t];
   if (clipped > span) span = clipped;
-  int32_t& line = line_spans[layer][t][a];
+  // A key the trees do not hold keeps no span of its own (it reads the
+  // tree's, which is never smaller).
+  if (a < -CNODE_KEY_REACH || a > CNODE_KEY_REACH) return;
+  std::vector<int32_t>& lines = line_spans[layer][t];
+  if (lines.empty()) lines.assign(2 * size_t{CNODE_KEY_REACH} + 1, NO_SPAN);
+  int32_t& line = lines[static_cast<size_t>(a + CNODE_KEY_REACH)];
   if (clipped > line) line = clipped;
 }
 
 void spans_clear(int layer) {
   for (int32_t& span : trc_tree_span[layer]) span = 0;
-  for (auto& lines : line_spans[layer]) std::unordered_map<int32_t, int32_t>().swap(lines);
+  for (auto& lines : line_spans[layer]) std::vector<int32_t>().swap(lines);
 }
 
 void head_set(trc_rec* r, uint32_t net, int code, int flags) {
@@ -471,9 +479,11 @@ void sweep_end(int layer, int list) {
 int32_t trc_line_span(int layer, int t, int32_t a) {
   if (!layer_ok(layer) || t < 0 || t > 3) return 0;
   const auto& lines = line_spans[layer][t];
-  const auto it = lines.find(a);
+  const int32_t line = lines.empty() || a < -CNODE_KEY_REACH || a > CNODE_KEY_REACH
+                           ? NO_SPAN
+                           : lines[static_cast<size_t>(a + CNODE_KEY_REACH)];
   // A line whose pieces all came another way is bounded by the tree's span.
-  return it == lines.end() ? trc_tree_span[layer][t] : it->second;
+  return line == NO_SPAN ? trc_tree_span[layer][t] : line;
 }
 
 int trc_tree_index(int kind) {

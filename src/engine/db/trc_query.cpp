@@ -46,10 +46,11 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
       bound = a - 1;
       continue;
     }
-    for (;;) {
-      // The line and the next piece are found from the root every time: the
-      // callback may have changed the tree, even this very line.
-      CNODE* line = cnode_find(*tree, a);
+    for (bool first = true;; first = false) {
+      // The line and the next piece are found from the root after every
+      // callback: it may have changed the tree, even this very line. Before
+      // the first one the line is the node just found.
+      CNODE* line = first ? outer : cnode_find(*tree, a);
       if (!line) break;
       CNODE* inner = cnode_find_ge(static_cast<CNODE*>(line->data), b);
       if (!inner || inner->key > b_hi) break;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "libs/graph/edgeidx.h"
+#include "libs/graph/hatch.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
@@ -51,6 +52,7 @@ void graph_init() {
 
 void graph_exit() {
   edge_index_free_all();
+  poly_list_hatch_forget();
   for (blk_pool** p :
        {&gseg_pool, &garc_pool, &gbox_pool, &gcirc_pool, &gpoly_pool, &gpnt_pool, &glist_pool}) {
     blk_destroy(*p);

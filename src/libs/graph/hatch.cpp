@@ -1,6 +1,7 @@
 #include "libs/graph/hatch.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <vector>
 
 #include "libs/graph/geom.h"
@@ -139,6 +140,129 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
   }
 }
 
+// ---- Kept results ---------------------------------------------------------------
+// The display hatches every pour on every redraw, and a pour's fill holds tens
+// of thousands of points. The lines of a large list are kept with a copy of
+// its points and given again while the points are the same: each use compares
+// the list's points with the copy (the lines are a function of the points and
+// the arguments alone), so a list changed, freed or reused at the same address
+// is scanned afresh. The results kept are bounded in number and in the
+// coordinates they hold (points and lines), and the oldest go first; a list
+// whose lines alone would pass the bound is scanned each time.
+
+// Lists with fewer points are scanned each time.
+constexpr size_t MEMO_MIN_POINTS = 32;
+constexpr size_t MEMO_MAX_ENTRIES = 4096;
+// Coordinates kept (two a point, four a line): 64 MB.
+constexpr size_t MEMO_MAX_VALUES = size_t(16) << 20;
+constexpr uint32_t NO_POLY = UINT32_MAX;
+
+struct memo_key {
+  const glist* list = nullptr;
+  int directions = 0;
+  int64_t step = 0, inset = 0;
+  bool operator==(const memo_key&) const = default;
+};
+
+struct memo_key_hash {
+  size_t operator()(const memo_key& k) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.list);
+    for (uint64_t v : {uint64_t(k.directions), uint64_t(k.step), uint64_t(k.inset)})
+      h = (h ^ v) * 0x100000001b3ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+
+struct hatch_memo {
+  std::vector<uint32_t> counts;  // points of each node (NO_POLY: node without a polygon)
+  std::vector<int32_t> coords;   // x, y of every point in list order
+  std::vector<int32_t> lines;    // x1, y1, x2, y2 of every line in the order found
+  bool streamed = false;         // too many lines to keep: scanned each time
+  uint64_t used = 0;
+};
+
+struct memo_store {
+  std::unordered_map<memo_key, hatch_memo, memo_key_hash> entries;
+  size_t values = 0;  // coordinates held by the entries
+  uint64_t clock = 0;
+  bool busy = false;  // a callback of a replay hatches again: that one is scanned
+};
+memo_store memos;
+
+size_t list_points(const glist* list) {
+  size_t n = 0;
+  for (const glist* node = list; node; node = node->next)
+    for (const gpnt* p = node->item ? node->item->pnts : nullptr; p; p = p->next) ++n;
+  return n;
+}
+
+bool same_points(const hatch_memo& m, const glist* list) {
+  size_t node_index = 0, at = 0;
+  for (const glist* node = list; node; node = node->next, ++node_index) {
+    if (node_index >= m.counts.size()) return false;
+    const uint32_t count = m.counts[node_index];
+    if (!node->item) {
+      if (count != NO_POLY) return false;
+      continue;
+    }
+    if (count == NO_POLY) return false;
+    uint32_t k = 0;
+    for (const gpnt* p = node->item->pnts; p; p = p->next, ++k) {
+      if (k >= count || m.coords[at] != p->x || m.coords[at + 1] != p->y) return false;
+      at += 2;
+    }
+    if (k != count) return false;
+  }
+  return node_index == m.counts.size();
+}
+
+void snapshot(hatch_memo& m, const glist* list, size_t points) {
+  m.counts.clear();
+  m.coords.clear();
+  m.coords.reserve(2 * points);
+  for (const glist* node = list; node; node = node->next) {
+    if (!node->item) {
+      m.counts.push_back(NO_POLY);
+      continue;
+    }
+    uint32_t k = 0;
+    for (const gpnt* p = node->item->pnts; p; p = p->next, ++k) {
+      m.coords.push_back(p->x);
+      m.coords.push_back(p->y);
+    }
+    m.counts.push_back(k);
+  }
+}
+
+void scan_all(const glist* list, int directions, int64_t step, int64_t inset, hatch_line_fn fn,
+              void* context) {
+  if (directions & 1) scan(list, 0, step, inset, fn, context);
+  if (directions & 2) scan(list, ANGLE_90, step, inset, fn, context);
+  if (directions & 4) scan(list, ANGLE_315, step, inset, fn, context);
+  if (directions & 8) scan(list, ANGLE_45, step, inset, fn, context);
+}
+
+size_t values_of(const hatch_memo& m) { return m.coords.size() + m.lines.size(); }
+
+// Drops the least recently used results until one more of `values` fits.
+void make_room(size_t values) {
+  while (!memos.entries.empty() &&
+         (memos.entries.size() >= MEMO_MAX_ENTRIES || memos.values + values > MEMO_MAX_VALUES)) {
+    auto oldest = std::min_element(
+        memos.entries.begin(), memos.entries.end(),
+        [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    memos.values -= values_of(oldest->second);
+    memos.entries.erase(oldest);
+  }
+}
+
+// Collects the lines of a scan while they fit the bound.
+struct line_sink {
+  std::vector<int32_t>* lines;
+  size_t room;
+  bool over = false;
+};
+
 }  // namespace
 
 void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t width,
@@ -147,8 +271,69 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   if (directions == 0) directions = 1;
   int64_t step = spacing < 1 ? 1 : spacing;
   int64_t inset = static_cast<int64_t>(width) >> 1;
-  if (directions & 1) scan(list, 0, step, inset, fn, context);
-  if (directions & 2) scan(list, ANGLE_90, step, inset, fn, context);
-  if (directions & 4) scan(list, ANGLE_315, step, inset, fn, context);
-  if (directions & 8) scan(list, ANGLE_45, step, inset, fn, context);
+  const size_t points = memos.busy ? 0 : list_points(list);
+  if (points < MEMO_MIN_POINTS || 2 * points > MEMO_MAX_VALUES) {
+    scan_all(list, directions, step, inset, fn, context);
+    return;
+  }
+  const memo_key key{list, directions, step, inset};
+  auto found = memos.entries.find(key);
+  if (found != memos.entries.end() && !same_points(found->second, list)) {
+    memos.values -= values_of(found->second);
+    memos.entries.erase(found);
+    found = memos.entries.end();
+  }
+  if (found == memos.entries.end()) {
+    hatch_memo m;
+    line_sink sink{&m.lines, MEMO_MAX_VALUES - 2 * points};
+    scan_all(
+        list, directions, step, inset,
+        [](void* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+          auto& s = *static_cast<line_sink*>(c);
+          if (s.over) return;
+          if (s.lines->size() + 4 > s.room) {
+            s.over = true;
+            std::vector<int32_t>().swap(*s.lines);
+            return;
+          }
+          s.lines->insert(s.lines->end(), {x1, y1, x2, y2});
+        },
+        &sink);
+    if (sink.over) {
+      // Kept without its lines, so the next use scans once, not twice.
+      m.streamed = true;
+      snapshot(m, list, points);
+      make_room(values_of(m));
+      memos.values += values_of(m);
+      memos.entries.emplace(key, std::move(m));
+      scan_all(list, directions, step, inset, fn, context);
+      return;
+    }
+    m.lines.shrink_to_fit();
+    snapshot(m, list, points);
+    make_room(values_of(m));
+    memos.values += values_of(m);
+    found = memos.entries.emplace(key, std::move(m)).first;
+  }
+  hatch_memo* memo = &found->second;
+  memo->used = ++memos.clock;
+  if (memo->streamed) {
+    scan_all(list, directions, step, inset, fn, context);
+    return;
+  }
+  // A hatch started from a callback is scanned without the kept results, so
+  // the entry stays where it is while its lines are given.
+  struct busy_scope {
+    busy_scope() { memos.busy = true; }
+    ~busy_scope() { memos.busy = false; }
+  } busy;
+  const std::vector<int32_t>& lines = memo->lines;
+  for (size_t i = 0; i + 3 < lines.size(); i += 4)
+    fn(context, lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
+}
+
+void poly_list_hatch_forget() {
+  memos.entries = {};
+  memos.values = 0;
+  memos.clock = 0;
 }

@@ -27,6 +27,11 @@ using hatch_line_fn = void (*)(void* context, int32_t x1, int32_t y1, int32_t x2
 void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t width,
                      hatch_line_fn fn, void* context);
 
+// The lines of a list of many points are kept and given again while its
+// points and the arguments are the same (each call compares the points with
+// a copy kept with the lines). Frees what is kept.
+void poly_list_hatch_forget();
+
 // The same with any callable f(x1, y1, x2, y2).
 template <class F>
 void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t width, F&& f) {

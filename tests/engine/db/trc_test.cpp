@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/cnode.h"
 #include "engine/db/dump.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
@@ -615,3 +616,35 @@ TEST(CopperStore, WindowQueryOrderAndRemovalInTheCallback) {
 }
 
 }  // namespace
+
+// Each line keeps the length of its longest piece since its tree was last
+// emptied; a line without a piece of its own reads the tree's longest.
+TEST(CopperStore, LineSpansFollowTheStore) {
+  zt::board_builder b;
+  const int hor = trc_tree_index(TRC_HOR), ver = trc_tree_index(TRC_VER);
+  EXPECT_EQ(trc_line_span(1, hor, 50), 0);
+  b.seg(0, 50, 100, 50);
+  EXPECT_EQ(trc_line_span(1, hor, 50), 100);
+  EXPECT_EQ(trc_line_span(1, hor, 60), 100) << "no piece of its own: the tree's";
+  b.seg(-200, 60, 100, 60).seg(0, -27000, 40, -27000).seg(0, 27000, 10, 27000);
+  EXPECT_EQ(trc_line_span(1, hor, 60), 300);
+  EXPECT_EQ(trc_line_span(1, hor, 50), 100);
+  EXPECT_EQ(trc_line_span(1, hor, 70), 300);
+  EXPECT_EQ(trc_line_span(1, hor, -27000), 40);
+  EXPECT_EQ(trc_line_span(1, hor, 27000), 10);
+  EXPECT_EQ(trc_line_span(1, ver, 50), 0) << "another tree";
+  EXPECT_EQ(trc_line_span(2, hor, 50), 0) << "another layer";
+  EXPECT_EQ(trc_line_span(1, hor, CNODE_KEY_REACH + 1), 300) << "beyond the keys: the tree's";
+  EXPECT_EQ(trc_line_span(0, hor, 50), 0);
+  EXPECT_EQ(trc_line_span(1, 4, 50), 0);
+  // A removed piece leaves its line's bound (never too small); emptying the
+  // layer drops them all, and the lines start again.
+  trc_layer_clear(1);
+  EXPECT_EQ(trc_line_span(1, hor, 60), 0);
+  EXPECT_EQ(trc_line_span(1, hor, 50), 0);
+  b.seg(0, 60, 20, 60);
+  EXPECT_EQ(trc_line_span(1, hor, 60), 20);
+  EXPECT_EQ(trc_line_span(1, hor, 50), 20);
+  trc_store_clear();
+  EXPECT_EQ(trc_line_span(1, hor, 60), 0);
+}

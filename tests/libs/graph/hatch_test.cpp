@@ -132,4 +132,91 @@ TEST_F(HatchTest, EveryDirectionStaysInside) {
 
 TEST_F(HatchTest, EmptyListDrawsNothing) { EXPECT_TRUE(hatch(15, 10, 0).empty()); }
 
+// A comb of many points: teeth of height `tooth` along the top edge, so that
+// the lines of a large list are kept and given again.
+gpoly* comb(int teeth, int32_t tooth) {
+  gpnt* pts = nullptr;
+  pnt_append(&pts, 0, 0);
+  pnt_append(&pts, 20 * teeth, 0);
+  for (int i = teeth; i > 0; --i) {
+    pnt_append(&pts, 20 * i, 100);
+    pnt_append(&pts, 20 * i - 10, 100 + tooth);
+  }
+  pnt_append(&pts, 0, 100);
+  gpoly* poly = poly_new(pts);
+  pnt_free_list(&pts);
+  return poly;
+}
+
+// The kept lines of a large list follow every change of its points made in
+// place, of its polygons and of the arguments; a hatch started from inside a
+// callback gets its own right lines. Each answer is compared with a scan
+// after the kept lines were dropped.
+TEST_F(HatchTest, KeptLinesFollowTheList) {
+  poly_list_append(&list, comb(200, 50));
+  auto fresh = [&](int directions, int32_t spacing, int32_t width) {
+    poly_list_hatch_forget();
+    return hatch(directions, spacing, width);
+  };
+  const auto first = fresh(3, 7, 0);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(hatch(3, 7, 0), first);  // given again
+  // A point moved in place.
+  gpnt* p = list->item->pnts->next->next;
+  p->y += 30;
+  auto moved = hatch(3, 7, 0);
+  EXPECT_NE(moved, first);
+  EXPECT_EQ(moved, fresh(3, 7, 0));
+  // Other arguments of the same list.
+  EXPECT_EQ(hatch(1, 7, 0), fresh(1, 7, 0));
+  EXPECT_EQ(hatch(3, 9, 4), fresh(3, 9, 4));
+  // A point added and one removed.
+  hatch(3, 7, 0);
+  pnt_insert(&list->item->pnts, list->item->pnts, 2000, -40);
+  EXPECT_EQ(hatch(3, 7, 0), fresh(3, 7, 0));
+  hatch(3, 7, 0);
+  pnt_remove(&list->item->pnts, list->item->pnts->next);
+  EXPECT_EQ(hatch(3, 7, 0), fresh(3, 7, 0));
+  // A hole added to the list; then the list freed and another made (it may
+  // get the same address).
+  hatch(3, 7, 0);
+  add({{100, 20}, {300, 20}, {300, 60}, {100, 60}});
+  EXPECT_EQ(hatch(3, 7, 0), fresh(3, 7, 0));
+  hatch(3, 7, 0);
+  poly_list_free(&list);
+  poly_list_append(&list, comb(150, 80));
+  EXPECT_EQ(hatch(3, 7, 0), fresh(3, 7, 0));
+
+  // From inside a callback: another large list, and the same one.
+  glist* other = nullptr;
+  poly_list_append(&other, comb(300, 20));
+  std::vector<hline> inner_other, inner_same;
+  const auto expect_other = [&] {
+    std::vector<hline> out;
+    poly_list_hatch(other, 2, 11, 0, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+      out.push_back({x1, y1, x2, y2});
+    });
+    return out;
+  }();
+  const auto expect_same = fresh(1, 13, 0);
+  std::vector<hline> outer;
+  bool once = false;
+  poly_list_hatch(list, 1, 13, 0, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+    outer.push_back({x1, y1, x2, y2});
+    if (once) return;
+    once = true;
+    poly_list_hatch(other, 2, 11, 0, [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+      inner_other.push_back({a, b, c, d});
+    });
+    poly_list_hatch(list, 1, 13, 0, [&](int32_t a, int32_t b, int32_t c, int32_t d) {
+      inner_same.push_back({a, b, c, d});
+    });
+  });
+  EXPECT_EQ(outer, expect_same);
+  EXPECT_EQ(inner_other, expect_other);
+  EXPECT_EQ(inner_same, expect_same);
+  poly_list_free(&other);
+  poly_list_hatch_forget();
+}
+
 }  // namespace
