@@ -291,8 +291,8 @@ void join_end(batch* b, const trc_handle* e, int32_t px, int32_t py, int32_t ox,
     case TRC_VEC: {
       int32_t x1 = px, y1 = py, x2 = ox, y2 = oy;
       if (side == 1) std::swap(x1, x2), std::swap(y1, y2);
-      const bool same_step = int64_t{ex2} - ex1 == int64_t{x2} - x1 &&
-                             int64_t{ey2} - ey1 == int64_t{y2} - y1;
+      const bool same_step =
+          int64_t{ex2} - ex1 == int64_t{x2} - x1 && int64_t{ey2} - ey1 == int64_t{y2} - y1;
       if (same_step) {
         *nx = side == 0 ? ex1 : ex2;
         *ny = side == 0 ? ey1 : ey2;
@@ -369,7 +369,8 @@ int join_add_in(batch* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const 
   if (kind != TRC_VEC) {
     const int32_t half = std::max(grid_size / 2, 1);
     int64_t r = half;
-    if (kind == TRC_D45 || kind == TRC_D135) r = std::max<int64_t>((14142 * r + 5000) / 10000 - 1, 1);
+    if (kind == TRC_D45 || kind == TRC_D135)
+      r = std::max<int64_t>((14142 * r + 5000) / 10000 - 1, 1);
     const int64_t a1 = along(kind, x1, y1), a2 = along(kind, x2, y2);
     r = std::min(r, a2 - a1);
 
@@ -560,10 +561,14 @@ int join_along_in(batch* b, const trc_handle* e, int32_t x1, int32_t y1, int32_t
         break;
       case TRC_VEC:
         // Whichever end lies further out, as a whole point.
-        if (ex1 < x1) u1x = ex1, u1y = ey1;
-        else u1x = x1, u1y = y1;
-        if (ex2 > x2) u2x = ex2, u2y = ey2;
-        else u2x = x2, u2y = y2;
+        if (ex1 < x1)
+          u1x = ex1, u1y = ey1;
+        else
+          u1x = x1, u1y = y1;
+        if (ex2 > x2)
+          u2x = ex2, u2y = ey2;
+        else
+          u2x = x2, u2y = y2;
         break;
       default:
         break;
