@@ -544,7 +544,9 @@ TEST_P(JoinRandom, AddsLeaveNoJoinablePairAndLoseNoConnection) {
     const std::string before = dump_copper();
     const int r = trc_join_add(a.x1, a.y1, a.x2, a.y2, a.layer, a.net, a.code, a.flags, 0, a.jog);
     stored += r;
-    if (r == 0) EXPECT_EQ(dump_copper(), before);
+    if (r == 0) {
+      EXPECT_EQ(dump_copper(), before);
+    }
   }
   EXPECT_GT(stored, 100);
   EXPECT_EQ(joinable_pairs(), "");
