@@ -632,6 +632,24 @@ int trc_join_along(const trc_handle* existing, int32_t x1, int32_t y1, int32_t x
   return b.finish(join_along_in(&b, existing, x1, y1, x2, y2, {layer, net, code}, flags, jog));
 }
 
+int trc_join_store(const trc_handle* at_end1, const trc_handle* at_end2, int32_t x1, int32_t y1,
+                   int32_t x2, int32_t y2, int layer, uint32_t net, int code, int flags, int draw,
+                   int jog) {
+  batch b(draw);
+  return b.finish(join_store(&b, at_end1, at_end2, x1, y1, x2, y2, {layer, net, code}, flags, jog));
+}
+
+void trc_join_end(const trc_handle* existing, int32_t x, int32_t y, int32_t ox, int32_t oy,
+                  int32_t* nx, int32_t* ny, int layer, uint32_t net, int code, int* flags, int draw,
+                  int jog, int side) {
+  *nx = x;
+  *ny = y;
+  if (!existing || !existing->rec) return;
+  batch b(draw);
+  join_end(&b, existing, x, y, ox, oy, side, {layer, net, code}, flags, jog, nx, ny);
+  b.finish(1);
+}
+
 int trc_rest_insert(const trc_handle* object, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     int layer, uint32_t net, int code, int flags, int draw) {
   if (!object) return 0;

@@ -50,6 +50,25 @@ int trc_join_add_merge(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer
 int trc_join_along(const trc_handle* existing, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                    int layer, uint32_t net, int code, int flags, int draw, int jog);
 
+// The inner steps of trc_join_add, each all or nothing like it.
+//
+// trc_join_store: the new segment joined at its ends with the pieces found
+// there (`at_end1` near (x1, y1), `at_end2` near (x2, y2); either may be
+// null; ends ordered x ascending, then y) and stored. 1 stored, 0 refused.
+int trc_join_store(const trc_handle* at_end1, const trc_handle* at_end2, int32_t x1, int32_t y1,
+                   int32_t x2, int32_t y2, int layer, uint32_t net, int code, int flags, int draw,
+                   int jog);
+// trc_join_end: one end P = (x, y) of the new segment (the other end
+// (ox, oy)) against the stored piece `existing` found near it; side 0 looks at
+// its first end, side 1 at its second. A collinear piece (for any-angle
+// pieces: one on the new segment's line or with its displacement) is taken
+// out of the store, its flags merged into *flags, and the new end moves over
+// it; with `jog`, a parallel piece gets the perpendicular jog to P stored.
+// The new end comes back in (*nx, *ny).
+void trc_join_end(const trc_handle* existing, int32_t x, int32_t y, int32_t ox, int32_t oy,
+                  int32_t* nx, int32_t* ny, int layer, uint32_t net, int code, int* flags, int draw,
+                  int jog, int side);
+
 // Puts back the piece (x1, y1)-(x2, y2) of the removed object `object` (its
 // kind decides the rules): a piece without extent is dropped; one at least a
 // grid step long (3/2 of a step in x + y or x - y for diagonals) is stored; a

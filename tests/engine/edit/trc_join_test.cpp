@@ -395,6 +395,27 @@ TEST_F(Join, NoStubCleanupDuringADrag) {
             "L1 VER x=300 y=0..40 net=1 code=0 flags=0x00\n");
 }
 
+TEST_F(Join, InnerStepsTakeOverAndStore) {
+  b.on(1).net(1).flags(TRC_VARIABLE).seg(600, 0, 1200, 0).flags(0).seg(600, 20, 900, 20);
+  const trc_handle collinear = b.stored()[0], parallel = b.stored()[1];
+  int32_t nx = 0, ny = 0;
+  int flags = TRC_VARIABLE;
+  // The parallel piece near the end: a jog, the end stays.
+  trc_join_end(&parallel, 600, 0, 0, 0, &nx, &ny, 1, 1, 0, &flags, 0, 1, 1);
+  EXPECT_EQ(nx, 600);
+  EXPECT_EQ(ny, 0);
+  // The collinear piece: taken out, the end moves over it, both Variable.
+  trc_join_end(&collinear, 600, 0, 0, 0, &nx, &ny, 1, 1, 0, &flags, 0, 0, 1);
+  EXPECT_EQ(nx, 1200);
+  EXPECT_EQ(ny, 0);
+  EXPECT_EQ(flags, TRC_VARIABLE);
+  EXPECT_EQ(trc_join_store(nullptr, nullptr, 0, 0, nx, ny, 1, 1, 0, flags, 0, 0), 1);
+  EXPECT_EQ(copper(),
+            "L1 HOR y=0 x=0..1200 net=1 code=0 flags=0x80\n"
+            "L1 HOR y=20 x=600..900 net=1 code=0 flags=0x00\n"
+            "L1 VER x=600 y=0..20 net=1 code=0 flags=0x80\n");
+}
+
 TEST_F(Join, RestInsertRules) {
   // The object whose rests are put back decides the rules by its kind.
   b.on(1).net(1).seg(0, 0, 600, 0);
