@@ -210,6 +210,24 @@ const join_case kCases[] = {
      "L1 HOR y=0 x=0..240 net=1 code=0 flags=0x00\n"
      "L1 HOR y=0 x=600..1200 net=1 code=0 flags=0x00\n"
      "L1 VER x=450 y=0..300 net=1 code=0 flags=0x00\n"},
+    {"RetraceStickingOutJoinsTheUnion",
+     {{0, 0, 600, 0}},
+     {},
+     {-20, 0, 300, 0},
+     true,
+     0,
+     1,
+     "L1 HOR y=0 x=-20..600 net=1 code=0 flags=0x00\n"},
+    {"DiagonalRetraceRemovesAShortStubAcross",
+     {{0, 600, 600, 0}, {300, 300, 320, 320}, {180, 420, 300, 540}},
+     {},
+     {240, 360, 360, 240},
+     true,
+     0,
+     1,
+     "L1 D45 d=-240 s=600..840 (180,420)-(300,540) net=1 code=0 flags=0x00\n"
+     "L1 D135 s=600 d=-600..-120 (0,600)-(240,360) net=1 code=0 flags=0x00\n"
+     "L1 D135 s=600 d=120..600 (360,240)-(600,0) net=1 code=0 flags=0x00\n"},
     {"FixedAndVariableMakeFixed",
      {{600, 0, 1200, 0, 1, 0, TRC_VARIABLE}},
      {},
