@@ -25,6 +25,7 @@
 #include "engine/db/units.h"
 #include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/edit_record.h"
 #include "engine/files/ddf_write.h"
 #include "engine/files/design_io.h"
 #include "engine/files/report.h"
@@ -236,10 +237,16 @@ const life_step exit_steps[] = {
 // (after drc_errors_clear); the plane net of every layer back to NO_NET
 // (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
-    {"trc_store_clear", trc_store_clear}, {"cmp_delete_all", cmp_delete_all},
-    {"pad_store_clear", pad_store_clear}, {"shape_free_all", shape_free_all},
-    {"nets_clear", nets_clear},           {"sizes_reset", sizes_reset},
-    {"txt_clear_all", txt_clear_all},     {"drc_errors_clear", drc_errors_clear},
+    // A clear runs outside any edit record: one left open is dropped first.
+    {"edit_record_reset", edit_record_reset},
+    {"trc_store_clear", trc_store_clear},
+    {"cmp_delete_all", cmp_delete_all},
+    {"pad_store_clear", pad_store_clear},
+    {"shape_free_all", shape_free_all},
+    {"nets_clear", nets_clear},
+    {"sizes_reset", sizes_reset},
+    {"txt_clear_all", txt_clear_all},
+    {"drc_errors_clear", drc_errors_clear},
 };
 
 void new_design_values() {

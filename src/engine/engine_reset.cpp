@@ -31,6 +31,7 @@
 #include "engine/disp/highl.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_stage.h"
@@ -50,6 +51,8 @@
 void engine_reset_all() {
   // A running engine ends first, through its own exit steps.
   engine_life_reset();
+  // An open edit record is dropped before the stores it points into go.
+  edit_record_reset();
   // The copper store frees its trees into the node pool and its polygons
   // into the geometry pools, so it goes before both.
   // Contact lists still alive hold handles only; the partner table goes

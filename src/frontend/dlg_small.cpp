@@ -20,8 +20,11 @@
 #include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
+#include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/edit_cmds.h"
+#include "engine/edit/edit_record.h"
 #include "engine/files/placement.h"
 #include "engine/files/tech_file.h"
 #include "engine/ui/point_input.h"
@@ -272,7 +275,7 @@ void CBoardRefPointDlg::OnOK() {
   board_ref.x = moved(board_ref.x, x_);
   board_ref.y = moved(board_ref.y, y_);
   origin_mark_show();
-  design_changed(0);
+  edit_settings_changed();
   gfx_flush();
   EndDialog(ID_OK);
 }
@@ -345,7 +348,7 @@ int CDesignFactorDlg::ApplyFactor() {
   services.design_rescale();
   res_ratio_num = new_;
   zoom_full();
-  design_changed(0);
+  edit_settings_changed();
   current_ = new_;
   UpdateData(false);
   return 1;
@@ -382,22 +385,22 @@ void CImportDesignRulesDlg::OnOK() {
   // The import asks for the file itself.
   switch (choice_) {
     case 0:
-      tech_load_all();
+      tech_load_cmd(-1);
       break;
     case 1:
-      tech_load_trace();
+      tech_load_cmd(TECH_PART_TRACE);
       break;
     case 2:
-      tech_load_drill();
+      tech_load_cmd(TECH_PART_DRILL);
       break;
     case 3:
-      tech_load_pad_top();
+      tech_load_cmd(PAD_GROUP_TOP);
       break;
     case 4:
-      tech_load_pad_bottom();
+      tech_load_cmd(PAD_GROUP_BOTTOM);
       break;
     case 5:
-      tech_load_pad_inner();
+      tech_load_cmd(PAD_GROUP_INNER);
       break;
     default:
       break;

@@ -54,6 +54,35 @@ static_assert(sizeof(flood_item) <= CONN_FLOOD_ITEM_BYTES);
 
 struct kept_index;
 
+// The contact lists the floods of one net's build asked for, kept for the
+// floods after them: the copper at a pad on a layer, the pads at a copper
+// object and the copper at a copper object, each as the handles of its
+// entries in list order. While the connection lists are being built no copper
+// changes but for the polygons the contact lists split (never merged back
+// before the build ends), so a list asked for again is the same list as long
+// as building it split no polygon and no polygon of it (or the object
+// itself) that was whole then has been split since: a split moves islands of
+// a whole polygon to a new record, which meets only what the polygon met.
+struct contact_memo {
+  // One kept list: its entries as ranges of the arrays below.
+  struct list {
+    bool valid = false;
+    uint32_t copper_at = 0, copper_n = 0;
+    uint32_t pads_at = 0, pads_n = 0;
+    uint32_t whole_at = 0, whole_n = 0;  // whole polygons when it was made
+  };
+  // By the record's address and what is asked: the layer (1..32) of a pad's
+  // copper list, COPPER_PADS or COPPER_COPPER for a copper object's lists.
+  static constexpr uint64_t COPPER_PADS = 62, COPPER_COPPER = 63;
+  static uint64_t key(const void* rec, uint64_t what) {
+    return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rec)) << 6) | what;
+  }
+  std::unordered_map<uint64_t, list> lists;
+  std::vector<trc_handle> copper;
+  std::vector<pad_handle> pads;
+  std::vector<const trc_rec*> whole;
+};
+
 // What the floods of one net's build (or of one connection test) work with:
 // the width term W of the net, the connections kept for the net so far (the
 // flood follows them) and the objects the floods marked since the marks
@@ -67,6 +96,9 @@ struct net_work {
   const kept_index* index = nullptr;
   std::vector<pad_rec*> marked_pads;
   std::vector<trc_rec*> marked_copper;
+  // The contact lists kept for this net's floods (null: every flood asks
+  // the store).
+  contact_memo* memo = nullptr;
 };
 
 // One flood: its queue, its target and the best candidate so far, on the
@@ -326,6 +358,66 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
   }
 }
 
+// ---- Kept contact lists -------------------------------------------------------------------
+
+bool memo_current(const contact_memo& memo, const contact_memo::list& m) {
+  if (!m.valid) return false;
+  for (uint32_t i = 0; i < m.whole_n; ++i)
+    if (memo.whole[m.whole_at + i]->flags & TRC_SPLIT) return false;
+  return true;
+}
+
+// Fills the kept list from a contact list just built (self: the object the
+// list is of, when it is copper) and frees the contact list; before: the
+// split count when the list was begun. A list made again takes new ranges.
+void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, const trc_handle* self,
+               bool pads, uint64_t before) {
+  m.copper_at = static_cast<uint32_t>(memo.copper.size());
+  m.pads_at = static_cast<uint32_t>(memo.pads.size());
+  m.whole_at = static_cast<uint32_t>(memo.whole.size());
+  auto note = [&memo](const trc_handle* h) {
+    if ((h->kind & static_cast<uint8_t>(~TRC_UNSTORED)) == TRC_POLY && h->rec &&
+        !(h->rec->flags & TRC_SPLIT))
+      memo.whole.push_back(h->rec);
+  };
+  if (self) note(self);
+  for (const contact_rec* c = list; c; c = c->next) {
+    if (c->trc) {
+      memo.copper.push_back(*c->trc);
+      note(c->trc);
+    }
+    if (c->pad) memo.pads.push_back(*c->pad);
+  }
+  m.copper_n = static_cast<uint32_t>(memo.copper.size()) - m.copper_at;
+  m.pads_n = static_cast<uint32_t>(memo.pads.size()) - m.pads_at;
+  m.whole_n = static_cast<uint32_t>(memo.whole.size()) - m.whole_at;
+  if (pads)
+    pad_contacts_free(list);
+  else
+    contacts_free(list);
+  m.valid = contacts_splits_made() == before;
+}
+
+// The kept list of the copper at a pad on a layer, made when it is missing
+// or out of date.
+const contact_memo::list& memo_pad_copper(contact_memo& memo, const pad_handle* p, int layer) {
+  contact_memo::list& m = memo.lists[contact_memo::key(p->pad, static_cast<uint64_t>(layer))];
+  if (memo_current(memo, m)) return m;
+  const uint64_t before = contacts_splits_made();
+  memo_take(memo, m, pad_contacts(p, TRC_ALL, layer), nullptr, false, before);
+  return m;
+}
+
+// The same for the pads at a copper object (pads set) or its copper.
+const contact_memo::list& memo_copper(contact_memo& memo, const trc_handle* t, bool pads) {
+  contact_memo::list& m = memo.lists[contact_memo::key(
+      t->rec, pads ? contact_memo::COPPER_PADS : contact_memo::COPPER_COPPER)];
+  if (memo_current(memo, m)) return m;
+  const uint64_t before = contacts_splits_made();
+  memo_take(memo, m, pads ? trc_pad_contacts(t) : trc_contacts(t), t, pads, before);
+  return m;
+}
+
 // ---- Flood ------------------------------------------------------------------------------
 
 int flood(flood_state& f, int early_stop) {
@@ -347,6 +439,12 @@ int flood(flood_state& f, int early_stop) {
       if (!(early_stop && joined)) {
         for (int l = 1; l <= num_layers && l <= 32; ++l) {
           if (!(p->pad->mask & layer_bit(l))) continue;
+          if (contact_memo* memo = f.work->memo) {
+            const contact_memo::list& m = memo_pad_copper(*memo, p, l);
+            for (uint32_t i = 0; i < m.copper_n; ++i)
+              push_copper(f, &memo->copper[m.copper_at + i]);
+            continue;
+          }
           contact_rec* list = pad_contacts(p, TRC_ALL, l);
           for (const contact_rec* c = list; c; c = c->next) push_copper(f, c->trc);
           contacts_free(list);
@@ -365,6 +463,17 @@ int flood(flood_state& f, int early_stop) {
         if (t->kind == TRC_HOR || t->kind == TRC_VER)
           approach_seg(f, t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
                        static_cast<int>(t->layer), t->kind);
+      }
+      if (contact_memo* memo = f.work->memo) {
+        const contact_memo::list& pads = memo_copper(*memo, t, true);
+        for (uint32_t i = 0; i < pads.pads_n; ++i) push_pad(f, &memo->pads[pads.pads_at + i]);
+        if (!(early_stop && joined)) {
+          const contact_memo::list& copper = memo_copper(*memo, t, false);
+          for (uint32_t i = 0; i < copper.copper_n; ++i)
+            push_copper(f, &memo->copper[copper.copper_at + i]);
+        }
+        item_free(it);
+        continue;
       }
       contact_rec* pads = trc_pad_contacts(t);
       for (const contact_rec* c = pads; c; c = c->next) push_pad(f, c->pad);
@@ -1117,6 +1226,11 @@ conn_rec* conn_net_make(conn_rec* list, int32_t width) {
   if (!conn_plane_split(&work, width)) work = conn_chain(work, width);
   net_work w;
   w.width = width;
+  // While the lists are being built the floods of the net share the contact
+  // lists they asked for (outside a build the contact lists merge their
+  // polygons back as they are freed, so nothing is kept).
+  contact_memo memo;
+  if (conn_building()) w.memo = &memo;
   kept_index kept(&w.kept);
   // The flood finds the kept connections through the index while this net
   // is built.

@@ -7,6 +7,7 @@
 #include "engine/db/cmp_pads.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/disp_hooks.h"
+#include "engine/db/journal.h"
 #include "engine/db/nets.h"
 #include "engine/db/shape.h"
 #include "engine/db/shp_geom.h"
@@ -76,7 +77,32 @@ bool name_chars_valid(const char* s) {
   return true;
 }
 
+// A copy of an attribute list in the same order.
+att_node* att_list_copy(const att_node* list) {
+  att_node* copy = nullptr;
+  for (const att_node* a = list; a; a = a->next) att_set(&copy, att_name(a), att_value(a));
+  return copy;
+}
+
+// Frees a component record with its attributes.
+void record_free(cmp_rec* c) {
+  att_free_list(&c->atts);
+  blk_free(cmp_pool, c);
+}
+
 }  // namespace
+
+void cmp_journal(cmp_rec* c) {
+  if (!journal_on() || !c) return;
+  cmp_rec old = *c;
+  old.atts = att_list_copy(c->atts);
+  journal_undo(OBJ_CMP, [c, old] {
+    cmp_rec* next = c->next;
+    att_free_list(&c->atts);
+    *c = old;
+    c->next = next;
+  });
+}
 
 void cmp_pool_create() {
   cmp_list = nullptr;
@@ -152,6 +178,15 @@ void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
   if (!c) return;
   c->x = x;
   c->y = y;
+  if (journal_on()) {
+    // The undo unlinks the component (its pads and attributes were undone
+    // before) and frees it unless it was unlinked earlier in the record.
+    const bool known = journal_removed(c);
+    journal_undo(OBJ_CMP, [c, known] {
+      cmp_unlink(c);
+      if (!known) record_free(c);
+    });
+  }
   if (!cmp_last || cmp_compare(c, cmp_last) >= 0) {
     c->next = nullptr;
     if (cmp_last)
@@ -193,6 +228,16 @@ cmp_rec* cmp_unlink(cmp_rec* c, int* found) {
   cmp_rec* prev = nullptr;
   for (cmp_rec** link = &cmp_list; *link; prev = *link, link = &(*link)->next) {
     if (*link == c) {
+      if (journal_on()) {
+        cmp_rec* const last = cmp_last;
+        journal_note_removed(c);
+        journal_undo(OBJ_CMP, [c, prev, last] {
+          cmp_rec** at = prev ? &prev->next : &cmp_list;
+          c->next = *at;
+          *at = c;
+          cmp_last = last;
+        });
+      }
       *link = c->next;
       if (cmp_last == c) cmp_last = prev;
       c->next = nullptr;
@@ -209,13 +254,16 @@ int cmp_delete(cmp_rec* c) {
   cmp_unlink(c, &found);
   if (!found) return 0;
   cmp_pads_delete(c);
-  att_free_list(&c->atts);
-  cmp_free(c);
+  // Under an edit record the attributes stay with the record until it ends.
+  if (!journal_defer_free(c, [c] { record_free(c); })) {
+    att_free_list(&c->atts);
+    cmp_free(c);
+  }
   return 1;
 }
 
 void cmp_free(cmp_rec* c) {
-  if (c) blk_free(cmp_pool, c);
+  if (c && !journal_defer_free(c, [c] { record_free(c); })) blk_free(cmp_pool, c);
 }
 
 void cmp_delete_all() {
@@ -371,9 +419,11 @@ void cmp_text_size_set(int height, int width, int line_percent) {
   text_height = height;
   text_width = width;
   text_line = line_percent * 10;
-  for (cmp_rec* c = cmp_list; c; c = c->next) cmp_text_size_default(c);
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    cmp_journal(c);
+    cmp_text_size_default(c);
+  }
   disp_redraw();
-  design_changed(OBJ_CMP);
 }
 
 // ---- Shape change and attributes ----
@@ -399,6 +449,7 @@ int cmp_change_shape(cmp_rec* c, shape_rec* shape, int32_t dx, int32_t dy) {
   }
   if (std::strcmp(c->shape->name, shape->name) != 0)
     backanno_log_entry(6, c->name, c->shape->name, shape->name);
+  cmp_journal(c);
   c->x += dx;
   c->y += dy;
   c->shape = shape;
@@ -416,7 +467,8 @@ void cmp_att_from_shape(cmp_rec* c, const shape_rec* shape) {
   const shape_attr* a = shape_attrs(shape);
   for (int i = 0; i < shape->attr_count; ++i) {
     if (att_find(&c->atts, a[i].key)) continue;
-    if (att_set(&c->atts, a[i].key, a[i].value)) design_changed(OBJ_CMP);
+    cmp_journal(c);
+    att_set(&c->atts, a[i].key, a[i].value);
   }
 }
 
@@ -438,6 +490,7 @@ void cmp_shape_replaced(shape_rec* old_shape, shape_rec* new_shape) {
     // The pads are found at the old shape's pin positions, then remade from
     // the new one with their nets.
     pad_array* saved = cmp_pads_take(c);
+    cmp_journal(c);
     c->shape = new_shape;
     cmp_pads_make(c, saved, 1);
     cmp_pads_release(saved);

@@ -1,6 +1,11 @@
 // Components: placed instances of shapes, in one list sorted by name (U2
 // before U10), from a record pool. A component's pads are records of the pad
 // store made from its shape's pins when it is inserted (cmp_pads.h).
+//
+// While an edit record is open (engine/edit/edit_record.h), inserts,
+// unlinks and field changes are recorded with their undo, list position and
+// `cmp_last` included (engine/db/journal.h); a component deleted meanwhile
+// is kept with its attributes until the record ends.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +63,12 @@ extern cmp_rec* cmp_list;
 extern cmp_rec* cmp_last;  // the last component of the list, null when empty
 // Inserts that needed a walk of the list (the others were appended).
 extern uint64_t cmp_insert_walks;
+
+// Records the component's fields and attribute list in the open edit record
+// (engine/db/journal.h) before they change; a rollback writes them back.
+// Nothing outside a record. For stored components (and components unlinked
+// during the record); this module calls it before each change it makes.
+void cmp_journal(cmp_rec* c);
 
 // Engine start (empties the list, creates the pool) and exit.
 void cmp_pool_create();

@@ -6,6 +6,7 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
+#include "engine/db/journal.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
@@ -73,7 +74,10 @@ void extent_reset(net_rec* r) {
   r->pins = 0;
 }
 
-void recompute_net(net_rec* r, uint32_t, void*) { extent_reset(r); }
+void recompute_net(net_rec* r, uint32_t, void*) {
+  if (journal_on()) net_journal(r);
+  extent_reset(r);
+}
 
 int recompute_pad(pad_handle* h, void*) {
   if (h->pad->cmp) net_extent_add(h->pad->net, h->x, h->y);
@@ -207,6 +211,7 @@ void net_extent_add(uint32_t net, int32_t x, int32_t y) {
   if (net == NO_NET) return;
   net_rec* r = net_by_number(net);
   if (!r || !on_board(x, y)) return;
+  if (journal_on()) net_journal(r);
   // A net made by net_new has no extent yet (NO_POINT).
   if (r->min_x == NO_POINT) extent_reset(r);
   r->min_x = std::min(r->min_x, x);
@@ -222,6 +227,7 @@ void net_extent_remove(uint32_t net, int32_t x, int32_t y) {
   if (net == NO_NET) return;
   net_rec* r = net_by_number(net);
   if (!r || !on_board(x, y) || r->min_x == NO_POINT) return;
+  if (journal_on()) net_journal(r);
   r->sum_x -= x;
   r->sum_y -= y;
   if (r->pins) r->pins--;

@@ -17,6 +17,7 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "libs/graph/dist.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/pelib/blk.h"
@@ -39,6 +40,8 @@ struct split_entry {
   std::vector<trc_poly*> waiting;
 };
 std::vector<split_entry> splits;
+// Polygons split so far (contacts_splits_made).
+uint64_t split_count = 0;
 
 std::vector<split_entry>::iterator split_of(const trc_poly* p) {
   return std::find_if(splits.begin(), splits.end(),
@@ -161,6 +164,7 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   *far_tail = nullptr;
   p->fill = near_head;
   p->flags |= TRC_SPLIT;
+  ++split_count;
   trc_poly* partner = nullptr;
   if (far_head) {
     gpoly* outline = p->outline ? poly_copy(p->outline) : nullptr;
@@ -272,7 +276,12 @@ void contacts_exit() {
   splits.clear();
 }
 
-void contacts_reset() { contacts_exit(); }
+void contacts_reset() {
+  contacts_exit();
+  split_count = 0;
+}
+
+uint64_t contacts_splits_made() { return split_count; }
 
 contact_rec* contact_add(contact_rec** list, const trc_handle* object, int32_t x, int32_t y) {
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&trc_contact_pool)));
@@ -534,6 +543,22 @@ int sweep_shape(const trc_handle* h, int32_t* x1, int32_t* y1, int32_t* x2, int3
   return trc_extent(h, x1, y1, x2, y2);
 }
 
+// A copper polygon's copper is its fill contours: what connects to it lies
+// within the sweep's margin of them. The box of the fill contours, when it
+// lies within the outline's box (x1, y1)-(x2, y2) (so that a sweep of it
+// finds a part of what a sweep of the outline's box finds, in the same
+// order): true, with the box in (x1, y1)-(x2, y2). An island split off a
+// pour keeps the pour's outline, so its fill is much smaller.
+bool fill_box_within(const trc_handle* h, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (kind_of(h) != TRC_POLY) return false;
+  const glist* fill = static_cast<const trc_poly*>(h->rec)->fill;
+  int32_t fx1, fy1, fx2, fy2;
+  if (!fill || !poly_list_extent(fill, &fx1, &fy1, &fx2, &fy2)) return false;
+  if (fx1 < *x1 || fy1 < *y1 || fx2 > *x2 || fy2 > *y2) return false;
+  *x1 = fx1, *y1 = fy1, *x2 = fx2, *y2 = fy2;
+  return true;
+}
+
 }  // namespace
 
 contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
@@ -564,9 +589,18 @@ contact_rec* trc_contacts(const trc_handle* object) {
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
   const int32_t margin = half(trc_obj_width(object)) + half(max_width());
+  const int layer = static_cast<int>(object->layer);
   copper_list_build b{object, nullptr};
-  trc_sweep(x1, y1, x2, y2, box, margin, static_cast<int>(object->layer), TRC_ALL,
-            copper_list_visit, &b);
+  int32_t fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
+  if (fill_box_within(object, &fx1, &fy1, &fx2, &fy2)) {
+    // Everything but polygons by the fill's box, then the polygons (found
+    // by their outlines' boxes) by the outline's box: the order of one
+    // sweep, which reports polygons last.
+    trc_sweep(fx1, fy1, fx2, fy2, box, margin, layer, TRC_ALL & ~TRC_POLY, copper_list_visit, &b);
+    trc_sweep(x1, y1, x2, y2, box, margin, layer, TRC_POLY, copper_list_visit, &b);
+    return b.list;
+  }
+  trc_sweep(x1, y1, x2, y2, box, margin, layer, TRC_ALL, copper_list_visit, &b);
   return b.list;
 }
 
@@ -584,6 +618,8 @@ contact_rec* trc_pad_contacts(const trc_handle* object) {
   const int64_t margin = half(trc_obj_width(object)) + std::max(x1max, reach);
   const int kind = kind_of(object);
   pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr};
+  // A polygon's pads lie near its fill.
+  fill_box_within(object, &x1, &y1, &x2, &y2);
   pad_sweep(x1, y1, x2, y2, box,
             static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
             pad_of_trc_visit, &b);

@@ -100,6 +100,12 @@ int poly_merge_back(const trc_handle* polygon);
 // The same under the name the checks use.
 inline int trc_poly_merge_same(const trc_handle* polygon) { return poly_merge_back(polygon); }
 
+// How many polygons the contact lists have split since start (or the last
+// reset): a copper polygon's geometry changes only when it is split (or
+// merged back), so a caller that sees the count unchanged over a list build
+// knows that building the list split nothing.
+uint64_t contacts_splits_made();
+
 // Back to the start state (tests): the pools destroyed, the partner table
 // emptied.
 void contacts_reset();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/db/journal.h"
+#include "engine/db/nets.h"
 #include "libs/rtl/basetypes.h"
 
 int design_modified = 0;
@@ -114,4 +116,12 @@ void design_reset() {
   num_layers = 2;
   route_layer_1 = 1;
   route_layer_2 = 2;
+}
+
+int plane_net_set(int layer, uint32_t net) {
+  if (layer < 1 || layer > 32) return 0;
+  uint32_t& p = plane_net[layer - 1];
+  if (p != net) journal_bytes(OBJ_LAY, &p, sizeof p);
+  p = net;
+  return 1;
 }

@@ -39,6 +39,9 @@ extern int32_t route_layer_2;
 extern int32_t swap_level;      // swap permission level
 extern uint8_t layer_dir[32];   // preferred direction of layers 1..32
 extern uint32_t plane_net[32];  // power-plane net of layers 1..32 (NO_NET: none)
+// Gives layer 1..32 a power-plane net (NO_NET: none), recorded in the open
+// edit record (engine/db/journal.h). 1, or 0 for a layer out of range.
+int plane_net_set(int layer, uint32_t net);
 // Puts them back to their start values: level 0, no directions, no plane
 // nets.
 void header_values_default();

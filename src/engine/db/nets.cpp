@@ -10,6 +10,7 @@
 #include "engine/db/cnode.h"
 #include "engine/db/conn_store.h"
 #include "engine/db/design.h"
+#include "engine/db/journal.h"
 #include "host/errors.h"
 #include "host/shell_hooks.h"
 #include "libs/pelib/blk.h"
@@ -79,6 +80,19 @@ void free_connections(CNODE* node) {
   free_connections(node->right);
 }
 
+// The undo of a new number: the record leaves the index and the name index,
+// the counter steps back and the record is freed.
+void journal_inserted(net_rec* r) {
+  if (!journal_on()) return;
+  journal_undo(OBJ_NET, [r] {
+    index_remove(r->name, r->number);
+    net_index = cnode_delete(net_index, static_cast<int32_t>(r->number));
+    if (net_count == r->number + 1) --net_count;
+    conn_list_free(&r->conn);
+    blk_free(net_pool, r);
+  });
+}
+
 // The front end's document is marked modified: the one call of the
 // design-changed hook.
 void notify_front_end() { doc_set_modified(); }
@@ -127,6 +141,7 @@ uint32_t net_insert(net_rec* record) {
   record->name[NET_NAME_MAX] = '\0';
   record->number = net_count++;
   index_add(record->name, record->number);
+  journal_inserted(record);
   return record->number;
 }
 
@@ -138,6 +153,7 @@ uint32_t net_new(const char* name, uint8_t flags) {
   }
   net_rec* r = index_highest("");
   if (r) {
+    net_journal(r);
     index_remove("", r->number);
     str_copy(r->name, name);
     index_add(r->name, r->number);
@@ -163,10 +179,30 @@ int net_name_set(uint32_t number, const char* name) {
     show_error_text(kNameTooLong, error_report::box);
     return 0;
   }
+  net_journal(r);
   index_remove(r->name, number);
   str_copy(r->name, name);
   index_add(r->name, number);
   return 1;
+}
+
+void net_journal(net_rec* r) {
+  if (!journal_on() || !r) return;
+  const net_rec old = *r;
+  journal_undo(OBJ_NET, [r, old] {
+    // The connection list is derived (rebuilt after every change) and stays.
+    index_remove(r->name, r->number);
+    conn_rec* conn = r->conn;
+    *r = old;
+    r->conn = conn;
+    index_add(r->name, r->number);
+  });
+}
+
+void net_flags_set(net_rec* r, uint8_t flags) {
+  if (!r || r->flags == flags) return;
+  net_journal(r);
+  r->flags = flags;
 }
 
 int net_delete(uint32_t number) { return net_name_set(number, ""); }
@@ -216,6 +252,12 @@ void nets_reset() {
 // ---- Change notification ----------------------------------------------------------
 
 void design_changed(uint32_t mask) {
+  // Inside an edit record the change joins the record's mask; its commit
+  // marks the design changed once.
+  if (journal_on()) {
+    journal_touch(mask);
+    return;
+  }
   design_modified = 1;
   notify_front_end();
   if (mask & OBJ_CONN_BITS) conn_dirty = 1;

@@ -11,6 +11,10 @@
 // name go through a second index, name -> numbers, so they do not scan the
 // table; a record's name is therefore written only through net_name_set (or
 // net_delete) once the record is in the table.
+//
+// While an edit record is open (engine/edit/edit_record.h), new numbers,
+// renames, take-overs, flag and extent changes are recorded with their undo
+// (engine/db/journal.h); nets_clear runs outside any record.
 #pragma once
 
 #include <cstdint>
@@ -84,6 +88,17 @@ int net_name_set(uint32_t number, const char* name);
 // net_new. 1, or 0 when there is no such net.
 int net_delete(uint32_t number);
 
+// Sets a net's flags byte (its default trace code, the selection and the
+// import's marks).
+void net_flags_set(net_rec* record, uint8_t flags);
+// Records the net's name, flags, pin extent and sums in the open edit
+// record (engine/db/journal.h) before they change; a rollback writes them
+// back (the connection list stays: it is rebuilt after every change).
+// Nothing outside a record. Called by this module and by the pin-extent
+// bookkeeping (cmp_pads.h); code that writes a stored net's fields directly
+// calls it first.
+void net_journal(net_rec* record);
+
 // fn(record, number, context) for every net in ascending number order.
 using net_fn = void (*)(net_rec* record, uint32_t number, void* context);
 void net_for_each(net_fn fn, void* context);
@@ -123,7 +138,9 @@ constexpr uint32_t OBJ_CONN_BITS = OBJ_TRC | OBJ_PAD | OBJ_CMP | OBJ_NET;
 
 // The design changed: design_modified is set, the front end's document is
 // marked modified (once per call), and conn_dirty is set when the mask holds
-// OBJ_TRC, OBJ_PAD, OBJ_CMP or OBJ_NET. Mask 0: settings only.
+// OBJ_TRC, OBJ_PAD, OBJ_CMP or OBJ_NET. Mask 0: settings only. While an edit
+// record is open (engine/edit/edit_record.h) nothing is marked yet: the mask
+// joins the record's, and the record's commit marks the design changed once.
 void design_changed(uint32_t mask);
 
 // ---- Grid ---------------------------------------------------------------------------

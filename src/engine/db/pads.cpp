@@ -5,7 +5,9 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/journal.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/strlist.h"
 #include "engine/db/tech.h"
@@ -33,13 +35,40 @@ void use_release(int code) {
   if (--pad_code_use[code] == 0) pad_size_last_use(code);
 }
 
-// Enters the record at (x, y); 1 stored, 0 taken.
+void tree_take_out(pad_rec* rec, int32_t x, int32_t y) {
+  pad_tree = delete2d(pad_tree, x, y);
+  ++generation;
+  use_release(rec->code);
+}
+
+// Enters the record at (x, y); 1 stored, 0 taken. The edit record's undo
+// takes it out again and frees it, unless it was taken out of the tree
+// earlier in the same record (the undo of that removal puts it back).
 int tree_enter(pad_rec* rec, int32_t x, int32_t y) {
   pad_tree = enter2d(pad_tree, rec, x, y);
   if (!enter2d_ok()) return 0;
   ++generation;
   use_take(rec->code);
+  if (journal_on()) {
+    const bool known = journal_removed(rec);
+    journal_undo(OBJ_PAD, [rec, x, y, known] {
+      tree_take_out(rec, x, y);
+      if (!known) blk_free(pad_pool, rec);
+    });
+  }
   return 1;
+}
+
+// Whether the edit record keeps the handle's record: stored, or taken out
+// of the tree during the record (a detached record of another origin may be
+// freed at any time, so no undo step may point at it).
+bool journal_tracks(const pad_handle* h) {
+  return journal_on() && h->pad &&
+         (journal_removed(h->pad) || find2d_data(pad_tree, h->x, h->y) == h->pad);
+}
+
+void journal_record(const pad_handle* h) {
+  if (journal_tracks(h)) journal_bytes(OBJ_PAD, h->pad, sizeof *h->pad);
 }
 
 pad_handle* handle_for(pad_rec* rec, int32_t x, int32_t y) {
@@ -134,6 +163,16 @@ int pad_remove(pad_handle* h) {
   ++generation;
   h->flags |= PAD_UNSTORED;
   use_release(h->pad->code);
+  if (journal_on()) {
+    pad_rec* rec = h->pad;
+    const int32_t x = h->x, y = h->y;
+    journal_note_removed(rec);
+    journal_undo(OBJ_PAD, [rec, x, y] {
+      pad_tree = enter2d(pad_tree, rec, x, y);
+      ++generation;
+      use_take(rec->code);
+    });
+  }
   return 1;
 }
 
@@ -169,6 +208,7 @@ pad_handle* pad_dup(const pad_handle* h, cmp_rec* cmp) {
 }
 
 void pad_set_fields(pad_handle* h, int32_t x, int32_t y, int code, int16_t rot, uint32_t mask) {
+  journal_record(h);
   h->x = x;
   h->y = y;
   h->pad->code = static_cast<uint8_t>(code);
@@ -181,6 +221,14 @@ void pad_set_shape(pad_handle* h, int code) {
   if (rec->via_type & PAD_CODE_LOCKED) return;
   if (rec->code == code) return;
   const bool stored = !(h->flags & PAD_UNSTORED) && find2d_data(pad_tree, h->x, h->y) == rec;
+  if (journal_tracks(h)) {
+    const uint8_t old = rec->code;
+    journal_undo(OBJ_PAD, [rec, old, stored] {
+      if (stored) use_release(rec->code);
+      rec->code = old;
+      if (stored) use_take(rec->code);
+    });
+  }
   if (stored) use_release(rec->code);
   rec->code = static_cast<uint8_t>(code);
   if (stored) use_take(rec->code);
@@ -199,12 +247,20 @@ void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
 
 void pad_net_mask_set(pad_handle* h, uint32_t net, uint32_t mask) {
   pad_rec* rec = h->pad;
+  journal_record(h);
   rec->net = net;
   if (rec->cmp && drill_has_hole(rec->code)) {
     const uint32_t pin_mask =
         services.pin_mask ? services.pin_mask(rec->cmp, rec->pin) : LAYER_MASK_ALL;
     rec->mask = pin_mask & mask;
   }
+}
+
+void pad_flags_set(pad_handle* h, uint8_t flags) {
+  if (!h || !h->pad) return;
+  if (journal_tracks(h) && h->pad->flags != flags)
+    journal_bytes(OBJ_PAD, &h->pad->flags, sizeof h->pad->flags);
+  h->pad->flags = flags;
 }
 
 pad_handle* pad_at(int32_t x, int32_t y) {
@@ -272,7 +328,11 @@ pad_handle* pad_handle_new() {
 
 void pad_handle_free(pad_handle* h) {
   if (!h) return;
-  if ((h->flags & PAD_UNSTORED) && h->pad) blk_free(pad_pool, h->pad);
+  if ((h->flags & PAD_UNSTORED) && h->pad) {
+    // A record taken out during an edit record is kept until it ends.
+    pad_rec* rec = h->pad;
+    if (!journal_defer_free(rec, [rec] { blk_free(pad_pool, rec); })) blk_free(pad_pool, rec);
+  }
   h->tag = DEAD_TAG;
   blk_free(pad_handle_pool, h);
 }

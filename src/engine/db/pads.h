@@ -8,6 +8,11 @@
 // detaches the record, which then belongs to the handle (PAD_UNSTORED) until
 // it is re-inserted or freed with the handle.
 //
+// While an edit record is open (engine/edit/edit_record.h), every insert,
+// removal and field change (set_fields, set_shape, set_net, net_mask_set,
+// flags_set) is recorded with its undo (engine/db/journal.h); a record freed
+// with its handle meanwhile is kept until the record ends.
+//
 // The store counts the stored pads and vias of every pad code; a code's first
 // use and last use drive the largest-used-size bookkeeping (pad_sizes.h).
 #pragma once
@@ -124,6 +129,12 @@ void pad_set_net(pad_handle* handle, uint32_t net, uint32_t mask);
 // pin) gets the shape pin's layer mask AND the given mask; other pads keep
 // their mask.
 void pad_net_mask_set(pad_handle* handle, uint32_t net, uint32_t mask);
+
+// Sets the record's flags byte (the via shift code and the work marks of the
+// commands). Marks set and cleared within one edit record cost an undo step
+// each; the connection search's PAD_VISITED is written directly and never
+// recorded.
+void pad_flags_set(pad_handle* handle, uint8_t flags);
 
 // A new handle (the caller frees it) for the pad at exactly (x, y), or null.
 pad_handle* pad_at(int32_t x, int32_t y);

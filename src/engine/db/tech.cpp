@@ -1,10 +1,15 @@
 #include "engine/db/tech.h"
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/journal.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
 #include "host/errors.h"
 #include "libs/rtl/mem.h"
 #include "libs/rtl/str.h"
@@ -374,22 +379,70 @@ int via_codes_fill(int first) {
 
 const pad_shape PAD_SHAPE_NONE{};
 
+namespace {
+
+// The journal serial the tables were last recorded under.
+uint64_t tech_journal_serial = 0;
+
+// A copy of the technology tables and the board values beside them.
+struct tech_copy {
+  std::vector<int32_t> sizes;
+  std::vector<unsigned char> shapes;  // PAD_GROUPS pad_group_table rows
+  drill_table drills{};
+  int32_t tolerance = 0;
+  char wave = 0;
+  int32_t oversize[PAD_GROUPS] = {};
+  uint32_t padstack = 0;
+};
+
+}  // namespace
+
+void tech_journal() {
+  if (!journal_on() || !tech_tables_exist()) return;
+  if (tech_journal_serial == journal_serial()) return;
+  tech_journal_serial = journal_serial();
+  tech_copy c;
+  c.sizes.assign(trc_size_tab, trc_size_tab + TRC_SIZE_WORDS);
+  const auto* shape_bytes = reinterpret_cast<const unsigned char*>(pad_shape_tab);
+  c.shapes.assign(shape_bytes, shape_bytes + sizeof(pad_group_table) * PAD_GROUPS);
+  c.drills = *drill_tab;
+  c.tolerance = drill_tolerance;
+  c.wave = wave_direction;
+  for (int g = 0; g < PAD_GROUPS; ++g) c.oversize[g] = wave_oversize[g];
+  c.padstack = padstack_mask;
+  journal_undo(OBJ_TRC | OBJ_PAD, [c] {
+    if (!tech_tables_exist()) return;
+    std::copy(c.sizes.begin(), c.sizes.end(), trc_size_tab);
+    std::memcpy(pad_shape_tab, c.shapes.data(), c.shapes.size());
+    *drill_tab = c.drills;
+    drill_tolerance = c.tolerance;
+    wave_direction = c.wave;
+    for (int g = 0; g < PAD_GROUPS; ++g) wave_oversize[g] = c.oversize[g];
+    padstack_mask = c.padstack;
+    tech_changed();
+  });
+}
+
 void trc_code_width_set(int code, int32_t value) {
+  tech_journal();
   if (trc_size_tab && code >= 0 && code < TRC_CODES) trc_size_tab[2 * code] = value;
 }
 
 void trc_code_clearance_set(int code, int32_t value) {
+  tech_journal();
   if (trc_size_tab && ((code >= 0 && code < TRC_CODES) || code == TRC_CODE_BOARD))
     trc_size_tab[2 * code + 1] = value;
 }
 
 void trc_max_set(int32_t width, int32_t clearance) {
+  tech_journal();
   if (!trc_size_tab) return;
   trc_size_tab[TRC_MAX_WIDTH] = width;
   trc_size_tab[TRC_MAX_CLEARANCE] = clearance;
 }
 
 pad_shape* pad_shape_edit(int group, int code) {
+  tech_journal();
   if (!pad_shape_tab || group < 0 || group >= PAD_GROUPS || code < 0 || code >= PAD_ENTRIES)
     return nullptr;
   return &pad_shape_tab[group][code];
@@ -413,6 +466,7 @@ int32_t drill_radius_of(int32_t diameter) {
 }
 
 int drill_set(int code, int32_t diameter) {
+  tech_journal();
   if (!drill_tab || code < 0 || code >= PAD_ENTRIES) return 0;
   drill_tab->diameter[code] = diameter;
   drill_tab->radius[code] = drill_radius_of(diameter);
@@ -420,6 +474,7 @@ int drill_set(int code, int32_t diameter) {
 }
 
 void drill_max_radius_set(int32_t radius) {
+  tech_journal();
   if (drill_tab) drill_tab->radius[PAD_MAX_ENTRY] = radius;
 }
 
@@ -442,6 +497,7 @@ void tech_alloc() {
 }
 
 void tech_defaults() {
+  tech_journal();
   if (!tech_tables_exist()) return;
   drill_table& d = *drill_tab;
   // Drills.
@@ -478,6 +534,7 @@ void tech_defaults() {
 }
 
 void tech_codes_clear() {
+  tech_journal();
   if (trc_size_tab)
     for (int i = 0; i < 2 * TRC_CODES; ++i) trc_size_tab[i] = 0;
   if (pad_shape_tab)
@@ -527,6 +584,7 @@ int32_t tech_get(int code, int group, int field) {
 }
 
 int tech_set(int code, int group, int field, int32_t value) {
+  tech_journal();
   if (!tech_tables_exist() || code < 0 || code >= PAD_ENTRIES) return 0;
   if (group < 0 || group >= PAD_GROUPS) group = PAD_GROUP_TOP;
   pad_shape& s = pad_shape_tab[group][code];
@@ -601,6 +659,7 @@ uint32_t padstack_layers_get() {
 }
 
 void padstack_layers_set(uint32_t mask) {
+  tech_journal();
   if (!layer_count_valid(num_layers)) return;
   uint32_t layers = 0;
   for (int p = 0; p < num_layers; ++p)

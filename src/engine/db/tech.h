@@ -177,6 +177,12 @@ int tech_set(int code, int group, int field, int32_t value);
 // of the stores) through the hook the stores register; tech_set,
 // tech_defaults and every other technology edit call it.
 void tech_changed();
+// Records the technology tables and the board values beside them (drill
+// tolerance, wave direction and oversize, padstack mask) in the open edit
+// record, once per record; a rollback writes them back and calls
+// tech_changed. Every setter of this module calls it; code that writes
+// those board values directly calls it first. Nothing outside a record.
+void tech_journal();
 using tech_recompute_fn = void (*)();
 // Registers the recompute (null: nothing to recompute). Returns the old one.
 tech_recompute_fn tech_recompute_hook_set(tech_recompute_fn fn);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "engine/db/journal.h"
+#include "engine/db/nets.h"
 #include "host/errors.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
@@ -37,22 +39,55 @@ int txt_set_text(txt_rec* t, const char* text) {
     show_error(ERR_TEXT_TOO_LONG, TXT_TEXT_MAX);
     return 0;
   }
+  txt_journal(t);
   str_copy(t->text, text);
   return 1;
 }
 
+void txt_journal(txt_rec* t) {
+  if (!journal_on() || !t) return;
+  // Only stored texts and texts deleted during the record stay allocated
+  // until it ends; a new record outside the list needs no undo.
+  bool tracked = journal_removed(t);
+  for (const txt_rec* r = txt_list; r && !tracked; r = r->next) tracked = r == t;
+  if (!tracked) return;
+  const txt_rec old = *t;
+  journal_undo(OBJ_TXT, [t, old] {
+    txt_rec* next = t->next;
+    *t = old;
+    t->next = next;
+  });
+}
+
 void txt_insert(txt_rec* t) {
   if (!t) return;
+  if (journal_on()) {
+    const bool known = journal_removed(t);
+    journal_undo(OBJ_TXT, [t, known] {
+      txt_list = t->next;  // the undo finds it at the front
+      t->next = nullptr;
+      if (!known) blk_free(txt_pool, t);
+    });
+  }
   t->next = txt_list;
   txt_list = t;
 }
 
 int txt_delete(txt_rec* t) {
   if (!t) return 0;
-  for (txt_rec** link = &txt_list; *link; link = &(*link)->next) {
+  txt_rec* prev = nullptr;
+  for (txt_rec** link = &txt_list; *link; prev = *link, link = &(*link)->next) {
     if (*link == t) {
       *link = t->next;
-      blk_free(txt_pool, t);
+      if (journal_on()) {
+        journal_note_removed(t);
+        journal_undo(OBJ_TXT, [t, prev] {
+          txt_rec** at = prev ? &prev->next : &txt_list;
+          t->next = *at;
+          *at = t;
+        });
+      }
+      if (!journal_defer_free(t, [t] { blk_free(txt_pool, t); })) blk_free(txt_pool, t);
       return 1;
     }
   }

@@ -1,6 +1,10 @@
 // The board text store: free texts on the board (not component names), one
 // list of fixed-size records, newest first, and the rule by which a text's
 // drawing angle follows its layer.
+//
+// While an edit record is open (engine/edit/edit_record.h), inserts,
+// deletions (with their list position) and text changes are recorded with
+// their undo; a deleted text is kept until the record ends.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +50,11 @@ txt_rec* txt_new();
 // Sets the text (at most 26 characters). 1, or 0 when it is too long: an
 // error is shown and the record is unchanged.
 int txt_set_text(txt_rec* t, const char* text);
+
+// Records the text's fields in the open edit record (engine/db/journal.h)
+// before a caller changes them; a rollback writes them back. Nothing outside
+// a record or for a record that is neither stored nor deleted during it.
+void txt_journal(txt_rec* t);
 
 // Links the record at the front of the list.
 void txt_insert(txt_rec* t);

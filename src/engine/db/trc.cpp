@@ -1,10 +1,15 @@
 #include "engine/db/trc.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/journal.h"
+#include "engine/db/nets.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
 #include "host/errors.h"
@@ -50,11 +55,23 @@ void code_release(int code) {
   if (--trc_code_use[code] == 0 && use_hooks.last_use) use_hooks.last_use(code);
 }
 
-// A piece from low to high entered into tree t of the layer.
-void span_take(int layer, int t, int32_t low, int32_t high) {
+// Per tree and line (its key): the greatest length of a piece entered on
+// the line since the tree was last emptied.
+std::unordered_map<int32_t, int32_t> line_spans[TRC_LAYERS][4];
+
+// A piece from low to high entered into tree t of the layer on line a.
+void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
   const int64_t length = int64_t{high} - low;
+  const auto clipped = static_cast<int32_t>(std::clamp<int64_t>(length, 0, INT32_MAX));
   int32_t& span = trc_tree_span[layer][t];
-  if (length > span) span = static_cast<int32_t>(std::min<int64_t>(length, INT32_MAX));
+  if (clipped > span) span = clipped;
+  int32_t& line = line_spans[layer][t][a];
+  if (clipped > line) line = clipped;
+}
+
+void spans_clear(int layer) {
+  for (int32_t& span : trc_tree_span[layer]) span = 0;
+  for (auto& lines : line_spans[layer]) std::unordered_map<int32_t, int32_t>().swap(lines);
 }
 
 void head_set(trc_rec* r, uint32_t net, int code, int flags) {
@@ -64,17 +81,156 @@ void head_set(trc_rec* r, uint32_t net, int code, int flags) {
   r->sweep = 0;
 }
 
+// ---- Box index of the vector and arc lists ---------------------------------------
+
+// A box in 64-bit coordinates (x1 > x2: meets nothing).
+struct box64 {
+  int64_t x1, y1, x2, y2;
+  bool meets(const box64& o) const {
+    return x1 <= x2 && x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2;
+  }
+};
+
+// The records of one list in list order with their boxes (a vector's end
+// points, an arc's whole circle, a polygon's outline), and a grid of cells over
+// them, so that a query near a place looks at the records near it only. The
+// index is made on the first query after the list lost a record (an unlink
+// moves the order of what is left only by taking the record out, but the
+// record's memory may come back as another record); records appended since
+// the index was made are kept after it and looked at one by one until there
+// are too many of them. The records' geometry never changes while they are
+// stored (edits remove and store again).
+struct list_index {
+  bool valid = false;
+  std::vector<trc_listed*> recs;  // list order
+  std::vector<box64> boxes;
+  size_t gridded = 0;  // recs[0, gridded) are in the grid, the rest only in recs
+  int64_t x0 = 0, y0 = 0, cell = 1;
+  int64_t cols = 0, rows = 0;
+  std::vector<uint32_t> cell_first;  // cols * rows + 1 offsets into cell_items
+  std::vector<uint32_t> cell_items;  // record positions, ascending within a cell
+  std::vector<uint32_t> wide;        // records over too many cells: always looked at
+};
+
+list_index list_indexes[TRC_LAYERS][3];
+
+// The index of a list (null for a list outside the store).
+list_index* index_of(const trc_list* l) {
+  const auto at = l - &trc_lists[0][0];
+  if (at < 0 || at >= TRC_LAYERS * 3) return nullptr;
+  return &list_indexes[at / 3][at % 3];
+}
+
+box64 record_box(int li, const trc_listed* r) {
+  if (li == TRC_LIST_VEC) {
+    auto* v = static_cast<const trc_vec*>(r);
+    return {std::min(v->x1, v->x2), std::min(v->y1, v->y2), std::max(v->x1, v->x2),
+            std::max(v->y1, v->y2)};
+  }
+  if (li == TRC_LIST_POLY) {
+    gpoly* outline = static_cast<const trc_poly*>(r)->outline;
+    if (!outline) return {1, 1, 0, 0};  // meets nothing
+    const gbox* b = poly_update_box(outline);
+    return {b->x1, b->y1, b->x2, b->y2};
+  }
+  const garc* a = static_cast<const trc_arc*>(r)->arc;
+  if (!a) return {1, 1, 0, 0};  // meets nothing
+  const int64_t radius = std::abs(int64_t{a->r});
+  return {a->cx - radius, a->cy - radius, a->cx + radius, a->cy + radius};
+}
+
+// Records over more cells than this go to the wide list.
+constexpr int64_t INDEX_WIDE_CELLS = 64;
+
+void index_build(list_index& x, int li, const trc_list* l) {
+  x.recs.clear();
+  x.boxes.clear();
+  x.wide.clear();
+  for (trc_listed* r = l->head; r; r = r->next) {
+    x.recs.push_back(r);
+    x.boxes.push_back(record_box(li, r));
+  }
+  x.gridded = x.recs.size();
+  x.valid = true;
+  const size_t n = x.recs.size();
+  x.cols = x.rows = 0;
+  x.cell_first.assign(1, 0);
+  x.cell_items.clear();
+  if (n == 0) return;
+  int64_t bx1 = INT64_MAX, by1 = INT64_MAX, bx2 = INT64_MIN, by2 = INT64_MIN;
+  for (const box64& b : x.boxes) {
+    if (b.x1 > b.x2) continue;
+    bx1 = std::min(bx1, b.x1), by1 = std::min(by1, b.y1);
+    bx2 = std::max(bx2, b.x2), by2 = std::max(by2, b.y2);
+  }
+  if (bx1 > bx2) return;  // nothing meets anything: the records stay in recs only
+  // About one record a cell.
+  const double area = double(bx2 - bx1 + 1) * double(by2 - by1 + 1);
+  x.cell = std::max<int64_t>(16, static_cast<int64_t>(std::sqrt(area / double(n))));
+  while ((bx2 - bx1) / x.cell + 1 > 4096 || (by2 - by1) / x.cell + 1 > 4096 ||
+         ((bx2 - bx1) / x.cell + 1) * ((by2 - by1) / x.cell + 1) > 4 * int64_t(n) + 64)
+    x.cell *= 2;
+  x.x0 = bx1, x.y0 = by1;
+  x.cols = (bx2 - bx1) / x.cell + 1;
+  x.rows = (by2 - by1) / x.cell + 1;
+  std::vector<uint32_t> count(static_cast<size_t>(x.cols * x.rows) + 1, 0);
+  auto span = [&](const box64& b, int64_t& c1, int64_t& c2, int64_t& r1, int64_t& r2) {
+    c1 = (b.x1 - x.x0) / x.cell, c2 = (b.x2 - x.x0) / x.cell;
+    r1 = (b.y1 - x.y0) / x.cell, r2 = (b.y2 - x.y0) / x.cell;
+  };
+  for (size_t i = 0; i < n; ++i) {
+    const box64& b = x.boxes[i];
+    if (b.x1 > b.x2) continue;
+    int64_t c1, c2, r1, r2;
+    span(b, c1, c2, r1, r2);
+    if ((c2 - c1 + 1) * (r2 - r1 + 1) > INDEX_WIDE_CELLS) continue;
+    for (int64_t r = r1; r <= r2; ++r)
+      for (int64_t c = c1; c <= c2; ++c) ++count[static_cast<size_t>(r * x.cols + c) + 1];
+  }
+  for (size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+  x.cell_first = count;
+  x.cell_items.resize(count.back());
+  for (size_t i = 0; i < n; ++i) {
+    const box64& b = x.boxes[i];
+    if (b.x1 > b.x2) continue;
+    int64_t c1, c2, r1, r2;
+    span(b, c1, c2, r1, r2);
+    if ((c2 - c1 + 1) * (r2 - r1 + 1) > INDEX_WIDE_CELLS) {
+      x.wide.push_back(static_cast<uint32_t>(i));
+      continue;
+    }
+    for (int64_t r = r1; r <= r2; ++r)
+      for (int64_t c = c1; c <= c2; ++c)
+        x.cell_items[count[static_cast<size_t>(r * x.cols + c)]++] = static_cast<uint32_t>(i);
+  }
+}
+
+void index_drop(trc_list* l) {
+  if (list_index* x = index_of(l)) x->valid = false;
+}
+
 void list_reset(trc_list* l) {
   l->head = nullptr;
   l->tail = &l->head;
   l->sweeps = 0;
   l->pending = 0;
+  // An emptied list gives its index's memory back.
+  if (list_index* x = index_of(l)) *x = list_index{};
 }
 
 void list_append(trc_list* l, trc_listed* r) {
   r->next = nullptr;
   *l->tail = r;
   l->tail = &r->next;
+  list_index* x = index_of(l);
+  if (!x || !x->valid) return;
+  // Kept after the gridded records until there are too many of them.
+  if (x->recs.size() - x->gridded >= std::max<size_t>(64, x->gridded / 8)) {
+    x->valid = false;
+    return;
+  }
+  x->recs.push_back(r);
+  x->boxes.push_back(record_box(static_cast<int>((l - &trc_lists[0][0]) % 3), r));
 }
 
 // The link that points at the record, or null when it is not in the list.
@@ -85,10 +241,34 @@ trc_listed** list_link(trc_list* l, const trc_listed* r) {
 }
 
 void list_unlink(trc_list* l, trc_listed** link) {
+  index_drop(l);
   trc_listed* r = *link;
   *link = r->next;
   if (l->tail == &r->next) l->tail = link;
   r->next = nullptr;
+}
+
+// The link that points at the record and the record before it (null at the
+// head), or null when it is not in the list.
+trc_listed** list_link_prev(trc_list* l, const trc_listed* r, trc_listed** prev) {
+  *prev = nullptr;
+  trc_listed** link = &l->head;
+  while (*link && *link != r) {
+    *prev = *link;
+    link = &(*link)->next;
+  }
+  return *link ? link : nullptr;
+}
+
+// Links the record after `prev` (at the head for null): the undo of an
+// unlink, which finds the list as it was just after that unlink.
+void list_link_after(trc_list* l, trc_listed* prev, trc_listed* r) {
+  // Not an append: the box index's order no longer holds.
+  index_drop(l);
+  trc_listed** link = prev ? &prev->next : &l->head;
+  r->next = *link;
+  *link = r;
+  if (l->tail == link) l->tail = &r->next;
 }
 
 // Frees a list record with its geometry. The geometry goes back only while
@@ -113,6 +293,15 @@ void listed_free(int list, trc_listed* r) {
   }
 }
 
+// The commit's free of a list record kept by the edit journal: at once, or
+// at the deferred unlink while it is still linked under an open sweep.
+void listed_release(int list, trc_listed* r) {
+  if (r->sweep & TRC_MARK_DELETED)
+    r->sweep |= TRC_MARK_FREE;
+  else
+    listed_free(list, r);
+}
+
 trc_handle* fill_last(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
   trc_last.tag = TRC_TAG;
   trc_last.kind = static_cast<uint8_t>(kind);
@@ -122,6 +311,46 @@ trc_handle* fill_last(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
   trc_last.b = b;
   trc_last.rec = rec;
   return &trc_last;
+}
+
+// ---- Edit journal ----
+//
+// Undo steps of the copper store (engine/db/journal.h). Each runs with the
+// journal off and finds the store as it was just after its change.
+
+trc_handle handle_of(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
+  trc_handle h{};
+  h.tag = TRC_TAG;
+  h.kind = static_cast<uint8_t>(kind);
+  h.layer = static_cast<uint32_t>(layer);
+  h.a = a;
+  h.b = b;
+  h.rec = rec;
+  return h;
+}
+
+// A record entered into the store: the undo takes it out again, and frees it
+// unless it was taken out of the store earlier in the same record (then the
+// undo of that removal puts it back).
+void journal_entered(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
+  if (!journal_on()) return;
+  const bool known = journal_removed(rec);
+  journal_undo(OBJ_TRC, [=] {
+    trc_handle h = handle_of(kind, layer, a, b, rec);
+    if (trc_remove(&h) && !known) trc_record_free(&h);
+  });
+}
+
+// The greatest length of a tree, before an insert may raise it.
+void journal_span(int layer, int t) {
+  if (journal_on()) journal_bytes(OBJ_TRC, &trc_tree_span[layer][t], sizeof(int32_t));
+}
+
+void journal_relink(trc_list* l, trc_listed* prev, trc_listed* r, uint8_t marks) {
+  journal_undo(OBJ_TRC, [=] {
+    list_link_after(l, prev, r);
+    r->sweep = marks;
+  });
 }
 
 // Tree keys of a straight segment between two points (32-bit keys; copper
@@ -214,11 +443,14 @@ void sweep_end(int layer, int list) {
   if (--l->sweeps > 0 || !l->pending) return;
   // The deferred unlink: every record removed during the sweeps leaves the
   // list; those freed meanwhile go back to their pool.
+  index_drop(l);
   trc_listed** link = &l->head;
+  trc_listed* prev = nullptr;
   l->tail = &l->head;
   while (*link) {
     trc_listed* r = *link;
     if (r->sweep & TRC_MARK_DELETED) {
+      if (journal_on() && !(r->sweep & TRC_MARK_FREE)) journal_relink(l, prev, r, r->sweep);
       *link = r->next;
       r->next = nullptr;
       if (r->sweep & TRC_MARK_FREE)
@@ -226,6 +458,7 @@ void sweep_end(int layer, int list) {
       else
         r->sweep = 0;
     } else {
+      prev = r;
       link = &r->next;
       l->tail = link;
     }
@@ -234,6 +467,14 @@ void sweep_end(int layer, int list) {
 }
 
 }  // namespace
+
+int32_t trc_line_span(int layer, int t, int32_t a) {
+  if (!layer_ok(layer) || t < 0 || t > 3) return 0;
+  const auto& lines = line_spans[layer][t];
+  const auto it = lines.find(a);
+  // A line whose pieces all came another way is bounded by the tree's span.
+  return it == lines.end() ? trc_tree_span[layer][t] : it->second;
+}
 
 int trc_tree_index(int kind) {
   switch (kind) {
@@ -277,7 +518,7 @@ void trc_pools_init() {
   }
   for (int layer = 0; layer < TRC_LAYERS; ++layer) {
     for (CNODE*& root : trc_trees[layer]) root = nullptr;
-    for (int32_t& span : trc_tree_span[layer]) span = 0;
+    spans_clear(layer);
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
 }
@@ -440,8 +681,10 @@ trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int l
     blk_free(trc_seg_pool, s);
     return nullptr;
   }
-  span_take(layer, t, b, s->high);
+  journal_span(layer, t);
+  span_take(layer, t, a, b, s->high);
   code_take(code);
+  journal_entered(kind, layer, a, b, s);
   return fill_last(kind, layer, a, b, s);
 }
 
@@ -458,6 +701,7 @@ trc_handle* trc_store_vec(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int la
   v->x1 = x1, v->y1 = y1, v->x2 = x2, v->y2 = y2;
   list_append(&trc_lists[layer][TRC_LIST_VEC], v);
   code_take(code);
+  journal_entered(TRC_VEC, layer, 0, 0, v);
   return fill_last(TRC_VEC, layer, 0, 0, v);
 }
 
@@ -470,6 +714,7 @@ trc_handle* trc_store_arc(const garc* arc, int layer, uint32_t net, int code, in
   arc_copy(r->arc, arc);
   list_append(&trc_lists[layer][TRC_LIST_ARC], r);
   code_take(code);
+  journal_entered(TRC_ARC, layer, 0, 0, r);
   return fill_last(TRC_ARC, layer, 0, 0, r);
 }
 
@@ -493,6 +738,7 @@ trc_handle* trc_store_poly(gpoly* outline, glist* fill, int layer, uint32_t net,
   for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
   list_append(&trc_lists[layer][TRC_LIST_POLY], p);
   code_take(code);
+  journal_entered(TRC_POLY, layer, 0, 0, p);
   return fill_last(TRC_POLY, layer, 0, 0, p);
 }
 
@@ -509,19 +755,40 @@ int trc_remove(trc_handle* handle) {
     // point at another object's place removes nothing.
     if (find2d_data(trc_trees[layer][t], handle->a, handle->b) != handle->rec) return 0;
     trc_trees[layer][t] = delete2d(trc_trees[layer][t], handle->a, handle->b);
+    if (journal_on()) {
+      journal_note_removed(handle->rec);
+      trc_handle h = handle_of(kind, layer, handle->a, handle->b, handle->rec);
+      journal_undo(OBJ_TRC, [h]() mutable { trc_reinsert(&h); });
+    }
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
     trc_list* l = &trc_lists[layer][li];
     auto* r = static_cast<trc_listed*>(handle->rec);
     if (r->sweep & TRC_MARK_DELETED) return 0;  // removed already
-    trc_listed** link = list_link(l, r);
+    trc_listed* prev = nullptr;
+    trc_listed** link = list_link_prev(l, r, &prev);
     if (!link) return 0;
     if (l->sweeps > 0) {
       r->sweep |= TRC_MARK_DELETED;
       l->pending = 1;
+      if (journal_on()) {
+        journal_note_removed(r);
+        journal_undo(OBJ_TRC, [r] {
+          r->sweep = 0;
+          code_take(r->code);
+        });
+      }
     } else {
       list_unlink(l, link);
+      if (journal_on()) {
+        journal_note_removed(r);
+        journal_undo(OBJ_TRC, [l, prev, r] {
+          list_link_after(l, prev, r);
+          r->sweep = 0;
+          code_take(r->code);
+        });
+      }
     }
   }
   handle->kind |= TRC_UNSTORED;
@@ -538,7 +805,9 @@ int trc_reinsert(trc_handle* handle) {
   if (t >= 0) {
     trc_trees[layer][t] = enter2d(trc_trees[layer][t], handle->rec, handle->a, handle->b);
     if (!enter2d_ok()) return 0;
-    span_take(layer, t, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
+    journal_span(layer, t);
+    span_take(layer, t, handle->a, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
+    journal_entered(kind, layer, handle->a, handle->b, handle->rec);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
@@ -546,10 +815,18 @@ int trc_reinsert(trc_handle* handle) {
     auto* r = static_cast<trc_listed*>(handle->rec);
     if (r->sweep & TRC_MARK_DELETED) {
       // Still linked under an open sweep: it only loses its marks.
+      const uint8_t marks = r->sweep;
       r->sweep = 0;
+      if (journal_on()) {
+        journal_undo(OBJ_TRC, [r, marks] {
+          r->sweep = marks;
+          code_release(r->code);
+        });
+      }
     } else {
       if (!(handle->kind & TRC_UNSTORED) && list_link(l, r)) return 0;  // stored already
       list_append(l, r);
+      journal_entered(kind, layer, 0, 0, r);
     }
   }
   handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
@@ -564,9 +841,15 @@ int trc_list_detach(trc_handle* handle) {
   if (li < 0 || !layer_ok(layer)) return 0;
   trc_list* l = &trc_lists[layer][li];
   if (l->sweeps > 0) return 0;
-  trc_listed** link = list_link(l, static_cast<trc_listed*>(handle->rec));
+  auto* r = static_cast<trc_listed*>(handle->rec);
+  trc_listed* prev = nullptr;
+  trc_listed** link = list_link_prev(l, r, &prev);
   if (!link) return 0;
   list_unlink(l, link);
+  if (journal_on()) {
+    journal_note_removed(r);
+    journal_relink(l, prev, r, r->sweep);
+  }
   return 1;
 }
 
@@ -578,12 +861,16 @@ int trc_record_free(trc_handle* handle) {
   if (t >= 0) {
     if (layer_ok(layer) && find2d_data(trc_trees[layer][t], handle->a, handle->b) == handle->rec)
       return 0;  // still stored
-    blk_free(trc_seg_pool, handle->rec);
+    trc_rec* rec = handle->rec;
+    if (!journal_defer_free(rec, [rec] { blk_free(trc_seg_pool, rec); }))
+      blk_free(trc_seg_pool, rec);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
     auto* r = static_cast<trc_listed*>(handle->rec);
-    if (r->sweep & TRC_MARK_DELETED) {
+    if (journal_defer_free(r, [li, r] { listed_release(li, r); })) {
+      // Kept for the edit record: freed at its commit.
+    } else if (r->sweep & TRC_MARK_DELETED) {
       // Linked under an open sweep: the walk in progress may still stand on
       // it, so it goes at the deferred unlink.
       r->sweep |= TRC_MARK_FREE;
@@ -594,6 +881,30 @@ int trc_record_free(trc_handle* handle) {
   }
   handle->rec = nullptr;
   handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  return 1;
+}
+
+// ---- Changing a stored object ------------------------------------------------------
+
+int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
+  if (!handle || !handle->rec || handle->tag != TRC_TAG) return 0;
+  trc_rec* r = handle->rec;
+  const bool stored = !(handle->kind & TRC_UNSTORED);
+  if (journal_on() && (stored || journal_removed(r))) {
+    const trc_rec old = *r;
+    journal_undo(OBJ_TRC, [r, old, stored] {
+      if (stored) code_release(r->code);
+      r->net = old.net;
+      r->code = old.code;
+      r->flags = old.flags;
+      if (stored) code_take(r->code);
+    });
+  }
+  if (stored) code_release(r->code);
+  r->net = net;
+  r->code = static_cast<uint8_t>(code & 0x3F);
+  r->flags = static_cast<uint8_t>(flags);
+  if (stored) code_take(r->code);
   return 1;
 }
 
@@ -621,6 +932,93 @@ int trc_list_walk(int layer, int list, trc_list_fn fn, void* context) {
       break;
     }
     if (&r->next == end) break;
+  }
+  sweep_end(layer, list);
+  return stopped;
+}
+
+namespace {
+
+// A list of values on the stack while it is short (a walk finds a few
+// records), on the heap beyond.
+template <class T, size_t N>
+class short_list {
+ public:
+  void push_back(T v) {
+    if (size_ < N) {
+      local_[size_++] = v;
+      return;
+    }
+    if (heap_.empty()) heap_.assign(local_, local_ + N);
+    heap_.push_back(v);
+    ++size_;
+  }
+  T* begin() { return heap_.empty() ? local_ : heap_.data(); }
+  T* end() { return begin() + size_; }
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  void resize_down(size_t n) {
+    size_ = n;
+    if (!heap_.empty()) heap_.resize(n);
+  }
+
+ private:
+  T local_[N];
+  std::vector<T> heap_;
+  size_t size_ = 0;
+};
+
+}  // namespace
+
+int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      trc_list_fn fn, void* context) {
+  if (!layer_ok(layer) || list < 0 || list > 2) return 0;
+  trc_list* l = &trc_lists[layer][list];
+  list_index* x = index_of(l);
+  if (!l->head) return 0;
+  if (!x->valid) index_build(*x, list, l);
+  const box64 q{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  // The records whose boxes meet the box, as positions in list order.
+  short_list<uint32_t, 64> found;
+  if (x->cols > 0) {
+    const int64_t c1 = std::max<int64_t>(0, q.x1 < x->x0 ? 0 : (q.x1 - x->x0) / x->cell);
+    const int64_t r1 = std::max<int64_t>(0, q.y1 < x->y0 ? 0 : (q.y1 - x->y0) / x->cell);
+    const int64_t c2 = q.x2 < x->x0 ? -1 : std::min(x->cols - 1, (q.x2 - x->x0) / x->cell);
+    const int64_t r2 = q.y2 < x->y0 ? -1 : std::min(x->rows - 1, (q.y2 - x->y0) / x->cell);
+    for (int64_t r = r1; r <= r2; ++r) {
+      for (int64_t c = c1; c <= c2; ++c) {
+        const size_t cell = static_cast<size_t>(r * x->cols + c);
+        for (uint32_t k = x->cell_first[cell]; k < x->cell_first[cell + 1]; ++k) {
+          const uint32_t i = x->cell_items[k];
+          if (x->boxes[i].meets(q)) found.push_back(i);
+        }
+      }
+    }
+    const bool several = c2 > c1 || r2 > r1;
+    for (uint32_t i : x->wide)
+      if (x->boxes[i].meets(q)) found.push_back(i);
+    if (several || !x->wide.empty()) {
+      std::sort(found.begin(), found.end());
+      found.resize_down(
+          static_cast<size_t>(std::unique(found.begin(), found.end()) - found.begin()));
+    }
+  }
+  for (size_t i = x->gridded; i < x->recs.size(); ++i)
+    if (x->boxes[i].meets(q)) found.push_back(static_cast<uint32_t>(i));
+  if (found.empty()) return 0;
+  // The records themselves, taken before any callback runs: a callback may
+  // change the list (and a nested query remake the index); records appended
+  // meanwhile are not visited, those removed stay linked with their mark
+  // until the sweep ends.
+  short_list<trc_listed*, 64> recs;
+  for (uint32_t i : found) recs.push_back(x->recs[i]);
+  sweep_begin(layer, list);
+  int stopped = 0;
+  for (trc_listed* r : recs) {
+    if (!(r->sweep & TRC_MARK_DELETED) && fn(r, context) == 1) {
+      stopped = 1;
+      break;
+    }
   }
   sweep_end(layer, list);
   return stopped;
@@ -658,7 +1056,7 @@ void trc_layer_clear(int layer) {
     tree2d_each(root, [](int32_t, int32_t, trc_seg* s) { code_release(s->code); });
     root = free2d(root, trc_seg_pool);
   }
-  for (int32_t& span : trc_tree_span[layer]) span = 0;
+  spans_clear(layer);
   for (int li = 0; li < 3; ++li) list_clear(layer, li);
 }
 
@@ -798,6 +1196,15 @@ const char* trc_store_check() {
       }
       if (link != l->tail && error.empty())
         error = "layer " + std::to_string(layer) + ": list tail out of step";
+      // The box index holds each record with the box it has now: a stored
+      // record's geometry is never changed in place.
+      const list_index& x = list_indexes[layer][li];
+      for (size_t i = 0; x.valid && i < x.recs.size() && error.empty(); ++i) {
+        const box64 now = record_box(li, x.recs[i]);
+        const box64& kept = x.boxes[i];
+        if (now.x1 != kept.x1 || now.y1 != kept.y1 || now.x2 != kept.x2 || now.y2 != kept.y2)
+          error = "layer " + std::to_string(layer) + ": a listed record changed in place";
+      }
       if (li == TRC_LIST_VEC) {
         for (const trc_listed* r = l->head; r; r = r->next) {
           auto* v = static_cast<const trc_vec*>(r);
@@ -819,7 +1226,7 @@ void trc_store_reset() {
   trc_pools_exit();
   for (int layer = 0; layer < TRC_LAYERS; ++layer) {
     for (CNODE*& root : trc_trees[layer]) root = nullptr;
-    for (int32_t& span : trc_tree_span[layer]) span = 0;
+    spans_clear(layer);
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
   for (int32_t& n : trc_code_use) n = 0;

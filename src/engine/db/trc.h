@@ -20,6 +20,11 @@
 // live in their own byte (trc_rec::sweep), apart from trc_flags, so no flag
 // bit that other modules use (the polygon split mark of the contact lists,
 // the autorouter and connection-search bits) is ever taken for a store mark.
+//
+// While an edit record is open (engine/edit/edit_record.h), every insert,
+// removal, re-insert, list detach and head change is recorded with its undo
+// (engine/db/journal.h), and records freed meanwhile are kept until the
+// record ends. The clearing functions run outside any record.
 #pragma once
 
 #include <cstdint>
@@ -132,6 +137,9 @@ extern CNODE* trc_trees[TRC_LAYERS][4];
 // leave it as it is). A range walk that needs pieces reaching a point starts
 // that far before it instead of at the first piece of each line.
 extern int32_t trc_tree_span[TRC_LAYERS][4];
+// The same bound for one line (key a) of tree t of the layer: the greatest
+// length of a piece entered on that line since the tree was last emptied.
+int32_t trc_line_span(int layer, int t, int32_t a);
 extern trc_list trc_lists[TRC_LAYERS][3];
 // Stored objects per trace code 0..31.
 extern int32_t trc_code_use[32];
@@ -220,6 +228,13 @@ int trc_list_detach(trc_handle* handle);
 // nothing. 1, or 0 when the record is still stored.
 int trc_record_free(trc_handle* handle);
 
+// ---- Changing a stored object ------------------------------------------------------
+
+// Gives the object a net, a trace code (bits 0-5) and the flags byte; a
+// stored object moves its use count from the old code to the new one. The
+// edit record keeps the old values. 1, or 0 for null or a dead handle.
+int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags);
+
 // ---- Sweeps over the lists -------------------------------------------------------
 
 void trc_vec_sweep_begin(int layer);
@@ -235,6 +250,15 @@ void trc_poly_sweep_end(int layer);
 // Returns 1 when stopped.
 using trc_list_fn = int (*)(trc_listed* record, void* context);
 int trc_list_walk(int layer, int list, trc_list_fn fn, void* context);
+// The same over the records whose box meets the box (x1, y1)-(x2, y2): a
+// vector's end points, an arc's whole circle, a polygon's outline box. Each
+// list keeps an index of those boxes (made on the first such walk after a
+// record left the list), so such a walk looks only at the records near the
+// box, in list order. A stored record's geometry (a polygon's outline
+// included) is never changed in place: edits take it out and store it
+// again (trc_store_check tells).
+int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                      trc_list_fn fn, void* context);
 
 // ---- Clearing --------------------------------------------------------------------
 

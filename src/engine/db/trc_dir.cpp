@@ -50,10 +50,10 @@ bool sweep_kind(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
     if (!line || line->key < lo || line->key > hi) break;
     const int32_t key = line->key;
     // A piece is reported when its high end reaches high_min; no piece is
-    // longer than the tree's span, so the line starts that far before
+    // longer than the line's span, so the line starts that far before
     // high_min rather than at its first piece (the span is read as the line
     // starts: a piece the callback enters is counted in it).
-    int32_t b = key_clamp(high_min - trc_tree_span[layer][t]);
+    int32_t b = key_clamp(high_min - trc_line_span(layer, t, key));
     for (;;) {
       // Found again from the root every time: fn may have changed the tree.
       line = cnode_find(*tree, key);

@@ -15,10 +15,14 @@
 namespace {
 
 // The range walk; with a span, each line starts at the greater of b_lo and
-// need - *span (read when the line starts), which skips only pieces that end
-// before need when no stored piece is longer than the span.
+// need - its span (read when the line starts: trc_line_span of the store's
+// layer and tree), which skips only pieces that end before need when no
+// piece stored on the line is longer than its span.
+struct line_span_of {
+  int layer, t;
+};
 int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
-               const int32_t* span, int32_t need, tree2d_range_fn fn, void* context) {
+               const line_span_of* span, int32_t need, tree2d_range_fn fn, void* context) {
   if (!tree || !fn || a_lo > a_hi || b_lo > b_hi) return 1;
   // Keys beyond the reach of the floor and ceiling searches are never stored.
   a_lo = std::max(a_lo, -CNODE_KEY_REACH);
@@ -34,7 +38,9 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
     if (!outer || outer->key < a_lo) break;
     const int32_t a = outer->key;
     int32_t b = b_lo;
-    if (span) b = static_cast<int32_t>(std::max<int64_t>(b_lo, int64_t{need} - *span));
+    if (span)
+      b = static_cast<int32_t>(
+          std::max<int64_t>(b_lo, int64_t{need} - trc_line_span(span->layer, span->t, a)));
     if (b > b_hi) {
       if (a <= a_lo) break;
       bound = a - 1;
@@ -202,8 +208,9 @@ void tree_phase(query* q, int t) {
       need = corridor ? q->rd1 : q->wx1 - q->wy2;
       break;
   }
-  range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi,
-             bounded ? &trc_tree_span[q->layer][t] : nullptr, need, tree_visit, q);
+  const line_span_of span{q->layer, t};
+  range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi, bounded ? &span : nullptr, need,
+             tree_visit, q);
 }
 
 bool box_meets(const gbox* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -251,7 +258,18 @@ void sweep_layer(query* q, int kinds) {
   for (int li = 0; li < 3 && !q->stopped; ++li) {
     if (!(kinds & list_kinds[li])) continue;
     q->kind = list_kinds[li];
-    trc_list_walk(q->layer, li, list_visit, q);
+    // Only the records whose box meets the query's box can be reported: the
+    // window, the x/y box spanning a corridor, and for any other segment the
+    // window of its end points grown by the margin, where the straight
+    // pieces are looked for too; each grown by two units, which covers the
+    // rounding of the corridor's exact test.
+    const bool corridor = q->mode == MODE_CORRIDOR;
+    auto grow = [](int32_t v, int d) {
+      return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+    };
+    trc_list_walk_box(q->layer, li, grow(corridor ? q->bx1 : q->wx1, -2),
+                      grow(corridor ? q->by1 : q->wy1, -2), grow(corridor ? q->bx2 : q->wx2, 2),
+                      grow(corridor ? q->by2 : q->wy2, 2), list_visit, q);
   }
 }
 

@@ -68,7 +68,9 @@ int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_
 // s = x + y over R = the end points' (d, s) box grown by twice the margin,
 // kinds D45, D135, HOR, VER, vectors, arcs, polygons. Any other segment: HOR
 // and VER as a window over its box, the diagonals as a corridor over its end
-// points, every vector and every arc, polygons by the window.
+// points, the vectors and arcs whose box meets the window (a vector's end
+// points, an arc's whole circle), polygons by the window. Vectors and arcs
+// of a corridor are those whose box meets the x/y box that spans it.
 //
 // Straight kinds: lines from the greatest key down; along a line from the
 // least low end up. Lists in list order. Diagonals in a window and straight

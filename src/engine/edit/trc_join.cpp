@@ -11,18 +11,23 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_record.h"
 
 namespace {
 
 // ---- The batch: what one call took out and stored ----------------------------------
 //
-// Every public entry runs its store changes in one batch. Pieces taken out
-// stay owned by the batch (detached, TRC_UNSTORED) and pieces stored are
-// remembered, so that a refusal puts everything back as it was, and so that
-// the screen is changed only once the call has succeeded: the pieces taken
-// out are erased and the pieces stored drawn (XOR pairs, so the order does
-// not matter).
+// Every public entry runs its store changes as one level of the edit record
+// (a level of the running command's record, or a record of its own), so that
+// a refusal rolls back exactly what the call changed, list order included,
+// and the command around it goes on. The batch also keeps the pieces it
+// took out (detached, TRC_UNSTORED, owned) and copies of the handles of the
+// pieces it stored, so that the screen changes only once the call has
+// succeeded: the pieces taken out are erased and the pieces stored drawn
+// (XOR pairs, so the order does not matter). A refused call has drawn
+// nothing.
 struct batch {
+  edit_scope scope;  // opened before anything changes
   int draw = 0;
   std::vector<trc_handle*> removed;  // detached records, owned
   std::vector<trc_handle> stored;    // copies of the handles of stored pieces
@@ -30,7 +35,9 @@ struct batch {
   explicit batch(int draw_flag) : draw(draw_flag) {}
   batch(const batch&) = delete;
   batch& operator=(const batch&) = delete;
-  ~batch() { rollback(); }
+  ~batch() {
+    if (!scope.done()) rollback();
+  }
 
   bool was_removed(const trc_rec* rec) const {
     for (const trc_handle* h : removed)
@@ -67,36 +74,31 @@ struct batch {
     return true;
   }
 
-  // Keeps the changes: erases what was taken out and draws what was stored.
+  // Keeps the changes: erases what was taken out, draws what was stored,
+  // and commits this level of the record.
   void commit() {
     for (trc_handle* h : removed) {
       if (draw) trc_erase(h, 0);
-      trc_handle_free(h);
+      trc_handle_free(h);  // the record stays readable until the record ends
     }
     removed.clear();
     if (draw)
       for (const trc_handle& h : stored) trc_draw(&h, 0);
     stored.clear();
+    scope.commit();
   }
 
-  // Undoes the changes in reverse order: the stored pieces out, the pieces
-  // taken out back in.
+  // Undoes this level: the record puts the pieces taken out back into the
+  // store (so their handles let go of them without freeing) and takes the
+  // stored ones out.
   void rollback() {
-    for (size_t i = stored.size(); i-- > 0;) {
-      trc_handle* h = trc_handle_copy(trc_handle_new(), &stored[i]);
-      if (trc_remove(h) == 1) {
-        trc_handle_free(h);  // the record too: it is ours again
-      } else {
-        trc_handle_free(h);
-      }
-    }
-    stored.clear();
-    for (size_t i = removed.size(); i-- > 0;) {
-      trc_handle* h = removed[i];
-      if (trc_reinsert(h) != 1) h->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+    for (trc_handle* h : removed) {
+      h->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
       trc_handle_free(h);
     }
     removed.clear();
+    stored.clear();
+    scope.rollback();
   }
 
   int finish(int result) {

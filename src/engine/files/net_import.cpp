@@ -155,7 +155,7 @@ void log_missing(FILE* log, int* error_flag, const cmp_rec* c, const char* comp,
 
 void clear_entry() {
   for (pad_handle& h : st.entry)
-    if (h.pad) h.pad->flags &= static_cast<uint8_t>(~PAD_NAMED);
+    if (h.pad) pad_flags_set(&h, static_cast<uint8_t>(h.pad->flags & ~PAD_NAMED));
   st.entry.clear();
   st.counts.clear();
 }
@@ -236,7 +236,7 @@ int net_import_pins(scan_rec* s, char* next_name, FILE* log, int* error_flag) {
     }
     ++net_import_last.pins_found;
     if (!(h->pad->flags & PAD_NAMED)) {
-      h->pad->flags |= PAD_NAMED;
+      pad_flags_set(h, static_cast<uint8_t>(h->pad->flags | PAD_NAMED));
       ++st.counts[h->pad->net];
       pad_handle copy = *h;
       copy.flags = 0;
@@ -302,11 +302,11 @@ void net_import_assign(uint32_t n) {
       const char* pin = pad_pin_name(&h);
       show_error(ERR_PIN_IN_OTHER_NET, std::string(r->cmp ? r->cmp->name : ""),
                  std::string(pin ? pin : ""));
-      r->flags &= static_cast<uint8_t>(~PAD_NAMED);
+      pad_flags_set(&h, static_cast<uint8_t>(r->flags & ~PAD_NAMED));
       continue;
     }
     pad_set_net(&h, n, LAYER_MASK_ALL);
-    r->flags = static_cast<uint8_t>((r->flags | PAD_ASSIGNED) & ~PAD_NAMED);
+    pad_flags_set(&h, static_cast<uint8_t>((r->flags | PAD_ASSIGNED) & ~PAD_NAMED));
   }
   st.entry.clear();
 }
@@ -315,15 +315,16 @@ void net_import_unmark_pads() {
   pad_for_each(
       [](pad_handle* h, void*) {
         if (h->pad && h->pad->cmp)
-          h->pad->flags &= static_cast<uint8_t>(~(PAD_NAMED | PAD_ASSIGNED));
+          pad_flags_set(h, static_cast<uint8_t>(h->pad->flags & ~(PAD_NAMED | PAD_ASSIGNED)));
         return 0;
       },
       nullptr);
 }
 
 void net_import_unmark_nets() {
-  net_for_each([](net_rec* r, uint32_t, void*) { r->flags &= static_cast<uint8_t>(~0xC0); },
-               nullptr);
+  net_for_each(
+      [](net_rec* r, uint32_t, void*) { net_flags_set(r, static_cast<uint8_t>(r->flags & ~0xC0)); },
+      nullptr);
 }
 
 namespace {
@@ -391,9 +392,8 @@ void net_import_drop_missing() {
       pad_handle_free(h);
     }
     // A power plane of a dropped net has no net any more.
-    for (uint32_t& p : plane_net)
-      if (w.is_dropped(p)) p = NO_NET;
-    design_changed(OBJ_TRC | OBJ_PAD | OBJ_LAY);
+    for (int i = 0; i < 32; ++i)
+      if (w.is_dropped(plane_net[i])) plane_net_set(i + 1, NO_NET);
   }
   net_import_unmark_nets();
 }
@@ -457,7 +457,7 @@ int net_import_read(scan_rec* s, int default_code) {
       if (more) show_error(ERR_NO_SUCH_NET);
     } else {
       net_import_assign(n);
-      if (net_rec* r = net_by_number(n)) r->flags = static_cast<uint8_t>(code + NET_NAMED);
+      if (net_rec* r = net_by_number(n)) net_flags_set(r, static_cast<uint8_t>(code + NET_NAMED));
       net_name_set(n, name);
     }
     if (!more) break;
@@ -483,6 +483,7 @@ int net_import_read(scan_rec* s, int default_code) {
   }
   net_import_unmark_pads();
   if (aborted) {
+    net_import_last.interrupted = true;
     net_import_unmark_nets();
     stat_clear();
     stat_print_at(0, "== Interrupted ==");
@@ -492,7 +493,6 @@ int net_import_read(scan_rec* s, int default_code) {
   stat_clear();
   stat_printf(0, 0, "%s %s", message_text(MSG_NETLIST_IMPORTED), "net : ");
   net_import_drop_missing();
-  design_changed(OBJ_NET);
   return 1;
 }
 

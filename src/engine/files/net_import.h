@@ -67,6 +67,7 @@ struct net_import_counts {
   int nets_dropped = 0;
   int traces_removed = 0;
   int vias_removed = 0;
+  bool interrupted = false;  // the user ended the read (Ctrl+Break or Esc)
 };
 extern net_import_counts net_import_last;
 

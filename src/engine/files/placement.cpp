@@ -210,7 +210,6 @@ int placement_create(int32_t x, int32_t y, shape_rec* shape, const char* name, c
                      int32_t rotation) {
   if (!shp_fit_check(shape, x, y, rotation)) return 0;
   if (!cmp_name_valid(name) || !cmp_alias_valid(value)) return -1;
-  design_changed(OBJ_PAD + OBJ_CMP);
   cmp_rec* c = cmp_new_from_shape(x, y, shape, name, value, rotation, 0);
   if (!c) return -1;
   cmp_draw(c);
@@ -355,8 +354,8 @@ void placement_read(const char* path) {
     char alias[CMP_NAME_MAX + 1];
     str_copy(alias, e.value, CMP_ALIAS_MAX + 1);
     if (cmp_alias_valid(alias) && std::strcmp(c->alias, alias) != 0) {
+      cmp_journal(c);
       std::snprintf(c->alias, sizeof c->alias, "%s", alias);
-      design_changed(OBJ_CMP);
     }
     if (placement_take_shapes && c->shape != e.shape && cmp_change_shape_near(c, e.shape) != 0)
       log_line(std::string("\ncomponent: ") + e.name + " keeps its shape: " + e.shape->name +

@@ -128,6 +128,7 @@ int tolerance_record(scan_rec* s) {
   const int r = scan_field(s, &tolerance, " \n", FIELD_U32, 0);
   if (r != 0) return r;
   if (tolerance > static_cast<uint32_t>(WORLD_LIMIT)) return BAD;
+  tech_journal();
   drill_tolerance = static_cast<int32_t>(tolerance);
   return 0;
 }
@@ -173,7 +174,6 @@ void tech_read_pads(const char* path, int group) {
     if (r != 0) bad_record(s, line, std::string("P") + static_cast<char>(any ? ' ' : c));
   }
   scan_close(s);
-  design_changed(OBJ_PAD);
 }
 
 void tech_read_part(const char* path, int part) {
@@ -201,7 +201,6 @@ void tech_read_part(const char* path, int part) {
     if (r != 0) bad_record(s, line, std::string(1, static_cast<char>(letter)));
   }
   scan_close(s);
-  design_changed(OBJ_TRC + OBJ_PAD);
 }
 
 int tech_load_all() {

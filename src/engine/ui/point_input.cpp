@@ -9,6 +9,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
+#include "engine/edit/edit_record.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "host/crsh.h"
@@ -511,7 +512,7 @@ int origin_set() {
     origin_mark_hide();
     board_ref = {x, y};
     origin_mark_show();
-    design_changed(0);
+    edit_settings_changed();
     gfx_flush();
   }
   if (!numeric) {

@@ -21,22 +21,46 @@ struct entry {
   int64_t cy() const { return int64_t{y1} + y2; }
 };
 
+// Sorts entries [from, to) by a centre coordinate, then by id (the ids of
+// the entries are 0 .. e.size() - 1, each once).
+void sort_by(std::vector<entry>& e, size_t from, size_t to, bool by_y) {
+  auto centre = [by_y](const entry& a) { return by_y ? a.cy() : a.cx(); };
+  const auto first = e.begin() + static_cast<std::ptrdiff_t>(from);
+  const auto last = e.begin() + static_cast<std::ptrdiff_t>(to);
+  // A centre (a sum of two 32-bit values) lies within +-2^33 and an id below
+  // 2^30 fits beside it in 64 bits once the centre is made positive: one
+  // key per entry, in the same order.
+  if (e.size() < (size_t{1} << 30)) {
+    struct keyed {
+      uint64_t key;
+      uint32_t at;
+    };
+    std::vector<keyed> keys;
+    keys.reserve(to - from);
+    for (auto it = first; it != last; ++it)
+      keys.push_back({(static_cast<uint64_t>(centre(*it) + (int64_t{1} << 33)) << 30) | it->id,
+                      static_cast<uint32_t>(it - first)});
+    std::sort(keys.begin(), keys.end(),
+              [](const keyed& a, const keyed& b) { return a.key < b.key; });
+    const std::vector<entry> copy(first, last);
+    for (size_t k = 0; k < keys.size(); ++k)
+      *(first + static_cast<std::ptrdiff_t>(k)) = copy[keys[k].at];
+    return;
+  }
+  std::sort(first, last, [&centre](const entry& a, const entry& b) {
+    return centre(a) != centre(b) ? centre(a) < centre(b) : a.id < b.id;
+  });
+}
+
 // Sorts the entries into tiles: vertical slabs by the centres' x, each slab
 // by the centres' y, so that each run of FANOUT entries is one compact node.
 void tile(std::vector<entry>& e) {
   const size_t nodes = (e.size() + FANOUT - 1) / FANOUT;
   const auto slabs = static_cast<size_t>(std::ceil(std::sqrt(static_cast<double>(nodes))));
   const size_t per_slab = std::max<size_t>(1, (nodes + slabs - 1) / slabs) * FANOUT;
-  std::sort(e.begin(), e.end(), [](const entry& a, const entry& b) {
-    return a.cx() != b.cx() ? a.cx() < b.cx() : a.id < b.id;
-  });
-  for (size_t from = 0; from < e.size(); from += per_slab) {
-    const auto to = e.begin() + static_cast<std::ptrdiff_t>(std::min(e.size(), from + per_slab));
-    std::sort(e.begin() + static_cast<std::ptrdiff_t>(from), to,
-              [](const entry& a, const entry& b) {
-                return a.cy() != b.cy() ? a.cy() < b.cy() : a.id < b.id;
-              });
-  }
+  sort_by(e, 0, e.size(), false);
+  for (size_t from = 0; from < e.size(); from += per_slab)
+    sort_by(e, from, std::min(e.size(), from + per_slab), true);
 }
 
 // The nodes over runs of FANOUT consecutive entries.
@@ -187,8 +211,14 @@ size_t ray_row(const gedge_index* ix, int64_t y) {
 void build_rays(const gedge_index* ix) {
   const auto n = static_cast<uint32_t>(ix->xs.size());
   const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
-  auto ylo = [ix, n](uint32_t i) { return std::min(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
-  auto yhi = [ix, n](uint32_t i) { return std::max(ix->ys[i], ix->ys[i + 1 == n ? 0 : i + 1]); };
+  // Each edge's y span and least x, once.
+  std::vector<int32_t> ylo(n), yhi(n), min_x(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    ylo[i] = std::min(ix->ys[i], ix->ys[j]);
+    yhi[i] = std::max(ix->ys[i], ix->ys[j]);
+    min_x[i] = std::min(ix->xs[i], ix->xs[j]);
+  }
   // About four edges a row, with fewer rows when the edges are so tall that
   // the lists would hold more than eight entries an edge.
   int64_t rows = std::clamp<int64_t>(n / 4, 1, 65536);
@@ -196,27 +226,31 @@ void build_rays(const gedge_index* ix) {
     ix->ray_y0 = ix->y1;
     ix->ray_h = (height + rows - 1) / rows;
     uint64_t entries = 0;
-    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi(i)) - ray_row(ix, ylo(i)) + 1;
+    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi[i]) - ray_row(ix, ylo[i]) + 1;
     if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
   const size_t count = ray_row(ix, ix->y2) + 1;
   ix->ray_start.assign(count + 1, 0);
   for (uint32_t i = 0; i < n; ++i)
-    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r) ++ix->ray_start[r + 1];
+    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) ++ix->ray_start[r + 1];
   for (size_t r = 0; r < count; ++r) ix->ray_start[r + 1] += ix->ray_start[r];
-  ix->ray_edges.resize(ix->ray_start[count]);
+  // Each row's edges by least x, then by number: as keys holding both.
+  std::vector<uint64_t> keys(ix->ray_start[count]);
   std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
-  for (uint32_t i = 0; i < n; ++i)
-    for (size_t r = ray_row(ix, ylo(i)); r <= ray_row(ix, yhi(i)); ++r)
-      ix->ray_edges[fill[r]++] = i;
-  auto min_x = [ix, n](uint32_t i) { return std::min(ix->xs[i], ix->xs[i + 1 == n ? 0 : i + 1]); };
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint64_t key =
+        (uint64_t{static_cast<uint32_t>(min_x[i]) ^ 0x80000000u} << 32) | uint64_t{i};
+    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) keys[fill[r]++] = key;
+  }
   for (size_t r = 0; r < count; ++r)
-    std::sort(
-        ix->ray_edges.begin() + ix->ray_start[r], ix->ray_edges.begin() + ix->ray_start[r + 1],
-        [&](uint32_t a, uint32_t b) { return min_x(a) != min_x(b) ? min_x(a) < min_x(b) : a < b; });
-  ix->ray_min_x.resize(ix->ray_edges.size());
-  for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x(ix->ray_edges[k]);
+    std::sort(keys.begin() + ix->ray_start[r], keys.begin() + ix->ray_start[r + 1]);
+  ix->ray_edges.resize(keys.size());
+  ix->ray_min_x.resize(keys.size());
+  for (size_t k = 0; k < keys.size(); ++k) {
+    ix->ray_edges[k] = static_cast<uint32_t>(keys[k]);
+    ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
+  }
 }
 
 }  // namespace

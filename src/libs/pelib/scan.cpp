@@ -1,5 +1,6 @@
 #include "libs/pelib/scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "libs/rtl/basetypes.h"
@@ -43,7 +44,18 @@ long read_ahead(const scan_rec* s) {
   return s->count - s->position;
 }
 
-bool has(const char* set, int c) { return c > 0 && std::strchr(set, c) != nullptr; }
+// A set of bytes, for the separator tests of a token (as strchr finds a
+// byte of a text: never 0 or below).
+struct byte_set {
+  uint64_t bits[4] = {};
+  explicit byte_set(const char* text) {
+    for (; *text; ++text) {
+      const auto u = static_cast<unsigned char>(*text);
+      bits[u >> 6] |= uint64_t{1} << (u & 63);
+    }
+  }
+  bool has(int c) const { return c > 0 && c < 256 && ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
+};
 
 }  // namespace
 
@@ -113,6 +125,7 @@ int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
     std::strcat(seps, "\n");
   }
 
+  const byte_set skip_set(skip), sep_set(seps);
   int stored = 0;
   const int room = size - 1;  // characters that fit beside the terminator
   auto put = [&](int ch) {
@@ -122,14 +135,14 @@ int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
   int c;
   do {
     c = scan_getc(s);
-  } while (c != -1 && has(skip, c));
+  } while (c != -1 && skip_set.has(c));
   if (c == -1) {
     s->terminator = -1;
     if (size > 0) buffer[0] = '\0';
     return -1;
   }
 
-  while (c != -1 && !has(seps, c)) {
+  while (c != -1 && !sep_set.has(c)) {
     put(c);
     c = scan_getc(s);
   }

@@ -161,6 +161,10 @@ struct reference {
         // meeting W's, the box meeting W.
         return in_window(o) && in_corridor_of_window(o);
       case TRC_VEC: {
+        // Vectors and arcs are looked for by their boxes (a vector's end
+        // points, an arc's circle) in the window, or in the x/y box spanning
+        // a corridor, grown by two units.
+        if (!in_list_box(o)) return false;
         if (mode == ANY) return true;
         gseg* s = mode == WINDOW ? seg_new(o.x1, o.y1, o.x2, o.y2)
                                  : seg_new(o.x1 - o.y1, o.x1 + o.y1, o.x2 - o.y2, o.x2 + o.y2);
@@ -172,6 +176,7 @@ struct reference {
         return r;
       }
       case TRC_ARC: {
+        if (!in_list_box(o)) return false;
         if (mode != WINDOW) return true;
         gbox* b = box_new(int32_t(wx1), int32_t(wy1), int32_t(wx2), int32_t(wy2));
         const bool r = arc_box_overlap(static_cast<trc_arc*>(o.h.rec)->arc, b) != 0;
@@ -182,6 +187,17 @@ struct reference {
         if (mode == CORRIDOR) return meet(o.x1, o.x2, bx1, bx2) && meet(o.y1, o.y2, by1, by2);
         return in_window(o);
     }
+  }
+  bool in_list_box(const object& o) const {
+    int64_t x1 = std::min(o.x1, o.x2), y1 = std::min(o.y1, o.y2);
+    int64_t x2 = std::max(o.x1, o.x2), y2 = std::max(o.y1, o.y2);
+    if (o.h.kind == TRC_ARC) {
+      const garc* a = static_cast<trc_arc*>(o.h.rec)->arc;
+      x1 = int64_t{a->cx} - a->r, x2 = int64_t{a->cx} + a->r;
+      y1 = int64_t{a->cy} - a->r, y2 = int64_t{a->cy} + a->r;
+    }
+    if (mode == CORRIDOR) return meet(x1, x2, bx1 - 2, bx2 + 2) && meet(y1, y2, by1 - 2, by2 + 2);
+    return meet(x1, x2, wx1 - 2, wx2 + 2) && meet(y1, y2, wy1 - 2, wy2 + 2);
   }
   bool in_corridor_of_window(const object& o) const {
     const int64_t d = int64_t{o.x1} - o.y1, s = int64_t{o.x1} + o.y1;
@@ -508,9 +524,15 @@ TEST(CopperQuery, ModesAndEdges) {
       {"a 45-degree query meets a horizontal piece",
        {-10, -10, 10, 10, 0, 0, 1, TRC_HOR},
        {"1@1:0,0"}},
-      {"any-angle mode reports every arc and vector",
+      {"any-angle mode: the vectors whose box meets the window",
+       {0, -25, 7, -22, 0, 0, 1, TRC_ARC | TRC_VEC},
+       {"16@1:0,-30"}},
+      {"any-angle mode: the arcs whose circle's box meets the window",
+       {289, 289, 296, 292, 0, 0, 1, TRC_ARC | TRC_VEC},
+       {"32@1:300,300"}},
+      {"any-angle mode: nothing when no box meets the window",
        {0, 0, 7, 3, 0, 0, 1, TRC_ARC | TRC_VEC},
-       {"16@1:0,-30", "32@1:300,300"}},
+       {}},
       {"a window far outside the board is clamped",
        {40000, 40000, 90000, 90000, 1, 0, 1, TRC_ALL},
        {}},
@@ -557,6 +579,122 @@ TEST(CopperQuery, ListRemovalAndAppendDuringTheSweep) {
   EXPECT_STREQ(trc_store_check(), "");
   EXPECT_EQ(labels({-100, -100, 100, 100, 1, 0, 1, TRC_VEC}),
             (std::vector<std::string>{"16@1:0,51", "16@1:0,52", "16@1:0,53"}));
+}
+
+// The box walk of the vector and arc lists keeps an index that must follow
+// every store, removal (also under an open sweep), put-back and clearing:
+// each walk reports what a walk over the whole list reports of the records
+// whose boxes meet the box, in list order.
+TEST(CopperQuery, ListBoxWalkFollowsEveryChangeOfTheList) {
+  zt::board_builder builder;
+  num_layers = 2;
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int32_t> coord(-5000, 5000), size(0, 400), op(0, 9);
+  struct box {
+    int64_t x1, y1, x2, y2;
+  };
+  auto box_of = [](int list, const trc_listed* r) {
+    if (list == TRC_LIST_VEC) {
+      auto* v = static_cast<const trc_vec*>(r);
+      return box{std::min(v->x1, v->x2), std::min(v->y1, v->y2), std::max(v->x1, v->x2),
+                 std::max(v->y1, v->y2)};
+    }
+    const garc* a = static_cast<const trc_arc*>(r)->arc;
+    return box{int64_t{a->cx} - a->r, int64_t{a->cy} - a->r, int64_t{a->cx} + a->r,
+               int64_t{a->cy} + a->r};
+  };
+  struct walk {
+    int list;
+    box q;
+    decltype(box_of)* of;
+    std::vector<const trc_listed*> seen;
+  };
+  auto expected = [&](int list, const box& q) {
+    walk w{list, q, &box_of, {}};
+    trc_list_walk(
+        1, list,
+        [](trc_listed* r, void* c) {
+          auto* w = static_cast<walk*>(c);
+          const box b = (*w->of)(w->list, r);
+          if (b.x1 <= w->q.x2 && w->q.x1 <= b.x2 && b.y1 <= w->q.y2 && w->q.y1 <= b.y2)
+            w->seen.push_back(r);
+          return 0;
+        },
+        &w);
+    return w.seen;
+  };
+  auto got = [](int list, const box& q) {
+    std::vector<const trc_listed*> seen;
+    trc_list_walk_box(
+        1, list, int32_t(q.x1), int32_t(q.y1), int32_t(q.x2), int32_t(q.y2),
+        [](trc_listed* r, void* c) {
+          static_cast<std::vector<const trc_listed*>*>(c)->push_back(r);
+          return 0;
+        },
+        &seen);
+    return seen;
+  };
+  std::vector<trc_handle> stored, removed;
+  for (int step = 0; step < 4000; ++step) {
+    const int what = step < 300 ? 0 : op(rng);
+    const int32_t x = coord(rng), y = coord(rng), s = size(rng);
+    if (what <= 2) {
+      const trc_handle* h = nullptr;
+      if (what == 0 || step % 2) {
+        h = trc_store_vec(x, y, x + s, y - s / 3, 1, 1, 0, 0);
+      } else {
+        garc* a = arc_new(x, y, s + 1, 0, ANGLE_90);
+        h = trc_store_arc(a, 1, 1, 0, 0);
+        arc_free(a);
+      }
+      if (h) stored.push_back(*h);
+    } else if (what == 3 && !stored.empty()) {
+      const size_t i = size_t(x + 5000) % stored.size();
+      trc_handle h = stored[i];
+      ASSERT_EQ(trc_remove(&h), 1);
+      stored.erase(stored.begin() + long(i));
+      if (s % 2) {
+        removed.push_back(h);
+      } else {
+        trc_record_free(&h);
+      }
+    } else if (what == 4 && !removed.empty()) {
+      trc_handle h = removed.back();
+      removed.pop_back();
+      ASSERT_EQ(trc_reinsert(&h), 1);
+      stored.push_back(h);
+    } else if (what == 5) {
+      // Removals inside a walk stay linked until its end.
+      trc_list_walk_box(
+          1, TRC_LIST_VEC, x, y, x + 3 * s, y + 3 * s,
+          [](trc_listed* r, void*) {
+            trc_handle h{TRC_TAG, TRC_VEC, 0, 1, 0, 0, r};
+            if (reinterpret_cast<uintptr_t>(r) % 3 == 0 && trc_remove(&h)) trc_record_free(&h);
+            return 0;
+          },
+          nullptr);
+      stored.erase(std::remove_if(stored.begin(), stored.end(),
+                                  [](const trc_handle& h) {
+                                    const int li = trc_list_index(h.kind);
+                                    trc_listed* const* link = &trc_lists[1][li].head;
+                                    while (*link && *link != h.rec) link = &(*link)->next;
+                                    return *link == nullptr;
+                                  }),
+                   stored.end());
+    } else {
+      const box q{x, y, int64_t{x} + 4 * s, int64_t{y} + 2 * s};
+      for (int list : {TRC_LIST_VEC, TRC_LIST_ARC})
+        ASSERT_EQ(got(list, q), expected(list, q)) << "step " << step << " list " << list;
+    }
+    if (step == 2500) {
+      trc_store_clear();
+      stored.clear();
+      for (trc_handle& h : removed) trc_record_free(&h);
+      removed.clear();
+    }
+  }
+  for (trc_handle& h : removed) trc_record_free(&h);
+  EXPECT_STREQ(trc_store_check(), "");
 }
 
 // ---- Range walk and walks over everything ----------------------------------------------
