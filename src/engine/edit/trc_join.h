@@ -21,10 +21,11 @@
 // when inside, taken over when it meets an end), and so is one with the same
 // displacement near an end, so no two joinable pieces remain.
 //
-// Every operation here is all or nothing: when the store refuses a segment
-// (a collinear piece of another net or code already starts at the same low
-// end), every piece the call had absorbed, taken over or stored goes back as
-// it was and the result is 0; nothing was drawn. On success the pieces taken
+// Every operation here is all or nothing, one level of the edit record
+// (engine/edit/edit_record.h): when the store refuses a segment (a collinear
+// piece of another net or code already starts at the same low end), that
+// level is rolled back, every piece the call had absorbed, taken over or
+// stored goes back as it was, and the result is 0; nothing was drawn. On success the pieces taken
 // out are erased and the pieces stored are drawn when `draw` is set.
 #pragma once
 

@@ -22,10 +22,12 @@
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
+#include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/check_boards.h"
@@ -373,6 +375,42 @@ TEST_F(Join, ARefusedStorePutsBackWhatItAbsorbedAndTookOver) {
   EXPECT_EQ(dump_copper(), before);
   EXPECT_STREQ(trc_store_check(), "");
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+TEST_F(Join, InsideACommandARefusalUndoesOnlyItself) {
+  // Three vectors of one net in list order; the command joins the middle one
+  // (taken out of the middle of the list), then a join is refused, then the
+  // command itself is rolled back: the dump is the one before, list order
+  // included.
+  b.on(1).net(1).vec(0, 0, 300, 100).vec(1000, 0, 1300, 100).vec(2000, 0, 2300, 100);
+  b.net(2).seg(0, 500, 60, 500);
+  b.net(1).seg(120, 500, 480, 500);
+  const std::string before = dump_copper();
+  {
+    edit_scope command;
+    EXPECT_EQ(trc_join_add(1300, 100, 1600, 200, 1, 1, 0, 0, 0, 0), 1);
+    const std::string joined = dump_copper();
+    EXPECT_NE(joined.find("L1 VEC (1000,0)-(1600,200) net=1"), std::string::npos) << joined;
+    EXPECT_EQ(trc_join_add(0, 500, 600, 500, 1, 1, 0, 0, 0, 0), 0);  // net 2 holds x = 0
+    EXPECT_EQ(dump_copper(), joined);
+    EXPECT_EQ(edit_depth(), 1);
+    command.rollback();
+  }
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_STREQ(trc_store_check(), "");
+}
+
+TEST_F(Join, AJoinOnItsOwnMarksTheDesignChangedOnce) {
+  b.on(1).net(1).seg(600, 0, 1200, 0);
+  const uint64_t marks = edit_stats_get().marks;
+  EXPECT_EQ(trc_join_add(0, 0, 600, 0, 1, 1, 0, 0, 0, 0), 1);
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
+  EXPECT_NE(edit_stats_get().last_mask & OBJ_TRC, 0u);
+  EXPECT_EQ(edit_depth(), 0);
+  // A refusal marks nothing.
+  b.net(2).seg(-600, 100, -540, 100);
+  EXPECT_EQ(trc_join_add(-600, 100, 0, 100, 1, 1, 0, 0, 0, 0), 0);
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
 }
 
 TEST_F(Join, ARefusedJogLeavesTheJoinStanding) {
