@@ -32,6 +32,7 @@
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/expand.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_stage.h"
@@ -113,5 +114,6 @@ void engine_reset_all() {
   disp_hooks_reset();
   redraw_reset();
   engine_dialogs_reset();
+  expand_reset();
   host_reset_all();
 }

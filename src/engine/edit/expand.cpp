@@ -1,0 +1,381 @@
+// The free extent of a straight trace segment.
+//
+// The extent is narrowed obstacle by obstacle. Each obstacle found near the
+// extent (pads and vias, copper of the layer, the board outline, texts of the
+// layer) is measured with the very relations the clearance check uses
+// (trc_pad_relation, trc_overlap, the text box distance), applied to a probe
+// segment of the proposed track from the point to a candidate end. Extending
+// a segment only adds copper, so "the probe violates the obstacle" is
+// monotone in the candidate end, and each end is cut back by a binary search
+// to the farthest unit that keeps clear. The extent found therefore passes
+// the clearance check against everything it was measured against and is
+// maximal to one unit: one unit further on, the obstacle that cut the end is
+// violated.
+#include "engine/edit/expand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/db/drc.h"
+#include "engine/db/nets.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/tech.h"
+#include "engine/db/text.h"
+#include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
+#include "engine/edit/trace_edit.h"
+#include "libs/graph/dist.h"
+#include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
+#include "libs/graph/trig.h"
+#include "libs/rtl/basetypes.h"
+
+namespace {
+
+expand_limit limits[2];
+
+int kind_of(const trc_handle* h) { return h->kind & static_cast<uint8_t>(~TRC_UNSTORED); }
+int32_t half(int64_t w) { return static_cast<int32_t>((w + 1) / 2); }
+int32_t clamp_margin(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
+}
+
+// One expansion. Positions along the segment are its x (y for a vertical
+// segment); the line fixes the other coordinate.
+struct expansion {
+  int kind = 0;
+  int32_t line = 0;  // y, x, x - y or x + y
+  int32_t u = 0;     // the point's position
+  int32_t e1 = 0, e2 = 0;
+  int layer = 0;
+  uint32_t net = 0;
+  int code = 0;
+  int check_only = 0;
+  bool failed = false;
+  int32_t limit = 0;  // keep-out of texts: half the width plus the clearance
+  gbox* box = nullptr;
+};
+
+void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
+  switch (e.kind) {
+    case TRC_HOR:
+      *x = u, *y = e.line;
+      break;
+    case TRC_VER:
+      *x = e.line, *y = u;
+      break;
+    case TRC_D45:
+      *x = u, *y = u - e.line;
+      break;
+    default:
+      *x = u, *y = e.line - u;
+      break;
+  }
+}
+
+// A net for the probe that differs from the obstacle's, so that the relation
+// measures clearance (not connection) against it.
+uint32_t foreign_net(uint32_t net, uint32_t other) {
+  if (net != other) return net;
+  return other == 0 ? 1 : other - 1;
+}
+
+// What an obstacle is.
+struct obstacle {
+  const pad_handle* pad = nullptr;
+  const trc_handle* trc = nullptr;
+  const gbox* text = nullptr;
+};
+
+// 1 when the probe from position a to position b violates the obstacle.
+bool violates(const expansion& e, const obstacle& o, int32_t a, int32_t b) {
+  int32_t x1, y1, x2, y2;
+  point_at(e, std::min(a, b), &x1, &y1);
+  point_at(e, std::max(a, b), &x2, &y2);
+  uint32_t net = e.net;
+  if (o.trc) net = foreign_net(e.net, o.trc->rec->net);
+  trc_handle* probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
+  if (!probe) return true;
+  bool v;
+  if (o.pad) {
+    v = trc_pad_relation(probe, o.pad) == REL_VIOLATION;
+  } else if (o.trc) {
+    v = trc_overlap(o.trc, probe) == REL_VIOLATION;
+  } else {
+    gseg* s = trc_to_seg(probe);
+    const int64_t d2 = seg_box_overlap(s, o.text) ? 0 : seg_box_dist2(s, o.text);
+    seg_free(s);
+    v = d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
+  }
+  trc_free_seg(probe);
+  return v;
+}
+
+void limit_set(int end, const obstacle& o) {
+  expand_limit& l = limits[end];
+  l = expand_limit{};
+  if (o.pad) {
+    l.cls = static_cast<int>(OBJ_PAD);
+    pad_handle_copy(&l.pad, o.pad);
+  } else if (o.trc && kind_of(o.trc) <= TRC_D135 && o.trc->layer < LAYER_BOARD) {
+    l.cls = static_cast<int>(OBJ_TRC);
+    trc_handle_copy(&l.trc, o.trc);
+  }
+}
+
+// Cuts the extent back from one obstacle. `turned` marks a pad turned by
+// other than whole 45-degree steps: reaching the extent at all fails.
+void cut(expansion& e, const obstacle& o, bool turned) {
+  if (e.failed) return;
+  if (!violates(e, o, e.e1, e.e2)) return;
+  if (e.check_only || turned || violates(e, o, e.u, e.u)) {
+    e.failed = true;
+    return;
+  }
+  if (violates(e, o, e.u, e.e2)) {
+    int32_t lo = e.u, hi = e.e2;  // lo clear, hi not
+    while (hi - lo > 1) {
+      const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi) / 2);
+      (violates(e, o, e.u, mid) ? hi : lo) = mid;
+    }
+    e.e2 = lo;
+    limit_set(1, o);
+  }
+  if (violates(e, o, e.e1, e.u)) {
+    int32_t lo = e.u, hi = e.e1;  // lo clear, hi not
+    while (lo - hi > 1) {
+      const int32_t mid = static_cast<int32_t>((int64_t{lo} + hi) / 2);
+      (violates(e, o, mid, e.u) ? hi : lo) = mid;
+    }
+    e.e1 = lo;
+    limit_set(0, o);
+  }
+}
+
+bool own_net_skips(const expansion& e, uint32_t net) { return e.net != ANY_NET && net == e.net; }
+
+int pad_visit(pad_handle* pad, void* context) {
+  expansion& e = *static_cast<expansion*>(context);
+  obstacle o;
+  o.pad = pad;
+  cut(e, o, pad->pad->rot % 2880 != 0);
+  return e.failed ? 1 : 0;
+}
+
+int copper_visit(trc_handle* h, void* context) {
+  expansion& e = *static_cast<expansion*>(context);
+  const int kind = kind_of(h);
+  if (kind == TRC_POLY) return 0;
+  // Any-angle segments block whatever their net; other copper of the net
+  // itself does not.
+  if (kind != TRC_VEC && h->layer < LAYER_BOARD && own_net_skips(e, h->rec->net)) return 0;
+  obstacle o;
+  o.trc = h;
+  cut(e, o, false);
+  return e.failed ? 1 : 0;
+}
+
+void text_visit(txt_rec* t, void* context) {
+  expansion& e = *static_cast<expansion*>(context);
+  if (e.failed || static_cast<int>(t->layer) != e.layer) return;
+  int32_t x1, y1, x2, y2;
+  drc_text_box(t, &x1, &y1, &x2, &y2);
+  box_set(e.box, x1, y1, x2, y2);
+  obstacle o;
+  o.text = e.box;
+  const expand_limit keep[2] = {limits[0], limits[1]};
+  const int32_t e1 = e.e1, e2 = e.e2;
+  cut(e, o, false);
+  // A text clears the limiter of the end it cut.
+  if (e.e1 != e1)
+    limits[0] = expand_limit{};
+  else
+    limits[0] = keep[0];
+  if (e.e2 != e2)
+    limits[1] = expand_limit{};
+  else
+    limits[1] = keep[1];
+}
+
+int32_t clamp_area(int64_t v, int64_t limit) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, -limit, limit));
+}
+
+}  // namespace
+
+int seg_clip_area(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  const int64_t W = WORLD_LIMIT, W2 = 2 * int64_t{WORLD_LIMIT};
+  if (*y1 == *y2 && *x1 != *x2) {
+    if (*y1 < -W || *y1 > W) return 1;
+    *x1 = clamp_area(*x1, W), *x2 = clamp_area(*x2, W);
+    return 0;
+  }
+  if (*x1 == *x2) {
+    if (*x1 < -W || *x1 > W) return 1;
+    *y1 = clamp_area(*y1, W), *y2 = clamp_area(*y2, W);
+    return 0;
+  }
+  const int64_t d1 = int64_t{*x1} - *y1, d2 = int64_t{*x2} - *y2;
+  const int64_t s1 = int64_t{*x1} + *y1, s2 = int64_t{*x2} + *y2;
+  if (d1 == d2 || s1 == s2) {
+    const bool d45 = d1 == d2;
+    const int64_t key = d45 ? d1 : s1;  // the constant key
+    if (key < -W2 || key > W2) return 1;
+    // The varying key clamped to the part of the line inside the area:
+    // |varying| <= 2 W - |constant|. The bound has the constant's parity, so
+    // a clamped end stays on a grid point of the line.
+    const int64_t bound = W2 - std::llabs(key);
+    auto clip = [&](int64_t v) { return std::clamp(v, -bound, bound); };
+    const int64_t v1 = clip(d45 ? s1 : d1), v2 = clip(d45 ? s2 : d2);
+    auto put = [&](int64_t v, int32_t* x, int32_t* y) {
+      const int64_t s = d45 ? v : key, d = d45 ? key : v;
+      *x = static_cast<int32_t>((s + d) / 2);
+      *y = static_cast<int32_t>((s - d) / 2);
+    };
+    if (v1 != (d45 ? s1 : d1)) put(v1, x1, y1);
+    if (v2 != (d45 ? s2 : d2)) put(v2, x2, y2);
+    return 0;
+  }
+  for (int32_t v : {*x1, *y1, *x2, *y2})
+    if (v < -W || v > W) return 1;
+  return 0;
+}
+
+int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2, int layer,
+               uint32_t net, int code, int check_only) {
+  limits[0] = limits[1] = expand_limit{};
+  if (seg_clip_area(x1, y1, x2, y2)) return 0;
+  trc_handle* seg = trc_make_seg(*x1, *y1, *x2, *y2, layer, net, code, TRC_VARIABLE);
+  if (!seg) return 0;
+  expansion e;
+  e.kind = kind_of(seg);
+  int32_t ax, ay, bx, by;
+  trc_seg_ends(seg, &ax, &ay, &bx, &by);
+  trc_free_seg(seg);
+  if (e.kind > TRC_D135) {
+    std::fprintf(stderr, " function %s in file %s at line %d not implemented.\n", "trc_expand",
+                 __FILE__, __LINE__);
+    return 0;
+  }
+  // The point on the segment.
+  const int64_t px = x, py = y;
+  bool on = false;
+  switch (e.kind) {
+    case TRC_HOR:
+      on = py == ay && px >= ax && px <= bx;
+      e.line = ay, e.u = x, e.e1 = ax, e.e2 = bx;
+      break;
+    case TRC_VER:
+      on = px == ax && py >= ay && py <= by;
+      e.line = ax, e.u = y, e.e1 = ay, e.e2 = by;
+      break;
+    case TRC_D45:
+      on = px - py == int64_t{ax} - ay && px >= ax && px <= bx;
+      e.line = ax - ay, e.u = x, e.e1 = ax, e.e2 = bx;
+      break;
+    default:
+      on = px + py == int64_t{ax} + ay && px >= ax && px <= bx;
+      e.line = ax + ay, e.u = x, e.e1 = ax, e.e2 = bx;
+      break;
+  }
+  if (!on) return 0;
+  e.layer = layer;
+  e.net = net;
+  e.code = code;
+  e.check_only = check_only;
+
+  const int32_t w = half(trc_code_width(code));
+  const int32_t own_clear = std::max(0, trc_code_clearance(code));
+  e.limit = w + own_clear;
+
+  // Pads and vias, with the clearance check's reach (pads turned by other
+  // than 90 degrees reach half as far again).
+  const int group = pad_layer_group(layer);
+  const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
+  const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
+  pad_sweep(ax, ay, bx, by, 0, clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach),
+            layer, pad_visit, &e);
+  // Copper of the layer.
+  if (!e.failed) {
+    const int64_t m = int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
+    trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), layer, TRC_ALL & ~TRC_POLY, copper_visit, &e);
+  }
+  // The board outline.
+  if (!e.failed) {
+    const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
+                      std::max(own_clear, std::max(0, trc_code_clearance(TRC_CODE_BOARD)));
+    trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY, copper_visit,
+              &e);
+  }
+  // Texts of the layer.
+  if (!e.failed) {
+    e.box = box_new(0, 0, 0, 0);
+    txt_for_each(text_visit, &e);
+    box_free(e.box);
+  }
+  if (e.failed) {
+    *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
+    return 0;
+  }
+  point_at(e, e.e1, x1, y1);
+  point_at(e, e.e2, x2, y2);
+  return 1;
+}
+
+void trc_expand_limits(expand_limit* end1, expand_limit* end2) {
+  if (end1) *end1 = limits[0];
+  if (end2) *end2 = limits[1];
+}
+
+int seg_side_lines(const trc_handle* object, side_line* a, side_line* b, int32_t k) {
+  if (!object || !object->rec) return 0;
+  const int kind = kind_of(object);
+  if (kind > TRC_VEC) return 0;
+  int32_t x1, y1, x2, y2;
+  if (!trc_seg_ends(object, &x1, &y1, &x2, &y2)) return 0;
+  // The left normal of the direction (dx, dy) is (-dy, dx).
+  int64_t ox = 0, oy = 0;
+  switch (kind) {
+    case TRC_HOR:
+      oy = k;
+      break;
+    case TRC_VER:
+      ox = -k;
+      break;
+    case TRC_D45:
+    case TRC_D135:
+      // The key shifted by k x sqrt 2 rounded to nearest, through x alone:
+      // the left side of both diagonals (directions (1, 1) and (1, -1)) has
+      // the smaller key.
+      ox = -((int64_t{k} * 14142 + 5000) / 10000);
+      break;
+    default: {
+      const int64_t dx = int64_t{x2} - x1, dy = int64_t{y2} - y1;
+      const int64_t len = (isqrt100(dx * dx + dy * dy) + 50) / 100;
+      if (len == 0) return 0;
+      int64_t ax = div_near(std::llabs(dy) * k, len), ay = div_near(std::llabs(dx) * k, len);
+      while (ax * ax + ay * ay < int64_t{k} * k) {
+        if (ax * std::llabs(dx) <= ay * std::llabs(dy))
+          ++ax;
+        else
+          ++ay;
+      }
+      ox = dy > 0 ? -ax : ax;
+      oy = dx > 0 ? ay : -ay;
+      break;
+    }
+  }
+  auto put = [&](side_line* l, int64_t sx, int64_t sy) {
+    if (!l) return;
+    l->x1 = static_cast<int32_t>(x1 + sx), l->y1 = static_cast<int32_t>(y1 + sy);
+    l->x2 = static_cast<int32_t>(x2 + sx), l->y2 = static_cast<int32_t>(y2 + sy);
+  };
+  put(a, ox, oy);
+  put(b, -ox, -oy);
+  return 1;
+}
+
+void expand_reset() { limits[0] = limits[1] = expand_limit{}; }
