@@ -6,6 +6,9 @@
 
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/padgeom.h"
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
@@ -26,6 +29,26 @@ namespace {
 // succeeded: the pieces taken out are erased and the pieces stored drawn
 // (XOR pairs, so the order does not matter). A refused call has drawn
 // nothing.
+// The area over which pads and vias may have been spoilt by drawing a piece.
+struct drawn_area {
+  int box = 0;
+  int layer = 0;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, margin = 0;
+};
+
+drawn_area area_of(const trc_handle* h) {
+  drawn_area a;
+  a.box = trc_extent(h, &a.x1, &a.y1, &a.x2, &a.y2);
+  a.layer = static_cast<int>(h->layer);
+  a.margin = (trc_obj_width(h) + 1) / 2 + pad_reach[pad_layer_group(a.layer)];
+  return a;
+}
+
+int pad_redraw_fn(pad_handle* pad, void*) {
+  pad_draw(pad);
+  return 0;
+}
+
 struct batch {
   edit_scope scope;  // opened before anything changes
   int draw = 0;
@@ -75,15 +98,27 @@ struct batch {
   }
 
   // Keeps the changes: erases what was taken out, draws what was stored,
-  // and commits this level of the record.
+  // draws the pads and vias over them again (the display draws those last,
+  // opaque, so the XOR drawing of the copper under them spoilt them), and
+  // commits this level of the record.
   void commit() {
+    std::vector<drawn_area> areas;
     for (trc_handle* h : removed) {
-      if (draw) trc_erase(h, 0);
+      if (draw) {
+        areas.push_back(area_of(h));
+        trc_erase(h, 0);
+      }
       trc_handle_free(h);  // the record stays readable until the record ends
     }
     removed.clear();
-    if (draw)
-      for (const trc_handle& h : stored) trc_draw(&h, 0);
+    if (draw) {
+      for (const trc_handle& h : stored) {
+        areas.push_back(area_of(&h));
+        trc_draw(&h, 0);
+      }
+      for (const drawn_area& a : areas)
+        pad_sweep(a.x1, a.y1, a.x2, a.y2, a.box, a.margin, a.layer, pad_redraw_fn, nullptr);
+    }
     stored.clear();
     scope.commit();
   }

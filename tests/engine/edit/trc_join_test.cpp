@@ -22,11 +22,13 @@
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "libs/rtl/basetypes.h"
@@ -700,6 +702,28 @@ TEST_F(JoinScreen, DrawnJoinsRetracesAndRefusalsMatchAFreshRedraw) {
   EXPECT_NE(dump_copper(), before);
   EXPECT_EQ(screen_check(ui), "");
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+// Pads and vias are drawn over copper, opaque: a join and a retrace under
+// vias draw them again, so the view still equals a fresh redraw.
+TEST_F(JoinScreen, JoinsUnderViasDrawThemAgain) {
+  ui.set_view_mapping(-200, -200, 1000);
+  ui.paint();
+  for (const int32_t x : {100, 900}) {
+    pad_handle* v = pad_new(x, 1500, nullptr, 3, 240, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+    ASSERT_NE(v, nullptr);
+    pad_draw(v);
+  }
+  trc_handle* h = trc_insert_seg(-100, 1500, 500, 1500, 1, 3, 0, 0);
+  ASSERT_NE(h, nullptr);
+  trc_draw(h, 0);
+  ASSERT_EQ(screen_check(ui), "");
+  EXPECT_EQ(trc_join_add(500, 1500, 1300, 1500, 1, 3, 0, 0, 1, 0), 1);
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(trc_join_add_merge(100, 1500, 300, 1500, 1, 3, 0, 0, 1, 0), 1);
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(copper().find("L1 HOR y=1500 x=-100..1300"), std::string::npos);
+  EXPECT_NE(copper().find("L1 HOR y=1500 x=300..1300 net=3"), std::string::npos) << copper();
 }
 
 }  // namespace
