@@ -87,3 +87,21 @@ int trace_delete_all();
 int trace_delete_open_ends();
 // The Modify traces selection cut in the chosen area.
 void trc_sel_delete();
+
+// The area mode of the delete commands: 0 whole design, 1 inside a window,
+// 2 outside a window; kept between commands.
+int trc_area_mode_get();
+void trc_area_mode_set(int mode);
+// Opens the Area select dialog on the area mode (unchanged when the dialog
+// is cancelled). Returns 0.
+int trc_area_choice();
+// What trc_area_apply calls on a Yes: the Modify traces filters, the window
+// (x1 NO_POINT: none) and the inside flag.
+using trc_area_fn = void (*)(uint32_t net, int code, int type, uint32_t layer_mask, int32_t x1,
+                             int32_t y1, int32_t x2, int32_t y2, int inside);
+// With a window mode the two corners of a rubber rectangle, then the
+// question; on Yes fn with the selection's filters: 0, else (a corner
+// cancelled, No) -1 with nothing changed.
+int trc_area_apply(trc_area_fn fn);
+// Back to the start state (tests).
+void trace_delete_reset();

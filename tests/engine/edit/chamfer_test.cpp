@@ -1,0 +1,234 @@
+// Chamfering trace corners: the chamfer size from the chamfer grid and the
+// grid, the corners left alone (short legs, a third trace, a pad the cut
+// points leave, a failing clearance check), a staircase made one diagonal,
+// a second run that changes nothing, the dialog's mil list, and seeded
+// random boards against the editing oracles.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/trc.h"
+#include "host/status.h"
+#include "trace_bulk_fixture.h"
+
+namespace zt {
+namespace {
+
+using Chamfer = TraceBulk;
+using strings = std::vector<std::string>;
+
+TEST(ChamferList, MilTextsAreRounded) {
+  char buffer[16];
+  EXPECT_STREQ(chamfer_mil_text(2, 60, buffer), "100 mil");
+  EXPECT_STREQ(chamfer_mil_text(1, 60, buffer), "50 mil");
+  // 1 x 50 x 10 / 12 = 41.67: rounded, not cut.
+  EXPECT_STREQ(chamfer_mil_text(1, 50, buffer), "42 mil");
+  EXPECT_STREQ(chamfer_mil_text(6, 25, buffer), "125 mil");
+}
+
+TEST_F(Chamfer, TheChamferGridIsTheGridWhileNoDistanceIsSet) {
+  grid_size = 60;
+  EXPECT_EQ(chamfer_grid(), 60);
+  chamfer_distance = 120;
+  EXPECT_EQ(chamfer_grid(), 120);
+}
+
+TEST_F(Chamfer, CornersAndTheirChamfers) {
+  struct row {
+    const char* what;
+    int32_t distance;  // chamfer_distance (0: the grid, 60)
+    std::vector<pt> trace;
+    strings expected;
+  };
+  const std::vector<pt> corner = {{0, 0}, {600, 0}, {600, 600}};
+  const row rows[] = {
+      {"two long legs: g on each",
+       0,
+       corner,
+       {"L1 N1 (0,0)-(540,0)", "L1 N1 (540,0)-(600,60)", "L1 N1 (600,60)-(600,600)"}},
+      {"factor 2: 120",
+       120,
+       corner,
+       {"L1 N1 (0,0)-(480,0)", "L1 N1 (480,0)-(600,120)", "L1 N1 (600,120)-(600,600)"}},
+      // Steps of 180 with g = 120: the walk chamfers the upper corner first;
+      // the lower corner's cut point would then lie past the end of the leg
+      // that chamfer left (60 long), so it keeps its right angle instead of
+      // crossing the first diagonal.
+      {"a cut point past a shortened leg",
+       120,
+       {{0, 0}, {180, 0}, {180, 180}, {360, 180}},
+       {"L1 N1 (0,0)-(180,0)", "L1 N1 (180,0)-(180,60)", "L1 N1 (180,60)-(300,180)",
+        "L1 N1 (300,180)-(360,180)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    chamfer_distance = r.distance;
+    b.on(1).net(1);
+    for (size_t i = 0; i + 1 < r.trace.size(); ++i)
+      b.seg(r.trace[i].x, r.trace[i].y, r.trace[i + 1].x, r.trace[i + 1].y);
+    ui.paint();
+    conn_dirty = 0;
+    EXPECT_EQ(trc_chamfer(), 1);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_EQ(conn_dirty, 1);  // copper changed: never the settings-only mask
+    EXPECT_TRUE(no_borrowed_bit_left());
+    EXPECT_EQ(screen_check(ui), "");
+    // A second run changes nothing.
+    const std::string once = dump();
+    trc_chamfer();
+    EXPECT_EQ(dump(), once);
+  }
+}
+
+TEST_F(Chamfer, CornersThatKeepTheirRightAngle) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+  };
+  const row rows[] = {
+      {"a leg no longer than the grid",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 60); }},
+      {"a T-junction",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).seg(600, -600, 600, 0);
+       }},
+      {"a via at the corner that the cut points leave",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).via(600, 0, VIA);
+       }},
+      {"the diagonal too close to another net",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600);
+         bb.net(2).seg(565, 35, 565, 36);
+       }},
+      {"another trace code",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).code(1).seg(600, 0, 600, 600); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    b.code(0);
+    const std::string before = dump();
+    EXPECT_EQ(trc_chamfer(), 1);
+    EXPECT_EQ(dump(), before);
+    EXPECT_TRUE(no_borrowed_bit_left());
+  }
+}
+
+TEST_F(Chamfer, ACornerOnAPadIsChamferedWhenACutPointStaysOnIt) {
+  chamfer_distance = 20;  // within the through-hole pad's radius of 30
+  b.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 600).pad(600, 0, fake_cmp(), 0, TH);
+  trc_chamfer();
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(580,0)", "L1 N1 (580,0)-(600,20)", "L1 N1 (600,20)-(600,600)"}));
+}
+
+TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
+  chamfer_distance = 120;  // steps of 120 on the 60 grid
+  b.on(1).net(1);
+  b.seg(0, 0, 120, 0).seg(120, 0, 120, 120).seg(120, 120, 240, 120).seg(240, 120, 240, 240);
+  b.seg(240, 240, 360, 240);
+  ui.paint();
+  command_session s(ui);
+  EXPECT_EQ(s.run([] { return trc_chamfer(); }), 1);
+  EXPECT_TRUE(s.shown(MSG_CHAMFERING, message_channel::status));
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(60,0)", "L1 N1 (300,240)-(360,240)", "L1 N1 (60,0)-(300,240)"}));
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+// The findings after a chamfer that were not there before, leaving out the
+// legs the chamfer shortened: a leg that was too close to another net before
+// is reported again with its new ends, which lie within its old ones.
+std::string new_findings(const drc_findings& before, const drc_findings& after) {
+  static const std::regex item(
+      R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  struct leg {
+    std::string head;
+    char kind;
+    int64_t a1, b1, a2, b2;
+  };
+  auto parse = [&](const std::string& text, leg* l) {
+    std::smatch m;
+    if (!std::regex_match(text, m, item)) return false;
+    l->head = m[1];
+    l->kind = m[2].str()[0];
+    l->a1 = std::stoll(m[3]);
+    l->b1 = std::stoll(m[4]);
+    l->a2 = std::stoll(m[5]);
+    l->b2 = std::stoll(m[6]);
+    return true;
+  };
+  std::vector<leg> old;
+  for (const std::string& t : before.items) {
+    leg l;
+    if (parse(t, &l)) old.push_back(l);
+  }
+  std::string out;
+  for (const std::string& t : after.items) {
+    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
+    leg l;
+    bool within = false;
+    if (parse(t, &l)) {
+      for (const leg& o : old) {
+        if (o.head != l.head || o.kind != l.kind) continue;
+        if (l.kind == '-')
+          within = o.b1 == l.b1 && std::min(o.a1, o.a2) <= std::min(l.a1, l.a2) &&
+                   std::max(o.a1, o.a2) >= std::max(l.a1, l.a2);
+        else
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::min(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::max(l.b1, l.b2);
+        if (within) break;
+      }
+    }
+    if (!within) out += "new violation: " + t + "\n";
+  }
+  return out;
+}
+
+// The diagonal pieces on the board.
+int diagonals() {
+  int n = 0;
+  trc_for_each(
+      0, TRC_D45 | TRC_D135,
+      [](trc_handle*, void* context) {
+        ++*static_cast<int*>(context);
+        return 0;
+      },
+      &n);
+  return n;
+}
+
+class ChamferRandom : public TraceBulk, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ChamferRandom, NoViolationNoLostConnectionNoBitLeft) {
+  // Pads of four nets joined by L-shaped traces, stray copper, and for
+  // every third seed a plane.
+  random_conn_board(GetParam(), 30, 40);
+  const drc_findings before = findings();
+  const net_groups groups = net_groups_now();
+  ui.paint();
+  EXPECT_EQ(trc_chamfer(), 1);
+  EXPECT_GT(diagonals(), 0) << "no corner chamfered";
+  // (The screen first: the batch check changes what a redraw shows.)
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(new_findings(before, findings()), "");
+  EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  EXPECT_EQ(trc_store_check(), std::string());
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ChamferRandom, ::testing::Range(1u, 21u));
+
+}  // namespace
+}  // namespace zt
