@@ -26,6 +26,8 @@
 #include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/trc_join.h"
+#include "engine/edit/trim.h"
 #include "engine/files/ddf_write.h"
 #include "engine/files/design_io.h"
 #include "engine/files/report.h"
@@ -147,6 +149,12 @@ void file_readers_register() {
   tech_file_register();
 }
 
+// Trimming cuts its window out of an object by the joining's retracing
+// removal (short rests that touch nothing dropped, short stubs across the
+// cut removed), not by the plain cut.
+void trim_cut_register() { trim_cut_along_set(trc_join_along); }
+void trim_cut_unregister() { trim_cut_along_set(nullptr); }
+
 // The design files empty the design and make a new one through these.
 void design_life_register() { design_life_hooks_set({design_clear, design_new}); }
 
@@ -166,6 +174,7 @@ const life_step connect_steps[] = {
     {"design_io_register", ddf_io_register},
     {"dialog_services_register", dialog_services_register},
     {"file_readers_register", file_readers_register},
+    {"trim_cut_register", trim_cut_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -230,6 +239,7 @@ const life_step exit_steps[] = {
     {"start_pool_destroy", start_pool_destroy},
     {"shape_work_free", shape_work_free},
     {"stat_free", stat_free},
+    {"trim_cut_unregister", trim_cut_unregister},
     {"status_sink_disconnect", status_sink_disconnect},
 };
 

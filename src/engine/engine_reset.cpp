@@ -33,6 +33,7 @@
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/expand.h"
+#include "engine/edit/trim.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_stage.h"
@@ -115,5 +116,6 @@ void engine_reset_all() {
   redraw_reset();
   engine_dialogs_reset();
   expand_reset();
+  trim_cut_along_set(nullptr);  // the plain cut until the next start-up
   host_reset_all();
 }
