@@ -173,19 +173,24 @@ trace_kind kind_of_trace(const trc_rec* r) {
   return {r->net, r->code, r->flags & ~(kVisited | kInChain)};
 }
 
-// Stores a piece of the walk's trace and marks it visited; the stored piece
-// when it was stored. Pieces are stored as they are: joining them with
-// collinear pieces of the same net and code is the trace editing's joining
-// service (trc_join_add), which is called here once it is built.
+// Stores a piece of the walk's trace, joined with the collinear pieces of
+// its net and code at its ends, and marks the stored segment visited; the
+// stored segment (found again one unit from the piece's first end towards
+// the other, since a join may have made it longer) when it was stored.
 bool add_piece(context* cx, const trace_kind& t, pnt a, pnt b, seg* stored) {
   if (a == b) return false;
   if (b.x < a.x || (b.x == a.x && b.y < a.y)) std::swap(a, b);
-  trc_handle* h = trc_insert_seg(a.x, a.y, b.x, b.y, cx->layer, t.net, t.code, t.flags);
+  if (!trc_join_add(a.x, a.y, b.x, b.y, cx->layer, t.net, t.code, t.flags, 1, 0)) return false;
+  const int kind = a.y == b.y ? TRC_HOR : a.x == b.x ? TRC_VER : b.y > a.y ? TRC_D45 : TRC_D135;
+  const auto step = [](int32_t from, int32_t to) { return from < to ? 1 : from > to ? -1 : 0; };
+  trc_handle* h =
+      trc_find_near(a.x + step(a.x, b.x), a.y + step(a.y, b.y), 1, cx->layer, kind);  // new handle
   if (!h) return false;
   seg s;
-  seg_of(h, &s);
+  const bool ok = seg_of(h, &s);
+  trc_handle_free(h);
+  if (!ok) return false;
   mark(s.rec(), kVisited, cx);
-  trc_draw(&s.h, 0);
   if (stored) *stored = s;
   return true;
 }

@@ -132,6 +132,20 @@ TEST_F(Chamfer, ACornerOnAPadIsChamferedWhenACutPointStaysOnIt) {
             (strings{"L1 N1 (0,0)-(580,0)", "L1 N1 (580,0)-(600,20)", "L1 N1 (600,20)-(600,600)"}));
 }
 
+// A leg stored again after its corner is cut is joined with the collinear
+// piece of its net that meets it, so no two pieces are left that could be
+// one.
+TEST_F(Chamfer, AShortenedLegIsJoinedWithTheCollinearPieceItMeets) {
+  b.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 600, 0).seg(600, 0, 600, 600);
+  ui.paint();
+  trc_chamfer();
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (-300,0)-(540,0)", "L1 N1 (540,0)-(600,60)",
+                               "L1 N1 (600,60)-(600,600)"}));
+  EXPECT_EQ(joinable_pairs(), "");
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
 TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
   chamfer_distance = 120;  // steps of 120 on the 60 grid
   b.on(1).net(1);
@@ -148,8 +162,10 @@ TEST_F(Chamfer, AStaircaseBecomesOneDiagonal) {
 }
 
 // The findings after a chamfer that were not there before, leaving out the
-// legs the chamfer shortened: a leg that was too close to another net before
-// is reported again with its new ends, which lie within its old ones.
+// straight legs on the line of a leg that failed before and overlapping it:
+// a leg the chamfer shortened, or joined with a collinear piece of its net,
+// is reported again with new ends. (Straight copper only shrinks or joins;
+// new copper is diagonal and reported as such.)
 std::string new_findings(const drc_findings& before, const drc_findings& after) {
   static const std::regex item(
       R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
@@ -183,11 +199,11 @@ std::string new_findings(const drc_findings& before, const drc_findings& after) 
       for (const leg& o : old) {
         if (o.head != l.head || o.kind != l.kind) continue;
         if (l.kind == '-')
-          within = o.b1 == l.b1 && std::min(o.a1, o.a2) <= std::min(l.a1, l.a2) &&
-                   std::max(o.a1, o.a2) >= std::max(l.a1, l.a2);
+          within = o.b1 == l.b1 && std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
+                   std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
         else
-          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::min(l.b1, l.b2) &&
-                   std::max(o.b1, o.b2) >= std::max(l.b1, l.b2);
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
         if (within) break;
       }
     }
@@ -216,6 +232,10 @@ TEST_P(ChamferRandom, NoViolationNoLostConnectionNoBitLeft) {
   // every third seed a plane.
   random_conn_board(GetParam(), 30, 40);
   const drc_findings before = findings();
+  // The board is built without joining; the chamfer's pieces are joined,
+  // so it never leaves more joinable pairs than it found.
+  const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  const auto joinable_before = lines(joinable_pairs());
   const net_groups groups = net_groups_now();
   ui.paint();
   EXPECT_EQ(trc_chamfer(), 1);
@@ -226,6 +246,7 @@ TEST_P(ChamferRandom, NoViolationNoLostConnectionNoBitLeft) {
   EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
   EXPECT_EQ(trc_store_check(), std::string());
   EXPECT_TRUE(no_borrowed_bit_left());
+  EXPECT_LE(lines(joinable_pairs()), joinable_before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ChamferRandom, ::testing::Range(1u, 21u));
