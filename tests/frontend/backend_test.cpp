@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -743,10 +744,28 @@ TEST_F(QtFrontend, ChoosingFromTheDropDownListAcceptsTheItem) {
 // Answers the next modal widget with fn once it is open.
 void answer_modal(std::function<void(QWidget*)> fn) {
   auto* timer = new QTimer;
-  QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-    if (QWidget* w = QApplication::activeModalWidget()) {
-      timer->stop();
-      timer->deleteLater();
+  // The answered widget: answered again while it stays open on top (a file
+  // dialog may not take its answer before its folder has been read, which
+  // happens on another thread), and the timer ends once it is gone.
+  struct state {
+    bool answered = false;
+    QPointer<QWidget> widget;
+  };
+  auto st = std::make_shared<state>();
+  QObject::connect(timer, &QTimer::timeout, [timer, fn, st] {
+    QWidget* w = QApplication::activeModalWidget();
+    if (st->answered) {
+      if (st->widget.isNull() || !st->widget->isVisible() || w != st->widget.data()) {
+        timer->stop();
+        timer->deleteLater();
+      } else {
+        fn(w);
+      }
+      return;
+    }
+    if (w) {
+      st->answered = true;
+      st->widget = w;
       fn(w);
     }
   });
