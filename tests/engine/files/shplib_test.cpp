@@ -220,10 +220,10 @@ TEST_F(ShapeReload, GivingUpPutsEveryComponentBackOnTheOldShape) {
   ASSERT_TRUE(files.ok());
   const std::string lib = dir.write("r.LIB", std::string("*S R0805\n") + WIDE_BODY);
   zt::board_builder b;
-  zt::shape_spec spec = two_pins("R0805");
-  spec.atts = {{"VALUE", "R"}};
+  zt::shape_spec r0805 = two_pins("R0805");
+  r0805.atts = {{"VALUE", "R"}};
   // R3 lies between the others in the list, whichever way it is walked.
-  b.shape(spec).component("R1", "R0805", 0, 0);
+  b.shape(r0805).component("R1", "R0805", 0, 0);
   b.component("R3", "R0805", WORLD_LIMIT - 55, 0);  // its pin 2 lies beyond the area
   b.component("R2", "R0805", 600, 0);
   // R1 and R2 lose the shape's attribute: the move to the copy adds it again.
