@@ -19,6 +19,9 @@ void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int mi
 // Recomputes one polygon's fill contours with progress texts; nothing for a
 // handle of another kind or when a user abort is pending.
 void poly_refill(trc_handle* polygon);
+// A new handle of the first copper polygon of the layer, in list order, whose
+// outline holds the point; null when none. The caller frees it.
+trc_handle* poly_at_point(int32_t x, int32_t y, int layer);
 // Refills every copper polygon, asking first when there are several.
 int poly_update_all();
 

@@ -26,3 +26,18 @@ int via_can_widen(pad_handle* existing, pad_handle* wanted);
 // Removes every via of any net that is connected on no layer; marks the
 // design changed (copper). Returns 1.
 int via_delete_unused();
+
+// The trial of via_drag alone (nothing stored): 1 when the via could move to
+// (x, y) with its traces, or at once when its traces are being re-laid now.
+int via_drag_test(pad_handle* via, int32_t x, int32_t y);
+
+// Re-laying, on one layer, every trace attached to the pad or via from (x0,
+// y0) to (x1, y1): the trial (1 when every trace can follow) and the
+// execution (1 done).
+int pad_relay_test(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   int layer);
+int pad_relay(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer);
+
+// The default via pad code (240..255) of a via type: the wider its span of
+// the stack, the lower the code.
+int via_default_shape(int type);
