@@ -15,6 +15,7 @@
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/pad_overdraw.h"
 
 namespace {
 
@@ -29,25 +30,6 @@ namespace {
 // succeeded: the pieces taken out are erased and the pieces stored drawn
 // (XOR pairs, so the order does not matter). A refused call has drawn
 // nothing.
-// The area over which pads and vias may have been spoilt by drawing a piece.
-struct drawn_area {
-  int box = 0;
-  int layer = 0;
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, margin = 0;
-};
-
-drawn_area area_of(const trc_handle* h) {
-  drawn_area a;
-  a.box = trc_extent(h, &a.x1, &a.y1, &a.x2, &a.y2);
-  a.layer = static_cast<int>(h->layer);
-  a.margin = (trc_obj_width(h) + 1) / 2 + pad_reach[pad_layer_group(a.layer)];
-  return a;
-}
-
-int pad_redraw_fn(pad_handle* pad, void*) {
-  pad_draw(pad);
-  return 0;
-}
 
 struct batch {
   edit_scope scope;  // opened before anything changes
@@ -105,7 +87,7 @@ struct batch {
     std::vector<drawn_area> areas;
     for (trc_handle* h : removed) {
       if (draw) {
-        areas.push_back(area_of(h));
+        areas.push_back(drawn_area_of(h));
         trc_erase(h, 0);
       }
       trc_handle_free(h);  // the record stays readable until the record ends
@@ -113,11 +95,10 @@ struct batch {
     removed.clear();
     if (draw) {
       for (const trc_handle& h : stored) {
-        areas.push_back(area_of(&h));
+        areas.push_back(drawn_area_of(&h));
         trc_draw(&h, 0);
       }
-      for (const drawn_area& a : areas)
-        pad_sweep(a.x1, a.y1, a.x2, a.y2, a.box, a.margin, a.layer, pad_redraw_fn, nullptr);
+      for (const drawn_area& a : areas) pads_redraw(a);
     }
     stored.clear();
     scope.commit();

@@ -22,6 +22,7 @@
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/pad_overdraw.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
@@ -181,33 +182,6 @@ bool put_back(trc_handle* h) {
   return false;
 }
 
-// Where a trace object lay before a drawn change: the pads and vias over
-// it are drawn over the copper (the display draws them last, opaque), so
-// once the copper under them was erased and drawn again by XOR they are
-// drawn again.
-struct drawn_area {
-  int box = 0;
-  int layer = 0;
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, margin = 0;
-};
-
-drawn_area area_of(const trc_handle* h) {
-  drawn_area a;
-  a.box = trc_extent(h, &a.x1, &a.y1, &a.x2, &a.y2);
-  a.layer = static_cast<int>(h->layer);
-  a.margin = (trc_obj_width(h) + 1) / 2 + pad_reach[pad_layer_group(a.layer)];
-  return a;
-}
-
-int pad_redraw_fn(pad_handle* pad, void*) {
-  pad_draw(pad);
-  return 0;
-}
-
-void pads_redraw(const drawn_area& a) {
-  pad_sweep(a.x1, a.y1, a.x2, a.y2, a.box, a.margin, a.layer, pad_redraw_fn, nullptr);
-}
-
 // The cut of the window out of a stored object.
 int cut_window(const trim_work& t, const trc_handle* h, int draw) {
   const int layer = static_cast<int>(h->layer);
@@ -305,7 +279,7 @@ static int cut_plain_work(const trc_handle* object, int32_t wx1, int32_t wy1, in
   if (pos_of(t, wx2, wy2) < pos_of(t, wx1, wy1)) std::swap(wx1, wx2), std::swap(wy1, wy2);
   trc_handle h;
   trc_handle_copy(&h, object);
-  const drawn_area area = area_of(&h);
+  const drawn_area area = drawn_area_of(&h);
   if (draw) trc_erase(&h, 0);
   if (!take_out(&h)) {
     if (draw) trc_draw(&h, 0);
@@ -488,7 +462,7 @@ static int arc_cut_work(const trc_handle* arc, int32_t a, int32_t b, int layer, 
   if (!g) return 0;
   trc_handle h;
   trc_handle_copy(&h, arc);
-  const drawn_area area = area_of(&h);
+  const drawn_area area = drawn_area_of(&h);
   if (draw) trc_erase(&h, 0);
   if (!take_out(&h)) {
     if (draw) {
