@@ -155,7 +155,8 @@ void check_net(net_rec* r, uint32_t number, void* context) {
   const std::string name = "net " + std::to_string(number);
   for (int32_t v : {r->min_x, r->max_x, r->min_y, r->max_y})
     if (v != NO_POINT && !c->field(v, -W, W, name)) return;
-  if (c->field(r->sum_x, INT32_MIN, INT32_MAX, name)) c->field(r->sum_y, INT32_MIN, INT32_MAX, name);
+  if (c->field(r->sum_x, INT32_MIN, INT32_MAX, name))
+    c->field(r->sum_y, INT32_MIN, INT32_MAX, name);
 }
 
 void check_component(cmp_rec* k, void* context) {
@@ -360,8 +361,8 @@ void stage_tech(const scale& s) {
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int code = 0; code < PAD_CODES; ++code) {
       pad_shape* p = pad_shape_edit(g, code);
-      if (!p || !(p->x1 || p->x2 || p->y || p->corner || p->clearance || p->dcode_h ||
-                  p->dcode_v || p->thermal_h || p->thermal_v))
+      if (!p || !(p->x1 || p->x2 || p->y || p->corner || p->clearance || p->dcode_h || p->dcode_v ||
+                  p->thermal_h || p->thermal_v))
         continue;
       for (int32_t* v : {&p->x1, &p->x2, &p->y, &p->corner, &p->clearance})
         *v = static_cast<int32_t>(s(*v));
@@ -605,9 +606,9 @@ bool rebuild_copper(const scale& s) {
         if (stored) c.outline = nullptr, c.fill = nullptr;
         break;
       default:
-        stored = trc_store_seg(c.kind, static_cast<int32_t>(c.line.a),
-                               static_cast<int32_t>(c.line.b), static_cast<int32_t>(c.line.high),
-                               c.layer, net, code, flags);
+        stored =
+            trc_store_seg(c.kind, static_cast<int32_t>(c.line.a), static_cast<int32_t>(c.line.b),
+                          static_cast<int32_t>(c.line.high), c.layer, net, code, flags);
         break;
     }
     if (!stored) {
@@ -695,7 +696,8 @@ int design_rescale() {
     force_vec_update();
     histo_update();
     int error = 0;
-    done = rebuild_pads(r.s, pads, &error) || refuse(error, error == ERR_RESCALE_OVERLAP.number ? "pads" : "");
+    done = rebuild_pads(r.s, pads, &error) ||
+           refuse(error, error == ERR_RESCALE_OVERLAP.number ? "pads" : "");
     if (done) {
       ddf_stage_show('T');
       txt_for_each(convert_text, &r.s);

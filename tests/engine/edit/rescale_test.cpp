@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -114,11 +114,22 @@ TEST(RescaleValue, RoundsToTheNearestWithHalvesUp) {
     int64_t v, from, to, expected;
   };
   const row rows[] = {
-      {1000, 1, 2, 2000}, {-1000, 1, 2, -2000}, {1002, 2, 3, 1503}, {3, 2, 1, 2},
-      {-3, 2, 1, -1},     {5, 2, 1, 3},         {-5, 2, 1, -2},     {-1, 2, 1, 0},
-      {1, 2, 1, 1},       {-5, 3, 1, -2},       {4, 3, 1, 1},       {-4, 3, 1, -1},
-      {7, 1, 1, 7},       {0, 7, 3, 0},         // large products stay exact in 64 bits
-      {2000000000, 1, 100, 200000000000}, {-2000000000, 3, 1000, -666666666667},
+      {1000, 1, 2, 2000},
+      {-1000, 1, 2, -2000},
+      {1002, 2, 3, 1503},
+      {3, 2, 1, 2},
+      {-3, 2, 1, -1},
+      {5, 2, 1, 3},
+      {-5, 2, 1, -2},
+      {-1, 2, 1, 0},
+      {1, 2, 1, 1},
+      {-5, 3, 1, -2},
+      {4, 3, 1, 1},
+      {-4, 3, 1, -1},
+      {7, 1, 1, 7},
+      {0, 7, 3, 0},  // large products stay exact in 64 bits
+      {2000000000, 1, 100, 200000000000},
+      {-2000000000, 3, 1000, -666666666667},
   };
   for (const row& r : rows)
     EXPECT_EQ(rescale_value(r.v, r.from, r.to), r.expected)
@@ -148,7 +159,7 @@ TEST_F(Rescale, DoublingConvertsEveryLengthAndKeepsTheRest) {
   // The stages shown, then the status line cleared.
   const std::vector<std::string> shown = host.status_texts();
   ASSERT_GE(shown.size(), stages_before + 8);
-  const char* const stages[] = {"header", "technology", "shapes", "nets",
+  const char* const stages[] = {"header",     "technology", "shapes", "nets",
                                 "components", "technology", "traces"};
   for (size_t i = 0; i < 7; ++i)
     EXPECT_NE(shown[stages_before + i].find(stages[i]), std::string::npos)
@@ -225,12 +236,13 @@ TEST_F(Rescale, ThirdsAndHalvesRoundAsStated) {
   EXPECT_NE(cmps.find("force=(15,-4)"), std::string::npos) << cmps;
   // Pins at -4.5 -> -4 and 7.5 -> 8 from the components at 150 and 450.
   const std::string pads = dump_pads();
-  for (const char* at : {"PAD (146,0) cmp=U1", "PAD (158,0) cmp=U1", "PAD (446,0) cmp=U2",
-                         "PAD (458,0) cmp=U2"})
+  for (const char* at :
+       {"PAD (146,0) cmp=U1", "PAD (158,0) cmp=U1", "PAD (446,0) cmp=U2", "PAD (458,0) cmp=U2"})
     EXPECT_NE(pads.find(at), std::string::npos) << at << "\n" << pads;
   // The same rows of the technology, only their sizes changed.
   const std::string tech3 = dump_tech();
-  EXPECT_EQ(std::count(tech3.begin(), tech3.end(), '\n'), std::count(tech.begin(), tech.end(), '\n'));
+  EXPECT_EQ(std::count(tech3.begin(), tech3.end(), '\n'),
+            std::count(tech.begin(), tech.end(), '\n'));
   EXPECT_NE(tech3.find("PADSHAPE 1/16 "), std::string::npos) << tech3;
 
   // Old 2, new 1: 3 -> 2 and -3 -> -1 (1.5 and -1.5 rounded up), 5 -> 3.
@@ -260,46 +272,60 @@ TEST_F(Rescale, RefusalsLeaveTheDesignAsItWas) {
       {"more than 100 times", 1, 101, [] {}, ERR_BAD_RESCALE_FACTOR.number, ""},
       {"less than a hundredth", 202, 2, [] {}, ERR_BAD_RESCALE_FACTOR.number, ""},
       {"board leaves the working area", 1, 8, [] {}, ERR_BAD_RESCALE_FACTOR.number, ""},
-      {"a text far out", 1, 2, [] {
+      {"a text far out", 1, 2,
+       [] {
          txt_rec* t = txt_new();
          t->x = 14000;
          txt_insert(t);
-       }, ERR_BAD_RESCALE_FACTOR.number, ""},
-      {"text height over 16 bits", 1, 2, [] {
+       },
+       ERR_BAD_RESCALE_FACTOR.number, ""},
+      {"text height over 16 bits", 1, 2,
+       [] {
          txt_rec* t = txt_new();
          txt_set_text(t, "BIG");
          t->height = 40000;
          txt_insert(t);
-       }, ERR_RESCALE_TOO_LARGE.number, "text \"BIG\""},
+       },
+       ERR_RESCALE_TOO_LARGE.number, "text \"BIG\""},
       {"pad size over 16 bits", 1, 2, [] { pad_shape_edit(PAD_GROUP_TOP, 16)->x1 = 20000; },
        ERR_RESCALE_TOO_LARGE.number, "pad code 16"},
-      {"polygon clearance over 8 bits", 1, 2, [] {
+      {"polygon clearance over 8 bits", 1, 2,
+       [] {
          zt::board_builder b;
          b.on(2).poly({{0, 0}, {100, 0}, {100, 100}}, {}, 0, 10, 200);
-       }, ERR_RESCALE_TOO_LARGE.number, "a copper area on layer 2"},
-      {"fill distance over 16 bits", 1, 2, [] {
+       },
+       ERR_RESCALE_TOO_LARGE.number, "a copper area on layer 2"},
+      {"fill distance over 16 bits", 1, 2,
+       [] {
          zt::board_builder b;
          b.on(2).poly({{0, 0}, {100, 0}, {100, 100}}, {}, 0, 40000, 10);
-       }, ERR_RESCALE_TOO_LARGE.number, "a copper area on layer 2"},
+       },
+       ERR_RESCALE_TOO_LARGE.number, "a copper area on layer 2"},
       {"trace width", 1, 2, [] { trc_size_tab[2] = 14000; }, ERR_RESCALE_TOO_LARGE.number,
        "trace code 1"},
       {"grid vanishing", 3, 1, [] { grid_size = 1; }, ERR_RESCALE_TOO_LARGE.number, "the grid"},
-      {"two vias on one place", 2, 1, [] {
+      {"two vias on one place", 2, 1,
+       [] {
          zt::board_builder b;
          b.via(1003, 0, 240).via(1004, 0, 240);
-       }, ERR_RESCALE_OVERLAP.number, "vias"},
-      {"two pieces on one line and place", 2, 1, [] {
+       },
+       ERR_RESCALE_OVERLAP.number, "vias"},
+      {"two pieces on one line and place", 2, 1,
+       [] {
          zt::board_builder b;
          b.on(2).seg(1001, 7, 1001 + 50, 7).seg(1002, 7, 1002 + 100, 7);
-       }, ERR_RESCALE_OVERLAP.number, "pieces of copper on layer 2"},
+       },
+       ERR_RESCALE_OVERLAP.number, "pieces of copper on layer 2"},
       // Component pads follow their pins, so a clash among them shows only
       // while the pads are stored again: everything is rolled back.
-      {"two component pads on one place", 2, 1, [] {
+      {"two component pads on one place", 2, 1,
+       [] {
          zt::board_builder b;
          b.shape({"ONE", {{"1", 16, 0, 0}}, {{-10, -10}, {10, -10}, {10, 10}}, {}, {}})
              .component("A1", "ONE", 1000, 0)
              .component("A2", "ONE", 999, 0);
-       }, ERR_RESCALE_OVERLAP.number, "pads"},
+       },
+       ERR_RESCALE_OVERLAP.number, "pads"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -389,7 +415,8 @@ TEST_P(RescaleRandom, UpAndBackAgain) {
     ++moved;
     const std::string where = was.words[i > 0 ? i - 1 : 0] + "|" + was.words[i];
     EXPECT_EQ(d, 1) << "number " << i << " (" << was.numbers[i] << ") at " << where;
-    EXPECT_NE(was.numbers[i] % 2, 0) << "number " << i << " (" << was.numbers[i] << ") at " << where;
+    EXPECT_NE(was.numbers[i] % 2, 0)
+        << "number " << i << " (" << was.numbers[i] << ") at " << where;
   }
   EXPECT_GT(moved, 0);
   EXPECT_TRUE(zt::no_borrowed_bit_left());
