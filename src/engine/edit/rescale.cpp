@@ -1,10 +1,8 @@
 #include "engine/edit/rescale.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -673,10 +671,6 @@ int design_rescale() {
   }
 
   wait_cursor_begin();
-  check_item_set(DISP_CONN_ERROR, 0);
-  check_item_set(DISP_DRC_ERROR, 0);
-  drc_errors_clear();
-
   run r;
   r.s = current_scale();
   const std::vector<pad_again> pads = pads_before();
@@ -707,6 +701,10 @@ int design_rescale() {
     if (done) {
       design_changed(OBJ_ALL);
       record.commit();
+      // The marks of the last checks point at the old places.
+      check_item_set(DISP_CONN_ERROR, 0);
+      check_item_set(DISP_DRC_ERROR, 0);
+      drc_errors_clear();
     } else {
       record.rollback();
       r.log.restore();

@@ -37,13 +37,13 @@ int design_rescale_check(std::string* what = nullptr);
 void design_rescale_refusal_show(int error, const std::string& what);
 
 // The conversion, under the wait cursor with the stage letters P, T, S, N,
-// C, T, L in the status line: the display items "Connectivity error" and
-// "DRC error" are switched off and the batch check's error positions
-// dropped, then every store is converted on one edit record
-// (engine/edit/edit_record.h), which marks the design changed once. Returns
-// 1 when the design was converted; 0 when design_rescale_check refuses, or
-// when a component pad would land on another pad, in which case nothing has
-// changed (design_rescale_refusal tells why).
+// C, T, L in the status line: every store is converted on one edit record
+// (engine/edit/edit_record.h), which marks the design changed once; then
+// the display items "Connectivity error" and "DRC error" are switched off
+// and the batch check's error positions dropped. Returns 1 when the design
+// was converted; 0 when design_rescale_check refuses, or when a component
+// pad would land on another pad or leave the working area, in which case
+// nothing has changed (design_rescale_refusal tells why).
 int design_rescale();
 
 // The error of the last refusal of design_rescale (0 after a conversion),

@@ -331,12 +331,17 @@ TEST_F(Rescale, RefusalsLeaveTheDesignAsItWas) {
     SCOPED_TRACE(r.what);
     load(zt::test_data_text("designs/full480.ddf"));
     r.setup();
+    drc_error_add(10, 10);
+    check_item_set(DISP_DRC_ERROR, 1);
     res_ratio_num = res_ratio_den = r.from;
     design_modified = 0;
     const uint64_t marks = edit_stats_get().marks;
     const std::string before = dump_design();
     std::string named;
-    EXPECT_EQ(design_rescale_check(&named), r.to == r.from ? 0 : design_rescale_check());
+    // The check finds all but the clash of component pads beforehand.
+    res_ratio_den = r.to;
+    EXPECT_EQ(design_rescale_check(&named), std::string(r.names) == "pads" ? 0 : r.error);
+    res_ratio_den = r.from;
     EXPECT_EQ(rescale(r.from, r.to), 0);
     res_ratio_den = r.from;
     EXPECT_EQ(dump_design(), before);
@@ -344,6 +349,9 @@ TEST_F(Rescale, RefusalsLeaveTheDesignAsItWas) {
     EXPECT_EQ(edit_stats_get().marks, marks);
     EXPECT_EQ(host.wait_cursor_depth(), 0);
     EXPECT_TRUE(zt::no_borrowed_bit_left());
+    EXPECT_EQ(drc_error_count(), 1);
+    EXPECT_EQ(check_item_on(DISP_DRC_ERROR), 1);
+    drc_errors_clear();
     EXPECT_EQ(design_rescale_refusal(&named), r.error);
     EXPECT_EQ(named, r.names);
   }
