@@ -345,7 +345,11 @@ int CDesignFactorDlg::ApplyFactor() {
     return 0;
   }
   res_ratio_den = new_;
-  services.design_rescale();
+  if (!services.design_rescale()) {
+    // Refused: the factor stays, and so does the dialog.
+    res_ratio_den = res_ratio_num;
+    return 0;
+  }
   res_ratio_num = new_;
   zoom_full();
   edit_settings_changed();

@@ -35,9 +35,11 @@ int64_t memory_available_bytes();
 
 struct dlg_engine_services {
   // Rescales the whole design from the current design factor (res_ratio_num)
-  // to the target (res_ratio_den). Null: the design cannot be rescaled, and
-  // the Design factor dialog says so instead of changing the factor alone.
-  void (*design_rescale)() = nullptr;
+  // to the target (res_ratio_den): 1 when it did, 0 when it refused (having
+  // said why; the design is unchanged). Null: the design cannot be rescaled,
+  // and the Design factor dialog says so instead of changing the factor
+  // alone.
+  int (*design_rescale)() = nullptr;
 };
 void dlg_engine_services_set(const dlg_engine_services& services);
 const dlg_engine_services& dlg_engine_services_get();

@@ -23,6 +23,7 @@
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_instance.h"
+#include "frontend/zb_rescale.h"
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
@@ -138,6 +139,7 @@ bool CZbwinApp::InitInstance() {
   // The recent-file list keeps the path's bytes, whatever their encoding.
   connect(doc_.get(), &CZbwinDoc::pathUsed, this, [this] { AddRecentFile(doc_->GetPathName()); });
   InstallCommands();
+  zb_rescale_register();
   frame_->SetAutoSaveReady(
       [this] { return doc_ && doc_->IsModified() && !doc_->GetPathName().empty(); });
   frame_->SetCloseSteps([this] { SaveFrameSettings(); },

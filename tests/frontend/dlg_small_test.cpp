@@ -64,6 +64,7 @@ class SmallDialogs : public ::testing::Test {
     s.design_rescale = [] {
       ++rescales;
       rescale_target = res_ratio_den;
+      return 1;
     };
     dlg_engine_services_set(s);
   }
