@@ -31,8 +31,8 @@ constexpr int kMarkColourHot = 12;
 constexpr int kMarkHalfHot = 25;
 
 poly_edit_state state;
-trc_handle* picked = nullptr;  // our own handle, a copy of the caller's
-bool shown = false;            // the overlay is on the screen
+trc_handle* picked = nullptr;   // our own handle, a copy of the caller's
+bool shown = false;             // the overlay is on the screen
 bool hidden_by_redraw = false;  // taken off by a redraw, to be put back after it
 void (*chained_off)() = nullptr;
 void (*chained_on)() = nullptr;
@@ -47,12 +47,14 @@ int overlay_colour() { return layer_color_get(state.layer); }
 // ---- Exact orientation tests ----
 
 int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
-  const __int128 v = static_cast<__int128>(bx - ax) * (cy - ay) -
-                     static_cast<__int128>(by - ay) * (cx - ax);
+  const __int128 v =
+      static_cast<__int128>(bx - ax) * (cy - ay) - static_cast<__int128>(by - ay) * (cx - ax);
   return v > 0 ? 1 : (v < 0 ? -1 : 0);
 }
 
-bool within(int64_t a, int64_t b, int64_t v) { return (a <= b) ? (a <= v && v <= b) : (b <= v && v <= a); }
+bool within(int64_t a, int64_t b, int64_t v) {
+  return (a <= b) ? (a <= v && v <= b) : (b <= v && v <= a);
+}
 
 bool on_segment(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t px, int64_t py) {
   return orient(ax, ay, bx, by, px, py) == 0 && within(ax, bx, px) && within(ay, by, py);
@@ -67,15 +69,35 @@ std::vector<gpnt*> ring_nodes(const gpnt* ring) {
 // The store change common to vertex and island editing: the polygon is
 // taken out and stored again with the outline and fill given (both taken
 // over), inside the caller's record.
-bool restore_with(trc_handle* h, gpoly* outline, glist* fill) {
-  const auto* old = static_cast<const trc_poly*>(h->rec);
-  const uint32_t net = old->net;
-  const int code = old->code & 63;
-  const int flags = old->flags;
-  const int pattern = old->fill_pattern;
-  const int dist = old->fill_dist;
-  const int clear = old->min_clear;
-  const int thermal = old->thermal;
+struct poly_fields {
+  uint32_t net;
+  int code, flags, pattern, dist, clear, thermal;
+};
+
+poly_fields fields_of(const trc_handle* h) {
+  const auto* p = static_cast<const trc_poly*>(h->rec);
+  return {p->net, p->code & 63, p->flags, p->fill_pattern, p->fill_dist, p->min_clear, p->thermal};
+}
+
+// The fields as stored: the distance and clearance in their ranges, the
+// pattern 0 without a distance or outside the list.
+poly_fields fields_sound(uint32_t net, int code, int fill_dist, int fill_pattern, int min_clear,
+                         int thermal) {
+  poly_fields f{net, code & 63, 0, fill_pattern, fill_dist, min_clear, thermal & 255};
+  f.dist = fill_dist < 0 ? 0 : (fill_dist > 65535 ? 65535 : fill_dist);
+  if (f.dist == 0 || poly_fill_code(poly_fill_index(f.pattern)) != f.pattern) f.pattern = 0;
+  f.clear = min_clear < 0 ? 0 : (min_clear > 255 ? 255 : min_clear);
+  return f;
+}
+
+bool restore_with(trc_handle* h, gpoly* outline, glist* fill, const poly_fields& f) {
+  const uint32_t net = f.net;
+  const int code = f.code;
+  const int flags = f.flags;
+  const int pattern = f.pattern;
+  const int dist = f.dist;
+  const int clear = f.clear;
+  const int thermal = f.thermal;
   const int layer = static_cast<int>(h->layer);
   if (!trc_remove(h)) {
     poly_free(outline);
@@ -292,20 +314,18 @@ void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int mi
   if (outline->pnts && outline->pnts->next) {
     gpnt* last = outline->pnts;
     while (last->next) last = last->next;
-    if (last->x == outline->pnts->x && last->y == outline->pnts->y) pnt_remove(&outline->pnts, last);
+    if (last->x == outline->pnts->x && last->y == outline->pnts->y)
+      pnt_remove(&outline->pnts, last);
   }
   if (list_count(outline->pnts) < 3 || poly_ring_self_crossing(outline->pnts)) {
     poly_free(outline);
     return;
   }
   poly_update_box(outline);
-  const int dist = fill_dist < 0 ? 0 : (fill_dist > 65535 ? 65535 : fill_dist);
-  int pattern = fill_pattern;
-  if (dist == 0 || poly_fill_code(poly_fill_index(pattern)) != pattern) pattern = 0;
-  const int clear = min_clear < 0 ? 0 : (min_clear > 255 ? 255 : min_clear);
+  const poly_fields f = fields_sound(net, code, fill_dist, fill_pattern, min_clear, thermal);
   edit_scope scope;
-  trc_handle* stored = trc_store_poly(outline, nullptr, route_layer_1, net, code & 63, 0, pattern,
-                                      dist, clear, thermal & 255);
+  trc_handle* stored = trc_store_poly(outline, nullptr, route_layer_1, f.net, f.code, 0, f.pattern,
+                                      f.dist, f.clear, f.thermal);
   if (!stored) return;
   trc_handle* h = trc_handle_copy(trc_handle_new(), stored);
   poly_refill(h);
@@ -322,7 +342,8 @@ int poly_outline_replace(trc_handle* polygon, const gpnt* points) {
   poly_update_box(outline);
   const trc_handle saved = *polygon;
   edit_scope scope;
-  if (!restore_with(polygon, outline, fill_copy(static_cast<const trc_poly*>(polygon->rec)->fill))) {
+  if (!restore_with(polygon, outline, fill_copy(static_cast<const trc_poly*>(polygon->rec)->fill),
+                    fields_of(polygon))) {
     scope.rollback();
     *polygon = saved;
     return 0;
@@ -378,12 +399,36 @@ int poly_island_remove(trc_handle* polygon, int index) {
   gpoly* outline = poly_copy(p->outline);
   const trc_handle saved = *polygon;
   edit_scope scope;
-  if (!restore_with(polygon, outline, fill)) {
+  if (!restore_with(polygon, outline, fill, fields_of(polygon))) {
     scope.rollback();
     *polygon = saved;
     return 0;
   }
   design_changed(OBJ_TRC);
+  scope.commit();
+  return 1;
+}
+
+int poly_settings_set(trc_handle* polygon, uint32_t net, int code, int fill_dist, int fill_pattern,
+                      int min_clear, int thermal) {
+  if (!is_stored_poly(polygon)) return 0;
+  const poly_fields old = fields_of(polygon);
+  poly_fields f = fields_sound(net, code, fill_dist, fill_pattern, min_clear, thermal);
+  f.flags = old.flags;
+  const bool refill = f.net != old.net || f.code != old.code || f.dist != old.dist ||
+                      f.clear != old.clear || f.thermal != old.thermal;
+  if (!refill && f.pattern == old.pattern) return 0;
+  const auto* p = static_cast<const trc_poly*>(polygon->rec);
+  gpoly* outline = poly_copy(p->outline);
+  const trc_handle saved = *polygon;
+  edit_scope scope;
+  if (!restore_with(polygon, outline, fill_copy(p->fill), f)) {
+    scope.rollback();
+    *polygon = saved;
+    return 0;
+  }
+  if (refill) poly_refill(polygon);
+  design_changed(OBJ_POLY);
   scope.commit();
   return 1;
 }

@@ -86,6 +86,14 @@ int poly_island_find(const trc_handle* polygon, int32_t x, int32_t y, int* index
 // first point lies inside it (its holes); the design is marked changed with
 // OBJ_TRC. The handle follows the new record. 1 done, 0 not done.
 int poly_island_remove(trc_handle* polygon, int index);
+// New settings for a stored polygon (the Change dialog): net, trace code,
+// fill distance, fill pattern (0 when the distance is 0 or the code is not
+// in the list), minimum clearance and thermal-relief code, in the order of
+// poly_create. The polygon is refilled only when a setting other than the
+// pattern changed. The design is marked changed with OBJ_POLY. The handle
+// follows the new record. 1 when something changed, 0 otherwise.
+int poly_settings_set(trc_handle* polygon, uint32_t net, int code, int fill_dist, int fill_pattern,
+                      int min_clear, int thermal);
 // Takes the polygon out of the store (the handle then owns the record) and
 // marks the design changed with OBJ_TRC. 1 done, 0 not done.
 int poly_remove(trc_handle* polygon);

@@ -19,8 +19,8 @@
 #include "host/errors.h"
 #include "host/evq.h"
 #include "host/gfx.h"
-#include "host/pump.h"
 #include "host/prompts.h"
+#include "host/pump.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"
 #include "libs/pelib/msgcat.h"
@@ -287,7 +287,9 @@ int poly_enter(int ask) {
     if (input_stop) break;
     r = get_bend_point(MSG_POLYGON_NEXT_POINT, &x, &y);
     if (r == POINT_CANCEL || (x == fx && y == fy)) {
-      if (input_stop || st.edges < 2) break;
+      // A window command that cancels the wait ends the entry without an
+      // outline, so that the next command can run.
+      if (input_stop || (r == POINT_CANCEL && input_cancelled()) || st.edges < 2) break;
       if (closing_crosses()) {
         show_error(ERR_OUTLINE_CROSSES_ITSELF);
         continue;

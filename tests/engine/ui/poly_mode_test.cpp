@@ -6,6 +6,8 @@
 // interactive case ends with the screen-consistency check; the stores are
 // read through the canonical dump without the fill count, which belongs to
 // the pour.
+#include "engine/ui/poly_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -25,7 +27,6 @@
 #include "engine/engine_life.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
-#include "engine/ui/poly_mode.h"
 #include "host/evq.h"
 #include "libs/graph/geom.h"
 #include "support/engine/check_boards.h"
@@ -56,8 +57,7 @@ std::string polys() {
     size_t end = all.find('\n', start);
     if (end == std::string::npos) end = all.size();
     const std::string line = all.substr(start, end - start);
-    if (line.find(" POLY ") != std::string::npos)
-      out += std::regex_replace(line, fill, "") + "\n";
+    if (line.find(" POLY ") != std::string::npos) out += std::regex_replace(line, fill, "") + "\n";
     start = end + 1;
   }
   return out;
@@ -147,15 +147,20 @@ TEST_F(PolyEdit, EntryMergesCollinearPointsAndDropsRepeats) {
       {"going back along the line over the last point merges",
        {{0, 0}, {600, 0}, {300, 0}, {300, 600}},
        {{0, 0}, {300, 0}, {300, 600}}},
-      {"three on one vertical line", {{0, 0}, {0, 300}, {0, 600}, {600, 600}},
+      {"three on one vertical line",
+       {{0, 0}, {0, 300}, {0, 600}, {600, 600}},
        {{0, 0}, {0, 600}, {600, 600}}},
-      {"a vertical edge then a sloped one is no line", {{0, 0}, {0, 600}, {300, 900}},
+      {"a vertical edge then a sloped one is no line",
+       {{0, 0}, {0, 600}, {300, 900}},
        {{0, 0}, {0, 600}, {300, 900}}},
-      {"a sloped edge then a vertical one is no line", {{0, 0}, {300, 300}, {300, 900}},
+      {"a sloped edge then a vertical one is no line",
+       {{0, 0}, {300, 300}, {300, 900}},
        {{0, 0}, {300, 300}, {300, 900}}},
-      {"slopes within 1/100 count as one line", {{0, 0}, {1000, 0}, {2000, 9}, {2000, 600}},
+      {"slopes within 1/100 count as one line",
+       {{0, 0}, {1000, 0}, {2000, 9}, {2000, 600}},
        {{0, 0}, {2000, 9}, {2000, 600}}},
-      {"a repeated point is ignored", {{0, 0}, {600, 0}, {600, 0}, {600, 600}},
+      {"a repeated point is ignored",
+       {{0, 0}, {600, 0}, {600, 0}, {600, 600}},
        {{0, 0}, {600, 0}, {600, 600}}},
       {"straight back onto the point before takes the last one away",
        {{0, 0}, {600, 0}, {600, 600}, {600, 0}, {0, -600}},
@@ -188,41 +193,53 @@ TEST_F(PolyEdit, EntryRefusesEdgesThatTouchTheOutline) {
        [](scripted_engine_backend& u) {
          u.click(0, 0).click(600, 0).click(600, 600).click(300, -300).click(0, 600).key(KEY_ESC);
        },
-       {{0, 0}, {600, 0}, {600, 600}, {0, 600}}, 1, 0},
+       {{0, 0}, {600, 0}, {600, 600}, {0, 600}},
+       1,
+       0},
       {"an edge ending on an earlier edge",
        [](scripted_engine_backend& u) {
          u.click(0, 0).click(600, 0).click(600, 600).click(300, 0).click(0, 600).key(KEY_ESC);
        },
-       {{0, 0}, {600, 0}, {600, 600}, {0, 600}}, 1, 0},
+       {{0, 0}, {600, 0}, {600, 600}, {0, 600}},
+       1,
+       0},
       {"an edge through the first point",
        [](scripted_engine_backend& u) {
          u.click(0, 0).click(600, 0).click(600, 600).click(-300, -300).click(0, 600).key(KEY_ESC);
        },
-       {{0, 0}, {600, 0}, {600, 600}, {0, 600}}, 1, 0},
+       {{0, 0}, {600, 0}, {600, 600}, {0, 600}},
+       1,
+       0},
       {"a merge that would cross puts the removed point back",
        [](scripted_engine_backend& u) {
          // (-900,600) extends the edge (600,600)-(300,600) across the first edge.
          u.click(-600, 900).click(-600, 0).click(600, 0).click(600, 600).click(300, 600);
          u.click(-900, 600).key(KEY_ESC);
        },
-       {{-600, 900}, {-600, 0}, {600, 0}, {600, 600}, {300, 600}}, 1, 0},
+       {{-600, 900}, {-600, 0}, {600, 0}, {600, 600}, {300, 600}},
+       1,
+       0},
       {"a closing edge across the outline, then the point taken back",
        [](scripted_engine_backend& u) {
          u.click(0, 0).click(600, 0).click(600, 600).click(900, 300).key(KEY_ESC);
          u.click(900, 300, KEY_MBUTTON).click(0, 600).key(KEY_ESC);
        },
-       {{0, 0}, {600, 0}, {600, 600}, {0, 600}}, 0, 1},
+       {{0, 0}, {600, 0}, {600, 600}, {0, 600}},
+       0,
+       1},
       {"clicking the first point closes like Escape",
-       [](scripted_engine_backend& u) {
-         u.click(0, 0).click(600, 0).click(600, 600).click(0, 0);
-       },
-       {{0, 0}, {600, 0}, {600, 600}}, 0, 0},
+       [](scripted_engine_backend& u) { u.click(0, 0).click(600, 0).click(600, 600).click(0, 0); },
+       {{0, 0}, {600, 0}, {600, 600}},
+       0,
+       0},
       {"the first point refused as closing when it crosses",
        [](scripted_engine_backend& u) {
          u.click(0, 0).click(600, 0).click(600, 600).click(900, 300).click(0, 0);
          u.press(KEY_MBUTTON).key(KEY_ESC);
        },
-       {{0, 0}, {600, 0}, {600, 600}}, 0, 1},
+       {{0, 0}, {600, 0}, {600, 600}},
+       0,
+       1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -259,6 +276,11 @@ TEST_F(PolyEdit, EntryEndsWithoutAnOutline) {
          u.click(0, 0).click(600, 0).click(600, 600).press(KEY_MBUTTON).key(KEY_ESC);
        },
        0},
+      {"a window command during the entry, even where closing would cross",
+       [](scripted_engine_backend& u) {
+         u.click(0, 0).click(600, 0).click(600, 600).click(900, 300).command();
+       },
+       0},
       {"No to keeping it",
        [](scripted_engine_backend& u) {
          u.click(0, 0).click(600, 0).click(600, 600).key(KEY_ESC).no();
@@ -274,6 +296,7 @@ TEST_F(PolyEdit, EntryEndsWithoutAnOutline) {
     const int ask = r.ask;
     EXPECT_EQ(s.run([ask] { return poly_enter(ask); }), 0);
     EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+    EXPECT_EQ(s.count(ERR_OUTLINE_CROSSES_ITSELF), 0);
     EXPECT_EQ(poly_points(), nullptr);
     EXPECT_EQ(dump_copper(), before);
     EXPECT_EQ(screen_check(ui), "");
@@ -305,14 +328,25 @@ TEST_F(PolyEdit, CreateStoresTheFieldsItIsGiven) {
     const char* expected;  // null: nothing stored
   };
   const row rows[] = {
-      {"a hatched pattern", {{0, 0}, {600, 0}, {0, 600}}, 30, 12,
+      {"a hatched pattern",
+       {{0, 0}, {600, 0}, {0, 600}},
+       30,
+       12,
        "L1 POLY pts=(0,0)(600,0)(0,600) pat=12 dist=30 clr=5 th=6 net=2 code=3 flags=0x00\n"},
-      {"fill distance 0 stores pattern 0", {{0, 0}, {600, 0}, {0, 600}}, 0, 12,
+      {"fill distance 0 stores pattern 0",
+       {{0, 0}, {600, 0}, {0, 600}},
+       0,
+       12,
        "L1 POLY pts=(0,0)(600,0)(0,600) pat=0 dist=0 clr=5 th=6 net=2 code=3 flags=0x00\n"},
-      {"a pattern outside the list stores 0", {{0, 0}, {600, 0}, {0, 600}}, 30, 5,
+      {"a pattern outside the list stores 0",
+       {{0, 0}, {600, 0}, {0, 600}},
+       30,
+       5,
        "L1 POLY pts=(0,0)(600,0)(0,600) pat=0 dist=30 clr=5 th=6 net=2 code=3 flags=0x00\n"},
       {"repeated points dropped, also the first again at the end",
-       {{0, 0}, {0, 0}, {600, 0}, {600, 0}, {0, 600}, {0, 0}}, 30, 1,
+       {{0, 0}, {0, 0}, {600, 0}, {600, 0}, {0, 600}, {0, 0}},
+       30,
+       1,
        "L1 POLY pts=(0,0)(600,0)(0,600) pat=1 dist=30 clr=5 th=6 net=2 code=3 flags=0x00\n"},
       {"fewer than three points", {{0, 0}, {600, 0}, {600, 0}}, 30, 1, nullptr},
       {"a crossing outline", {{0, 0}, {600, 600}, {600, 0}, {0, 600}}, 30, 1, nullptr},
@@ -492,11 +526,20 @@ TEST_F(PolyEdit, AddedVertexStartsAtTheEdgeMidpoint) {
     pts expected;
   };
   const row rows[] = {
-      {"odd halves go away from zero", {{-601, 0}, {601, 1}, {0, 601}}, 300, -100,
+      {"odd halves go away from zero",
+       {{-601, 0}, {601, 1}, {0, 601}},
+       300,
+       -100,
        {{-601, 0}, {0, 1}, {601, 1}, {0, 601}}},
-      {"negative halves too", {{-601, -601}, {0, -601}, {0, 0}}, -300, -700,
+      {"negative halves too",
+       {{-601, -601}, {0, -601}, {0, 0}},
+       -300,
+       -700,
        {{-601, -601}, {-301, -601}, {0, -601}, {0, 0}}},
-      {"the closing edge", {{0, 0}, {600, 0}, {600, 600}}, 290, 310,
+      {"the closing edge",
+       {{0, 0}, {600, 0}, {600, 600}},
+       290,
+       310,
        {{0, 0}, {600, 0}, {600, 600}, {300, 300}}},
   };
   for (const row& r : rows) {
@@ -612,6 +655,66 @@ TEST_F(PolyEdit, IslandsGoWithTheirHolesButNeverTheLast) {
   EXPECT_EQ(trc_store_check(), std::string());
   EXPECT_EQ(screen_check(ui), "");
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// ---- Store changes without input ------------------------------------------------------
+
+TEST_F(PolyEdit, SettingsChangeKeepsTheOutlineAndFill) {
+  square();
+  trc_handle h = b.last();
+  const uint64_t commits = edit_stats_get().commits;
+  // The same settings: nothing happens.
+  EXPECT_EQ(poly_settings_set(&h, 1, 0, 20, 3, 10, 1), 0);
+  EXPECT_EQ(edit_stats_get().commits, commits);
+  EXPECT_EQ(poly_settings_set(&h, 2, 5, 0, 8, 300, 14), 1);
+  EXPECT_EQ(polys(),
+            "L1 POLY pts=(0,0)(600,0)(600,600)(0,600) pat=0 dist=0 clr=255 th=14 net=2 code=5 "
+            "flags=0x00\n");
+  EXPECT_EQ(list_count(first_poly()->fill), 1);
+  EXPECT_EQ(h.rec, trc_lists[1][TRC_LIST_POLY].head);
+  EXPECT_TRUE(edit_stats_get().last_mask & OBJ_POLY);
+  EXPECT_EQ(trc_store_check(), std::string());
+}
+
+TEST_F(PolyEdit, StoreChangesRollBackWithAnOuterRecord) {
+  square();
+  const std::string before = dump_copper();
+  struct row {
+    const char* what;
+    std::function<int(trc_handle*)> change;
+  };
+  const row rows[] = {
+      {"settings", [](trc_handle* h) { return poly_settings_set(h, 4, 1, 30, 4, 5, 2); }},
+      {"outline",
+       [](trc_handle* h) {
+         gpnt* list = nullptr;
+         pnt_append(&list, 0, 0);
+         pnt_append(&list, 900, 0);
+         pnt_append(&list, 0, 900);
+         const int r = poly_outline_replace(h, list);
+         pnt_free_list(&list);
+         return r;
+       }},
+      {"removal", [](trc_handle* h) { return poly_remove(h); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_handle* h = poly_at_point(300, 300, 1);
+    ASSERT_NE(h, nullptr);
+    edit_begin();
+    EXPECT_EQ(r.change(h), 1);
+    EXPECT_NE(dump_copper(), before);
+    trc_handle_free(h);
+    edit_rollback();
+    EXPECT_EQ(dump_copper(), before);
+    EXPECT_EQ(trc_store_check(), std::string());
+  }
 }
 
 }  // namespace
