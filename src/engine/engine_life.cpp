@@ -212,7 +212,6 @@ void status_sink_disconnect() { status_sink_set(nullptr); }
 // txt_pool_exit); the shape reader keeps no buffers of its own. The drawing's
 // clip box comes from the geometry pools, so it goes before them.
 const life_step exit_steps[] = {
-    {"poly_edit_reset", poly_edit_reset},
     {"design_clear", design_clear},
     {"design_io_reset", design_io_reset},
     {"highl_clear", highl_clear},

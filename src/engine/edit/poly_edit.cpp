@@ -99,6 +99,7 @@ bool restore_with(trc_handle* h, gpoly* outline, glist* fill, const poly_fields&
   const int clear = f.clear;
   const int thermal = f.thermal;
   const int layer = static_cast<int>(h->layer);
+  const trc_rec* old_rec = h->rec;
   if (!trc_remove(h)) {
     poly_free(outline);
     poly_list_free(&fill);
@@ -109,6 +110,9 @@ bool restore_with(trc_handle* h, gpoly* outline, glist* fill, const poly_fields&
       trc_store_poly(outline, fill, layer, net, code, flags, pattern, dist, clear, thermal);
   if (!stored) return false;
   trc_handle_copy(h, stored);
+  // The pick follows its polygon also when the caller changed it through
+  // another handle.
+  if (picked && picked != h && picked->rec == old_rec) trc_handle_copy(picked, stored);
   return true;
 }
 

@@ -263,6 +263,8 @@ bool editing() { return poly_picked() && poly_state().points; }
 
 int poly_enter(int ask) {
   poly_edit_state& st = poly_state();
+  // A polygon still picked is let go first (its vertex changes stored).
+  if (poly_picked()) poly_vertex_edit_end();
   if (poly_outline_shown()) poly_outline_erase();
   poly_points_clear();
   st.entering = true;

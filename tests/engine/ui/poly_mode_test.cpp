@@ -470,13 +470,22 @@ TEST_F(PolyEdit, MovedVertexIsStoredAtTheFinish) {
   pick_for_vertices(300, 300);
   command_session s(ui);
   // (590, 590) picks (600, 600); (0, 600) is a vertex already (error 13).
-  ui.click(590, 590).click(0, 600).click(900, 900).key(KEY_ESC).key(KEY_ESC);
+  // Then (0, 0), whose neighbours are the last vertex and the second, goes
+  // to (-300, -300). The screen is checked in mid-drag, rubber lines shown.
+  std::string mid = "not checked";
+  ui.click(590, 590).click(0, 600).move(800, 800).run([&] {
+    screen_check_options o;
+    o.command_ended = false;
+    mid = screen_check(ui, o);
+  });
+  ui.click(900, 900).key(KEY_ESC).click(10, -10).click(-300, -300).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(s.run([] { return poly_vertex_move(); }), 1);
+  EXPECT_EQ(mid, "");
   EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
   EXPECT_TRUE(s.shown(MSG_MOVE_VERTEX_PICK));
   EXPECT_TRUE(s.shown(MSG_NEW_POSITION));
   EXPECT_TRUE(s.shown(ERR_POSITION_TAKEN, message_channel::status));
-  EXPECT_EQ(list_points(poly_points()), (pts{{0, 0}, {600, 0}, {900, 900}, {0, 600}}));
+  EXPECT_EQ(list_points(poly_points()), (pts{{-300, -300}, {600, 0}, {900, 900}, {0, 600}}));
   // Not stored before the finish.
   EXPECT_EQ(outline_of(first_poly()), (pts{{0, 0}, {600, 0}, {600, 600}, {0, 600}}));
   screen_check_options o;
@@ -487,8 +496,9 @@ TEST_F(PolyEdit, MovedVertexIsStoredAtTheFinish) {
   EXPECT_EQ(cmd_finish_get(), &poly_vertex_edit_finish);
   cmd_finish_call();
   EXPECT_EQ(polys(),
-            "L1 POLY pts=(0,0)(600,0)(900,900)(0,600) pat=3 dist=20 clr=10 th=1 net=1 code=0 "
-            "flags=0x00\n");
+            "L1 POLY pts=(-300,-300)(600,0)(900,900)(0,600) pat=3 dist=20 clr=10 th=1 net=1 "
+            "code=0 flags=0x00\n");
+  EXPECT_EQ(first_poly()->outline->box->x1, -300);
   EXPECT_EQ(first_poly()->outline->box->x2, 900);
   EXPECT_EQ(edit_stats_get().marks, marks + 1);
   EXPECT_TRUE(edit_stats_get().last_mask & OBJ_POLY);
@@ -497,6 +507,21 @@ TEST_F(PolyEdit, MovedVertexIsStoredAtTheFinish) {
   EXPECT_EQ(trc_store_check(), std::string());
   EXPECT_EQ(screen_check(ui), "");
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+TEST_F(PolyEdit, EditingCommandsNeedAPickedPolygon) {
+  square();
+  command_session s(ui);
+  EXPECT_EQ(s.run([] { return poly_vertex_edit(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_vertex_move(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_vertex_add(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_vertex_delete(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_islands_delete(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_vertex_edit_finish(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_vertex_edit_end(); }), 0);
+  EXPECT_FALSE(s.exhausted());
+  EXPECT_EQ(s.steps_used(), 0u);
+  EXPECT_EQ(screen_check(ui), "");
 }
 
 TEST_F(PolyEdit, MoveThatCrossesTheOutlineIsRefused) {
@@ -678,6 +703,14 @@ TEST_F(PolyEdit, SettingsChangeKeepsTheOutlineAndFill) {
             "flags=0x00\n");
   EXPECT_EQ(list_count(first_poly()->fill), 1);
   EXPECT_EQ(h.rec, trc_lists[1][TRC_LIST_POLY].head);
+  // A picked polygon changed through another handle: the pick follows it.
+  pick_for_vertices(300, 300);
+  trc_handle other = h;
+  EXPECT_EQ(poly_settings_set(&other, 1, 0, 20, 3, 10, 1), 1);
+  EXPECT_EQ(poly_picked()->rec, trc_lists[1][TRC_LIST_POLY].head);
+  cmd_finish_call();
+  poly_vertex_edit_end();
+  EXPECT_EQ(screen_check(ui), "");
   EXPECT_TRUE(edit_stats_get().last_mask & OBJ_POLY);
   EXPECT_EQ(trc_store_check(), std::string());
 }
