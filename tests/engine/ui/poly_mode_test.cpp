@@ -752,3 +752,143 @@ TEST_F(PolyEdit, StoreChangesRollBackWithAnOuterRecord) {
 
 }  // namespace
 }  // namespace zt
+
+#include <random>
+
+#include "libs/graph/dist.h"
+
+namespace zt {
+namespace {
+
+// ---- Seeded random input against an independent check ------------------------------------
+
+// What is wrong with a closed outline, checked with the distance functions
+// (not the editing's own crossing tests): fewer than three points, a point
+// repeated, two edges that are not neighbours touching, or neighbours
+// running back over each other. Empty when sound.
+std::string outline_fault(const gpnt* ring) {
+  const pts p = list_points(ring);
+  const size_t n = p.size();
+  if (n < 3) return "fewer than three points";
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (p[i] == p[j]) return "a point repeated";
+  auto edge = [&](size_t i) {
+    const auto& a = p[i];
+    const auto& b = p[(i + 1) % n];
+    return seg_new(a.first, a.second, b.first, b.second);
+  };
+  std::string fault;
+  for (size_t i = 0; i < n && fault.empty(); ++i) {
+    gseg* e = edge(i);
+    for (size_t j = i + 1; j < n && fault.empty(); ++j) {
+      const bool neighbours = j == i + 1 || (i == 0 && j == n - 1);
+      if (neighbours) {
+        // The far end of one may not lie on the other.
+        const size_t far_i = j == i + 1 ? i : (i + 1) % n;
+        const size_t far_j = j == i + 1 ? (j + 1) % n : j;
+        gseg* f = edge(j);
+        if (pnt_seg_dist2(p[far_i].first, p[far_i].second, f) == 0 ||
+            pnt_seg_dist2(p[far_j].first, p[far_j].second, e) == 0)
+          fault = "edges " + std::to_string(i) + " and " + std::to_string(j) + " fold";
+        seg_free(f);
+        continue;
+      }
+      gseg* f = edge(j);
+      if (seg_seg_dist2(e, f) == 0)
+        fault = "edges " + std::to_string(i) + " and " + std::to_string(j) + " touch";
+      seg_free(f);
+    }
+    seg_free(e);
+  }
+  return fault;
+}
+
+scripted_host::options tolerant() {
+  scripted_host::options o;
+  o.check_unused = false;  // the closing steps not needed are left over
+  return o;
+}
+
+class PolyEntryRandom : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  void SetUp() override {
+    engine_start();
+    design_new();
+    check_tech();
+    grid_size = 60;
+    route_layer_1 = 1;
+    routing_angle_set(2);
+    point_snap_set(0);
+    ui.set_view_mapping(-200, -200, 1000);
+    ui.paint();
+  }
+  void TearDown() override {
+    routing_angle_set(1);
+    engine_exit(0);
+  }
+  scripted_engine_backend ui{tolerant()};
+};
+
+// Random points on a coarse grid (so that collinear, repeated and touching
+// points are frequent), then Escape tried until the outline closes, taking
+// the last point back after each refusal.
+TEST_P(PolyEntryRandom, EnteredOutlineNeverTouchesItself) {
+  std::mt19937 rng(GetParam());
+  std::uniform_int_distribution<int> cell(0, 10);
+  command_session s(ui);
+  for (int i = 0; i < 14; ++i) ui.click(cell(rng) * 120, cell(rng) * 120);
+  for (int i = 0; i < 16; ++i) ui.key(KEY_ESC).press(KEY_MBUTTON);
+  ui.key(KEY_ESC);
+  const int r = s.run([] { return poly_enter(0); });
+  ASSERT_FALSE(s.exhausted()) << s.exhausted_reason();
+  if (r == 1) {
+    EXPECT_EQ(outline_fault(poly_points()), "")
+        << ::testing::PrintToString(list_points(poly_points()));
+    const pts entered = list_points(poly_points());
+    poly_create(1, 0, 20, 3, 10, 1);
+    EXPECT_EQ(outline_of(first_poly()), entered);
+  } else {
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(poly_points(), nullptr);
+    EXPECT_EQ(first_poly(), nullptr);
+  }
+  EXPECT_EQ(screen_check(ui), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PolyEntryRandom, ::testing::Range(1u, 41u));
+
+// Random vertex moves and additions on an octagon: whatever is accepted or
+// refused, the outline stays sound, and the stored one equals it.
+TEST_F(PolyEdit, RandomVertexEditsKeepTheOutlineSound) {
+  for (uint32_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    trc_store_clear();
+    b.on(1).net(1).poly(
+        {{300, 0}, {600, 0}, {900, 300}, {900, 600}, {600, 900}, {300, 900}, {0, 600}, {0, 300}});
+    ui.paint();
+    pick_for_vertices(450, 450);
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> cell(-2, 12);
+    command_session s(ui);
+    for (int k = 0; k < 6; ++k) {
+      ui.click(cell(rng) * 75, cell(rng) * 75);
+      for (int m = 0; m < 3; ++m) ui.click(cell(rng) * 75, cell(rng) * 75);
+      ui.key(KEY_ESC);
+    }
+    ui.key(KEY_ESC);
+    const bool add = seed % 2 == 0;
+    EXPECT_EQ(s.run([add] { return add ? poly_vertex_add() : poly_vertex_move(); }), 1);
+    EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+    EXPECT_EQ(outline_fault(poly_points()), "")
+        << ::testing::PrintToString(list_points(poly_points()));
+    const pts edited = list_points(poly_points());
+    poly_vertex_edit_end();
+    EXPECT_EQ(outline_of(first_poly()), edited);
+    EXPECT_EQ(trc_store_check(), std::string());
+    EXPECT_EQ(screen_check(ui), "");
+  }
+}
+
+}  // namespace
+}  // namespace zt
