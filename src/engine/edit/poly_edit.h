@@ -84,7 +84,8 @@ int poly_outline_replace(trc_handle* polygon, const gpnt* points);
 int poly_island_find(const trc_handle* polygon, int32_t x, int32_t y, int* index);
 // Removes fill contour `index` of the polygon and every other contour whose
 // first point lies inside it (its holes); the design is marked changed with
-// OBJ_TRC. The handle follows the new record. 1 done, 0 not done.
+// OBJ_TRC. The handle follows the new record. 1 done, 0 not done. The
+// last-island rule is the caller's: it asks poly_island_find first.
 int poly_island_remove(trc_handle* polygon, int index);
 // New settings for a stored polygon (the Change dialog): net, trace code,
 // fill distance, fill pattern (0 when the distance is 0 or the code is not

@@ -28,6 +28,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/evq.h"
+#include "host/pump.h"
 #include "libs/graph/geom.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
@@ -83,6 +84,7 @@ class PolyEdit : public ::testing::Test {
     ui.paint();
   }
   void TearDown() override {
+    input_stop = 0;
     routing_angle_set(1);
     engine_exit(0);
   }
@@ -301,6 +303,29 @@ TEST_F(PolyEdit, EntryEndsWithoutAnOutline) {
     EXPECT_EQ(dump_copper(), before);
     EXPECT_EQ(screen_check(ui), "");
   }
+}
+
+TEST_F(PolyEdit, ClosedWindowEndsEveryInputLoop) {
+  // A window closed during a wait: every wait returns at once, and no loop
+  // asks again (a closing edge that crosses would otherwise ask forever).
+  square();
+  pick_for_vertices(300, 300);
+  const std::string before = dump_copper();
+  input_stop = 1;
+  command_session s(ui);
+  EXPECT_EQ(s.run([] { return poly_vertex_move(); }), 1);
+  EXPECT_EQ(s.run([] { return poly_vertex_add(); }), 1);
+  EXPECT_EQ(s.run([] { return poly_vertex_delete(); }), 1);
+  EXPECT_EQ(s.run([] { return poly_islands_delete(); }), 1);
+  EXPECT_EQ(s.run([] { return poly_delete(); }), 0);  // lets the pick go first
+  EXPECT_EQ(s.run([] { return poly_pick(); }), 0);
+  EXPECT_EQ(s.run([] { return poly_enter(1); }), 0);
+  input_stop = 0;
+  EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+  EXPECT_EQ(s.steps_used(), 0u);
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_EQ(poly_points(), nullptr);
+  EXPECT_EQ(screen_check(ui), "");
 }
 
 TEST_F(PolyEdit, RedrawDuringEntryKeepsTheOutline) {
@@ -735,6 +760,14 @@ TEST_F(PolyEdit, StoreChangesRollBackWithAnOuterRecord) {
          return r;
        }},
       {"removal", [](trc_handle* h) { return poly_remove(h); }},
+      {"island",
+       [](trc_handle* h) {
+         int index = -1;
+         // The square's one contour is its last island: refused, nothing changed.
+         EXPECT_EQ(poly_island_find(h, 300, 300, &index), -1);
+         EXPECT_EQ(poly_island_remove(h, 5), 0);
+         return poly_island_remove(h, 0);
+       }},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
