@@ -26,6 +26,7 @@
 #include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/poly_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/trim.h"
 #include "engine/files/ddf_write.h"
@@ -175,6 +176,7 @@ const life_step connect_steps[] = {
     {"dialog_services_register", dialog_services_register},
     {"file_readers_register", file_readers_register},
     {"trim_cut_register", trim_cut_register},
+    {"poly_edit_connect", poly_edit_connect},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -249,6 +251,8 @@ const life_step exit_steps[] = {
 const life_step clear_steps[] = {
     // A clear runs outside any edit record: one left open is dropped first.
     {"edit_record_reset", edit_record_reset},
+    // The polygon being edited goes with the copper it belongs to.
+    {"poly_edit_reset", poly_edit_reset},
     {"trc_store_clear", trc_store_clear},
     {"cmp_delete_all", cmp_delete_all},
     {"pad_store_clear", pad_store_clear},

@@ -1,7 +1,5 @@
 // The copper polygon commands with input: entering an outline, picking a
 // polygon, deleting polygons and islands, and vertex editing.
-//
-// Declared here; the bodies come with the polygon commands themselves.
 #pragma once
 
 // Interactive outline entry (prompts 555, 556): 1 when a point list of at
@@ -21,6 +19,10 @@ inline int poly_delete_islands() { return poly_islands_delete(); }
 // set) and end (status cleared, outline erased, state reset).
 int poly_vertex_edit();
 int poly_vertex_edit_end();
+// The finish of vertex editing (the finish callback poly_vertex_edit sets):
+// marks off; when a vertex changed, the polygon takes the new outline and
+// is refilled and drawn again. Returns 0.
+int poly_vertex_edit_finish();
 // Add (midpoint of a picked edge, dragged), delete (confirmed; at least 3
 // vertices stay), move a vertex; each repeats until cancelled.
 int poly_vertex_add();
