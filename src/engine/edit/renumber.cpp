@@ -43,6 +43,7 @@ namespace {
 
 constexpr int kMaskMax = 23;
 constexpr int kCellMax = 60;
+constexpr int64_t kCellsMax = 1 << 20;
 
 struct renumber_group {
   std::string prefix;   // as first seen; compared without regard to case
@@ -268,8 +269,11 @@ void cmp_renumber_run(renumber_run& run) {
   std::unordered_set<const cmp_rec*> in_tree(run.entered.begin(), run.entered.end());
   for (cmp_rec* c = cmp_list; c; c = c->next)
     if (!in_tree.count(c)) run.taken.insert(c->name);
-  run.histogram.assign(static_cast<size_t>((int64_t(run.range_max) - run.range_min) / run.cell + 1),
-                       0);
+  // Components spread over a huge range with a fine grid would need a
+  // histogram of billions of cells: the cells then grow to keep it bounded.
+  const int64_t span = int64_t(run.range_max) - run.range_min;
+  if (span / run.cell + 1 > kCellsMax) run.cell = static_cast<int>(span / kCellsMax + 1);
+  run.histogram.assign(static_cast<size_t>(span / run.cell + 1), 0);
   for (renumber_group& g : run.groups) {
     renumber_band_next(run, &g);
     int last_pass = 0;

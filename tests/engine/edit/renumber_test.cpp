@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,11 @@ class Renumber : public ::testing::Test {
     return out;
   }
 
+  // The pad dump with the component names left out.
+  static std::string pads_without_names() {
+    return std::regex_replace(dump_pads(), std::regex("cmp=[^ ]*"), "cmp");
+  }
+
   static names list() {
     names out;
     for (const cmp_rec* c = cmp_list; c; c = c->next) out.push_back(c->name);
@@ -96,7 +102,11 @@ TEST_F(Renumber, ThreePartsFromTheUpperAndTheLowerLeftCorner) {
     place("R5", 0, 0);
     place("R3", 1000, 0);
     place("R9", 500, 2000);
+    ui.paint();
+    const std::string before = pads_without_names();
     EXPECT_EQ(cmp_renumber("R*", 0, r.corner), 1);
+    EXPECT_EQ(screen_check(ui), "");
+    EXPECT_EQ(pads_without_names(), before);  // the parts and pads stay where they are
     EXPECT_EQ(at(where), r.expected);
     EXPECT_EQ(list(), (names{"R1", "R2", "R3"}));
     expect_list_sound();
@@ -122,7 +132,9 @@ TEST_F(Renumber, RowsAndColumnsFromEachCorner) {
     place("R3", 1000, 0);
     place("R7", 0, 1000);
     place("R9", 500, 2000);
+    ui.paint();
     cmp_renumber("R*", r.direction, r.corner);
+    EXPECT_EQ(screen_check(ui), "");
     EXPECT_EQ(at(where), r.expected);
     expect_list_sound();
   }
