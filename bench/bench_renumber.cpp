@@ -53,8 +53,8 @@ void BM_RenumberAll5000(benchmark::State& state) {
   for (auto _ : state) cmp_renumber("*", 0, 0);
   const std::string dump = dump_components();
   char label[96];
-  std::snprintf(label, sizeof label, "components=%d lines=%lld sorted=%d hash=%016llx",
-                cmp_count(), static_cast<long long>(std::count(dump.begin(), dump.end(), '\n')),
+  std::snprintf(label, sizeof label, "components=%d lines=%lld sorted=%d hash=%016llx", cmp_count(),
+                static_cast<long long>(std::count(dump.begin(), dump.end(), '\n')),
                 cmp_list_check() ? 1 : 0, static_cast<unsigned long long>(fnv(dump)));
   state.SetLabel(label);
 }

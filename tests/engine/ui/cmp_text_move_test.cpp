@@ -19,6 +19,7 @@
 #include "engine/ui/component_mode.h"
 #include "engine/ui/modes.h"
 #include "host/evq.h"
+#include "libs/graph/trig.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
@@ -89,7 +90,9 @@ class CmpTextMove : public ::testing::Test {
 
 TEST_F(CmpTextMove, TheNameIsDraggedAndTurnedThenTheCommandEnds) {
   command_session s(ui);
-  ui.click(0, 200)       // nearest: R1's name at (0, 100)
+  cmp_text_saved_cursor during;
+  ui.click(0, 200)  // nearest: R1's name at (0, 100)
+      .run([&] { during = cmp_text_saved_cursor_get(); })
       .click(300, 200)   // placed
       .key(KEY_MBUTTON)  // a quarter turn, stored with the next point
       .click(400, 300)
@@ -103,8 +106,36 @@ TEST_F(CmpTextMove, TheNameIsDraggedAndTurnedThenTheCommandEnds) {
   EXPECT_TRUE(status_shows(s, "name orient    0"));
   EXPECT_TRUE(status_shows(s, "name orient   90"));
   EXPECT_TRUE(middle_unbound());
+  // The cursor function the zoom keys put back: set during the drag, at the
+  // text's anchor, and cleared at its end.
+  EXPECT_EQ(during.fn, &cmp_text_crsh);
+  EXPECT_EQ(during.x, 0);
+  EXPECT_EQ(during.y, 100);
+  EXPECT_EQ(cmp_text_saved_cursor_get().fn, nullptr);
   EXPECT_EQ(edit_depth(), 0);
   EXPECT_TRUE(no_borrowed_bit_left());
+  EXPECT_EQ(screen_check(ui), "");
+}
+
+TEST_F(CmpTextMove, ATextOfAPartOnTheBottomSide) {
+  // Bottom side, turned by 90 degrees: the name's offset (0, 100) lies at
+  // (-100, 0) from the origin as on the top side.
+  part("B1", -600, -600, 5760 - 23040);
+  ui.paint();
+  command_session s(ui);
+  ui.click(-700, -600)
+      .move(-500, -800)
+      .rest(1000)  // the fuller drawing of the text at the cursor
+      .key(KEY_MBUTTON)
+      .click(-600, -800)
+      .key(KEY_ESC)
+      .key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return cmp_text_move_any(); }), 1);
+  int32_t x = 0, y = -200;
+  rotate_point(&x, &y, 5760 - 23040);
+  int32_t ix = 0, iy = -200;
+  rotate_point_inverse(&ix, &iy, 5760 - 23040);
+  EXPECT_EQ(texts("B1"), "(" + std::to_string(ix) + "," + std::to_string(iy) + ")@5760 (0,-100)@0");
   EXPECT_EQ(screen_check(ui), "");
 }
 
