@@ -183,7 +183,9 @@ int place_checked(int32_t x, int32_t y) {
 
 // The finish callback while the change dialog is open: the mark goes, and
 // text mode ends.
+bool change_finished = false;
 int change_finish() {
+  change_finished = true;
   mark_box_draw(nullptr, false);
   stat_clear_line0();
   return text_mode_exit();
@@ -315,8 +317,15 @@ int text_change() {
   txt_rec* t = text_pick(MSG_CHANGE_TEXT_PICK);
   if (!t) return 0;
   mark_box_draw(t, true);
+  change_finished = false;
   const cmd_finish_fn before = cmd_finish_set(change_finish);
   const int ok = state_dialog(0);
+  if (change_finished) {
+    // The front end finished the command while the dialog was open: the
+    // mark is gone and text mode is off.
+    text_state_from_record(t, &st);
+    return 0;
+  }
   cmd_finish_set(before ? before : text_mode_exit);
   mark_box_draw(t, false);
   if (!ok) {

@@ -268,6 +268,28 @@ TEST_F(TextMode, ChangeKeepsTheMirroredFormAndARefusalLeavesTheText) {
   finish_checks();
 }
 
+TEST_F(TextMode, FinishingWhileTheChangeDialogIsOpenLeavesTheText) {
+  add_text("KEEP", 0, 0, LAYER_TOP);
+  ui.paint();
+  text_mode_enter();
+  text_mode_state st = text_state_get();
+  st.layer = LAYER_TOP;
+  text_state_set(st);
+  const std::string before = dump_design();
+  command_session s(ui);
+  // The front end finishes the command (a window closes) while the dialog
+  // is open; the dialog is then confirmed all the same.
+  ui.click(0, 0).create_text([](create_text_fields& f) {
+    cmd_finish_call();
+    f.height = 300;
+  });
+  EXPECT_EQ(s.run([] { return text_change(); }), 0);
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  EXPECT_EQ(cmd_finish_get(), nullptr);
+  EXPECT_EQ(dump_design(), before);
+  finish_checks();
+}
+
 TEST_F(TextMode, DeleteAsksFirst) {
   add_text("GONE", 0, 0, LAYER_TOP);
   ui.paint();
