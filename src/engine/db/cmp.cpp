@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/db/att.h"
 #include "engine/db/cmp_pads.h"
@@ -246,6 +247,41 @@ cmp_rec* cmp_unlink(cmp_rec* c, int* found) {
     }
   }
   return nullptr;
+}
+
+void cmp_list_resort() {
+  std::vector<cmp_rec*> order;
+  for (cmp_rec* c = cmp_list; c; c = c->next) order.push_back(c);
+  if (journal_on()) {
+    cmp_rec* const last = cmp_last;
+    journal_undo(OBJ_CMP, [order, last] {
+      cmp_rec** link = &cmp_list;
+      for (cmp_rec* c : order) {
+        *link = c;
+        link = &c->next;
+      }
+      *link = nullptr;
+      cmp_last = last;
+    });
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [](const cmp_rec* a, const cmp_rec* b) { return cmp_compare(a, b) < 0; });
+  cmp_rec** link = &cmp_list;
+  for (cmp_rec* c : order) {
+    *link = c;
+    link = &c->next;
+  }
+  *link = nullptr;
+  cmp_last = order.empty() ? nullptr : order.back();
+}
+
+bool cmp_list_check() {
+  const cmp_rec* prev = nullptr;
+  for (const cmp_rec* c = cmp_list; c; c = c->next) {
+    if (prev && cmp_compare(prev, c) > 0) return false;
+    prev = c;
+  }
+  return cmp_last == prev;
 }
 
 int cmp_delete(cmp_rec* c) {

@@ -104,6 +104,14 @@ cmp_rec* cmp_new_from_shape(int32_t x, int32_t y, shape_rec* shape, const char* 
 // was the last). Returns the predecessor, null when c was the first or is not
 // in the list; *found (may be null) tells whether it was in the list.
 cmp_rec* cmp_unlink(cmp_rec* c, int* found = nullptr);
+// Links the whole list again in name order (stable: equal names keep their
+// order) and sets cmp_last; pads and records are untouched. For a command
+// that renamed components in place. Recorded in the open edit record (the
+// rollback restores the old order).
+void cmp_list_resort();
+// Whether the list is in name order (no name sorts before its predecessor)
+// and cmp_last is its last record (null for an empty list).
+bool cmp_list_check();
 // Unlinks c, deletes its pads, frees its attributes and the record. 1, or 0
 // when c is not in the list (nothing changes).
 int cmp_delete(cmp_rec* c);

@@ -35,14 +35,7 @@ void cmp_text_draw(const cmp_rec* c, const cmp_text& t, const char* text, int co
   rotate_point(&x, &y, c->rotation);
   x += c->x;
   y += c->y;
-  const int32_t r = c->rotation;
-  int32_t angle;
-  if (r >= 0)
-    angle = (r + int32_t(t.angle)) % ANGLE_FULL;
-  else
-    // The bottom side keeps -23040 (0 degrees seen from below).
-    angle = ((r - int32_t(t.angle)) % (ANGLE_FULL + 1)) & ~1;
-  if (!disp_flag(DISP_WYSIWYG)) angle = (angle / 5760) % 2 != 0 ? 5760 : 0;
+  const int32_t angle = cmp_text_angle(c, t.angle);
   const int32_t line = static_cast<int32_t>(int64_t(t.height) * t.line / 1000);
   draw_text(text, x, y, t.width, t.height, line, colour, 4, angle, rop);
 }
@@ -73,6 +66,18 @@ void hook_draw(cmp_rec* c) { cmp_draw_mode(c, 1, 0); }
 void hook_erase(cmp_rec* c) { cmp_draw_mode(c, 1, 2); }
 
 }  // namespace
+
+int32_t cmp_text_angle(const cmp_rec* c, int32_t text_angle) {
+  const int32_t r = c->rotation;
+  int32_t angle;
+  if (r >= 0)
+    angle = (r + text_angle) % ANGLE_FULL;
+  else
+    // The bottom side keeps -23040 (0 degrees seen from below).
+    angle = ((r - text_angle) % (ANGLE_FULL + 1)) & ~1;
+  if (!disp_flag(DISP_WYSIWYG)) angle = (angle / 5760) % 2 != 0 ? 5760 : 0;
+  return angle;
+}
 
 void cmp_draw_nopads(cmp_rec* c) { cmp_draw_mode(c, 0, 0); }
 

@@ -19,6 +19,12 @@ void cmp_draw_mode(cmp_rec* c, int with_pads, int rop);
 // The name (alias) text in the side colour when that side is shown.
 void cmp_name_draw(cmp_rec* c, int rop);
 void cmp_alias_draw(cmp_rec* c, int rop);
+// The angle at which a component text with the angle text_angle (relative
+// to the component) is drawn: the component's rotation added on the top
+// side, subtracted (mirrored) on the bottom side; whole quarter turns only
+// while the display is not true to scale. Every drawing of a component text
+// (and the cursor box of a text being moved) takes it from here.
+int32_t cmp_text_angle(const cmp_rec* c, int32_t text_angle);
 // Every pad in pin order until there is none: drawn for rop 0, else erased.
 void cmp_pads_draw(cmp_rec* c, int rop);
 // A line to the midpoint when the Manhattan length is at least 160, and a
