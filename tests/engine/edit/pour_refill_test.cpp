@@ -6,6 +6,7 @@
 // and Update All with its question, its pick loop and its texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/db/trc_rel.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pour.h"
+#include "engine/disp/redraw.h"
 #include "engine/engine_life.h"
 #include "engine/ui/point_input.h"
 #include "host/status.h"
@@ -390,7 +392,17 @@ TEST_F(PourRefill, AnAbortPendingSkipsThePolygonAndOtherKindsAreLeftAlone) {
   EXPECT_NE(dump(), before);
 }
 
-class PourUpdateAll : public PourRefill {};
+// The commands redraw the whole view: the surface is cleared and a repaint
+// asked of the front end, which the test makes.
+class PourUpdateAll : public PourRefill {
+ protected:
+  std::string repainted_screen() {
+    const std::vector<std::string> h = ui.hooks();
+    if (std::find(h.begin(), h.end(), "view_refresh") == h.end()) return "no repaint asked";
+    ui.paint();
+    return screen_check(ui);
+  }
+};
 
 TEST_F(PourUpdateAll, NoPolygonSaysSo) {
   command_session s(ui);
@@ -413,7 +425,7 @@ TEST_F(PourUpdateAll, OnePolygonIsRefilledWithoutAQuestion) {
   EXPECT_EQ(std::string(stat_text()), "");
   EXPECT_EQ(list_count(fill_of(polygons()[0])), 2);
   EXPECT_GE(ui.beeps(), 1);
-  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(repainted_screen(), "");
 }
 
 TEST_F(PourUpdateAll, SeveralPolygonsAskFirstAndNoRefillsThePickedOnes) {
@@ -427,7 +439,7 @@ TEST_F(PourUpdateAll, SeveralPolygonsAskFirstAndNoRefillsThePickedOnes) {
     EXPECT_EQ(s.run([] { return poly_update_all(); }), 1);
     EXPECT_TRUE(s.shown(MSG_REFILL_ALL_POLYGONS));
     EXPECT_EQ(poly_refill_count(), 2);
-    EXPECT_EQ(screen_check(ui), "");
+    EXPECT_EQ(repainted_screen(), "");
   }
   empty_every_fill();
   poly_refill_reset();
@@ -442,7 +454,7 @@ TEST_F(PourUpdateAll, SeveralPolygonsAskFirstAndNoRefillsThePickedOnes) {
     const std::vector<trc_handle> ps = polygons();
     EXPECT_NE(fill_of(ps[0]), nullptr);
     EXPECT_EQ(fill_of(ps[1]), nullptr);
-    EXPECT_EQ(screen_check(ui), "");
+    EXPECT_EQ(repainted_screen(), "");
   }
 }
 
