@@ -91,9 +91,7 @@ void BM_RefillRealistic(benchmark::State& state) {
                                            static_cast<int>(state.range(1))));
 }
 
-void BM_RefillPourHeavy(benchmark::State& state) {
-  refill_board(state, gen::pour_heavy_board(1));
-}
+void BM_RefillPourHeavy(benchmark::State& state) { refill_board(state, gen::pour_heavy_board(1)); }
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #include "engine/db/trc.h"
 
 #include <algorithm>
-#include <memory>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 

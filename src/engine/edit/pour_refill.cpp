@@ -251,8 +251,8 @@ bool outline_simple(const gpoly* p) {
   if (n < 3) return false;
   auto orient = [](const std::pair<int64_t, int64_t>& a, const std::pair<int64_t, int64_t>& b,
                    const std::pair<int64_t, int64_t>& c) {
-    const int64_t x = (b.first - a.first) * (c.second - a.second) -
-                      (b.second - a.second) * (c.first - a.first);
+    const int64_t x =
+        (b.first - a.first) * (c.second - a.second) - (b.second - a.second) * (c.first - a.first);
     return x > 0 ? 1 : x < 0 ? -1 : 0;
   };
   auto on = [](const std::pair<int64_t, int64_t>& a, const std::pair<int64_t, int64_t>& b,
@@ -394,8 +394,7 @@ int pad_find_free(pad_handle* h, void* context) {
       relief = r.th_smd;
   }
   int32_t round_r = 0;
-  const bool as_segment =
-      !pad_shape_round(group, rec->code, &round_r) && rec->rot % ANGLE_90 != 0;
+  const bool as_segment = !pad_shape_round(group, rec->code, &round_r) && rec->rot % ANGLE_90 != 0;
   if (as_segment) {
     int32_t x1, y1, x2, y2;
     pad_shape_axis_clear(h->x, h->y, rec->rot, rec->code, group, &x1, &y1, &x2, &y2);
@@ -453,8 +452,8 @@ void txt_find_free(txt_rec* t, void* context) {
   gbox* b = box_new(static_cast<int32_t>(t->x - hx), static_cast<int32_t>(t->y - hy),
                     static_cast<int32_t>(t->x + hx), static_cast<int32_t>(t->y + hy));
   int64_t dist2 = box_poly_dist2(b, r.outline);
-  if (dist2 > 0 && r.outline->pnts && r.outline->pnts->x >= b->x1 &&
-      r.outline->pnts->x <= b->x2 && r.outline->pnts->y >= b->y1 && r.outline->pnts->y <= b->y2)
+  if (dist2 > 0 && r.outline->pnts && r.outline->pnts->x >= b->x1 && r.outline->pnts->x <= b->x2 &&
+      r.outline->pnts->y >= b->y1 && r.outline->pnts->y <= b->y2)
     dist2 = 0;
   if (r.near(dist2, d)) {
     std::vector<std::pair<int32_t, int32_t>> pts = {
@@ -467,8 +466,8 @@ void txt_find_free(txt_rec* t, void* context) {
   box_free(b);
 }
 
-glist* void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                int thermal, progress_counter* counter) {
+glist* void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer, int thermal,
+                progress_counter* counter) {
   pour_run r;
   r.outline = outline;
   r.counter = counter;

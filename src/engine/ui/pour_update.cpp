@@ -11,9 +11,9 @@
 #include "engine/edit/pour.h"
 #include "engine/ui/point_input.h"
 #include "host/errors.h"
-#include "libs/graph/isect.h"
 #include "host/prompts.h"
 #include "host/status.h"
+#include "libs/graph/isect.h"
 #include "libs/pelib/msgcat.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pour.h"
-#include "engine/disp/redraw.h"
 #include "engine/engine_life.h"
 #include "engine/ui/point_input.h"
 #include "host/status.h"
@@ -90,8 +90,8 @@ class PourRefill : public ::testing::Test {
 
   static int voids_of(const trc_handle& h) {
     const trc_poly* p = rec(h);
-    glist* v = poly_void(p->outline, p->net, p->code, p->min_clear, static_cast<int>(h.layer),
-                         p->thermal);
+    glist* v =
+        poly_void(p->outline, p->net, p->code, p->min_clear, static_cast<int>(h.layer), p->thermal);
     const int n = list_count(v);
     poly_list_free(&v);
     return n;
@@ -235,7 +235,8 @@ TEST_F(PourRefill, ThePouredAreaMatchesARasterOfTheExactShapes) {
   };
   // d: 10 + 10 + 10 for code 0; 4 more for the any-angle piece; the via
   // (radius 20, clearance 6) 20 + 10 + 6.
-  const zone zones[] = {{-50, 150, 200, 150, 30}, {250, 40, 330, 101, 34}, {300, 230, 300, 230, 36}};
+  const zone zones[] = {
+      {-50, 150, 200, 150, 30}, {250, 40, 330, 101, 34}, {300, 230, 300, 230, 36}};
   b.on(1).net(1).code(0).poly({{0, 0}, {400, 0}, {400, 300}, {0, 300}});
   b.net(2).seg(-50, 150, 200, 150);
   b.net(3).vec(250, 40, 330, 101);
@@ -356,7 +357,8 @@ TEST_F(PourRefill, RandomBoardsKeepClearanceAndConnectThermalsAndRefillTheSameTw
 }
 
 TEST_F(PourRefill, TheRefillIsOneEditRecordThatRollsBack) {
-  b.on(1).net(1).code(0).poly({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}}, {{{0, 0}, {10, 0}, {10, 10}}});
+  b.on(1).net(1).code(0).poly({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}},
+                              {{{0, 0}, {10, 0}, {10, 10}}});
   b.net(2).seg(100, 500, 900, 500);
   const std::string before = dump();
   {
