@@ -208,15 +208,15 @@ gpoly* offset_outline(const gpoly* outline, int32_t dist) {
       put(ax, ay, vx, vy);
       continue;
     }
+    if (1.0 + dot < 1e-9) {  // the outline folds straight back: a square end past the tip
+      put(ax + t1x * d, ay + t1y * d, vx, vy);
+      put(bx + t1x * d, by + t1y * d, vx, vy);
+      continue;
+    }
     const double gap = std::hypot(ax - bx, ay - by);
     if (turn > 0 && gap > static_cast<double>(cut_limit)) {
       double ux = n1x + n2x, uy = n1y + n2y;
       const double ul = std::hypot(ux, uy);
-      if (ul < 1e-9) {  // the outline turns back on itself
-        put(ax + t1x * d, ay + t1y * d, vx, vy);
-        put(bx + t1x * d, by + t1y * d, vx, vy);
-        continue;
-      }
       ux /= ul, uy /= ul;
       // Points on the moved edges whose projection on the bisector is d.
       const double c = n1x * ux + n1y * uy;  // cos of half the angle between the normals
@@ -224,11 +224,6 @@ gpoly* offset_outline(const gpoly* outline, int32_t dist) {
       const double k1 = d * (1.0 - c) / s1, k2 = d * (1.0 - c) / s2;
       put(ax + t1x * k1, ay + t1y * k1, vx, vy);
       put(bx + t2x * k2, by + t2y * k2, vx, vy);
-      continue;
-    }
-    if (1.0 + dot < 1e-9) {  // a spike inward: keep both moved ends
-      put(ax, ay, vx, vy);
-      put(bx, by, vx, vy);
       continue;
     }
     const double k = d / (1.0 + dot);
@@ -561,6 +556,7 @@ void poly_refill_all() {
       },
       &polys);
   edit_scope record;
+  const int64_t before = refills;
   all_number = 0;
   for (trc_handle& h : polys) {
     ++all_number;
@@ -569,7 +565,7 @@ void poly_refill_all() {
   all_number = 0;
   record.commit();
   stat_clear_row(0);
-  if (!polys.empty()) redraw_screen();
+  if (refills != before) redraw_screen();
   beep_tune(1);
 }
 

@@ -290,6 +290,16 @@ TEST_F(PourRefill, FarCoordinatesLargeDistancesAndSharpCornersStaySound) {
   // trace code and the largest minimum clearance near the working area's
   // corners, and wide traces.
   b.on(1).net(2).code(0).poly({{-20000, -20000}, {-10000, -19000}, {-20000, -18500}});
+  // An earlier polygon with points in line and a notch folding straight
+  // back: no division by a zero length or a zero angle.
+  b.on(1).net(3).code(0).poly({{-12000, 10000},
+                               {-11000, 10000},
+                               {-10000, 10000},
+                               {-10000, 11000},
+                               {-11000, 11000},
+                               {-11000, 12000},
+                               {-11000, 11000},
+                               {-12000, 11000}});
   b.on(1).net(1).code(3).poly({{-26000, -26000}, {26000, -26000}, {26000, 26000}, {-26000, 26000}},
                               {}, 0, 0, 255, 1);
   b.net(2).code(3).seg(-25000, 25000, 25000, 25000).vec(-25000, -25000, 24999, 24001);
@@ -298,8 +308,12 @@ TEST_F(PourRefill, FarCoordinatesLargeDistancesAndSharpCornersStaySound) {
   refill_every();
   EXPECT_EQ(poly_trace_failures, failures);
   const std::vector<trc_handle> ps = polygons();
-  ASSERT_EQ(ps.size(), 2u);
-  const trc_poly* big = rec(ps[1]);
+  ASSERT_EQ(ps.size(), 3u);
+  const trc_poly* big = rec(ps[2]);
+  EXPECT_FALSE(in_fill(ps[2], -11000, 10500));
+  EXPECT_FALSE(in_fill(ps[2], -11000, 12000 + 1000));
+  EXPECT_TRUE(in_fill(ps[2], -11000, 12000 + 1400));
+  EXPECT_TRUE(in_fill(ps[2], -9000 + 300, 10500));
   ASSERT_NE(big->fill, nullptr);
   // The fill keeps d + 2 = 10 + 1000 + 255 + 2 from the triangle's outline
   // (its tip included, where the corner is cut), less a unit of rounding,
