@@ -399,10 +399,11 @@ int pad_find_free(pad_handle* h, void* context) {
     const int64_t dist2 = seg_poly_dist2(s, r.outline);
     seg_free(s);
     if (!r.near(dist2, d)) return 0;
-    if (own && !relief) {
-      r.add(void_circle(h->x, h->y, shape.y >> 2));
-      return 0;
-    }
+    // A solid join leaves a turned pad no void at all: the connection
+    // lists measure a turned pad by its outline, and a small hole round its
+    // centre would leave the pad's outline in copper but its centre out,
+    // which they do not take as a contact.
+    if (own && !relief) return 0;
     const int64_t slots = relief ? std::max<int64_t>(0, d - (rad >> 1)) : 0;
     r.add(pad_outline(h, r.layer, r.w2 + 1, r.min_clear, static_cast<int>(slots), 1));
     return 0;

@@ -32,6 +32,7 @@
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/polymerge.h"
+#include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/edit_oracles.h"
@@ -207,6 +208,36 @@ TEST_F(PourRefill, OwnNetViasGetSpokesOrASolidJoinByTheSwitch) {
     EXPECT_EQ(trc_pad_relation(&h, other), 0);
     pad_handle_free(own);
     pad_handle_free(other);
+  }
+}
+
+TEST_F(PourRefill, OwnNetPadsJoinThePourAndOtherNetPadsStayClear) {
+  // A drilled pad, a surface pad, and a surface pad turned by 45 degrees
+  // (voided as its axis: slots from the pad outline) of the pour's net,
+  // and the same of another net; every thermal code.
+  for (int thermal : {1, 2, 4, 6, 0}) {
+    SCOPED_TRACE("thermal " + std::to_string(thermal));
+    trc_store_clear();
+    pad_store_clear();
+    b.on(1).net(1).code(0).poly({{0, 0}, {1200, 0}, {1200, 1000}, {0, 1000}}, {}, 0, 0, 0, thermal);
+    b.pad(200, 250, fake_cmp(), 1, TH).pad(500, 250, fake_cmp(), 2, SMD);
+    b.pad(800, 250, fake_cmp(), 3, SMD, ANGLE_45);
+    b.net(2).pad(200, 700, fake_cmp(), 4, TH).pad(500, 700, fake_cmp(), 5, SMD);
+    b.pad(800, 700, fake_cmp(), 6, SMD, ANGLE_45);
+    trc_handle h = polygons()[0];
+    poly_refill(&h);
+    const struct {
+      int32_t x, y;
+      int relation;
+    } expect[] = {{200, 250, 2}, {500, 250, 2}, {800, 250, 2},
+                  {200, 700, 0}, {500, 700, 0}, {800, 700, 0}};
+    for (const auto& e : expect) {
+      SCOPED_TRACE("pad at " + std::to_string(e.x) + ", " + std::to_string(e.y));
+      pad_handle* p = pad_find_near(e.x, e.y, 1, 1);
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(trc_pad_relation(&h, p), e.relation);
+      pad_handle_free(p);
+    }
   }
 }
 
