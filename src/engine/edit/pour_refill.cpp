@@ -515,7 +515,8 @@ void poly_refill(trc_handle* polygon) {
     stat_clear_row(0);
     const std::string head = message_fmt(MSG_POLYGON_NUMBER, all_number);
     stat_print_at(0, head.c_str());
-    col = static_cast<int>(std::strlen(stat_text()));
+    int row = 0;
+    stat_get_pos(&row, &col);
   }
   const std::string building = message_text(MSG_BUILDING_VOIDS);
   stat_print_at(col, building.c_str());

@@ -470,6 +470,10 @@ TEST_F(PourUpdateAll, OnePolygonIsRefilledWithoutAQuestion) {
   EXPECT_TRUE(s.shown(MSG_BUILDING_VOIDS));
   EXPECT_TRUE(s.shown(MSG_SUBTRACTING_VOIDS));
   EXPECT_EQ(std::string(stat_text()), "");
+  // The progress: the polygon's number, the step and its counter.
+  const std::vector<std::string> texts = ui.status_texts();
+  for (const char* want : {"Polygon 1: Building voids 1", "Polygon 1: Subtracting voids 1"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
   EXPECT_EQ(list_count(fill_of(polygons()[0])), 2);
   EXPECT_GE(ui.beeps(), 1);
   EXPECT_EQ(repainted_screen(), "");
