@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -915,6 +916,45 @@ int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
   r->code = static_cast<uint8_t>(code & 0x3F);
   r->flags = static_cast<uint8_t>(flags);
   if (stored) code_take(r->code);
+  return 1;
+}
+
+namespace {
+
+// The fill contours a polygon had before a change inside an edit record:
+// freed with the undo step (at the commit) unless the rollback took them
+// back.
+struct kept_fill {
+  glist* list = nullptr;
+  kept_fill() = default;
+  kept_fill(const kept_fill&) = delete;
+  kept_fill& operator=(const kept_fill&) = delete;
+  ~kept_fill() { poly_list_free(&list); }
+};
+
+}  // namespace
+
+int trc_poly_fill_set(trc_handle* handle, glist* fill) {
+  if (!handle || !handle->rec || handle->tag != TRC_TAG || kind_of(handle) != TRC_POLY) {
+    poly_list_free(&fill);
+    return 0;
+  }
+  auto* p = static_cast<trc_poly*>(handle->rec);
+  const bool stored = !(handle->kind & TRC_UNSTORED);
+  for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
+  if (journal_on() && (stored || journal_removed(p))) {
+    auto old = std::make_shared<kept_fill>();
+    old->list = p->fill;
+    journal_undo(OBJ_TRC, [p, old] {
+      glist* now = p->fill;
+      p->fill = old->list;
+      old->list = nullptr;
+      poly_list_free(&now);
+    });
+  } else {
+    poly_list_free(&p->fill);
+  }
+  p->fill = fill;
   return 1;
 }
 

@@ -235,6 +235,12 @@ int trc_record_free(trc_handle* handle);
 // edit record keeps the old values. 1, or 0 for null or a dead handle.
 int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags);
 
+// Gives a polygon new fill contours (the pour's result; the record takes the
+// list over, null for none) and frees the old ones, which the edit record
+// keeps until its commit so that a rollback puts them back. 1, or 0 for null,
+// a dead handle or another kind (the list is then freed).
+int trc_poly_fill_set(trc_handle* handle, glist* fill);
+
 // ---- Sweeps over the lists -------------------------------------------------------
 
 void trc_vec_sweep_begin(int layer);

@@ -7,7 +7,9 @@
 
 #include <cstdint>
 
+struct glist;
 struct gpnt;
+struct gpoly;
 struct trc_handle;
 
 // Makes a copper polygon on the current layer from the entered outline
@@ -19,6 +21,20 @@ void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int mi
 // Recomputes one polygon's fill contours with progress texts; nothing for a
 // handle of another kind or when a user abort is pending.
 void poly_refill(trc_handle* polygon);
+// The voids of a pour over the outline with the net, trace code, minimum
+// clearance, layer and thermal-relief code given, from what is stored now:
+// a new list of outlines sharing no area (the caller owns it). A stored
+// polygon's own outline ends the walk over the polygons of the layer, so
+// that only those before it are voided around.
+glist* poly_void(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
+                 int thermal);
+// Refills every copper polygon of every layer in store order with the
+// Update All progress texts, then clears the status, redraws when there
+// was a polygon and beeps.
+void poly_refill_all();
+// Refills started since the last reset (tests of the commands that refill).
+int64_t poly_refill_count();
+void poly_refill_reset();
 // A new handle of the first copper polygon of the layer, in list order, whose
 // outline holds the point; null when none. The caller frees it.
 trc_handle* poly_at_point(int32_t x, int32_t y, int layer);

@@ -353,15 +353,10 @@ std::vector<gpoly*> join(std::vector<piece>& items, size_t lo, size_t hi) {
 
 // The cut-outs as outlines that share no area, in a fixed order.
 std::vector<gpoly*> join_all(const std::vector<ring>& cutters) {
-  std::vector<piece> items;
-  items.reserve(cutters.size());
-  for (const ring& r : cutters) {
-    gpoly* p = poly_of(r);
-    items.push_back(
-        {p, (int64_t{p->box->x1} + p->box->x2) / 2, (int64_t{p->box->y1} + p->box->y2) / 2});
-  }
-  if (items.empty()) return {};
-  return join(items, 0, items.size());
+  std::vector<gpoly*> polys;
+  polys.reserve(cutters.size());
+  for (const ring& r : cutters) polys.push_back(poly_of(r));
+  return pour_fill_union(std::move(polys), nullptr);
 }
 
 // ---- Joining the holes to their islands -----------------------------------------------------
@@ -595,6 +590,21 @@ class fracturer {
 };
 
 }  // namespace
+
+std::vector<gpoly*> pour_fill_union(std::vector<gpoly*> polys, int64_t* failures) {
+  const int64_t before = merge_failures;
+  std::vector<piece> items;
+  items.reserve(polys.size());
+  for (gpoly* p : polys) {
+    poly_update_box(p);
+    items.push_back(
+        {p, (int64_t{p->box->x1} + p->box->x2) / 2, (int64_t{p->box->y1} + p->box->y2) / 2});
+  }
+  std::vector<gpoly*> out;
+  if (!items.empty()) out = join(items, 0, items.size());
+  if (failures) *failures = merge_failures - before;
+  return out;
+}
 
 glist* pour_fill_fracture(const glist* contours) {
   fracturer f(contours);

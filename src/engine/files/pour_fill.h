@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct glist;
 struct gpoly;
@@ -63,6 +64,14 @@ struct pour_fill_stats {
 // when nothing is left. Stats may be null.
 glist* pour_fill_build(const gpoly* outline, const pour_fill_params& params,
                        pour_fill_stats* stats);
+
+// The union of the polygons as outlines that share no area: polygons whose
+// areas overlap are merged (poly_merge, built by halves of the polygons'
+// box centres), a merge keeping the outer outline only. Takes the polygons
+// over; the result, in a fixed order for the same input, is the caller's.
+// *failures (may be null) gets the number of merges that gave up (their
+// polygons stay apart).
+std::vector<gpoly*> pour_fill_union(std::vector<gpoly*> polys, int64_t* failures);
 
 // The even-odd area of the contours (disjoint, simple outlines that may touch
 // at points, as polygon subtraction leaves them) as one contour per island:

@@ -164,6 +164,8 @@ DECLARED(poly_pick, cmd);
 DECLARED(poly_picked, trc_handle* (*)());
 DECLARED(poly_points, gpnt* (*)());
 DECLARED(poly_refill, void (*)(trc_handle*));
+DECLARED(poly_refill_all, act);
+DECLARED(poly_void, glist* (*)(const gpoly*, uint32_t, int, int, int, int));
 DECLARED(poly_update_all, cmd);
 DECLARED(poly_vertex_add, cmd);
 DECLARED(poly_vertex_delete, cmd);
