@@ -16,34 +16,6 @@
 #include "libs/graph/isect.h"
 #include "libs/pelib/msgcat.h"
 
-namespace {
-
-// The first copper polygon of the layer, in list order, whose outline holds
-// the point; a copy of its handle, or false.
-bool polygon_at(int32_t x, int32_t y, int layer, trc_handle* out) {
-  struct find {
-    int32_t x, y;
-    trc_handle* out;
-    bool found;
-  } f{x, y, out, false};
-  trc_for_each(
-      layer, TRC_POLY,
-      [](trc_handle* h, void* context) {
-        auto* ff = static_cast<find*>(context);
-        if (ff->found) return 0;
-        const auto* p = static_cast<const trc_poly*>(h->rec);
-        if (p->outline && pnt_in_poly(ff->x, ff->y, p->outline)) {
-          *ff->out = *h;
-          ff->found = true;
-        }
-        return 0;
-      },
-      &f);
-  return f.found;
-}
-
-}  // namespace
-
 int poly_update_all() {
   int count = 0;
   trc_for_each_interruptible(
@@ -70,13 +42,14 @@ int poly_update_all() {
   for (;;) {
     int32_t x, y;
     if (get_point(MSG_REFILL_PICK_POLYGON, &x, &y) == POINT_CANCEL) break;
-    trc_handle h{};
-    if (!polygon_at(x, y, route_layer_1, &h)) {
+    trc_handle* h = poly_at_point(x, y, route_layer_1);
+    if (!h) {
       show_error(ERR_NO_POLYGON_HERE);
       continue;
     }
     edit_scope record;
-    poly_refill(&h);
+    poly_refill(h);
+    trc_handle_free(h);
     design_changed(OBJ_TRC);
     record.commit();
     redraw_screen();
