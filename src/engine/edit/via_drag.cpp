@@ -6,6 +6,7 @@
 // execution then runs inside one level of the edit record, so a step that
 // fails late (a join the store refuses) leaves the design as before.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,6 +76,7 @@ struct relay_item {
   int flags;
   int32_t a;  // straight kinds: the constant coordinate of its line
   int32_t lo, hi;  // straight kinds: its extent along the line (diagonals: the other key)
+  int32_t bx1, by1, bx2, by2;  // the box of the whole trace object
 };
 
 std::vector<relay_item> relay_collect(const pad_handle* pad, int layer) {
@@ -90,9 +92,11 @@ std::vector<relay_item> relay_collect(const pad_handle* pad, int layer) {
     it.code = c->trc->rec->code & 63;
     it.flags = c->trc->rec->flags;
     it.a = c->trc->a;
-    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    int32_t x1 = c->x, y1 = c->y, x2 = c->x, y2 = c->y;
+    trc_seg_ends(c->trc, &x1, &y1, &x2, &y2);
+    it.bx1 = std::min(x1, x2), it.by1 = std::min(y1, y2);
+    it.bx2 = std::max(x1, x2), it.by2 = std::max(y1, y2);
     if (it.kind & TRC_STRAIGHT) {
-      trc_seg_ends(c->trc, &x1, &y1, &x2, &y2);
       int32_t k1 = x1, k2 = x2;
       if (it.kind == TRC_VER) k1 = y1, k2 = y2;
       if (it.kind == TRC_D45) k1 = x1 + y1, k2 = x2 + y2;
@@ -276,7 +280,10 @@ int plan_target(pad_handle* v, point* t, pad_handle** join) {
   pad_handle_copy(&w, v);
   if (!pad_remove(&w)) return 0;
   int result = 0;
-  if (drc_check_via(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask,
+  // A pad or via at T itself is a join target even when the check, which
+  // lets a via of the net sit on it, passes: two records cannot share T.
+  if (!pad_exists_at(t->x, t->y) &&
+      drc_check_via(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask,
                     v->pad->via_type, 0)) {
     result = 1;
   } else {
@@ -307,6 +314,19 @@ void via_take_out(const pad_handle* v) {
   pad_remove(owned);
   pad_handle_free(owned);
   area_touch_up(x, y, x, y);
+}
+
+// Draws again the box over the old and new places and every touch point:
+// what was erased there took pixels off its neighbours.
+void touch_up(const std::vector<relay_item>& items, point from, point to) {
+  int32_t x1 = std::min(from.x, to.x), y1 = std::min(from.y, to.y);
+  int32_t x2 = std::max(from.x, to.x), y2 = std::max(from.y, to.y);
+  // A trimmed free end may reach as far as the trace object did.
+  for (const relay_item& it : items) {
+    x1 = std::min(x1, it.bx1), y1 = std::min(y1, it.by1);
+    x2 = std::max(x2, it.bx2), y2 = std::max(y2, it.by2);
+  }
+  area_touch_up(x1, y1, x2, y2);
 }
 
 // Nesting of via drags: the outermost one borrows the re-lay mark.
@@ -356,12 +376,12 @@ int pad_relay_test(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, in
 }
 
 int pad_relay(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
-  (void)x0;
-  (void)y0;
   if (!pad || !pad->pad) return 0;
   drag_switch on;
   edit_scope record;
-  if (!relay_items(relay_collect(pad, layer), {x1, y1}, true)) return 0;
+  const std::vector<relay_item> items = relay_collect(pad, layer);
+  if (!relay_items(items, {x1, y1}, true)) return 0;
+  touch_up(items, {x0, y0}, {x1, y1});
   record.commit();
   return 1;
 }
@@ -377,8 +397,6 @@ int via_relay_test(const pad_handle* via, int32_t x0, int32_t y0, int32_t x1, in
 
 int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int32_t x0, int32_t y0,
                    int32_t x1, int32_t y1) {
-  (void)x0;
-  (void)y0;
   if (!via || !via->pad) return 0;
   drag_switch on;
   edit_scope record;
@@ -418,6 +436,8 @@ int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int3
   pad_flags_set(&carrier, carrier.pad->flags & ~PAD_VIA_RELAY);
   if (!relaid) return 0;
   if (is_free_via(&carrier) && pad_conn_count(&carrier) < 2) via_take_out(&carrier);
+  // What was erased took pixels off its neighbours: the area is drawn again.
+  touch_up(items, {x0, y0}, {x1, y1});
   design_changed(OBJ_TRC | OBJ_PAD);
   gfx_flush();
   record.commit();
@@ -441,7 +461,6 @@ int via_drag_test(pad_handle* via, int32_t x, int32_t y) {
 int via_drag(pad_handle* via, int32_t x, int32_t y) {
   if (!via || !via->pad || via->pad->cmp) return 0;
   drag_switch on;
-  edit_scope record;
   const bool outermost = via_drag_depth == 0;
   ++via_drag_depth;
   struct depth_guard {
@@ -455,15 +474,16 @@ int via_drag(pad_handle* via, int32_t x, int32_t y) {
   bool unshift = false;
   point t = drag_target(via, x, y, &unshift);
   if (t.x == via->x && t.y == via->y) return 0;
-  if (unshift) pad_flags_set(via, via->pad->flags & ~PAD_SHIFT_MASK);
+  // The plan stores nothing; only the execution opens the record.
   pad_handle* join = nullptr;
   const int plan = plan_target(via, &t, &join);
   int result = 0;
   if (plan && via_relay_test(via, via->x, via->y, t.x, t.y)) {
+    edit_scope record;
+    if (unshift) pad_flags_set(via, via->pad->flags & ~PAD_SHIFT_MASK);
     result = via_relay_move(via, join, t.x, t.y, via->x, via->y, t.x, t.y);
+    if (result) record.commit();
   }
   pad_handle_free(join);
-  if (!result) return 0;
-  record.commit();
-  return 1;
+  return result;
 }
