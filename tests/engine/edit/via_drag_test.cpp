@@ -444,9 +444,10 @@ TEST_P(ViaDragRandom, NoViolationNoLostConnectionNoBitLeft) {
 
 // The screen after every drag equals a fresh redraw (no batch check runs
 // here: it changes what a redraw shows).
-TEST_P(ViaDragRandom, TheScreenFollowsEveryDrag) {
+class ViaDragScreen : public ViaDrag, public ::testing::WithParamInterface<random_case> {};
+
+TEST_P(ViaDragScreen, TheScreenFollowsEveryDrag) {
   const random_case c = GetParam();
-  if (c.seed > 5) GTEST_SKIP() << "five boards of each layer count suffice";
   random_via_board(c.seed, c.layers);
   std::mt19937 rng(c.seed + 100);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -477,11 +478,17 @@ std::vector<random_case> random_cases() {
   return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, ViaDragRandom, ::testing::ValuesIn(random_cases()),
-                         [](const ::testing::TestParamInfo<random_case>& i) {
-                           return "L" + std::to_string(i.param.layers) + "_seed" +
-                                  std::to_string(i.param.seed);
-                         });
+std::string case_name(const ::testing::TestParamInfo<random_case>& i) {
+  return "L" + std::to_string(i.param.layers) + "_seed" + std::to_string(i.param.seed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ViaDragRandom, ::testing::ValuesIn(random_cases()), case_name);
+INSTANTIATE_TEST_SUITE_P(Seeds, ViaDragScreen,
+                         ::testing::Values(random_case{1, 2}, random_case{2, 2}, random_case{3, 2},
+                                           random_case{4, 2}, random_case{5, 2}, random_case{1, 4},
+                                           random_case{2, 4}, random_case{3, 4}, random_case{4, 4},
+                                           random_case{5, 4}),
+                         case_name);
 
 }  // namespace
 }  // namespace zt
