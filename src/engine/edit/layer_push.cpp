@@ -66,10 +66,17 @@ uint32_t design_layers() {
   return num_layers >= 32 ? LAYER_MASK_ALL : ((1u << static_cast<uint32_t>(num_layers)) - 1u);
 }
 
-// A via of the type and code at (x, y) plus the shift, tested.
+// A via of the type and code at (x, y) plus the shift, tested. A via never
+// goes onto a component pad: the check lets a via of the pad's net sit
+// inside it, but the stretch must end beside a pad that the target layer
+// does not reach, or the pad would lose its connection.
 bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift) {
   int32_t dx = 0, dy = 0;
   if (shift && !via_shift_offset(shift, &dx, &dy, code)) dx = dy = 0;
+  pad_handle* under = pad_find_near(x + dx, y + dy, search_margin, 0);
+  const bool on_pad = under && under->pad && under->pad->cmp;
+  pad_handle_free(under);
+  if (on_pad) return false;
   return drc_check_via(x + dx, y + dy, net, code, 0, via_type_to_mask(type) & design_layers(),
                        type, 0) != 0;
 }
@@ -368,6 +375,9 @@ int layer_push_apply(const trc_handle* segment, const contact_rec* pad_contacts,
     }
   }
   trc_handle_free(n);
+  // What the retracing and the via changes erased took pixels off the
+  // neighbours: the segment's whole extent is drawn again.
+  if (ok) area_touch_up(std::min(tx1, tx2), std::min(ty1, ty2), std::max(tx1, tx2), std::max(ty1, ty2));
   return ok ? 1 : 0;
 }
 

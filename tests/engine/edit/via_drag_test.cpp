@@ -21,44 +21,12 @@
 #include "engine/edit/via_edit.h"
 #include "host/evq.h"
 #include "trace_bulk_fixture.h"
-#include "via_findings.h"
+#include "via_test_boards.h"
 
 namespace zt {
 namespace {
 
 using strings = std::vector<std::string>;
-
-// The vias and pads as "(x,y) c<code> t<type> m<mask> f<flags> N<net>", sorted.
-strings pads_now() {
-  strings out;
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        auto* o = static_cast<strings*>(context);
-        const pad_rec* p = h->pad;
-        o->push_back("(" + std::to_string(h->x) + "," + std::to_string(h->y) + ") c" +
-                     std::to_string(p->code) + " t" + std::to_string(p->via_type) + " m" +
-                     std::to_string(p->mask) + " f" + std::to_string(p->flags) + " N" +
-                     std::to_string(p->net) + (p->cmp ? " pad" : " via"));
-        return 0;
-      },
-      &out);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-// Four layers with the spans {0, 1}, {2, 3}, {0, 3} (types 0, 1, 2) and the
-// via codes 248 (half the stack) beside 240.
-void four_layers() {
-  check_tech(4);
-  int error = 0, position = 0;
-  ASSERT_EQ(layer_pairs_parse("((|)+(|))", &error, &position), 1);
-  via_spans_restore();
-  std::strcpy(layer_stack_text, "((|)+(|))");
-  layer_count_prev = 4;
-  for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][248] = pad_shape_tab[g][VIA];
-  drill_tab->radius[248] = 8;
-  tech_changed();
-}
 
 class ViaDrag : public TraceBulk {
  protected:
@@ -356,11 +324,6 @@ TEST_F(ViaDrag, AMovedPadTakesItsTracesAlong) {
 
 // ---- Seeded random boards ----------------------------------------------------------
 
-struct random_case {
-  uint32_t seed;
-  int layers;
-};
-
 class ViaDragRandom : public ViaDrag, public ::testing::WithParamInterface<random_case> {};
 
 std::vector<pad_handle> vias_now() {
@@ -372,34 +335,6 @@ std::vector<pad_handle> vias_now() {
       },
       &out);
   return out;
-}
-
-// Pads, vias and L-shaped traces of four nets; on four layers every other
-// trace goes to an inner layer, and the vias span the whole stack.
-void random_via_board(uint32_t seed, int layers) {
-  if (layers == 4) four_layers();
-  random_conn_board(seed, 30, 40);
-  if (layers != 4) return;
-  std::mt19937 rng(seed * 7 + 1);
-  std::vector<trc_handle> moves;
-  trc_for_each(
-      0, TRC_STRAIGHT,
-      [](trc_handle* h, void* context) {
-        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
-        return 0;
-      },
-      &moves);
-  for (size_t i = 0; i < moves.size(); i += 2) {
-    trc_handle& h = moves[i];
-    int32_t x1, y1, x2, y2;
-    trc_seg_ends(&h, &x1, &y1, &x2, &y2);
-    const uint32_t net = h.rec->net;
-    const int code = h.rec->code;
-    trc_handle* copy = trc_handle_copy(trc_handle_new(), &h);
-    trc_remove(copy);
-    trc_handle_free(copy);
-    trc_insert_seg(x1, y1, x2, y2, 3 + static_cast<int>(rng() % 2), net, code, 0);
-  }
 }
 
 TEST_P(ViaDragRandom, NoViolationNoLostConnectionNoBitLeft) {
@@ -467,6 +402,10 @@ TEST_P(ViaDragScreen, TheScreenFollowsEveryDrag) {
                                       << ty << ")\n"
                                       << before << "----\n"
                                       << dump();
+    } else {
+      // A drag refused after it began was rolled back, and the rollback
+      // asked the front end for a full redraw: the view repaints.
+      ui.paint();
     }
   }
 }
@@ -476,10 +415,6 @@ std::vector<random_case> random_cases() {
   for (uint32_t s = 1; s <= 30; ++s) out.push_back({s, 2});
   for (uint32_t s = 1; s <= 20; ++s) out.push_back({s, 4});
   return out;
-}
-
-std::string case_name(const ::testing::TestParamInfo<random_case>& i) {
-  return "L" + std::to_string(i.param.layers) + "_seed" + std::to_string(i.param.seed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ViaDragRandom, ::testing::ValuesIn(random_cases()), case_name);
