@@ -96,8 +96,8 @@ void BM_ViaDragStep5000(benchmark::State& state) {
   }
   const std::string dump = dump_copper() + dump_pads();
   char label[128];
-  std::snprintf(label, sizeof label, "vias=%zu moved=%d which=%016llx dump=%016llx",
-                b.vias.size(), count, static_cast<unsigned long long>(which),
+  std::snprintf(label, sizeof label, "vias=%zu moved=%d which=%016llx dump=%016llx", b.vias.size(),
+                count, static_cast<unsigned long long>(which),
                 static_cast<unsigned long long>(fnv(dump)));
   state.SetLabel(label);
 }

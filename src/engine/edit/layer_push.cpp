@@ -77,15 +77,15 @@ bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift)
   const bool on_pad = under && under->pad && under->pad->cmp;
   pad_handle_free(under);
   if (on_pad) return false;
-  return drc_check_via(x + dx, y + dy, net, code, 0, via_type_to_mask(type) & design_layers(),
-                       type, 0) != 0;
+  return drc_check_via(x + dx, y + dy, net, code, 0, via_type_to_mask(type) & design_layers(), type,
+                       0) != 0;
 }
 
 // The grid snap of a free extent (fx1, fy1)-(fx2, fy2) of the segment
 // (sx1, sy1)-(sx2, sy2): an end that is not the segment's own and lies off
 // the grid moves inwards to the nearest grid line.
-void layer_push_snap(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t* fx1,
-                     int32_t* fy1, int32_t* fx2, int32_t* fy2, int grid) {
+void layer_push_snap(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t* fx1, int32_t* fy1,
+                     int32_t* fx2, int32_t* fy2, int grid) {
   if (grid <= 0) return;
   auto up = [grid](int32_t v) {
     const int32_t r = v % grid;
@@ -262,8 +262,8 @@ namespace {
 bool via_place(int32_t x, int32_t y, uint32_t net, int code, int type, int shift) {
   int32_t dx = 0, dy = 0;
   if (shift) via_shift_offset(shift, &dx, &dy, code);
-  pad_handle* v = pad_new(x + dx, y + dy, nullptr, net, code, 0, shift, type, LAYER_MASK_ALL,
-                          PAD_PIN_NONE);
+  pad_handle* v =
+      pad_new(x + dx, y + dy, nullptr, net, code, 0, shift, type, LAYER_MASK_ALL, PAD_PIN_NONE);
   if (!v) return false;
   pad_draw(v);
   return true;
@@ -341,7 +341,8 @@ int layer_push_apply(const trc_handle* segment, const contact_rec* pad_contacts,
       const int vt = via_mask_to_type((connected | layer_bit(to)) & design_layers());
       if (vt >= 0) {
         const uint32_t mask = via_type_to_mask(vt) & design_layers();
-        const int vcode = (v->pad->via_type & PAD_CODE_LOCKED) ? v->pad->code : via_default_shape(vt);
+        const int vcode =
+            (v->pad->via_type & PAD_CODE_LOCKED) ? v->pad->code : via_default_shape(vt);
         if (mask != v->pad->mask || vcode != v->pad->code) {
           pad_handle w;
           pad_handle_copy(&w, v);
@@ -377,7 +378,8 @@ int layer_push_apply(const trc_handle* segment, const contact_rec* pad_contacts,
   trc_handle_free(n);
   // What the retracing and the via changes erased took pixels off the
   // neighbours: the segment's whole extent is drawn again.
-  if (ok) area_touch_up(std::min(tx1, tx2), std::min(ty1, ty2), std::max(tx1, tx2), std::max(ty1, ty2));
+  if (ok)
+    area_touch_up(std::min(tx1, tx2), std::min(ty1, ty2), std::max(tx1, tx2), std::max(ty1, ty2));
   return ok ? 1 : 0;
 }
 

@@ -74,7 +74,7 @@ struct relay_item {
   uint32_t net;
   int code;
   int flags;
-  int32_t a;  // straight kinds: the constant coordinate of its line
+  int32_t a;       // straight kinds: the constant coordinate of its line
   int32_t lo, hi;  // straight kinds: its extent along the line (diagonals: the other key)
   int32_t bx1, by1, bx2, by2;  // the box of the whole trace object
 };
@@ -282,9 +282,8 @@ int plan_target(pad_handle* v, point* t, pad_handle** join) {
   int result = 0;
   // A pad or via at T itself is a join target even when the check, which
   // lets a via of the net sit on it, passes: two records cannot share T.
-  if (!pad_exists_at(t->x, t->y) &&
-      drc_check_via(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask,
-                    v->pad->via_type, 0)) {
+  if (!pad_exists_at(t->x, t->y) && drc_check_via(t->x, t->y, v->pad->net, v->pad->code,
+                                                  v->pad->rot, v->pad->mask, v->pad->via_type, 0)) {
     result = 1;
   } else {
     pad_handle* p = pad_find_near(t->x, t->y, search_margin, 0);
@@ -335,8 +334,8 @@ int via_drag_depth = 0;
 }  // namespace
 
 int via_default_shape(int type) {
-  if (type < 0 || type >= VIA_TYPES || via_spans[static_cast<size_t>(type)].from == LAYER_SPAN_END ||
-      num_layers <= 0) {
+  if (type < 0 || type >= VIA_TYPES ||
+      via_spans[static_cast<size_t>(type)].from == LAYER_SPAN_END || num_layers <= 0) {
     return PAD_CODE_VIA;
   }
   const layer_span s = via_spans[static_cast<size_t>(type)];
@@ -409,7 +408,8 @@ int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int3
   }
   pad_handle carrier;
   if (join) {
-    if (is_free_via(join) && (join->pad->mask & via->pad->mask) != (via->pad->mask & design_layers())) {
+    if (is_free_via(join) &&
+        (join->pad->mask & via->pad->mask) != (via->pad->mask & design_layers())) {
       int type = 0, code = 0;
       uint32_t mask = 0;
       if (!widened(join, via->pad->mask, &type, &code, &mask)) return 0;

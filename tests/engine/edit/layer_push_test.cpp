@@ -3,6 +3,8 @@
 // via on the segment that becomes useless or is widened, four layers (the
 // via codes of the spans), the planning steps, refusals that leave the
 // design as it was, and seeded random pushes against the editing oracles.
+#include "engine/edit/layer_push.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -16,7 +18,6 @@
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/layer_push.h"
 #include "engine/edit/via_edit.h"
 #include "trace_bulk_fixture.h"
 #include "via_test_boards.h"
@@ -72,8 +73,9 @@ TEST_F(LayerPush, TheStretchEndsWhereTheTargetLayerIsTaken) {
   // a via joins the two layers there.
   EXPECT_EQ(pieces(), (strings{"L1 N1 (240,0)-(600,0)", "L2 N1 (-600,0)-(240,0)",
                                "L2 N2 (300,-300)-(300,300)"}));
-  EXPECT_EQ(pads_now(), (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(240,0) c240 t0 m3 f0 N1 via",
-                                 "(600,0) c1 t0 m4294967295 f0 N1 pad"}));
+  EXPECT_EQ(pads_now(),
+            (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(240,0) c240 t0 m3 f0 N1 via",
+                     "(600,0) c1 t0 m4294967295 f0 N1 pad"}));
   EXPECT_EQ(screen_check(ui), "");
 }
 
@@ -200,7 +202,6 @@ TEST_F(LayerPush, Refusals) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
-
 // ---- Seeded random boards ----------------------------------------------------------
 
 class LayerPushRandom : public LayerPush, public ::testing::WithParamInterface<random_case> {};
@@ -225,8 +226,8 @@ bool random_pick(std::mt19937& rng, pick* out) {
   const trc_handle& h = segs[rng() % segs.size()];
   int32_t x1, y1, x2, y2;
   trc_seg_ends(&h, &x1, &y1, &x2, &y2);
-  const int64_t steps = std::max<int64_t>(1, std::max(std::llabs(int64_t(x2) - x1),
-                                                       std::llabs(int64_t(y2) - y1)));
+  const int64_t steps =
+      std::max<int64_t>(1, std::max(std::llabs(int64_t(x2) - x1), std::llabs(int64_t(y2) - y1)));
   const int64_t k = static_cast<int64_t>(rng() % static_cast<uint64_t>(steps + 1));
   out->x = static_cast<int32_t>(x1 + (int64_t(x2) - x1) * k / steps);
   out->y = static_cast<int32_t>(y1 + (int64_t(y2) - y1) * k / steps);

@@ -63,8 +63,8 @@ TEST(ViaDefaultShape, TheWiderTheSpanTheLowerTheCode) {
   };
   const row rows[] = {
       {2, "(|)", 0, 240},
-      {6, "((|)+|+(|))", 0, 251},           // 2 of 6: 256 - (64 / 6) / 2
-      {6, "((|)+|+(|))", 2, 240},           // through
+      {6, "((|)+|+(|))", 0, 251},  // 2 of 6: 256 - (64 / 6) / 2
+      {6, "((|)+|+(|))", 2, 240},  // through
       {8, "(|+|+|+|)", 0, 240},
   };
   for (const row& r : rows) {
@@ -95,9 +95,9 @@ TEST_F(ViaDrag, TheTracesFollowTheVia) {
   // layer 2 is trimmed back to the new corner.
   EXPECT_EQ(pieces(), (strings{"L1 N1 (-600,0)-(120,0)", "L1 N1 (120,0)-(120,60)",
                                "L2 N1 (0,60)-(0,600)", "L2 N1 (0,60)-(120,60)"}));
-  EXPECT_EQ(pads_now(), (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad",
-                                 "(0,600) c1 t0 m4294967295 f0 N1 pad",
-                                 "(120,60) c240 t0 m3 f0 N1 via"}));
+  EXPECT_EQ(pads_now(),
+            (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(0,600) c1 t0 m4294967295 f0 N1 pad",
+                     "(120,60) c240 t0 m3 f0 N1 via"}));
   EXPECT_EQ(conn_dirty, 1);
   EXPECT_EQ(trc_drag_active(), 0);
   EXPECT_EQ(joinable_pairs(), "");
@@ -129,9 +129,11 @@ TEST_F(ViaDrag, AHorizontalTraceEndGoesAlongItsLineFirstAndTurnsFirstWhenThatIsB
     strings layer1;
   };
   const row rows[] = {
-      {"clear: along the line, then up", false,
+      {"clear: along the line, then up",
+       false,
        {"L1 N1 (-600,0)-(300,0)", "L1 N1 (300,0)-(300,240)"}},
-      {"a trace of net 2 across the line: up first, then across", true,
+      {"a trace of net 2 across the line: up first, then across",
+       true,
        {"L1 N1 (-600,0)-(0,0)", "L1 N1 (0,0)-(0,240)", "L1 N1 (0,240)-(300,240)"}},
   };
   for (const row& r : rows) {
@@ -163,9 +165,11 @@ TEST_F(ViaDrag, AShiftedViaLosesItsShiftOnACoarseGridAndKeepsItOnAFineOne) {
     strings copper;
   };
   const row rows[] = {
-      {60, "(120,0) c240 t0 m3 f0 N1 via",
+      {60,
+       "(120,0) c240 t0 m3 f0 N1 via",
        {"L1 N1 (-600,0)-(120,0)", "L2 N1 (0,0)-(0,600)", "L2 N1 (0,0)-(120,0)"}},
-      {30, "(134,14) c240 t0 m3 f1 N1 via",
+      {30,
+       "(134,14) c240 t0 m3 f1 N1 via",
        // Layer 1 already passes through the via's copper at y = 0; the
        // free ends inside the via are trimmed back.
        {"L1 N1 (-600,0)-(134,0)", "L2 N1 (0,14)-(0,600)", "L2 N1 (0,14)-(120,14)"}},
@@ -223,10 +227,9 @@ TEST_F(ViaDrag, ADragOntoAViaOfTheNetWidensItAndRemovesTheDraggedVia) {
   pad_handle_free(v);
   pad_handle_free(p);
   // One via left, over the whole stack with its default code.
-  EXPECT_EQ(pads_now(), (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad",
-                                 "(0,-600) c1 t0 m4294967295 f0 N1 pad",
-                                 "(300,0) c240 t2 m15 f0 N1 via",
-                                 "(300,600) c1 t0 m4294967295 f0 N1 pad"}));
+  EXPECT_EQ(pads_now(),
+            (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(0,-600) c1 t0 m4294967295 f0 N1 pad",
+                     "(300,0) c240 t2 m15 f0 N1 via", "(300,600) c1 t0 m4294967295 f0 N1 pad"}));
   EXPECT_EQ(pieces(), (strings{"L1 N1 (-600,0)-(300,0)", "L2 N1 (300,0)-(300,600)",
                                "L4 N1 (0,-600)-(0,0)", "L4 N1 (0,0)-(300,0)"}));
   EXPECT_EQ(screen_check(ui), "");
@@ -264,11 +267,11 @@ TEST_F(ViaDrag, WideningIsRefusedForAnotherNetAComponentPadOrNoRoom) {
 
 TEST_F(ViaDrag, DeletingUnusedViasKeepsEveryViaConnectedOnALayer) {
   b.net(1).pad(-600, 0, fake_cmp(0), 0, TH);
-  b.on(1).seg(-600, 0, 0, 0).via(0, 0, VIA);  // connected on layer 1
+  b.on(1).seg(-600, 0, 0, 0).via(0, 0, VIA);       // connected on layer 1
   b.on(2).seg(300, 0, 300, 300).via(300, 0, VIA);  // on layer 2
-  b.via(600, 0, VIA);                        // nothing
-  b.net(2).via(900, 0, VIA);                 // nothing, another net
-  b.net(NO_NET).via(1200, 0, VIA);           // no net
+  b.via(600, 0, VIA);                              // nothing
+  b.net(2).via(900, 0, VIA);                       // nothing, another net
+  b.net(NO_NET).via(1200, 0, VIA);                 // no net
   ui.paint();
   EXPECT_EQ(via_delete_unused_net(2), 1);
   EXPECT_EQ(pads_now().size(), 5u);
@@ -296,8 +299,8 @@ TEST_F(ViaDrag, DeleteSingleViaAsksAndRefusesComponentPads) {
   EXPECT_EQ(s.count(ERR_NO_VIA_HERE), 2);
   EXPECT_TRUE(s.shown(MSG_DELETE_VIA_PICK));
   EXPECT_EQ(s.count(MSG_DELETE_MARKED_ITEM), 2);
-  EXPECT_EQ(pads_now(), (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad",
-                                 "(0,0) c240 t0 m3 f0 N1 via"}));
+  EXPECT_EQ(pads_now(),
+            (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(0,0) c240 t0 m3 f0 N1 via"}));
   EXPECT_EQ(screen_check(ui), "");
 }
 
@@ -367,7 +370,9 @@ TEST_P(ViaDragRandom, NoViolationNoLostConnectionNoBitLeft) {
       const drc_findings after = findings();
       EXPECT_EQ(moved_findings(before, after), "")
           << "via (" << v.x << "," << v.y << ") to (" << tx << "," << ty << ")\n"
-          << dump_before << "----\n" << dump() << "====\n" << after.report;
+          << dump_before << "----\n"
+          << dump() << "====\n"
+          << after.report;
     }
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
     EXPECT_LE(lines(joinable_pairs()), joinable_before);
@@ -398,10 +403,10 @@ TEST_P(ViaDragScreen, TheScreenFollowsEveryDrag) {
     const int r = via_drag(h, tx, ty);
     pad_handle_free(h);
     if (r) {
-      EXPECT_EQ(screen_check(ui), "") << "via (" << v.x << "," << v.y << ") to (" << tx << ","
-                                      << ty << ")\n"
-                                      << before << "----\n"
-                                      << dump();
+      EXPECT_EQ(screen_check(ui), "")
+          << "via (" << v.x << "," << v.y << ") to (" << tx << "," << ty << ")\n"
+          << before << "----\n"
+          << dump();
     } else {
       // A drag refused after it began was rolled back, and the rollback
       // asked the front end for a full redraw: the view repaints.

@@ -1,21 +1,20 @@
 // What the tests of the via drag and the layer push share: the pads and
 // vias as text, a four-layer stack, seeded random boards, and the clearance
-// findings a via drag or a layer push adds, for the random tests: a straight piece that already failed before and was only shortened
-// or lengthened along its own line (a trimmed free end, a trace end
-// stretched to the moved via) is reported again with new ends; it counts as
-// the old finding when it lies on the same line and overlaps it.
+// findings a via drag or a layer push adds, for the random tests: a straight piece that already
+// failed before and was only shortened or lengthened along its own line (a trimmed free end, a
+// trace end stretched to the moved via) is reported again with new ends; it counts as the old
+// finding when it lies on the same line and overlaps it.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
-
-#include <cstring>
-#include <random>
 
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
