@@ -79,6 +79,24 @@ TEST_F(LayerPush, TheStretchEndsWhereTheTargetLayerIsTaken) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+TEST_F(LayerPush, ADiagonalSegmentIsPushedAlongItsLine) {
+  b.net(1).pad(-600, -600, fake_cmp(0), 0, TH).pad(600, 600, fake_cmp(1), 0, TH);
+  b.on(1).seg(-600, -600, 600, 600);
+  b.net(2).on(2).seg(300, -300, 300, 900);  // crosses the diagonal on layer 2 at x = 300
+  ui.paint();
+  const net_groups groups = net_groups_now();
+  EXPECT_EQ(push(0, 10, 1), 1);
+  strings net1;
+  for (const std::string& p : pieces())
+    if (p.find(" N1 ") != std::string::npos) net1.push_back(p);
+  EXPECT_EQ(net1, (strings{"L1 N1 (240,240)-(600,600)", "L2 N1 (-600,-600)-(240,240)"}));
+  const strings p = pads_now();
+  EXPECT_NE(std::find(p.begin(), p.end(), "(240,240) c240 t0 m3 f0 N1 via"), p.end())
+      << ::testing::PrintToString(p);
+  EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 TEST_F(LayerPush, NextToASurfacePadTheStretchStopsWhereAViaFits) {
   b.net(1).pad(-600, 0, fake_cmp(0), 0, SMD, 0, layer_bit(1)).pad(600, 0, fake_cmp(1), 0, TH);
   b.on(1).seg(-600, 0, 600, 0);

@@ -154,6 +154,39 @@ TEST_F(ViaDrag, AHorizontalTraceEndGoesAlongItsLineFirstAndTurnsFirstWhenThatIsB
   }
 }
 
+TEST_F(ViaDrag, ADiagonalTraceEndGoesAlongItsLineThenStraight) {
+  struct row {
+    const char* what;
+    int32_t tx, ty;
+    strings layer1;
+  };
+  const row rows[] = {
+      // T above the trace's line: along the line to T's y, then across.
+      {"above the line", 120, 60, {"L1 N1 (-600,-600)-(60,60)", "L1 N1 (60,60)-(120,60)"}},
+      // T below it: along the line to T's x, then up.
+      {"below the line", 120, 240, {"L1 N1 (-600,-600)-(120,120)", "L1 N1 (120,120)-(120,240)"}},
+      // A move along the trace's own diagonal: one piece.
+      {"along the diagonal", 180, 180, {"L1 N1 (-600,-600)-(180,180)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    b.net(1).pad(-600, -600, fake_cmp(0), 0, TH).pad(0, 600, fake_cmp(1), 0, TH);
+    b.on(1).seg(-600, -600, 0, 0).on(2).seg(0, 0, 0, 600).via(0, 0, VIA);
+    ui.paint();
+    const net_groups groups = net_groups_now();
+    ASSERT_EQ(drag(0, 0, r.tx, r.ty), 1);
+    strings l1;
+    for (const std::string& p : pieces())
+      if (p.rfind("L1 ", 0) == 0) l1.push_back(p);
+    EXPECT_EQ(l1, r.layer1);
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_EQ(joinable_pairs(), "");
+    EXPECT_EQ(screen_check(ui), "");
+  }
+}
+
 TEST_F(ViaDrag, AShiftedViaLosesItsShiftOnACoarseGridAndKeepsItOnAFineOne) {
   int32_t dx = 0, dy = 0;
   ASSERT_EQ(via_shift_offset(1, &dx, &dy, VIA), 1);
