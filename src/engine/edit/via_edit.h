@@ -1,7 +1,8 @@
 // Vias: dragging a via with its traces, widening a via to serve a join, and
 // removing vias that connect nothing.
 //
-// Declared here; the bodies come with the via commands themselves.
+// Bodies: engine/edit/via_drag.cpp (drag, widening, re-laying, the default
+// via code) and engine/edit/via_remove.cpp (removal).
 #pragma once
 
 #include <cstdint>
