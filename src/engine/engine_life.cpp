@@ -7,6 +7,7 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
 #include "engine/db/cnode.h"
 #include "engine/db/contacts.h"
 #include "engine/db/debuglog.h"
@@ -29,6 +30,7 @@
 #include "engine/edit/poly_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/trim.h"
+#include "engine/edit/via_edit.h"
 #include "engine/files/ddf_write.h"
 #include "engine/files/design_io.h"
 #include "engine/files/report.h"
@@ -156,6 +158,17 @@ void file_readers_register() {
 void trim_cut_register() { trim_cut_along_set(trc_join_along); }
 void trim_cut_unregister() { trim_cut_along_set(nullptr); }
 
+// Component pads that move take the traces attached to them along, as a
+// dragged via does.
+int pad_relay_test_moved(const pad_handle* from, const pad_handle* to, int layer) {
+  return pad_relay_test(from, from->x, from->y, to->x, to->y, layer);
+}
+void pad_relay_moved(const pad_handle* from, const pad_handle* to, int layer) {
+  pad_relay(from, from->x, from->y, to->x, to->y, layer);
+}
+void pad_relay_register() { pad_relay_hooks_set({pad_relay_test_moved, pad_relay_moved}); }
+void pad_relay_unregister() { pad_relay_hooks_set({}); }
+
 // The design files empty the design and make a new one through these.
 void design_life_register() { design_life_hooks_set({design_clear, design_new}); }
 
@@ -177,6 +190,7 @@ const life_step connect_steps[] = {
     {"file_readers_register", file_readers_register},
     {"trim_cut_register", trim_cut_register},
     {"poly_edit_connect", poly_edit_connect},
+    {"pad_relay_register", pad_relay_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -242,6 +256,7 @@ const life_step exit_steps[] = {
     {"shape_work_free", shape_work_free},
     {"stat_free", stat_free},
     {"trim_cut_unregister", trim_cut_unregister},
+    {"pad_relay_unregister", pad_relay_unregister},
     {"status_sink_disconnect", status_sink_disconnect},
 };
 

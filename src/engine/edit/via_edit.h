@@ -1,7 +1,8 @@
 // Vias: dragging a via with its traces, widening a via to serve a join, and
 // removing vias that connect nothing.
 //
-// Declared here; the bodies come with the via commands themselves.
+// Bodies: engine/edit/via_drag.cpp (drag, widening, re-laying, the default
+// via code) and engine/edit/via_remove.cpp (removal).
 #pragma once
 
 #include <cstdint>
@@ -41,3 +42,21 @@ int pad_relay(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, int32_t
 // The default via pad code (240..255) of a via type: the wider its span of
 // the stack, the lower the code.
 int via_default_shape(int type);
+
+// The inner steps of via_drag. via_relay_test: the trial of re-laying, on
+// every layer of the via's mask, the traces attached to it from (x0, y0) to
+// (x1, y1) (1 when all can follow). via_relay_move: the execution: the via
+// joins `join` (widened when it must be; the dragged via is then removed and
+// its handle must not be used again) or, without one, moves to (x, y); its
+// traces are re-laid to (x1, y1) and a free via left connected on fewer than
+// two layers is removed. 1 done, 0 not (the design as before).
+int via_relay_test(const pad_handle* via, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int32_t x0, int32_t y0,
+                   int32_t x1, int32_t y1);
+
+// via_delete_unused for the vias of one net only. Returns the number removed.
+int via_delete_unused_net(uint32_t net);
+
+// Takes the via (not a component pad) out of the store and off the screen
+// and marks the design changed: 1, or 0 when it is no stored via.
+int via_remove(const pad_handle* via);

@@ -1,0 +1,152 @@
+// What the tests of the via drag and the layer push share: the pads and
+// vias as text, a four-layer stack, seeded random boards, and the clearance
+// findings a via drag or a layer push adds, for the random tests: a straight piece that already
+// failed before and was only shortened or lengthened along its own line (a trimmed free end, a
+// trace end stretched to the moved via) is reported again with new ends; it counts as the old
+// finding when it lies on the same line and overlaps it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "support/engine/check_boards.h"
+#include "support/engine/edit_oracles.h"
+
+namespace zt {
+
+// The pads and vias as "(x,y) c<code> t<type> m<mask> f<flags> N<net>
+// via|pad", sorted.
+inline std::vector<std::string> pads_now() {
+  std::vector<std::string> out;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        auto* o = static_cast<std::vector<std::string>*>(context);
+        const pad_rec* p = h->pad;
+        o->push_back("(" + std::to_string(h->x) + "," + std::to_string(h->y) + ") c" +
+                     std::to_string(p->code) + " t" + std::to_string(p->via_type) + " m" +
+                     std::to_string(p->mask) + " f" + std::to_string(p->flags) + " N" +
+                     std::to_string(p->net) + (p->cmp ? " pad" : " via"));
+        return 0;
+      },
+      &out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Four layers with the spans {0, 1}, {2, 3}, {0, 3} (types 0, 1, 2: layers
+// 1 and 4, layers 3 and 2, all) and the via code 248 beside 240.
+inline void four_layers() {
+  check_tech(4);
+  int error = 0, position = 0;
+  EXPECT_EQ(layer_pairs_parse("((|)+(|))", &error, &position), 1);
+  via_spans_restore();
+  std::strcpy(layer_stack_text, "((|)+(|))");
+  layer_count_prev = 4;
+  for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][248] = pad_shape_tab[g][VIA];
+  drill_tab->radius[248] = 8;
+  tech_changed();
+}
+
+// Pads, vias and L-shaped traces of four nets (random_conn_board); on four
+// layers every other straight piece moves to an inner layer, and the vias
+// span the whole stack.
+inline void random_via_board(uint32_t seed, int layers) {
+  if (layers == 4) four_layers();
+  random_conn_board(seed, 30, 40);
+  if (layers != 4) return;
+  std::mt19937 rng(seed * 7 + 1);
+  std::vector<trc_handle> moves;
+  trc_for_each(
+      0, TRC_STRAIGHT,
+      [](trc_handle* h, void* context) {
+        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &moves);
+  for (size_t i = 0; i < moves.size(); i += 2) {
+    trc_handle& h = moves[i];
+    int32_t x1, y1, x2, y2;
+    trc_seg_ends(&h, &x1, &y1, &x2, &y2);
+    const uint32_t net = h.rec->net;
+    const int code = h.rec->code;
+    trc_handle* copy = trc_handle_copy(trc_handle_new(), &h);
+    trc_remove(copy);
+    trc_handle_free(copy);
+    trc_insert_seg(x1, y1, x2, y2, 3 + static_cast<int>(rng() % 2), net, code, 0);
+  }
+}
+
+// A seeded random case: the seed and the layer count.
+struct random_case {
+  uint32_t seed;
+  int layers;
+};
+inline std::string case_name(const ::testing::TestParamInfo<random_case>& i) {
+  return "L" + std::to_string(i.param.layers) + "_seed" + std::to_string(i.param.seed);
+}
+
+inline std::string moved_findings(const drc_findings& before, const drc_findings& after) {
+  static const std::regex item(
+      R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  struct leg {
+    std::string head;
+    char kind;
+    int64_t a1, b1, a2, b2;
+  };
+  auto parse = [&](const std::string& text, leg* l) {
+    std::smatch m;
+    if (!std::regex_match(text, m, item)) return false;
+    l->head = m[1];
+    l->kind = m[2].str()[0];
+    l->a1 = std::stoll(m[3]);
+    l->b1 = std::stoll(m[4]);
+    l->a2 = std::stoll(m[5]);
+    l->b2 = std::stoll(m[6]);
+    return true;
+  };
+  std::vector<leg> old;
+  for (const std::string& t : before.items) {
+    leg l;
+    if (parse(t, &l)) old.push_back(l);
+  }
+  std::vector<std::string> left = before.items;
+  std::string out;
+  for (const std::string& t : after.items) {
+    auto same = std::find(left.begin(), left.end(), t);
+    if (same != left.end()) {
+      left.erase(same);
+      continue;
+    }
+    leg l;
+    bool within = false;
+    if (parse(t, &l)) {
+      for (const leg& o : old) {
+        if (o.head != l.head || o.kind != l.kind) continue;
+        if (l.kind == '-')
+          within = o.b1 == l.b1 && std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
+                   std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
+        else
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
+        if (within) break;
+      }
+    }
+    if (!within) out += "new violation: " + t + "\n";
+  }
+  return out;
+}
+
+}  // namespace zt
