@@ -493,8 +493,18 @@ void pad_touch_point(const trc_handle* h, int32_t tx, int32_t ty, int32_t* x, in
   trc_nearest_pnt(h, x, y);
 }
 
+// Only copper of the pad's own net, on a layer of the pad's mask, can be
+// connected to it (trc_pad_relation answers REL_CONNECTED for nothing
+// else): the cheap test goes first, as most copper a sweep near a pad finds
+// (a pour of another net under it above all) belongs to other nets.
+bool may_connect(const trc_handle* h, const pad_rec* pad) {
+  return pad->net != NO_NET && h->rec->net == pad->net &&
+         (pad->mask & layer_bit(static_cast<int>(h->layer))) != 0;
+}
+
 int pad_list_visit(trc_handle* h, void* context) {
   auto* b = static_cast<pad_list_build*>(context);
+  if (!may_connect(h, b->pad->pad)) return 0;
   if (trc_pad_relation(h, b->pad) != REL_CONNECTED) return 0;
   int32_t x, y;
   pad_touch_point(h, b->tx, b->ty, &x, &y);
@@ -526,6 +536,7 @@ struct pad_of_trc_build {
 
 int pad_of_trc_visit(pad_handle* h, void* context) {
   auto* b = static_cast<pad_of_trc_build*>(context);
+  if (!may_connect(b->object, h->pad)) return 0;
   if (trc_pad_relation(b->object, h) != REL_CONNECTED) return 0;
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&pad_contact_pool)));
   e->x = b->diagonal ? h->x - h->y : h->x;
