@@ -93,6 +93,32 @@ int64_t contour_box_dist2(const gpoly* contour, const gbox* box) {
   return box_poly_dist2(box, contour);
 }
 
+// The box of a contour's points (from its edge index when it has one).
+struct contour_box {
+  bool any = false;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool meets(const contour_box& o) const {
+    return any && o.any && x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2;
+  }
+};
+
+contour_box contour_box_of(const gpoly* c) {
+  contour_box b;
+  if (!c || !c->pnts) return b;
+  b.any = true;
+  if (const gedge_index* ix = poly_edge_index(c)) {
+    b.x1 = ix->x1, b.y1 = ix->y1, b.x2 = ix->x2, b.y2 = ix->y2;
+    return b;
+  }
+  b.x1 = b.x2 = c->pnts->x;
+  b.y1 = b.y2 = c->pnts->y;
+  for (const gpnt* p = c->pnts->next; p; p = p->next) {
+    b.x1 = std::min(b.x1, p->x), b.x2 = std::max(b.x2, p->x);
+    b.y1 = std::min(b.y1, p->y), b.y2 = std::max(b.y2, p->y);
+  }
+  return b;
+}
+
 // Splits a stored copper polygon at (x, y); see contacts.h.
 void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   auto* p = static_cast<trc_poly*>(h->rec);
@@ -134,12 +160,20 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   }
   if (box) box_free(box);
   // Far contours that overlap a near one join it, until nothing changes.
+  // Contours meet only where their boxes (of their points) meet: the exact
+  // test runs only then.
+  std::vector<contour_box> boxes;
+  if (far_count > 0) {
+    boxes.reserve(nodes.size());
+    for (const glist* n : nodes) boxes.push_back(contour_box_of(n->item));
+  }
   for (bool moved = true; moved && far_count > 0;) {
     moved = false;
     for (size_t i = 0; i < nodes.size(); ++i) {
       if (!far[i] || !nodes[i]->item) continue;
       for (size_t j = 0; j < nodes.size(); ++j) {
         if (far[j] || !nodes[j]->item) continue;
+        if (!boxes[i].meets(boxes[j])) continue;
         if (poly_poly_dist2(nodes[i]->item, nodes[j]->item) == 0) {
           far[i] = 0;
           --far_count;
