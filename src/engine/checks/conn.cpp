@@ -179,8 +179,8 @@ struct contact_memo {
 
   uint32_t copper_number(const trc_handle& h) {
     const auto fresh = static_cast<uint32_t>(copper_objects.size());
-    const uint32_t n =
-        copper_numbers.find_or_add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h.rec)), fresh);
+    const uint32_t n = copper_numbers.find_or_add(
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h.rec)), fresh);
     if (n == fresh) {
       trc_handle copy = h;
       copy.kind = static_cast<uint8_t>(copy.kind & ~TRC_UNSTORED);

@@ -567,7 +567,8 @@ TEST_F(CnodeTest, RotationsReportAMissingChild) {
 // reach; the trees are made by every sequence of the property test, so
 // their shapes vary.
 TEST_F(CnodeTest, CursorsStepThroughTheKeysAsTheSearchesFindThem) {
-  const int32_t probes[] = {-70000, -54001, -54000, -53999, -301, -17, 0, 5, 299, 53999, 54000, 70000};
+  const int32_t probes[] = {-70000, -54001, -54000, -53999, -301,  -17,
+                            0,      5,      299,    53999,  54000, 70000};
   for (const sequence& seq : sequences()) {
     CNODE* root = nullptr;
     for (const op& o : seq.ops) {
