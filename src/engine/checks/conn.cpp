@@ -526,13 +526,14 @@ bool memo_current(const contact_memo& memo, const contact_memo::list& m) {
   return true;
 }
 
-// Fills the kept list from a contact list just built (self: the object the
-// list is of, when it is copper) and frees the contact list; before: the
-// split count when the list was begun. A list made again takes new ranges.
-void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, const trc_handle* self,
-               bool pads, uint64_t before) {
-  m.copper_at = static_cast<uint32_t>(memo.copper.size());
-  m.pads_at = static_cast<uint32_t>(memo.pads.size());
+// Fills the kept list from the handles a contact list just appended to the
+// arrays (from copper_from and pads_from on; self: the object the list is
+// of, when it is copper); before: the split count when the list was begun.
+// A list made again takes new ranges.
+void memo_take(contact_memo& memo, contact_memo::list& m, size_t copper_from, size_t pads_from,
+               const trc_handle* self, uint64_t before) {
+  m.copper_at = static_cast<uint32_t>(copper_from);
+  m.pads_at = static_cast<uint32_t>(pads_from);
   m.whole_at = static_cast<uint32_t>(memo.whole.size());
   auto note = [&memo](const trc_handle* h) {
     if ((h->kind & static_cast<uint8_t>(~TRC_UNSTORED)) == TRC_POLY && h->rec &&
@@ -540,24 +541,18 @@ void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, con
       memo.whole.push_back(h->rec);
   };
   if (self) note(self);
-  for (const contact_rec* c = list; c; c = c->next) {
-    if (c->trc) {
-      memo.copper.push_back(*c->trc);
-      memo.copper_number_of.push_back(memo.copper_number(*c->trc));
-      note(c->trc);
-    }
-    if (c->pad) {
-      memo.pads.push_back(*c->pad);
-      memo.pad_number_of.push_back(memo.pad_number(*c->pad));
-    }
+  for (size_t i = copper_from; i < memo.copper.size(); ++i) {
+    const trc_handle h = memo.copper[i];  // numbering may move the arrays
+    memo.copper_number_of.push_back(memo.copper_number(h));
+    note(&h);
   }
-  m.copper_n = static_cast<uint32_t>(memo.copper.size()) - m.copper_at;
-  m.pads_n = static_cast<uint32_t>(memo.pads.size()) - m.pads_at;
+  for (size_t i = pads_from; i < memo.pads.size(); ++i) {
+    const pad_handle h = memo.pads[i];
+    memo.pad_number_of.push_back(memo.pad_number(h));
+  }
+  m.copper_n = static_cast<uint32_t>(memo.copper.size() - copper_from);
+  m.pads_n = static_cast<uint32_t>(memo.pads.size() - pads_from);
   m.whole_n = static_cast<uint32_t>(memo.whole.size()) - m.whole_at;
-  if (pads)
-    pad_contacts_free(list);
-  else
-    contacts_free(list);
   m.valid = contacts_splits_made() == before;
 }
 
@@ -567,7 +562,9 @@ contact_memo::list memo_pad_copper(contact_memo& memo, const pad_handle* p, int 
   contact_memo::list& m = memo.lists[contact_memo::key(p->pad, static_cast<uint64_t>(layer))];
   if (memo_current(memo, m)) return m;
   const uint64_t before = contacts_splits_made();
-  memo_take(memo, m, pad_contacts(p, TRC_ALL, layer), nullptr, false, before);
+  const size_t copper_from = memo.copper.size(), pads_from = memo.pads.size();
+  pad_contacts_into(p, TRC_ALL, layer, &memo.copper);
+  memo_take(memo, m, copper_from, pads_from, nullptr, before);
   return m;
 }
 
@@ -582,7 +579,12 @@ contact_memo::list memo_copper_number(contact_memo& memo, uint32_t n, bool pads)
   const trc_handle t = memo.copper_objects[n];
   const uint64_t before = contacts_splits_made();
   contact_memo::list m;
-  memo_take(memo, m, pads ? trc_pad_contacts(&t) : trc_contacts(&t), &t, pads, before);
+  const size_t copper_from = memo.copper.size(), pads_from = memo.pads.size();
+  if (pads)
+    trc_pad_contacts_into(&t, &memo.pads);
+  else
+    trc_contacts_into(&t, &memo.copper);
+  memo_take(memo, m, copper_from, pads_from, &t, before);
   (pads ? memo.copper_pads[n] : memo.copper_copper[n]) = m;
   return m;
 }

@@ -493,7 +493,26 @@ struct pad_list_build {
   const pad_handle* pad;
   int32_t tx, ty;
   contact_rec* list;
+  std::vector<trc_handle>* into = nullptr;  // set: the handles go there, no list is made
 };
+
+// What contact_add does, into an array of handles: a copy of the handle,
+// then the split of a whole polygon at the point.
+void handle_add(std::vector<trc_handle>* into, const trc_handle* object, int32_t x, int32_t y) {
+  trc_handle h = *object;
+  h.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  into->push_back(h);
+  if (kind_of(object) == TRC_POLY && object->rec) split_poly(object, x, y);
+}
+
+// The handles appended from `from` on go into list order (a list is made
+// newest first), then the polygons among them are let go of in that order,
+// as contacts_free would.
+void handles_finish(std::vector<trc_handle>* into, size_t from) {
+  std::reverse(into->begin() + static_cast<std::ptrdiff_t>(from), into->end());
+  for (size_t i = from; i < into->size(); ++i)
+    if (kind_of(&(*into)[i]) == TRC_POLY) poly_release(&(*into)[i]);
+}
 
 // The contact point of a copper object for the touch point (tx, ty).
 void pad_touch_point(const trc_handle* h, int32_t tx, int32_t ty, int32_t* x, int32_t* y) {
@@ -542,13 +561,17 @@ int pad_list_visit(trc_handle* h, void* context) {
   if (trc_pad_relation(h, b->pad) != REL_CONNECTED) return 0;
   int32_t x, y;
   pad_touch_point(h, b->tx, b->ty, &x, &y);
-  contact_add(&b->list, h, x, y);
+  if (b->into)
+    handle_add(b->into, h, x, y);
+  else
+    contact_add(&b->list, h, x, y);
   return 0;
 }
 
 struct copper_list_build {
   const trc_handle* object;
   contact_rec* list;
+  std::vector<trc_handle>* into = nullptr;
 };
 
 int copper_list_visit(trc_handle* h, void* context) {
@@ -556,7 +579,12 @@ int copper_list_visit(trc_handle* h, void* context) {
   if (h->rec == b->object->rec || h->rec->net != b->object->rec->net) return 0;
   if (trc_overlap(h, b->object) != REL_CONNECTED) return 0;
   gpnt* pts = trc_contact_points(h, b->object);
-  for (const gpnt* p = pts; p; p = p->next) contact_add(&b->list, h, p->x, p->y);
+  for (const gpnt* p = pts; p; p = p->next) {
+    if (b->into)
+      handle_add(b->into, h, p->x, p->y);
+    else
+      contact_add(&b->list, h, p->x, p->y);
+  }
   pnt_free_list(&pts);
   return 0;
 }
@@ -566,12 +594,19 @@ struct pad_of_trc_build {
   const trc_handle* object;
   bool diagonal;
   contact_rec* list;
+  std::vector<pad_handle>* into = nullptr;
 };
 
 int pad_of_trc_visit(pad_handle* h, void* context) {
   auto* b = static_cast<pad_of_trc_build*>(context);
   if (!may_connect(b->object, h->pad)) return 0;
   if (trc_pad_relation(b->object, h) != REL_CONNECTED) return 0;
+  if (b->into) {
+    pad_handle copy = *h;
+    copy.flags = 0;
+    b->into->push_back(copy);
+    return 0;
+  }
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&pad_contact_pool)));
   e->x = b->diagonal ? h->x - h->y : h->x;
   e->y = b->diagonal ? h->x + h->y : h->y;
@@ -606,9 +641,12 @@ bool fill_box_within(const trc_handle* h, int32_t* x1, int32_t* y1, int32_t* x2,
 
 }  // namespace
 
-contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
+namespace {
+
+contact_rec* pad_contacts_build(const pad_handle* pad, int kinds, int layer,
+                                std::vector<trc_handle>* into) {
   if (!pad || !pad->pad) return nullptr;
-  pad_list_build b{pad, pad->x, pad->y, nullptr};
+  pad_list_build b{pad, pad->x, pad->y, nullptr, into};
   const pad_rec* rec = pad->pad;
   const int shift = rec->flags & PAD_SHIFT_MASK;
   if (!rec->cmp && shift != 0) {
@@ -629,13 +667,13 @@ contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
   return b.list;
 }
 
-contact_rec* trc_contacts(const trc_handle* object) {
+contact_rec* trc_contacts_build(const trc_handle* object, std::vector<trc_handle>* into) {
   if (!object || !object->rec) return nullptr;
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
   const int32_t margin = half(trc_obj_width(object)) + half(max_width());
   const int layer = static_cast<int>(object->layer);
-  copper_list_build b{object, nullptr};
+  copper_list_build b{object, nullptr, into};
   int32_t fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
   if (fill_box_within(object, &fx1, &fy1, &fx2, &fy2)) {
     // Everything but polygons by the fill's box, then the polygons (found
@@ -649,7 +687,7 @@ contact_rec* trc_contacts(const trc_handle* object) {
   return b.list;
 }
 
-contact_rec* trc_pad_contacts(const trc_handle* object) {
+contact_rec* trc_pad_contacts_build(const trc_handle* object, std::vector<pad_handle>* into) {
   if (!object || !object->rec) return nullptr;
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
@@ -662,13 +700,43 @@ contact_rec* trc_pad_contacts(const trc_handle* object) {
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int64_t margin = half(trc_obj_width(object)) + std::max(x1max, reach);
   const int kind = kind_of(object);
-  pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr};
+  pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr, into};
   // A polygon's pads lie near its fill.
   fill_box_within(object, &x1, &y1, &x2, &y2);
   pad_sweep(x1, y1, x2, y2, box,
             static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
             pad_of_trc_visit, &b);
   return b.list;
+}
+
+}  // namespace
+
+contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
+  return pad_contacts_build(pad, kinds, layer, nullptr);
+}
+
+contact_rec* trc_contacts(const trc_handle* object) { return trc_contacts_build(object, nullptr); }
+
+contact_rec* trc_pad_contacts(const trc_handle* object) {
+  return trc_pad_contacts_build(object, nullptr);
+}
+
+void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out) {
+  const size_t from = out->size();
+  pad_contacts_build(pad, kinds, layer, out);
+  handles_finish(out, from);
+}
+
+void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out) {
+  const size_t from = out->size();
+  trc_contacts_build(object, out);
+  handles_finish(out, from);
+}
+
+void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out) {
+  const size_t from = out->size();
+  trc_pad_contacts_build(object, out);
+  std::reverse(out->begin() + static_cast<std::ptrdiff_t>(from), out->end());
 }
 
 void pad_contact_centre(const contact_rec* entry, int kind, int32_t* x, int32_t* y) {
