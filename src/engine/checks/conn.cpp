@@ -71,9 +71,8 @@ struct contact_memo {
     uint32_t pads_at = 0, pads_n = 0;
     uint32_t whole_at = 0, whole_n = 0;  // whole polygons when it was made
   };
-  // By the record's address and what is asked: the layer (1..32) of a pad's
-  // copper list, COPPER_PADS or COPPER_COPPER for a copper object's lists.
-  static constexpr uint64_t COPPER_PADS = 62, COPPER_COPPER = 63;
+  // The copper lists of the pads, by the pad record's address and the layer
+  // (1..32); a copper object's lists are kept beside its number (below).
   static uint64_t key(const void* rec, uint64_t what) {
     return (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(rec)) << 6) | what;
   }
@@ -122,6 +121,88 @@ struct contact_memo {
   std::vector<trc_handle> copper;
   std::vector<pad_handle> pads;
   std::vector<const trc_rec*> whole;
+
+  // The objects the floods meet, by number: each copper object and each pad
+  // gets one the first time a flood or a kept list holds it, so that a flood
+  // goes from object to object through arrays (the floods of a net go over
+  // the same objects again and again, once for each connection tested).
+  struct number_table {
+    std::vector<uint64_t> keys;  // 0: a free slot (records have addresses)
+    std::vector<uint32_t> numbers;
+    size_t count = 0;
+    // The number of the key, or `fresh` (entered for it) when it has none.
+    uint32_t find_or_add(uint64_t key, uint32_t fresh) {
+      if (2 * (count + 1) > keys.size()) grow();
+      const size_t mask = keys.size() - 1;
+      size_t i = list_table::slot_of(key, mask);
+      while (keys[i] != 0 && keys[i] != key) i = (i + 1) & mask;
+      if (keys[i] == 0) {
+        keys[i] = key;
+        numbers[i] = fresh;
+        ++count;
+      }
+      return numbers[i];
+    }
+    void grow() {
+      std::vector<uint64_t> prev_keys(keys.empty() ? 64 : 2 * keys.size(), 0);
+      std::vector<uint32_t> prev_numbers(prev_keys.size());
+      prev_keys.swap(keys);
+      prev_numbers.swap(numbers);
+      const size_t mask = keys.size() - 1;
+      for (size_t j = 0; j < prev_keys.size(); ++j) {
+        if (prev_keys[j] == 0) continue;
+        size_t i = list_table::slot_of(prev_keys[j], mask);
+        while (keys[i] != 0) i = (i + 1) & mask;
+        keys[i] = prev_keys[j];
+        numbers[i] = prev_numbers[j];
+      }
+    }
+  };
+  number_table copper_numbers, pad_numbers;
+  // By number: the handle (as first met), its kept lists (copper objects:
+  // the pads at it and the copper at it) and whether the floods marked it
+  // (the mark of its record, kept beside the number so that a flood reads
+  // the record only when it reaches the object first).
+  std::vector<trc_handle> copper_objects;
+  std::vector<list> copper_pads, copper_copper;
+  std::vector<uint8_t> copper_marked;
+  std::vector<pad_handle> pad_objects;
+  std::vector<uint8_t> pad_marked;
+  // The numbers of the entries of `copper` and `pads`.
+  std::vector<uint32_t> copper_number_of, pad_number_of;
+  // The numbers marked since the marks were last cleared.
+  std::vector<uint32_t> marked_copper, marked_pads;
+  // The flood's queue: numbers, pads with PAD_ITEM set.
+  static constexpr uint32_t PAD_ITEM = 0x80000000u;
+  std::vector<uint32_t> queue;
+  size_t queue_head = 0;
+
+  uint32_t copper_number(const trc_handle& h) {
+    const auto fresh = static_cast<uint32_t>(copper_objects.size());
+    const uint32_t n = copper_numbers.find_or_add(
+        static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h.rec)), fresh);
+    if (n == fresh) {
+      trc_handle copy = h;
+      copy.kind = static_cast<uint8_t>(copy.kind & ~TRC_UNSTORED);
+      copper_objects.push_back(copy);
+      copper_pads.emplace_back();
+      copper_copper.emplace_back();
+      copper_marked.push_back(0);
+    }
+    return n;
+  }
+  uint32_t pad_number(const pad_handle& h) {
+    const auto fresh = static_cast<uint32_t>(pad_objects.size());
+    const uint32_t n =
+        pad_numbers.find_or_add(static_cast<uint64_t>(reinterpret_cast<uintptr_t>(h.pad)), fresh);
+    if (n == fresh) {
+      pad_handle copy = h;
+      copy.flags = 0;  // the copy never owns the record
+      pad_objects.push_back(copy);
+      pad_marked.push_back(0);
+    }
+    return n;
+  }
 };
 
 // What the floods of one net's build (or of one connection test) work with:
@@ -221,6 +302,12 @@ void marks_clear_recorded(net_work& w) {
   for (trc_rec* r : w.marked_copper) r->flags &= static_cast<uint8_t>(~TRC_VISITED);
   w.marked_pads.clear();
   w.marked_copper.clear();
+  if (contact_memo* memo = w.memo) {
+    for (uint32_t n : memo->marked_pads) memo->pad_marked[n] = 0;
+    for (uint32_t n : memo->marked_copper) memo->copper_marked[n] = 0;
+    memo->marked_pads.clear();
+    memo->marked_copper.clear();
+  }
 }
 
 // ---- Queue -------------------------------------------------------------------------------
@@ -251,8 +338,35 @@ void queue_free(flood_state& f) {
   while (flood_item* it = item_pop(f)) item_free(it);
 }
 
+// The pushes of a flood that keeps its lists (the net's build): by number.
+void push_pad_number(flood_state& f, uint32_t n) {
+  contact_memo& memo = *f.work->memo;
+  if (memo.pad_marked[n]) return;
+  pad_rec* rec = memo.pad_objects[n].pad;
+  if (rec->flags & PAD_VISITED) return;
+  mark_pad(*f.work, rec);
+  memo.pad_marked[n] = 1;
+  memo.marked_pads.push_back(n);
+  memo.queue.push_back(n | contact_memo::PAD_ITEM);
+}
+
+void push_copper_number(flood_state& f, uint32_t n) {
+  contact_memo& memo = *f.work->memo;
+  if (memo.copper_marked[n]) return;
+  trc_rec* rec = memo.copper_objects[n].rec;
+  if (rec->flags & TRC_VISITED) return;
+  mark_copper(*f.work, rec);
+  memo.copper_marked[n] = 1;
+  memo.marked_copper.push_back(n);
+  memo.queue.push_back(n);
+}
+
 void push_pad(flood_state& f, const pad_handle* h) {
   if (!h || !h->pad || (h->pad->flags & PAD_VISITED)) return;
+  if (contact_memo* memo = f.work->memo) {
+    push_pad_number(f, memo->pad_number(*h));
+    return;
+  }
   mark_pad(*f.work, h->pad);
   flood_item* it = item_new(f, 1);
   pad_handle_copy(&it->pad, h);
@@ -261,6 +375,10 @@ void push_pad(flood_state& f, const pad_handle* h) {
 
 void push_copper(flood_state& f, const trc_handle* h) {
   if (!h || !h->rec || (h->rec->flags & TRC_VISITED)) return;
+  if (contact_memo* memo = f.work->memo) {
+    push_copper_number(f, memo->copper_number(*h));
+    return;
+  }
   mark_copper(*f.work, h->rec);
   flood_item* it = item_new(f, 0);
   trc_handle_copy(&it->trc, h);
@@ -408,13 +526,14 @@ bool memo_current(const contact_memo& memo, const contact_memo::list& m) {
   return true;
 }
 
-// Fills the kept list from a contact list just built (self: the object the
-// list is of, when it is copper) and frees the contact list; before: the
-// split count when the list was begun. A list made again takes new ranges.
-void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, const trc_handle* self,
-               bool pads, uint64_t before) {
-  m.copper_at = static_cast<uint32_t>(memo.copper.size());
-  m.pads_at = static_cast<uint32_t>(memo.pads.size());
+// Fills the kept list from the handles a contact list just appended to the
+// arrays (from copper_from and pads_from on; self: the object the list is
+// of, when it is copper); before: the split count when the list was begun.
+// A list made again takes new ranges.
+void memo_take(contact_memo& memo, contact_memo::list& m, size_t copper_from, size_t pads_from,
+               const trc_handle* self, uint64_t before) {
+  m.copper_at = static_cast<uint32_t>(copper_from);
+  m.pads_at = static_cast<uint32_t>(pads_from);
   m.whole_at = static_cast<uint32_t>(memo.whole.size());
   auto note = [&memo](const trc_handle* h) {
     if ((h->kind & static_cast<uint8_t>(~TRC_UNSTORED)) == TRC_POLY && h->rec &&
@@ -422,20 +541,18 @@ void memo_take(contact_memo& memo, contact_memo::list& m, contact_rec* list, con
       memo.whole.push_back(h->rec);
   };
   if (self) note(self);
-  for (const contact_rec* c = list; c; c = c->next) {
-    if (c->trc) {
-      memo.copper.push_back(*c->trc);
-      note(c->trc);
-    }
-    if (c->pad) memo.pads.push_back(*c->pad);
+  for (size_t i = copper_from; i < memo.copper.size(); ++i) {
+    const trc_handle h = memo.copper[i];  // numbering may move the arrays
+    memo.copper_number_of.push_back(memo.copper_number(h));
+    note(&h);
   }
-  m.copper_n = static_cast<uint32_t>(memo.copper.size()) - m.copper_at;
-  m.pads_n = static_cast<uint32_t>(memo.pads.size()) - m.pads_at;
+  for (size_t i = pads_from; i < memo.pads.size(); ++i) {
+    const pad_handle h = memo.pads[i];
+    memo.pad_number_of.push_back(memo.pad_number(h));
+  }
+  m.copper_n = static_cast<uint32_t>(memo.copper.size() - copper_from);
+  m.pads_n = static_cast<uint32_t>(memo.pads.size() - pads_from);
   m.whole_n = static_cast<uint32_t>(memo.whole.size()) - m.whole_at;
-  if (pads)
-    pad_contacts_free(list);
-  else
-    contacts_free(list);
   m.valid = contacts_splits_made() == before;
 }
 
@@ -445,23 +562,91 @@ contact_memo::list memo_pad_copper(contact_memo& memo, const pad_handle* p, int 
   contact_memo::list& m = memo.lists[contact_memo::key(p->pad, static_cast<uint64_t>(layer))];
   if (memo_current(memo, m)) return m;
   const uint64_t before = contacts_splits_made();
-  memo_take(memo, m, pad_contacts(p, TRC_ALL, layer), nullptr, false, before);
+  const size_t copper_from = memo.copper.size(), pads_from = memo.pads.size();
+  pad_contacts_into(p, TRC_ALL, layer, &memo.copper);
+  memo_take(memo, m, copper_from, pads_from, nullptr, before);
   return m;
 }
 
-// The same for the pads at a copper object (pads set) or its copper.
-contact_memo::list memo_copper(contact_memo& memo, const trc_handle* t, bool pads) {
-  contact_memo::list& m = memo.lists[contact_memo::key(
-      t->rec, pads ? contact_memo::COPPER_PADS : contact_memo::COPPER_COPPER)];
-  if (memo_current(memo, m)) return m;
+// The same for the pads at a copper object (pads set) or its copper, by the
+// object's number (its lists are kept beside the number).
+contact_memo::list memo_copper_number(contact_memo& memo, uint32_t n, bool pads) {
+  {
+    const contact_memo::list& m = pads ? memo.copper_pads[n] : memo.copper_copper[n];
+    if (memo_current(memo, m)) return m;
+  }
+  // Making the list numbers new objects: the arrays by number may move.
+  const trc_handle t = memo.copper_objects[n];
   const uint64_t before = contacts_splits_made();
-  memo_take(memo, m, pads ? trc_pad_contacts(t) : trc_contacts(t), t, pads, before);
+  contact_memo::list m;
+  const size_t copper_from = memo.copper.size(), pads_from = memo.pads.size();
+  if (pads)
+    trc_pad_contacts_into(&t, &memo.pads);
+  else
+    trc_contacts_into(&t, &memo.copper);
+  memo_take(memo, m, copper_from, pads_from, &t, before);
+  (pads ? memo.copper_pads[n] : memo.copper_copper[n]) = m;
   return m;
 }
 
 // ---- Flood ------------------------------------------------------------------------------
 
+// The flood of a net's build, with its lists kept: the same steps in the
+// same order as the flood below, from object to object by number.
+int flood_numbers(flood_state& f, int early_stop) {
+  contact_memo& memo = *f.work->memo;
+  int joined = 0;
+  while (memo.queue_head < memo.queue.size()) {
+    const uint32_t item = memo.queue[memo.queue_head++];
+    if (item & contact_memo::PAD_ITEM) {
+      const pad_handle pad = memo.pad_objects[item & ~contact_memo::PAD_ITEM];
+      const pad_handle* p = &pad;
+      if (!f.target_trc) {
+        if (f.target_pad ? p->pad == f.target_pad
+                         : (f.target_layer > 0 && (p->pad->mask & layer_bit(f.target_layer))))
+          joined = 1;
+        if (early_stop && joined) break;
+      }
+      if (f.target_pad && (early_stop || p->pad->cmp)) approach_pad(f, p->x, p->y);
+      follow_kept(f, p->x, p->y);
+      if (!(early_stop && joined)) {
+        for (int l = 1; l <= num_layers && l <= 32; ++l) {
+          if (!(p->pad->mask & layer_bit(l))) continue;
+          const contact_memo::list m = memo_pad_copper(memo, p, l);
+          for (uint32_t i = 0; i < m.copper_n; ++i)
+            push_copper_number(f, memo.copper_number_of[m.copper_at + i]);
+        }
+      }
+    } else {
+      const trc_handle copper = memo.copper_objects[item];
+      const trc_handle* t = &copper;
+      if (f.target_trc && t->rec == f.target_trc) {
+        joined = 1;
+        if (early_stop) break;
+      }
+      if (early_stop && f.target_pad) {
+        if (t->kind == TRC_HOR || t->kind == TRC_VER)
+          approach_seg(f, t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
+                       static_cast<int>(t->layer), t->kind);
+      }
+      const contact_memo::list pads = memo_copper_number(memo, item, true);
+      for (uint32_t i = 0; i < pads.pads_n; ++i)
+        push_pad_number(f, memo.pad_number_of[pads.pads_at + i]);
+      if (!(early_stop && joined)) {
+        const contact_memo::list list = memo_copper_number(memo, item, false);
+        for (uint32_t i = 0; i < list.copper_n; ++i)
+          push_copper_number(f, memo.copper_number_of[list.copper_at + i]);
+      }
+    }
+  }
+  memo.queue.clear();
+  memo.queue_head = 0;
+  return joined;
+}
+
+// The flood of a connection test outside a build: the store's contact lists.
 int flood(flood_state& f, int early_stop) {
+  if (f.work->memo) return flood_numbers(f, early_stop);
   int joined = 0;
   while (flood_item* it = item_pop(f)) {
     if (it->kind == 1) {
@@ -480,12 +665,6 @@ int flood(flood_state& f, int early_stop) {
       if (!(early_stop && joined)) {
         for (int l = 1; l <= num_layers && l <= 32; ++l) {
           if (!(p->pad->mask & layer_bit(l))) continue;
-          if (contact_memo* memo = f.work->memo) {
-            const contact_memo::list m = memo_pad_copper(*memo, p, l);
-            for (uint32_t i = 0; i < m.copper_n; ++i)
-              push_copper(f, &memo->copper[m.copper_at + i]);
-            continue;
-          }
           contact_rec* list = pad_contacts(p, TRC_ALL, l);
           for (const contact_rec* c = list; c; c = c->next) push_copper(f, c->trc);
           contacts_free(list);
@@ -504,17 +683,6 @@ int flood(flood_state& f, int early_stop) {
         if (t->kind == TRC_HOR || t->kind == TRC_VER)
           approach_seg(f, t->a, t->b, static_cast<const trc_seg*>(t->rec)->high,
                        static_cast<int>(t->layer), t->kind);
-      }
-      if (contact_memo* memo = f.work->memo) {
-        const contact_memo::list pads = memo_copper(*memo, t, true);
-        for (uint32_t i = 0; i < pads.pads_n; ++i) push_pad(f, &memo->pads[pads.pads_at + i]);
-        if (!(early_stop && joined)) {
-          const contact_memo::list copper = memo_copper(*memo, t, false);
-          for (uint32_t i = 0; i < copper.copper_n; ++i)
-            push_copper(f, &memo->copper[copper.copper_at + i]);
-        }
-        item_free(it);
-        continue;
       }
       contact_rec* pads = trc_pad_contacts(t);
       for (const contact_rec* c = pads; c; c = c->next) push_pad(f, c->pad);

@@ -17,8 +17,9 @@ struct blk_pool;
 struct pad_handle;
 
 // Record pools of the connection lists: connection records (conn_pool,
-// engine/db/conn_store.h) and the flood queue items of the builder (85 per
-// block).
+// engine/db/conn_store.h) and the flood queue items (85 per block) of the
+// connection tests outside a build (a build's floods queue the numbers of
+// the objects they reach in an array of their own).
 constexpr int CONN_FLOOD_PER_BLOCK = 85;
 extern blk_pool* conn_flood_pool;
 void conn_pools_init();

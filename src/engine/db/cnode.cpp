@@ -17,6 +17,8 @@ const char* const kNoPool = "CNODE MEMORY HANDLER NOT INITIALIZED";
 
 blk_pool* node_pool = nullptr;
 int64_t live_nodes = 0;
+// Nodes linked and nodes freed (cnode_change_count).
+uint64_t change_count = 0;
 
 // Insert and delete results.
 int insert_ok = 0;
@@ -332,6 +334,7 @@ void cnode_pool_create(int budget) {
 }
 
 void cnode_pool_destroy() {
+  ++change_count;
   defer_queue.clear();
   defer_depth = 0;
   blk_destroy(node_pool);
@@ -352,6 +355,7 @@ CNODE* cnode_new() {
 
 void cnode_free(CNODE* node) {
   if (!node || !node_pool || node->freed) return;
+  ++change_count;
   if (defer_depth > 0) {
     node->freed = 1;
     defer_queue.push_back(node);
@@ -384,7 +388,9 @@ CNODE* cnode_insert(CNODE* root, CNODE* node) {
   }
   insert_ok = 1;
   bool grown = false;
-  return insert_at(root, node, grown);
+  CNODE* top = insert_at(root, node, grown);
+  if (insert_ok) ++change_count;
+  return top;
 }
 
 int cnode_insert_ok() { return insert_ok; }
@@ -447,6 +453,122 @@ int cnode_walk_set_stop(int value) {
 int cnode_walk_stop() {
   stop_flag = stop_value;
   return stop_value;
+}
+
+// ---- Cursors ------------------------------------------------------------------------------
+
+uint64_t cnode_change_count() { return change_count; }
+
+CNODE* cnode_cursor_le(cnode_cursor* c, CNODE* root, int32_t key) {
+  // The floor is the last node of the search path with a key not above key
+  // (and within reach): the path up to it is the path to it.
+  c->root = root;
+  c->changes = change_count;
+  c->depth = 0;
+  int depth = 0, best = 0;
+  int32_t best_key = -CNODE_KEY_REACH;
+  for (CNODE* p = root; p && depth < cnode_cursor::DEPTH;) {
+    c->path[depth++] = p;
+    if (p->key == key) {
+      best = depth;
+      break;
+    }
+    if (p->key <= key && p->key >= best_key) {
+      best = depth;
+      best_key = p->key;
+    }
+    p = key < p->key ? p->left : p->right;
+  }
+  c->depth = best;
+  return best ? c->path[best - 1] : nullptr;
+}
+
+CNODE* cnode_cursor_ge(cnode_cursor* c, CNODE* root, int32_t key) {
+  c->root = root;
+  c->changes = change_count;
+  c->depth = 0;
+  int depth = 0, best = 0;
+  int32_t best_key = CNODE_KEY_REACH;
+  for (CNODE* p = root; p && depth < cnode_cursor::DEPTH;) {
+    c->path[depth++] = p;
+    if (p->key == key) {
+      best = depth;
+      break;
+    }
+    if (p->key >= key && p->key <= best_key) {
+      best = depth;
+      best_key = p->key;
+    }
+    p = p->key < key ? p->right : p->left;
+  }
+  c->depth = best;
+  return best ? c->path[best - 1] : nullptr;
+}
+
+bool cnode_cursor_valid(const cnode_cursor* c) {
+  return c->depth > 0 && c->changes == change_count;
+}
+
+CNODE* cnode_cursor_prev(cnode_cursor* c) {
+  if (!cnode_cursor_valid(c)) return nullptr;
+  const int32_t key = c->path[c->depth - 1]->key;
+  if (key <= -CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  CNODE* n = c->path[c->depth - 1];
+  if (n->left) {
+    // The greatest key of the left subtree.
+    for (n = n->left;; n = n->right) {
+      if (c->depth == cnode_cursor::DEPTH) return cnode_cursor_le(c, c->root, key - 1);
+      c->path[c->depth++] = n;
+      if (!n->right) break;
+    }
+  } else {
+    // Up to the first ancestor whose right subtree holds the node.
+    for (;;) {
+      CNODE* child = c->path[--c->depth];
+      if (c->depth == 0) return nullptr;
+      if (c->path[c->depth - 1]->right == child) break;
+    }
+  }
+  CNODE* found = c->path[c->depth - 1];
+  if (found->key < -CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  return found;
+}
+
+CNODE* cnode_cursor_next(cnode_cursor* c) {
+  if (!cnode_cursor_valid(c)) return nullptr;
+  const int32_t key = c->path[c->depth - 1]->key;
+  if (key >= CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  CNODE* n = c->path[c->depth - 1];
+  if (n->right) {
+    // The least key of the right subtree.
+    for (n = n->right;; n = n->left) {
+      if (c->depth == cnode_cursor::DEPTH) return cnode_cursor_ge(c, c->root, key + 1);
+      c->path[c->depth++] = n;
+      if (!n->left) break;
+    }
+  } else {
+    // Up to the first ancestor whose left subtree holds the node.
+    for (;;) {
+      CNODE* child = c->path[--c->depth];
+      if (c->depth == 0) return nullptr;
+      if (c->path[c->depth - 1]->left == child) break;
+    }
+  }
+  CNODE* found = c->path[c->depth - 1];
+  if (found->key > CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  return found;
 }
 
 void cnode_tree_free(CNODE* root) { free_nodes(root); }
@@ -570,6 +692,7 @@ int walk2d_set_zigzag(int on) {
 
 void cnode_state_reset() {
   if (node_pool) release_queue();
+  ++change_count;
   defer_queue.clear();
   defer_queue.shrink_to_fit();
   defer_depth = 0;

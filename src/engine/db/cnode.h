@@ -122,6 +122,39 @@ int cnode_walk_set_stop(int value);
 // ends as soon as the callback that called this returns (when non-zero).
 int cnode_walk_stop();
 
+// ---- Cursors ------------------------------------------------------------------------
+
+// Changes of shape of every CNODE tree since start: each node linked into a
+// tree and each node freed (every unlink frees its node) counts one. While
+// the count stays the same, no tree gained, lost or moved a node, so a node
+// held and its neighbours in key order are what they were.
+uint64_t cnode_change_count();
+
+// A place in one tree: the path from the root down to a node, good while the
+// change count is the one it was set at. Walks keep one per tree so that the
+// next node in key order costs a step rather than a descent from the root,
+// and find their place again by key once something changed.
+struct cnode_cursor {
+  static constexpr int DEPTH = 96;  // far above the height of any AVL tree that fits in memory
+  CNODE* root = nullptr;
+  CNODE* path[DEPTH];
+  int depth = 0;  // 0: no node
+  uint64_t changes = 0;
+};
+
+// Sets the cursor at the node cnode_find_le(root, key) (cnode_find_ge)
+// returns, and returns it (null, and the cursor at no node, when none).
+CNODE* cnode_cursor_le(cnode_cursor* cursor, CNODE* root, int32_t key);
+CNODE* cnode_cursor_ge(cnode_cursor* cursor, CNODE* root, int32_t key);
+// Whether the cursor is at a node and no tree changed since it was set.
+bool cnode_cursor_valid(const cnode_cursor* cursor);
+// From a valid cursor: the node with the next smaller (greater) key within
+// the reach of the floor (ceiling) search, as cnode_find_le(root, key - 1)
+// (cnode_find_ge(root, key + 1)) finds it; the cursor moves to it (to no
+// node, with null, when there is none or the cursor is not valid).
+CNODE* cnode_cursor_prev(cnode_cursor* cursor);
+CNODE* cnode_cursor_next(cnode_cursor* cursor);
+
 // Frees every node (not the data).
 void cnode_tree_free(CNODE* root);
 // Frees every node and returns each non-null data to the pool, or to the

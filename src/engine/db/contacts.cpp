@@ -93,6 +93,32 @@ int64_t contour_box_dist2(const gpoly* contour, const gbox* box) {
   return box_poly_dist2(box, contour);
 }
 
+// The box of a contour's points (from its edge index when it has one).
+struct contour_box {
+  bool any = false;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  bool meets(const contour_box& o) const {
+    return any && o.any && x1 <= o.x2 && o.x1 <= x2 && y1 <= o.y2 && o.y1 <= y2;
+  }
+};
+
+contour_box contour_box_of(const gpoly* c) {
+  contour_box b;
+  if (!c || !c->pnts) return b;
+  b.any = true;
+  if (const gedge_index* ix = poly_edge_index(c)) {
+    b.x1 = ix->x1, b.y1 = ix->y1, b.x2 = ix->x2, b.y2 = ix->y2;
+    return b;
+  }
+  b.x1 = b.x2 = c->pnts->x;
+  b.y1 = b.y2 = c->pnts->y;
+  for (const gpnt* p = c->pnts->next; p; p = p->next) {
+    b.x1 = std::min(b.x1, p->x), b.x2 = std::max(b.x2, p->x);
+    b.y1 = std::min(b.y1, p->y), b.y2 = std::max(b.y2, p->y);
+  }
+  return b;
+}
+
 // Splits a stored copper polygon at (x, y); see contacts.h.
 void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   auto* p = static_cast<trc_poly*>(h->rec);
@@ -134,12 +160,20 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   }
   if (box) box_free(box);
   // Far contours that overlap a near one join it, until nothing changes.
+  // Contours meet only where their boxes (of their points) meet: the exact
+  // test runs only then.
+  std::vector<contour_box> boxes;
+  if (far_count > 0) {
+    boxes.reserve(nodes.size());
+    for (const glist* n : nodes) boxes.push_back(contour_box_of(n->item));
+  }
   for (bool moved = true; moved && far_count > 0;) {
     moved = false;
     for (size_t i = 0; i < nodes.size(); ++i) {
       if (!far[i] || !nodes[i]->item) continue;
       for (size_t j = 0; j < nodes.size(); ++j) {
         if (far[j] || !nodes[j]->item) continue;
+        if (!boxes[i].meets(boxes[j])) continue;
         if (poly_poly_dist2(nodes[i]->item, nodes[j]->item) == 0) {
           far[i] = 0;
           --far_count;
@@ -459,7 +493,26 @@ struct pad_list_build {
   const pad_handle* pad;
   int32_t tx, ty;
   contact_rec* list;
+  std::vector<trc_handle>* into = nullptr;  // set: the handles go there, no list is made
 };
+
+// What contact_add does, into an array of handles: a copy of the handle,
+// then the split of a whole polygon at the point.
+void handle_add(std::vector<trc_handle>* into, const trc_handle* object, int32_t x, int32_t y) {
+  trc_handle h = *object;
+  h.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  into->push_back(h);
+  if (kind_of(object) == TRC_POLY && object->rec) split_poly(object, x, y);
+}
+
+// The handles appended from `from` on go into list order (a list is made
+// newest first), then the polygons among them are let go of in that order,
+// as contacts_free would.
+void handles_finish(std::vector<trc_handle>* into, size_t from) {
+  std::reverse(into->begin() + static_cast<std::ptrdiff_t>(from), into->end());
+  for (size_t i = from; i < into->size(); ++i)
+    if (kind_of(&(*into)[i]) == TRC_POLY) poly_release(&(*into)[i]);
+}
 
 // The contact point of a copper object for the touch point (tx, ty).
 void pad_touch_point(const trc_handle* h, int32_t tx, int32_t ty, int32_t* x, int32_t* y) {
@@ -493,18 +546,32 @@ void pad_touch_point(const trc_handle* h, int32_t tx, int32_t ty, int32_t* x, in
   trc_nearest_pnt(h, x, y);
 }
 
+// Only copper of the pad's own net, on a layer of the pad's mask, can be
+// connected to it (trc_pad_relation answers REL_CONNECTED for nothing
+// else): the cheap test goes first, as most copper a sweep near a pad finds
+// (a pour of another net under it above all) belongs to other nets.
+bool may_connect(const trc_handle* h, const pad_rec* pad) {
+  return pad->net != NO_NET && h->rec->net == pad->net &&
+         (pad->mask & layer_bit(static_cast<int>(h->layer))) != 0;
+}
+
 int pad_list_visit(trc_handle* h, void* context) {
   auto* b = static_cast<pad_list_build*>(context);
+  if (!may_connect(h, b->pad->pad)) return 0;
   if (trc_pad_relation(h, b->pad) != REL_CONNECTED) return 0;
   int32_t x, y;
   pad_touch_point(h, b->tx, b->ty, &x, &y);
-  contact_add(&b->list, h, x, y);
+  if (b->into)
+    handle_add(b->into, h, x, y);
+  else
+    contact_add(&b->list, h, x, y);
   return 0;
 }
 
 struct copper_list_build {
   const trc_handle* object;
   contact_rec* list;
+  std::vector<trc_handle>* into = nullptr;
 };
 
 int copper_list_visit(trc_handle* h, void* context) {
@@ -512,7 +579,12 @@ int copper_list_visit(trc_handle* h, void* context) {
   if (h->rec == b->object->rec || h->rec->net != b->object->rec->net) return 0;
   if (trc_overlap(h, b->object) != REL_CONNECTED) return 0;
   gpnt* pts = trc_contact_points(h, b->object);
-  for (const gpnt* p = pts; p; p = p->next) contact_add(&b->list, h, p->x, p->y);
+  for (const gpnt* p = pts; p; p = p->next) {
+    if (b->into)
+      handle_add(b->into, h, p->x, p->y);
+    else
+      contact_add(&b->list, h, p->x, p->y);
+  }
   pnt_free_list(&pts);
   return 0;
 }
@@ -522,11 +594,19 @@ struct pad_of_trc_build {
   const trc_handle* object;
   bool diagonal;
   contact_rec* list;
+  std::vector<pad_handle>* into = nullptr;
 };
 
 int pad_of_trc_visit(pad_handle* h, void* context) {
   auto* b = static_cast<pad_of_trc_build*>(context);
+  if (!may_connect(b->object, h->pad)) return 0;
   if (trc_pad_relation(b->object, h) != REL_CONNECTED) return 0;
+  if (b->into) {
+    pad_handle copy = *h;
+    copy.flags = 0;
+    b->into->push_back(copy);
+    return 0;
+  }
   auto* e = static_cast<contact_rec*>(blkget(pool_of(&pad_contact_pool)));
   e->x = b->diagonal ? h->x - h->y : h->x;
   e->y = b->diagonal ? h->x + h->y : h->y;
@@ -561,9 +641,12 @@ bool fill_box_within(const trc_handle* h, int32_t* x1, int32_t* y1, int32_t* x2,
 
 }  // namespace
 
-contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
+namespace {
+
+contact_rec* pad_contacts_build(const pad_handle* pad, int kinds, int layer,
+                                std::vector<trc_handle>* into) {
   if (!pad || !pad->pad) return nullptr;
-  pad_list_build b{pad, pad->x, pad->y, nullptr};
+  pad_list_build b{pad, pad->x, pad->y, nullptr, into};
   const pad_rec* rec = pad->pad;
   const int shift = rec->flags & PAD_SHIFT_MASK;
   if (!rec->cmp && shift != 0) {
@@ -584,13 +667,13 @@ contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
   return b.list;
 }
 
-contact_rec* trc_contacts(const trc_handle* object) {
+contact_rec* trc_contacts_build(const trc_handle* object, std::vector<trc_handle>* into) {
   if (!object || !object->rec) return nullptr;
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
   const int32_t margin = half(trc_obj_width(object)) + half(max_width());
   const int layer = static_cast<int>(object->layer);
-  copper_list_build b{object, nullptr};
+  copper_list_build b{object, nullptr, into};
   int32_t fx1 = x1, fy1 = y1, fx2 = x2, fy2 = y2;
   if (fill_box_within(object, &fx1, &fy1, &fx2, &fy2)) {
     // Everything but polygons by the fill's box, then the polygons (found
@@ -604,7 +687,7 @@ contact_rec* trc_contacts(const trc_handle* object) {
   return b.list;
 }
 
-contact_rec* trc_pad_contacts(const trc_handle* object) {
+contact_rec* trc_pad_contacts_build(const trc_handle* object, std::vector<pad_handle>* into) {
   if (!object || !object->rec) return nullptr;
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
@@ -617,13 +700,43 @@ contact_rec* trc_pad_contacts(const trc_handle* object) {
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int64_t margin = half(trc_obj_width(object)) + std::max(x1max, reach);
   const int kind = kind_of(object);
-  pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr};
+  pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr, into};
   // A polygon's pads lie near its fill.
   fill_box_within(object, &x1, &y1, &x2, &y2);
   pad_sweep(x1, y1, x2, y2, box,
             static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
             pad_of_trc_visit, &b);
   return b.list;
+}
+
+}  // namespace
+
+contact_rec* pad_contacts(const pad_handle* pad, int kinds, int layer) {
+  return pad_contacts_build(pad, kinds, layer, nullptr);
+}
+
+contact_rec* trc_contacts(const trc_handle* object) { return trc_contacts_build(object, nullptr); }
+
+contact_rec* trc_pad_contacts(const trc_handle* object) {
+  return trc_pad_contacts_build(object, nullptr);
+}
+
+void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out) {
+  const size_t from = out->size();
+  pad_contacts_build(pad, kinds, layer, out);
+  handles_finish(out, from);
+}
+
+void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out) {
+  const size_t from = out->size();
+  trc_contacts_build(object, out);
+  handles_finish(out, from);
+}
+
+void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out) {
+  const size_t from = out->size();
+  trc_pad_contacts_build(object, out);
+  std::reverse(out->begin() + static_cast<std::ptrdiff_t>(from), out->end());
 }
 
 void pad_contact_centre(const contact_rec* entry, int kind, int32_t* x, int32_t* y) {

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct pad_handle;
 struct trc_handle;
@@ -77,6 +78,15 @@ contact_rec* trc_contacts(const trc_handle* object);
 contact_rec* trc_pad_contacts(const trc_handle* object);
 // The pad centre of an entry of trc_pad_contacts(object) of kind `kind`.
 void pad_contact_centre(const contact_rec* entry, int kind, int32_t* x, int32_t* y);
+
+// The handles of the entries of pad_contacts, trc_contacts and
+// trc_pad_contacts appended to `out` in the order of the list those return,
+// as if the list were made, its handles copied and the list freed: the same
+// polygons are split at the same points, and let go of as the list's free
+// would. For callers that keep only the handles (the connection builder).
+void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out);
+void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out);
+void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out);
 
 // Adds a copper contact at the front of the list (a copy of the handle); a
 // copper polygon that is not split yet is split at the point.

@@ -53,13 +53,21 @@ void range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo
   cnode_defer_on();
   int64_t a_bound = a_hi;
   bool stop = false;
+  // While no tree changed, the next column and the next pad are the
+  // neighbours of the ones just visited (see cnode_cursor).
+  cnode_cursor columns, pads;
   while (!stop && a_bound >= a_lo) {
-    CNODE* outer = cnode_find_le(pad_tree, static_cast<int32_t>(a_bound));
+    CNODE* outer = cnode_cursor_valid(&columns)
+                       ? cnode_cursor_prev(&columns)
+                       : cnode_cursor_le(&columns, pad_tree, static_cast<int32_t>(a_bound));
     if (!outer || outer->key < a_lo) break;
     const int32_t a = outer->key;
     int64_t b_bound = b_lo;
-    while (b_bound <= b_hi) {
-      CNODE* inner = cnode_find_ge(static_cast<CNODE*>(outer->data), static_cast<int32_t>(b_bound));
+    for (bool first = true; b_bound <= b_hi; first = false) {
+      CNODE* inner = !first && cnode_cursor_valid(&pads)
+                         ? cnode_cursor_next(&pads)
+                         : cnode_cursor_ge(&pads, static_cast<CNODE*>(outer->data),
+                                           static_cast<int32_t>(b_bound));
       if (!inner || inner->key > b_hi) break;
       const int32_t b = inner->key;
       b_bound = static_cast<int64_t>(b) + 1;

@@ -33,8 +33,15 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
   cnode_defer_on();
   int result = 1;
   int32_t bound = a_hi;
+  // The places in the tree and in the line: while no tree changed (the
+  // callbacks seldom change one), the next line and the next piece are the
+  // neighbours of the ones just visited; otherwise they are found again by
+  // key from the root, as a callback may have changed the tree, even this
+  // very line.
+  cnode_cursor lines, pieces;
   for (;;) {
-    CNODE* outer = cnode_find_le(*tree, bound);
+    CNODE* outer = cnode_cursor_valid(&lines) ? cnode_cursor_prev(&lines)
+                                              : cnode_cursor_le(&lines, *tree, bound);
     if (!outer || outer->key < a_lo) break;
     const int32_t a = outer->key;
     int32_t b = b_lo;
@@ -46,13 +53,18 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
       bound = a - 1;
       continue;
     }
+    CNODE* line = outer;
     for (bool first = true;; first = false) {
-      // The line and the next piece are found from the root after every
-      // callback: it may have changed the tree, even this very line. Before
-      // the first one the line is the node just found.
-      CNODE* line = first ? outer : cnode_find(*tree, a);
-      if (!line) break;
-      CNODE* inner = cnode_find_ge(static_cast<CNODE*>(line->data), b);
+      CNODE* inner;
+      if (first) {
+        inner = cnode_cursor_ge(&pieces, static_cast<CNODE*>(line->data), b);
+      } else if (cnode_cursor_valid(&pieces)) {
+        inner = cnode_cursor_next(&pieces);  // nothing changed: the same line
+      } else {
+        line = cnode_find(*tree, a);
+        if (!line) break;
+        inner = cnode_cursor_ge(&pieces, static_cast<CNODE*>(line->data), b);
+      }
       if (!inner || inner->key > b_hi) break;
       const int32_t key = inner->key;
       const int answer = fn(line, inner, context);

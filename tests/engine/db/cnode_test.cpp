@@ -558,3 +558,108 @@ TEST_F(CnodeTest, RotationsReportAMissingChild) {
 }
 
 }  // namespace
+
+// ---- Cursors ----------------------------------------------------------------------------
+
+// From every probe key, a cursor set by the floor (ceiling) search and moved
+// step by step meets the keys of the tree in descending (ascending) order,
+// exactly the nodes the searches from the root find, up to the searches'
+// reach; the trees are made by every sequence of the property test, so
+// their shapes vary.
+TEST_F(CnodeTest, CursorsStepThroughTheKeysAsTheSearchesFindThem) {
+  const int32_t probes[] = {-70000, -54001, -54000, -53999, -301,  -17,
+                            0,      5,      299,    53999,  54000, 70000};
+  for (const sequence& seq : sequences()) {
+    CNODE* root = nullptr;
+    for (const op& o : seq.ops) {
+      if (o.insert && !cnode_find(root, o.key)) add(root, o.key, fake_data(0));
+      if (!o.insert) root = cnode_delete(root, o.key);
+    }
+    std::vector<int32_t> probe_keys(std::begin(probes), std::end(probes));
+    std::vector<int32_t> tree_keys = walk_keys(root, true);
+    probe_keys.insert(probe_keys.end(), tree_keys.begin(), tree_keys.end());
+    for (int32_t k : probe_keys) {
+      cnode_cursor down;
+      CNODE* n = cnode_cursor_le(&down, root, k);
+      ASSERT_EQ(n, cnode_find_le(root, k)) << seq.name << ", floor of " << k;
+      for (int steps = 0; n && n->key > -CNODE_KEY_REACH; ++steps) {
+        ASSERT_TRUE(cnode_cursor_valid(&down));
+        CNODE* prev = cnode_cursor_prev(&down);
+        ASSERT_EQ(prev, cnode_find_le(root, n->key - 1)) << seq.name << ", before " << n->key;
+        n = prev;
+      }
+      EXPECT_EQ(cnode_cursor_prev(&down), nullptr);
+      cnode_cursor up;
+      n = cnode_cursor_ge(&up, root, k);
+      ASSERT_EQ(n, cnode_find_ge(root, k)) << seq.name << ", ceiling of " << k;
+      while (n && n->key < CNODE_KEY_REACH) {
+        CNODE* next = cnode_cursor_next(&up);
+        ASSERT_EQ(next, cnode_find_ge(root, n->key + 1)) << seq.name << ", after " << n->key;
+        n = next;
+      }
+      EXPECT_EQ(cnode_cursor_next(&up), nullptr);
+    }
+    cnode_tree_free(root);
+  }
+}
+
+CNODE* refused = nullptr;
+
+// A cursor is good only while no tree changed: a node linked or freed in any
+// tree ends it; searches, walks and refused insertions do not.
+TEST_F(CnodeTest, ACursorEndsWithEveryChangeOfAnyTree) {
+  CNODE* root = nullptr;
+  CNODE* other = nullptr;
+  for (int32_t k : {10, 20, 30, 40}) add(root, k, fake_data(0));
+  add(other, 1, fake_data(0));
+  cnode_cursor c;
+  EXPECT_FALSE(cnode_cursor_valid(&c));  // a cursor never set
+  EXPECT_EQ(cnode_cursor_le(&c, root, 5), nullptr);
+  EXPECT_FALSE(cnode_cursor_valid(&c));  // set at no node
+
+  struct change {
+    const char* what;
+    void (*run)(CNODE*& root, CNODE*& other);
+    bool ends;
+  };
+  const change changes[] = {
+      {"a search", [](CNODE*& r, CNODE*&) { cnode_find_le(r, 25); }, false},
+      {"a walk", [](CNODE*& r, CNODE*&) { walk_keys(r, true); }, false},
+      {"a refused insertion",
+       [](CNODE*& r, CNODE*&) {
+         refused = cnode_new();
+         refused->key = 20;
+         r = cnode_insert(r, refused);
+       },
+       false},
+      {"an insertion into another tree",
+       [](CNODE*& r, CNODE*& o) {
+         CNODE* n = cnode_new();
+         n->key = 2;
+         o = cnode_insert(o, n);
+       },
+       true},
+      {"a deletion from the tree", [](CNODE*& r, CNODE*&) { r = cnode_delete(r, 40); }, true},
+      {"a deletion of an absent key", [](CNODE*& r, CNODE*&) { r = cnode_delete(r, 99); }, false},
+  };
+  for (const change& ch : changes) {
+    ASSERT_NE(cnode_cursor_le(&c, root, 25), nullptr);
+    ASSERT_TRUE(cnode_cursor_valid(&c));
+    const uint64_t before = cnode_change_count();
+    ch.run(root, other);
+    EXPECT_EQ(cnode_change_count() != before, ch.ends) << ch.what;
+    EXPECT_EQ(cnode_cursor_valid(&c), !ch.ends) << ch.what;
+    if (ch.ends) {
+      EXPECT_EQ(cnode_cursor_prev(&c), nullptr) << ch.what;
+    }
+  }
+  cnode_free(refused);  // the refused node stayed the caller's
+  // The walk of a deferral: a node freed while freeing is deferred ends it too.
+  ASSERT_NE(cnode_cursor_ge(&c, root, 0), nullptr);
+  cnode_defer_on();
+  root = cnode_delete(root, 10);
+  EXPECT_FALSE(cnode_cursor_valid(&c));
+  cnode_defer_flush();
+  cnode_tree_free(root);
+  cnode_tree_free(other);
+}

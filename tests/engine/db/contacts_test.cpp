@@ -642,5 +642,105 @@ TEST_P(ContactsRandomTest, ListsAgreeWithEveryPairTested) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ContactsRandomTest, ::testing::Range(1u, 61u));
 
+bool same_handle(const trc_handle& a, const trc_handle& b) {
+  return a.tag == b.tag && a.kind == b.kind && a.layer == b.layer && a.a == b.a && a.b == b.b &&
+         a.rec == b.rec;
+}
+
+// The handles of a list, as the arrays hold them.
+std::vector<trc_handle> copper_of(const contact_rec* list) {
+  std::vector<trc_handle> v;
+  for (; list; list = list->next) v.push_back(*list->trc);
+  return v;
+}
+
+class ContactsIntoTest : public ::testing::TestWithParam<uint32_t> {};
+
+// The arrays get the handles of the lists in list order, split the same
+// polygons and leave the store as making and freeing the list leaves it
+// (the polygons merged back). Each list is made both ways one after the
+// other, the list first in one pass and the array first in the other. (The
+// connection builder, which leaves the polygons split, compares its reports
+// and lists with those of the lists in the connection tests.)
+TEST_P(ContactsIntoTest, ArraysHoldTheListsHandlesAndLeaveTheStoreAsTheListsDo) {
+  const uint32_t seed = GetParam();
+  for (int array_first = 0; array_first < 2; ++array_first) {
+    auto b = tech_board(4);
+    random_board(seed);
+    random_pours(seed + 40, 4, {1, 2, NO_NET}, -450, -450, 950, 950);
+    const std::vector<trc_handle> copper = all_copper();
+    const std::vector<pad_handle> pads = all_pads();
+    int entries = 0;
+    uint64_t splits = 0;
+    // One list made both ways, in the order of the pass.
+    auto both = [&](auto make_list, auto make_array, const std::string& what) {
+      std::vector<trc_handle> from_list, from_array;
+      std::string after_list, after_array;
+      uint64_t splits_list = 0, splits_array = 0;
+      for (int k = 0; k < 2; ++k) {
+        const uint64_t before = contacts_splits_made();
+        if ((k == 0) == (array_first == 0)) {
+          from_list = make_list();
+          splits_list = contacts_splits_made() - before;
+          after_list = dump_copper();
+        } else {
+          make_array(&from_array);
+          splits_array = contacts_splits_made() - before;
+          after_array = dump_copper();
+        }
+      }
+      ASSERT_EQ(from_array.size(), from_list.size()) << what;
+      for (size_t i = 0; i < from_list.size(); ++i)
+        EXPECT_TRUE(same_handle(from_array[i], from_list[i])) << what << ", entry " << i;
+      EXPECT_EQ(splits_array, splits_list) << what;
+      EXPECT_EQ(after_array, after_list) << what;
+      entries += static_cast<int>(from_list.size());
+      splits += splits_list;
+    };
+    for (const pad_handle& p : pads) {
+      for (int layer = 1; layer <= 4; ++layer) {
+        both(
+            [&] {
+              contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
+              std::vector<trc_handle> v = copper_of(list);
+              contacts_free(list);
+              return v;
+            },
+            [&](std::vector<trc_handle>* out) { pad_contacts_into(&p, TRC_ALL, layer, out); },
+            "pad at " + std::to_string(p.x) + "," + std::to_string(p.y));
+      }
+    }
+    for (const trc_handle& h : copper) {
+      both(
+          [&] {
+            contact_rec* list = trc_contacts(&h);
+            std::vector<trc_handle> v = copper_of(list);
+            contacts_free(list);
+            return v;
+          },
+          [&](std::vector<trc_handle>* out) { trc_contacts_into(&h, out); },
+          "copper kind " + std::to_string(int{h.kind}));
+      contact_rec* plist = trc_pad_contacts(&h);
+      std::vector<pad_handle> pads_array;
+      trc_pad_contacts_into(&h, &pads_array);
+      size_t i = 0;
+      for (const contact_rec* e = plist; e; e = e->next, ++i) {
+        ASSERT_LT(i, pads_array.size());
+        EXPECT_EQ(pads_array[i].pad, e->pad->pad);
+        EXPECT_EQ(pads_array[i].x, e->pad->x);
+        EXPECT_EQ(pads_array[i].y, e->pad->y);
+        EXPECT_EQ(pads_array[i].flags, 0);
+      }
+      EXPECT_EQ(i, pads_array.size());
+      pad_contacts_free(plist);
+    }
+    EXPECT_STREQ(trc_store_check(), "");
+    EXPECT_GT(entries, 0);
+    EXPECT_GT(splits, 0u);  // the pours were split and merged back
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsIntoTest, ::testing::Values(3u, 17u, 45u));
+
 }  // namespace
 }  // namespace zt
