@@ -11,6 +11,7 @@
 #include "engine/db/shp_geom.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/trace_bulk.h"
 #include "host/backlog.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
@@ -31,6 +32,15 @@ constexpr int kStatusRightColumns = 24;
 
 int move_rats_option = 0;
 
+// The copper and pads over the component's extent drawn again after it was
+// erased or drawn, in the display's order, so that what it shared pixels
+// with looks as a redraw would draw it.
+void touch_up(const cmp_rec* c) {
+  int32_t x0, y0, x1, y1;
+  cmp_extent(c, &x0, &y0, &x1, &y1);
+  area_touch_up(x0, y0, x1, y1);
+}
+
 // Puts the taken pads back exactly as they were and ends the fit level and
 // the step's record without a change.
 void refuse_step(cmp_rec* c, pad_array* saved, bool rats) {
@@ -39,6 +49,7 @@ void refuse_step(cmp_rec* c, pad_array* saved, bool rats) {
   edit_rollback();  // the fit level: nothing of it stays
   edit_rollback();  // the step: nothing left to undo, so no redraw
   cmp_draw(c);
+  touch_up(c);
   if (rats) move_rats_toggle(c);
 }
 
@@ -69,6 +80,7 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
   edit_begin();  // the fit test, with the pads out of the pad tree
   cmp_erase(c);
   pad_array* saved = cmp_pads_take(c);
+  touch_up(c);
   int32_t at_x = x;
   int fits = shp_fit_check(c->shape, x, y, place_rotation);
   if (!fits) {
@@ -101,6 +113,7 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
   design_changed(OBJ_CMP | OBJ_PAD);
   cmp_pads_make(c, saved, 1);
   cmp_draw(c);
+  touch_up(c);
   if (drag) {
     pad_array* now = cmp_pads_collect(c);
     std::vector<pad_handle*> from(old_pads.size(), nullptr);
@@ -142,6 +155,7 @@ int cmp_delete_cmd(cmp_rec* component) {
     cmp_draw(component);
     return 0;
   }
+  touch_up(component);
   design_changed(OBJ_CMP | OBJ_PAD);
   force_vec_update();
   histo_update();
@@ -158,6 +172,7 @@ int cmp_glue_cmd(cmp_rec* component) {
   cmp_journal(component);
   component->flags = static_cast<uint8_t>(component->flags ^ CMP_GLUED);
   cmp_draw(component);
+  touch_up(component);
   design_changed(OBJ_CMP);
   scope.commit();
   return 1;

@@ -81,6 +81,9 @@ histo_cells histo_counts();
 int move_rats_toggle(cmp_rec* component);
 // Whether the lines are drawn now.
 int move_rats_shown();
+// Around a redraw: off erases the lines shown (and remembers them), on
+// draws them again for the same component.
+void move_rats_overlay(int on);
 // The lines drawn now, as (x1, y1, x2, y2) in drawing order.
 struct move_rat_line {
   int32_t x1, y1, x2, y2;

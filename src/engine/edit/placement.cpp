@@ -164,7 +164,9 @@ std::vector<pin_pad> pins_with_nets(cmp_rec* c) {
   return out;
 }
 
-int rats_rop(int base) { return base | draw_mode_xor(DM_RATSNEST); }
+// Always in XOR: the lines come and go with every move step over whatever
+// lies beneath them, which a solid erase would wipe out.
+int rats_rop(int base) { return base | 1; }
 
 void rats_draw(cmp_rec* c) {
   rats.nets.clear();
@@ -317,9 +319,26 @@ int move_rats_toggle(cmp_rec* component) {
 
 int move_rats_shown() { return rats.shown ? 1 : 0; }
 
+namespace {
+cmp_rec* rats_hidden_of = nullptr;
+}
+
+void move_rats_overlay(int on) {
+  if (!on) {
+    if (!rats.shown) return;
+    rats_hidden_of = rats.owner;
+    rats_erase();
+  } else if (rats_hidden_of) {
+    cmp_rec* c = rats_hidden_of;
+    rats_hidden_of = nullptr;
+    rats_draw(c);
+  }
+}
+
 std::vector<move_rat_line> move_rats_lines() { return rats.lines; }
 
 void placement_aids_reset() {
   histo = histo_state{};
   rats = rats_state{};
+  rats_hidden_of = nullptr;
 }
