@@ -4,7 +4,6 @@
 // step with the view.
 #include "engine/ui/component_mode.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -214,7 +213,6 @@ void shape_cursor_end() {
 // ---- Move and drag ----
 
 int move_rats_toggle_key(int) {
-  fprintf(stderr, "F3 moving=%p shown=%d\n", (void*)cmp_moving, move_rats_shown());
   if (!cmp_moving) return 0;
   move_rats_toggle(cmp_moving);
   move_rats_on = move_rats_shown();
