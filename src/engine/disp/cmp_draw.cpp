@@ -87,6 +87,9 @@ void cmp_draw_all(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void cmp_draw_mode(cmp_rec* c, int with_pads, int rop) {
   if (!c) return;
+  // The force vector is drawn over the pads, so it comes off before them.
+  const bool erase = (rop & 2) != 0;
+  if (erase && disp_flag(DISP_FORCE_VECTORS)) cmp_force_vec_draw(c, rop);
   if (disp_flag(DISP_CMP_OUTLINE)) {
     const int r = rop | draw_mode_xor(DM_CMP_OUTLINE);
     if (c->flags & CMP_GLUED)
@@ -97,7 +100,7 @@ void cmp_draw_mode(cmp_rec* c, int with_pads, int rop) {
     if (disp_flag(DISP_CMP_VALUE)) cmp_alias_draw(c, rop);
   }
   if (with_pads && disp_flag(DISP_CMP_PIN)) cmp_pads_draw(c, rop);
-  if (disp_flag(DISP_FORCE_VECTORS)) cmp_force_vec_draw(c, rop);
+  if (!erase && disp_flag(DISP_FORCE_VECTORS)) cmp_force_vec_draw(c, rop);
 }
 
 void cmp_name_draw(cmp_rec* c, int rop) {
