@@ -1,5 +1,7 @@
 // One component move step, the rotation keys' arithmetic, deleting and
 // gluing a component, on the edit record.
+#include "engine/edit/component_edit.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/shp_geom.h"
-#include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "host/backlog.h"
@@ -76,10 +77,17 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
   if (!c || !c->shape) return 0;
   const bool rats = move_rats_shown() != 0;
   if (rats) move_rats_toggle(c);
+  move_pins_step_begin(c);
   edit_begin();  // the step
   edit_begin();  // the fit test, with the pads out of the pad tree
   cmp_erase(c);
+  // Only this component's nets can need their pin extents rebuilt: that is
+  // done for them alone once the pads are back (not for every net).
+  net_extents_hold_begin();
   pad_array* saved = cmp_pads_take(c);
+  std::vector<uint32_t> nets;
+  for (const pad_handle* h : saved->pads)
+    if (h && h->pad && h->pad->net != NO_NET) nets.push_back(h->pad->net);
   touch_up(c);
   int32_t at_x = x;
   int fits = shp_fit_check(c->shape, x, y, place_rotation);
@@ -93,7 +101,10 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
     }
   }
   if (!fits) {
+    net_extent_refresh_pending = 0;  // the rollback restores the extents
+    net_extents_hold_end();
     refuse_step(c, saved, rats);
+    move_pins_step_end();
     return 0;
   }
   edit_commit();  // the fit level joins the step
@@ -112,6 +123,11 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
   c->rotation = static_cast<int16_t>(place_rotation);
   design_changed(OBJ_CMP | OBJ_PAD);
   cmp_pads_make(c, saved, 1);
+  if (net_extent_refresh_pending) {
+    move_pins_extents(c, nets);
+    net_extent_refresh_pending = 0;
+  }
+  net_extents_hold_end();
   cmp_draw(c);
   touch_up(c);
   if (drag) {
@@ -133,6 +149,7 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
     if (width > 0) stat_fill(0, cmp_status_col, width, ' ');
     cmp_rotation_shown = 0;
   }
+  move_pins_step_end();
   place_score_show();
   cmp_pads_release(saved);
   return 1;

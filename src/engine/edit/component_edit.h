@@ -90,6 +90,14 @@ struct move_rat_line {
 };
 std::vector<move_rat_line> move_rats_lines();
 
+// The pins of the moving component's nets, kept from step to step: a step
+// begins (the pins gathered again when anything but the component changed
+// since the last step), rebuilds the pin extents of the component's nets
+// from them, and ends.
+void move_pins_step_begin(cmp_rec* component);
+void move_pins_extents(cmp_rec* component, const std::vector<uint32_t>& nets);
+void move_pins_step_end();
+
 // Back to the start state (tests, engine reset): nothing shown, the option
 // off, rotation 0, histograms freed. placement_aids_reset is the aids' part.
 void component_edit_reset();

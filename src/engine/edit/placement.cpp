@@ -21,6 +21,7 @@
 #include "engine/disp/draw.h"
 #include "engine/disp/rats.h"
 #include "engine/edit/component_edit.h"
+#include "engine/edit/edit_record.h"
 #include "host/pump.h"
 #include "libs/rtl/basetypes.h"
 
@@ -101,7 +102,9 @@ void histo_count() {
   }
 }
 
-int32_t clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int32_t clamp32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 // A bar of `count` nets: columns above the board's top edge, rows beside
 // its right edge. Nothing for 0.
@@ -127,6 +130,64 @@ void bars_update(bool column, std::vector<histo_cell>& cells) {
     c.drawn = c.current;
     bar_draw(column, static_cast<int>(i), c.drawn, 0);
   }
+}
+
+// ---- The pins of a moving component's nets ----
+
+// For the component a move step moves: the pins of other components on its
+// nets, by net, in the pad walk's order. Only the moving component changes
+// while it moves, so the cache stays right from step to step as long as
+// nothing else changed the pad tree or ran a command in between (the tree's
+// generation and the edit record's counters are as the last step left them).
+struct pin_point {
+  int32_t x, y;
+};
+struct net_pins_cache {
+  cmp_rec* c = nullptr;
+  uint64_t generation = 0, commits = 0, rollbacks = 0;
+  bool valid = false;
+  bool trusted = false;  // inside a step that checked it at its start
+  std::vector<std::vector<pin_point>*> by_net;
+  std::vector<std::vector<pin_point>> lists;
+};
+net_pins_cache pins_cache;
+
+void pins_cache_build(cmp_rec* c) {
+  net_pins_cache& k = pins_cache;
+  k.by_net.clear();
+  k.lists.clear();
+  std::vector<uint32_t> nets;
+  pad_array* own = cmp_pads_collect(c);
+  for (const pad_handle* h : own->pads)
+    if (h && h->pad && h->pad->net != NO_NET) nets.push_back(h->pad->net);
+  cmp_pads_release(own);
+  std::sort(nets.begin(), nets.end());
+  nets.erase(std::unique(nets.begin(), nets.end()), nets.end());
+  k.lists.resize(nets.size());
+  if (!nets.empty()) k.by_net.assign(size_t{nets.back()} + 1, nullptr);
+  for (size_t i = 0; i < nets.size(); ++i) k.by_net[nets[i]] = &k.lists[i];
+  if (!nets.empty()) {
+    struct walk {
+      cmp_rec* c;
+      net_pins_cache* k;
+    } w{c, &k};
+    pad_for_each(
+        [](pad_handle* h, void* context) {
+          const auto* w = static_cast<const walk*>(context);
+          const pad_rec* pad = h->pad;
+          if (!pad || !pad->cmp || pad->cmp == w->c || pad->net >= w->k->by_net.size()) return 0;
+          if (std::vector<pin_point>* list = w->k->by_net[pad->net]) list->push_back({h->x, h->y});
+          return 0;
+        },
+        &w);
+  }
+  k.c = c;
+  k.valid = true;
+}
+
+const std::vector<pin_point>* pins_of_net(uint32_t net) {
+  const net_pins_cache& k = pins_cache;
+  return net < k.by_net.size() ? k.by_net[net] : nullptr;
 }
 
 // ---- Nearest-pin rubber lines ----
@@ -180,18 +241,39 @@ void rats_draw(cmp_rec* c) {
       it->second.first_pin = p.pin;
     }
   }
-  if (!rats.nets.empty()) {
+  if (!rats.nets.empty() && pins_cache.trusted && pins_cache.c == c) {
+    // The same nearest pads as the walk below finds, from the step's pins.
+    for (auto& [net, r] : rats.nets) {
+      const std::vector<pin_point>* pins = pins_of_net(net);
+      if (!pins) continue;
+      for (const pin_point& p : *pins) {
+        const int64_t dx = int64_t(p.x) - r.from_x, dy = int64_t(p.y) - r.from_y;
+        const int64_t d = dx * dx + dy * dy;
+        if (d < r.best) {
+          r.best = d;
+          r.to_x = p.x;
+          r.to_y = p.y;
+        }
+      }
+    }
+  } else if (!rats.nets.empty()) {
+    // The records by net number, for one look-up per pad of the walk.
     struct walk {
       cmp_rec* c;
-    } w{c};
+      std::vector<move_rat*> by_net;
+    } w{c, {}};
+    for (auto& [net, r] : rats.nets) {
+      if (net >= w.by_net.size()) w.by_net.resize(size_t{net} + 1, nullptr);
+      w.by_net[net] = &r;
+    }
     pad_for_each(
         [](pad_handle* h, void* context) {
           const auto* w = static_cast<const walk*>(context);
           const pad_rec* pad = h->pad;
-          if (!pad || !pad->cmp || pad->cmp == w->c) return 0;
-          auto it = rats.nets.find(pad->net);
-          if (it == rats.nets.end()) return 0;
-          move_rat& r = it->second;
+          if (!pad || !pad->cmp || pad->cmp == w->c || pad->net >= w->by_net.size()) return 0;
+          move_rat* found = w->by_net[pad->net];
+          if (!found) return 0;
+          move_rat& r = *found;
           const int64_t dx = int64_t(h->x) - r.from_x, dy = int64_t(h->y) - r.from_y;
           const int64_t d = dx * dx + dy * dy;
           if (d < r.best) {
@@ -296,9 +378,7 @@ void histo_reset() {
   for (histo_cell& c : histo.rows) c.drawn = 0;
 }
 
-void histo_free() {
-  histo = histo_state{};
-}
+void histo_free() { histo = histo_state{}; }
 
 histo_cells histo_counts() {
   histo_cells out;
@@ -337,7 +417,56 @@ void move_rats_overlay(int on) {
 
 std::vector<move_rat_line> move_rats_lines() { return rats.lines; }
 
+void move_pins_step_begin(cmp_rec* component) {
+  net_pins_cache& k = pins_cache;
+  const edit_stats& e = edit_stats_get();
+  if (!k.valid || k.c != component || k.generation != pad_tree_generation() ||
+      k.commits != e.commits || k.rollbacks != e.rollbacks)
+    pins_cache_build(component);
+  k.trusted = true;
+}
+
+void move_pins_step_end() {
+  net_pins_cache& k = pins_cache;
+  if (!k.trusted) return;
+  k.trusted = false;
+  const edit_stats& e = edit_stats_get();
+  k.generation = pad_tree_generation();
+  k.commits = e.commits;
+  k.rollbacks = e.rollbacks;
+}
+
+void move_pins_extents(cmp_rec* component, const std::vector<uint32_t>& nets) {
+  net_pins_cache& k = pins_cache;
+  if (!k.trusted || k.c != component) {
+    net_extents_recompute_nets(nets);
+    return;
+  }
+  // As the full rebuild does it: each net's extent reset, then every
+  // component pin of the net added (the moving component's at its new place).
+  std::vector<uint32_t> done;
+  for (uint32_t n : nets) {
+    if (std::find(done.begin(), done.end(), n) != done.end()) continue;
+    done.push_back(n);
+    net_rec* r = net_by_number(n);
+    if (!r) continue;
+    net_journal(r);
+    r->min_x = r->min_y = WORLD_LIMIT;
+    r->max_x = r->max_y = -WORLD_LIMIT;
+    r->sum_x = r->sum_y = 0;
+    r->pins = 0;
+    if (const std::vector<pin_point>* pins = pins_of_net(n))
+      for (const pin_point& p : *pins) net_extent_add(n, p.x, p.y);
+  }
+  pad_array* own = cmp_pads_collect(component);
+  for (const pad_handle* h : own->pads)
+    if (h && h->pad && std::find(done.begin(), done.end(), h->pad->net) != done.end())
+      net_extent_add(h->pad->net, h->x, h->y);
+  cmp_pads_release(own);
+}
+
 void placement_aids_reset() {
+  pins_cache = net_pins_cache{};
   histo = histo_state{};
   rats = rats_state{};
   rats_hidden_of = nullptr;

@@ -147,7 +147,8 @@ int cmp_rotation_degrees(int32_t rotation) {
 }
 
 void cmp_rotation_show() {
-  const std::string text = message_fmt(MSG_COMPONENT_ROTATION, cmp_rotation_degrees(place_rotation));
+  const std::string text =
+      message_fmt(MSG_COMPONENT_ROTATION, cmp_rotation_degrees(place_rotation));
   stat_printf(0, cmp_status_col, "%s", text.c_str());
   cmp_rotation_shown = 1;
 }

@@ -169,6 +169,55 @@ TEST_F(PlacementAids, NetlessPinsAndLonePinsDrawNothing) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+std::string extents() {
+  std::string out;
+  for (uint32_t n = 0; n < net_count; ++n) {
+    const net_rec* r = net_by_number(n);
+    if (!r || r->pins == 0) continue;
+    out += std::to_string(n) + ": " + std::to_string(r->min_x) + " " + std::to_string(r->max_x) +
+           " " + std::to_string(r->min_y) + " " + std::to_string(r->max_y) + " " +
+           std::to_string(r->sum_x) + " " + std::to_string(r->sum_y) + " " +
+           std::to_string(r->pins) + "\n";
+  }
+  return out;
+}
+
+TEST_F(PlacementAids, StepsKeepThePinExtentsOfAFullRebuild) {
+  // X's pins on the edges of N0 and N1; each step moves them off and on.
+  b.component("X", "P3", 200, 600).component("Y", "P2", 1200, 300);
+  b.component("Z", "P2", 2000, 1000).component("W", "P2", 900, 100);
+  b.pin_net("X", 0, 0).pin_net("X", 2, 1).pin_net("Y", 0, 0).pin_net("Z", 1, 0);
+  b.pin_net("W", 1, 1).pin_net("Y", 1, 1);
+  ui.paint();
+  cmp_rec* x = cmp_by_name("X");
+  move_rats_toggle(x);
+  place_rotation = 0;
+  const int32_t places[][2] = {{1600, 800}, {300, 200}, {2200, 1100}, {200, 600}};
+  for (const auto& p : places) {
+    ASSERT_EQ(cmp_move_to(x, p[0], p[1], 0), 1);
+    const std::string stepped = extents();
+    const std::vector<move_rat_line> lines = move_rats_lines();
+    net_extents_recompute();
+    EXPECT_EQ(stepped, extents()) << "at " << p[0] << ", " << p[1];
+    // The lines as a fresh draw finds them.
+    move_rats_toggle(x);
+    move_rats_toggle(x);
+    ASSERT_EQ(move_rats_lines().size(), lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(move_rats_lines()[i].x2, lines[i].x2);
+  }
+  // A component placed in between: the next step gathers the pins again.
+  move_rats_toggle(x);
+  b.component("V", "P2", 600, 900).pin_net("V", 0, 0);
+  ui.paint();
+  move_rats_toggle(x);
+  ASSERT_EQ(cmp_move_to(x, 700, 600, 0), 1);
+  const std::string stepped = extents();
+  net_extents_recompute();
+  EXPECT_EQ(stepped, extents());
+  move_rats_toggle(x);
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 TEST_F(PlacementAids, MoveStepRedrawsTheLinesAtTheNewPlaceAndUpdatesTheAids) {
   b.component("X", "P2", 1000, 600).component("Y", "P2", 400, 600);
   b.pin_net("X", 0, 0).pin_net("Y", 1, 0);

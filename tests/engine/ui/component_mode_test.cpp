@@ -175,9 +175,8 @@ TEST_F(ComponentMode, RotationAndSideTables) {
     int32_t from, turned, mirrored;
   };
   const row rows[] = {
-      {0, 17280, -23040},     {17280, 11520, -17280}, {11520, 5760, -11520},
-      {5760, 0, -5760},       {-5760, -11520, 5760},  {-23040, -5760, 0},
-      {-17280, -23040, 17280}, {100, 17380, -100},
+      {0, 17280, -23040},    {17280, 11520, -17280}, {11520, 5760, -11520},   {5760, 0, -5760},
+      {-5760, -11520, 5760}, {-23040, -5760, 0},     {-17280, -23040, 17280}, {100, 17380, -100},
   };
   for (const row& r : rows) {
     EXPECT_EQ(place_rotation_turned(r.from), r.turned) << r.from;
@@ -187,7 +186,8 @@ TEST_F(ComponentMode, RotationAndSideTables) {
     int32_t rotation;
     int degrees;
   };
-  const deg degs[] = {{5760, 90}, {-5760, -90}, {31, 0}, {32, 1}, {-32, 0}, {-33, -1}, {-23040, -360}};
+  const deg degs[] = {{5760, 90}, {-5760, -90}, {31, 0},       {32, 1},
+                      {-32, 0},   {-33, -1},    {-23040, -360}};
   for (const deg& d : degs) EXPECT_EQ(cmp_rotation_degrees(d.rotation), d.degrees) << d.rotation;
 }
 
