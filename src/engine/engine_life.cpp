@@ -37,6 +37,7 @@
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
+#include "engine/ui/component_mode.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
@@ -184,6 +185,7 @@ const life_step connect_steps[] = {
     {"input_services_register", input_services_register},
     {"disp_connect", disp_connect},
     {"check_draw_connect", check_draw_connect},
+    {"component_mode_connect", component_mode_connect},
     {"design_life_register", design_life_register},
     {"design_io_register", ddf_io_register},
     {"dialog_services_register", dialog_services_register},

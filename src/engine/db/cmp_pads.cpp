@@ -241,6 +241,28 @@ void net_extents_recompute() {
   if (pad_tree) pad_for_each(recompute_pad, nullptr);
 }
 
+void net_extents_recompute_nets(const std::vector<uint32_t>& nets) {
+  std::vector<char> wanted;
+  for (uint32_t n : nets) {
+    if (n == NO_NET) continue;
+    net_rec* r = net_by_number(n);
+    if (!r) continue;
+    if (n >= wanted.size()) wanted.resize(size_t{n} + 1, 0);
+    if (wanted[n]) continue;
+    wanted[n] = 1;
+    recompute_net(r, n, nullptr);
+  }
+  if (wanted.empty() || !pad_tree) return;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        const auto* w = static_cast<const std::vector<char>*>(context);
+        const uint32_t net = h->pad->net;
+        if (h->pad->cmp && net < w->size() && (*w)[net]) net_extent_add(net, h->x, h->y);
+        return 0;
+      },
+      &wanted);
+}
+
 namespace {
 int extent_holds = 0;
 }  // namespace

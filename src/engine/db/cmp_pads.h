@@ -55,6 +55,9 @@ void net_extent_add(uint32_t net, int32_t x, int32_t y);
 void net_extent_remove(uint32_t net, int32_t x, int32_t y);
 // Every net's extent rebuilt from the component pads in the store.
 void net_extents_recompute();
+// The extents of the listed nets only, rebuilt the same way (a command that
+// knows which nets' pins moved; NO_NET and unknown numbers are skipped).
+void net_extents_recompute_nets(const std::vector<uint32_t>& nets);
 // net_extents_recompute when a removal asked for it (not while held).
 void net_extents_refresh();
 // Holds the refresh during a bulk removal (deleting every component), so

@@ -92,6 +92,9 @@ void cmp_draw_all(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 
 void cmp_draw_mode(cmp_rec* c, int with_pads, int rop) {
   if (!c) return;
+  // The force vector is drawn over the pads, so it comes off before them.
+  const bool erase = (rop & 2) != 0;
+  if (erase && disp_flag(DISP_FORCE_VECTORS)) cmp_force_vec_draw(c, rop);
   if (disp_flag(DISP_CMP_OUTLINE)) {
     const int r = rop | draw_mode_xor(DM_CMP_OUTLINE);
     if (c->flags & CMP_GLUED)
@@ -102,7 +105,7 @@ void cmp_draw_mode(cmp_rec* c, int with_pads, int rop) {
     if (disp_flag(DISP_CMP_VALUE)) cmp_alias_draw(c, rop);
   }
   if (with_pads && disp_flag(DISP_CMP_PIN)) cmp_pads_draw(c, rop);
-  if (disp_flag(DISP_FORCE_VECTORS)) cmp_force_vec_draw(c, rop);
+  if (!erase && disp_flag(DISP_FORCE_VECTORS)) cmp_force_vec_draw(c, rop);
 }
 
 void cmp_name_draw(cmp_rec* c, int rop) {
@@ -151,6 +154,17 @@ void cmp_force_vec_draw(cmp_rec* c, int rop) {
   force_vec_draw(c->x + px, c->y + py, c->force_x, c->force_y, c->rotation, rop);
 }
 
+namespace {
+// The outline as the component is drawn without the highlight (a glued
+// component in its own colour).
+void plain_outline_draw(const cmp_rec* c, int rop) {
+  if (c->flags & CMP_GLUED)
+    shp_outline_draw(c->shape, c->x, c->y, c->rotation, COLOUR_CLEARANCE, rop);
+  else
+    cmp_outline_draw(c->shape, c->x, c->y, c->rotation, rop);
+}
+}  // namespace
+
 void cmp_highlight_draw(cmp_rec* c, int with_texts, int on) {
   if (!c) return;
   const int mark = mark_color_get();
@@ -158,7 +172,7 @@ void cmp_highlight_draw(cmp_rec* c, int with_texts, int on) {
   const bool outline = disp_flag(DISP_CMP_OUTLINE);
   const bool texts = with_texts && outline && side_shown(c);
   if (on) {
-    if (outline) cmp_outline_draw(c->shape, c->x, c->y, c->rotation, 2);
+    if (outline) plain_outline_draw(c, 2);
     if (texts) {
       both_texts(c, side_colour(c), 2);
       both_texts(c, mark, 0);
@@ -166,7 +180,7 @@ void cmp_highlight_draw(cmp_rec* c, int with_texts, int on) {
     shp_outline_draw(c->shape, c->x, c->y, c->rotation, mark, xr);
   } else {
     shp_outline_draw(c->shape, c->x, c->y, c->rotation, mark, 2 | xr);
-    if (outline) cmp_outline_draw(c->shape, c->x, c->y, c->rotation, 0);
+    if (outline) plain_outline_draw(c, 0);
     if (texts) {
       both_texts(c, mark, 2);
       both_texts(c, side_colour(c), 0);

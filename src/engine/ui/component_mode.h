@@ -48,3 +48,44 @@ int cmp_text_move_any();
 // Drags a text of the given component: the text move's result (1 also when
 // cancelled at once).
 int cmp_text_move_of(cmp_rec* component);
+
+// ---- The mode's own parts ----
+
+// The component being moved (null otherwise) and the shape whose outline
+// follows the cursor (null when none).
+extern cmp_rec* cmp_moving;
+extern const shape_rec* shape_cursor;
+
+// Picks components one after another and moves each with the cursor until
+// the point input is cancelled; drag also re-lays the traces at its pins.
+// Returns 1.
+int cmp_move_loop(int drag);
+// place_rotation from the component, "name = alias" on the status line and
+// the rotation after it.
+void cmp_status_show(const cmp_rec* component);
+// Writes the rotation in whole degrees at the status column.
+void cmp_rotation_show();
+// The whole degrees shown for a rotation: (rotation + 32) / 64 rounded down.
+int cmp_rotation_degrees(int32_t rotation);
+
+// The keys of the shape cursor: the middle button turns by 90 degrees, F5
+// changes the side (and the current layer). Return 0 (the key is used).
+int shape_cursor_rotate_key(int code);
+int shape_cursor_mirror_key(int code);
+// The shape cursor's drawing (cursor graphics): the outline in XOR at the
+// cursor in the ghost colour for modes 0 and 1.
+int shape_cursor_crsh(int32_t x, int32_t y, int mode);
+// F3 while moving: the nearest-pin rubber lines on or off.
+int move_rats_toggle_key(int code);
+// F7 to F10 in component mode: the zoom keys with the mode's cursor
+// graphics and rubber lines taken off and put back around the zoom.
+int cmp_zoom_full_key(int code);
+int cmp_zoom_in_key(int code);
+int cmp_zoom_out_key(int code);
+int cmp_zoom_pan_key(int code);
+
+// Start-up: the edit bar's component list, and the placement aids as the
+// redraw's histogram and force-vector entries.
+void component_mode_connect();
+// Back to the start state (tests, engine reset).
+void component_mode_reset();
