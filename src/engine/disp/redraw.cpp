@@ -173,6 +173,33 @@ void redraw_or_zoom_hook() { redraw_or_zoom_full_run(); }
 }  // namespace
 
 void redraw_hooks_set(const redraw_hooks& h) { hooks = h; }
+
+namespace {
+
+struct overlay_pair {
+  void (*off)();
+  void (*on)();
+};
+std::vector<overlay_pair> overlay_list;
+
+void overlays_all_off() {
+  if (hooks.overlays_off) hooks.overlays_off();
+  for (auto it = overlay_list.rbegin(); it != overlay_list.rend(); ++it) it->off();
+}
+
+void overlays_all_on() {
+  for (const overlay_pair& o : overlay_list) o.on();
+  if (hooks.overlays_on) hooks.overlays_on();
+}
+
+}  // namespace
+
+void redraw_overlay_add(void (*off)(), void (*on)()) {
+  if (!off || !on) return;
+  for (const overlay_pair& o : overlay_list)
+    if (o.off == off) return;
+  overlay_list.push_back({off, on});
+}
 const redraw_hooks& redraw_hooks_get() { return hooks; }
 
 int32_t redraw_margin() {
@@ -232,7 +259,7 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   abort_poll();
   crsh_hide();
   cmp_highlight_clear();
-  if (hooks.overlays_off) hooks.overlays_off();
+  overlays_all_off();
   bool broken = false;
   // 3: background, marks, grid and board outline.
   redraw_clear();
@@ -274,7 +301,7 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   // 11: what the running command shows goes back on, also after a break, so
   // that its next XOR erase finds it on the surface.
   if (hooks.block_redraw) hooks.block_redraw();
-  if (hooks.overlays_on) hooks.overlays_on();
+  overlays_all_on();
   // 12.
   wait_cursor_end();
 }
@@ -291,11 +318,11 @@ void redraw_request() {
 }
 
 void redraw_screen() {
-  if (hooks.overlays_off) hooks.overlays_off();
+  overlays_all_off();
   redraw_clear();
   redraw_request();
   disp_flags_drawn();
-  if (hooks.overlays_on) hooks.overlays_on();
+  overlays_all_on();
 }
 
 void disp_redraw_if_changed() {
@@ -568,6 +595,7 @@ void disp_defaults() {
 
 void redraw_reset() {
   hooks = redraw_hooks{};
+  overlay_list.clear();
   last_x0 = last_y0 = last_x1 = last_y1 = 0;
   net_list.clear();
   net_list.shrink_to_fit();

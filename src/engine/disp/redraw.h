@@ -40,6 +40,14 @@ struct redraw_hooks {
 void redraw_hooks_set(const redraw_hooks& hooks);
 const redraw_hooks& redraw_hooks_get();
 
+// Overlays of further commands (a polygon being edited, a moving component's
+// nearest-pin lines), each a pair taken off before a redraw and put back
+// after it, like the hooks' pair: off in the reverse order of adding, after
+// the hooks' own, and on in the order of adding, before the hooks' own.
+// Adding a pair whose off function is already listed changes nothing, so a
+// module may add its pair at every start-up. redraw_reset empties the list.
+void redraw_overlay_add(void (*off)(), void (*on)());
+
 // ---- Pipeline --------------------------------------------------------------------
 // The device rectangle (pixels, x1 and y1 exclusive) to design units with
 // the view's mapping, the clip window, then redraw_region.

@@ -34,8 +34,6 @@ poly_edit_state state;
 trc_handle* picked = nullptr;   // our own handle, a copy of the caller's
 bool shown = false;             // the overlay is on the screen
 bool hidden_by_redraw = false;  // taken off by a redraw, to be put back after it
-void (*chained_off)() = nullptr;
-void (*chained_on)() = nullptr;
 
 bool is_stored_poly(const trc_handle* h) {
   return h && h->tag == TRC_TAG && h->rec && (h->kind & TRC_UNSTORED) == 0 &&
@@ -123,7 +121,6 @@ glist* fill_copy(const glist* fill) {
 }
 
 void overlays_off() {
-  if (chained_off) chained_off();
   if (shown) {
     poly_overlay_xor();
     shown = false;
@@ -137,7 +134,6 @@ void overlays_on() {
     shown = true;
   }
   hidden_by_redraw = false;
-  if (chained_on) chained_on();
 }
 
 }  // namespace
@@ -474,16 +470,7 @@ trc_handle* poly_at_point(int32_t x, int32_t y, int layer) {
 
 // ---- Start-up and reset ----
 
-void poly_edit_connect() {
-  redraw_hooks hooks = redraw_hooks_get();
-  if (hooks.overlays_off != overlays_off) {
-    chained_off = hooks.overlays_off;
-    chained_on = hooks.overlays_on;
-  }
-  hooks.overlays_off = overlays_off;
-  hooks.overlays_on = overlays_on;
-  redraw_hooks_set(hooks);
-}
+void poly_edit_connect() { redraw_overlay_add(overlays_off, overlays_on); }
 
 void poly_edit_reset() {
   if (gpnt_pool) pnt_free_list(&state.points);

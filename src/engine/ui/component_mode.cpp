@@ -39,18 +39,8 @@ constexpr int kRopXor = 1;
 // The placing command's anchor of the shape cursor.
 int32_t shape_anchor_x = 0, shape_anchor_y = 0;
 
-// The overlays of other commands, called around the nearest-pin lines.
-void (*overlays_off_before)() = nullptr;
-void (*overlays_on_before)() = nullptr;
-
-void overlays_off() {
-  move_rats_overlay(0);
-  if (overlays_off_before) overlays_off_before();
-}
-void overlays_on() {
-  if (overlays_on_before) overlays_on_before();
-  move_rats_overlay(1);
-}
+void overlays_off() { move_rats_overlay(0); }
+void overlays_on() { move_rats_overlay(1); }
 
 void list_components(void (*fn)(const char* name, void* context), void* context) {
   for (const cmp_rec* c = cmp_list; c; c = c->next) fn(c->name, context);
@@ -300,15 +290,10 @@ void component_mode_connect() {
   h.histo_update = histo_update;
   h.histo_free = histo_free;
   h.force_vec_update = force_vec_update;
+  redraw_hooks_set(h);
   // The nearest-pin lines of a moving component are an overlay: taken off
   // before a redraw and put back after it, with those of other commands.
-  if (h.overlays_off != overlays_off) {
-    overlays_off_before = h.overlays_off;
-    overlays_on_before = h.overlays_on;
-  }
-  h.overlays_off = overlays_off;
-  h.overlays_on = overlays_on;
-  redraw_hooks_set(h);
+  redraw_overlay_add(overlays_off, overlays_on);
 }
 
 void component_mode_reset() {

@@ -195,6 +195,27 @@ TEST_F(Redraw, ABreakAfterTheOutlineStopsTheContentButRestoresOverlays) {
   EXPECT_EQ(host.hook_count("wait_cursor_end"), 1);
 }
 
+// Added overlays come off after the hooks' pair in the reverse order of
+// adding and go back in the order of adding; a pair added again (a second
+// start-up in one process) is called once, never in a loop.
+std::string overlay_order;
+TEST_F(Redraw, AddedOverlaysComeOffAndBackInOrderOnce) {
+  overlay_order.clear();
+  redraw_overlay_add([] { overlay_order += "-a"; }, [] { overlay_order += "+a"; });
+  auto off_b = [] { overlay_order += "-b"; };
+  auto on_b = [] { overlay_order += "+b"; };
+  redraw_overlay_add(off_b, on_b);
+  redraw_overlay_add(off_b, on_b);
+  redraw_screen();
+  EXPECT_EQ(overlay_order, "-b-a+a+b");
+  EXPECT_EQ(overlay_off_calls, 1);
+  EXPECT_EQ(overlay_on_calls, 1);
+  redraw_reset();
+  overlay_order.clear();
+  redraw_screen();
+  EXPECT_EQ(overlay_order, "");
+}
+
 TEST_F(Redraw, SelectiveNetDisplay) {
   // Before any Apply: stepping does nothing; a reset without a save only
   // clears the active switch.
