@@ -21,12 +21,15 @@
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
@@ -44,6 +47,56 @@ int g_nest = 0;         // trc_drag calls in progress
 int g_depth = 0;        // trc_drag_move recursion depth
 int g_last_depth = 0;   // the deepest push of the last drag
 std::vector<const trc_rec*> g_chain;  // segments being dragged (never obstacles)
+
+// Where the running drag erased and drew copper, per layer. Erasing a piece
+// takes its pixels off the layer, also where other copper of the layer
+// overlaps it, so at the end the copper and then the pads and vias there
+// are drawn again (drawing sets pixels; drawing twice changes nothing).
+struct area {
+  int32_t x1, y1, x2, y2;
+};
+std::map<int, area> g_areas;
+
+void area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  auto [it, fresh] = g_areas.try_emplace(layer, area{x1, y1, x2, y2});
+  area& a = it->second;
+  a.x1 = std::min({a.x1, x1, x2});
+  a.y1 = std::min({a.y1, y1, y2});
+  a.x2 = std::max({a.x2, x1, x2});
+  a.y2 = std::max({a.y2, y1, y2});
+}
+
+void areas_redraw() {
+  // The pieces laid (a joined piece spans what it absorbed).
+  trc_for_each(
+      0, TRC_ALL & ~TRC_POLY,
+      [](trc_handle* h, void*) {
+        int32_t x1, y1, x2, y2;
+        if ((h->rec->flags & TRC_DRAG_DONE) && h->layer != LAYER_BOARD &&
+            trc_extent(h, &x1, &y1, &x2, &y2) >= 0)
+          area_add(static_cast<int>(h->layer), x1, y1, x2, y2);
+        return 0;
+      },
+      nullptr);
+  for (const auto& [layer, a] : g_areas) {
+    const int32_t margin = trc_max_width() + 1;
+    trc_sweep(
+        a.x1, a.y1, a.x2, a.y2, 1, margin, layer, TRC_ALL,
+        [](trc_handle* h, void*) {
+          trc_draw(h, 0);
+          return 0;
+        },
+        nullptr);
+    pad_sweep(
+        a.x1, a.y1, a.x2, a.y2, 1, margin + pad_reach[pad_layer_group(layer)], layer,
+        [](pad_handle* pad, void*) {
+          pad_draw(pad);
+          return 0;
+        },
+        nullptr);
+  }
+  g_areas.clear();
+}
 
 bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 
@@ -297,6 +350,8 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
   j->hi = std::min(shi, ga + above);
   j->mx1 = j->sx1 + (axis == 1 ? off : 0), j->my1 = j->sy1 + (axis == 2 ? off : 0);
   j->mx2 = j->sx2 + (axis == 1 ? off : 0), j->my2 = j->sy2 + (axis == 2 ? off : 0);
+  area_add(j->layer, j->sx1, j->sy1, j->sx2, j->sy2);
+  area_add(j->layer, j->mx1, j->my1, j->mx2, j->my2);
 
   bool obstacle = false;
   trc_handle o{};
@@ -359,6 +414,10 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
 }
 
 }  // namespace
+
+void drag_util::drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  area_add(layer, x1, y1, x2, y2);
+}
 
 int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
                   int32_t off, int axis, int mode) {
@@ -446,7 +505,11 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
     else
       scope.rollback();
   }
-  if (outer) g_nets = saved_nets;
+  if (outer) {
+    if (r) areas_redraw();
+    g_areas.clear();
+    g_nets = saved_nets;
+  }
   marks.reset();
   --g_nest;
   trc_drag_active_set(was_active);
@@ -570,6 +633,7 @@ void drag_reset() {
   g_depth = 0;
   g_last_depth = 0;
   g_chain.clear();
+  g_areas.clear();
   g_nets = nullptr;
 }
 

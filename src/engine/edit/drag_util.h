@@ -74,4 +74,8 @@ inline int32_t grid_round(int32_t a, bool up, int32_t g = grid()) {
   return up ? a - r + g : a - r;
 }
 
+// Notes a box of copper the running drag erased or drew on the layer: the
+// copper, pads and vias there are drawn again when the drag ends.
+void drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 }  // namespace drag_util

@@ -9,10 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 
+#include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/disp/draw.h"
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
@@ -42,6 +47,7 @@ void stretch_range(const drag_job* j, int32_t* lo, int32_t* hi) {
 
 int add(const drag_job* j, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int code) {
   if (x1 == x2 && y1 == y2) return 1;
+  if (getenv("DRAG_DEBUG")) fprintf(stderr, "add (%d,%d)-(%d,%d)\n", x1, y1, x2, y2);
   return trc_join_add(x1, y1, x2, y2, j->layer, j->net, code, j->flags | TRC_DRAG_DONE, 1, 0);
 }
 
@@ -67,30 +73,69 @@ void diag_cross(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy, 
   }
 }
 
+// Whether copper or a pad touches the object on the stretch from (ox, oy)
+// towards (mx, my), short of the moved line at (mx, my).
+bool touched_before(const trc_handle* p, int32_t ox, int32_t oy, int32_t mx, int32_t my) {
+  const int32_t w = trc_obj_width(p);
+  const int32_t r = w / 2 + 1;
+  const int32_t bx1 = std::min(ox, mx) - r, bx2 = std::max(ox, mx) + r;
+  const int32_t by1 = std::min(oy, my) - r, by2 = std::max(oy, my) + r;
+  auto inside = [&](int32_t x, int32_t y, int32_t grow) {
+    return x >= bx1 - grow && x <= bx2 + grow && y >= by1 - grow && y <= by2 + grow;
+  };
+  bool hit = false;
+  contact_rec* list = trc_contacts(p);
+  for (const contact_rec* e = list; e && !hit; e = e->next)
+    hit = inside(e->x, e->y, 0) && !(std::abs(e->x - mx) <= r && std::abs(e->y - my) <= r);
+  contacts_free(list);
+  if (hit) return true;
+  list = trc_pad_contacts(p);
+  const int kind = p->kind & ~TRC_UNSTORED;
+  for (const contact_rec* e = list; e && !hit; e = e->next) {
+    int32_t px, py;
+    pad_contact_centre(e, kind, &px, &py);
+    hit = inside(px, py, pad_reach[pad_layer_group(static_cast<int>(p->layer))] + w);
+  }
+  pad_contacts_free(list);
+  return hit;
+}
+
 // After a leg or stub from (ox, oy) on the old line to (mx, my) on the moved
 // line was joined: a piece of its kind that now ends at the old point and
-// runs on to the moved line (it reached the old line from the far side) is
-// cut back to its first contact from there, so no dangling overshoot
-// stays.
-void overshoot_trim(const drag_job* j, int32_t ox, int32_t oy, int32_t mx, int32_t my, int code) {
-  if (ox == mx && oy == my) return;
+// runs on past the moved line (it reached the old line from the far side)
+// loses the dangling part up to the moved line, when nothing else touches
+// it there. 1, or 0 when the store refused the rest.
+int overshoot_trim(const drag_job* j, int32_t ox, int32_t oy, int32_t mx, int32_t my, int code) {
+  if (ox == mx && oy == my) return 1;
   const int kind = j->axis == 1 ? TRC_HOR : TRC_VER;
   trc_handle* p = trc_find_near_net(mx, my, 1, j->layer, j->net, code, kind);
-  if (!p) return;
+  if (!p) return 1;
   int32_t x1, y1, x2, y2;
   trc_seg_ends(p, &x1, &y1, &x2, &y2);
   const int side = j->off < 1 ? 2 : 1;
   const bool at_old = side == 1 ? (x1 == ox && y1 == oy) : (x2 == ox && y2 == oy);
-  if (at_old) trc_cut_back_end(p, ox, oy, mx, my, side, 1);
+  const bool past_new = side == 1 ? !(x2 == mx && y2 == my) : !(x1 == mx && y1 == my);
+  int ok = 1;
+  if (at_old && past_new && !touched_before(p, ox, oy, mx, my)) {
+    drag_area_add(j->layer, x1, y1, x2, y2);
+    const int32_t rx = side == 1 ? x2 : x1, ry = side == 1 ? y2 : y1;
+    const int flags = p->rec->flags;
+    trc_erase(p, 0);
+    if (!trc_remove(p)) {
+      trc_draw(p, 0);
+    } else {
+      ok = trc_join_add(mx, my, rx, ry, j->layer, j->net, code, flags, 1, 0);
+    }
+  }
   trc_handle_free(p);
+  return ok;
 }
 
 // A stub from the contact across the offset; 1 added (or nothing to add).
 int stub(const drag_job* j, int32_t cx, int32_t cy, int code) {
   const int32_t x2 = cx + (j->axis == 1 ? j->off : 0), y2 = cy + (j->axis == 2 ? j->off : 0);
   if (!add(j, cx, cy, x2, y2, code)) return 0;
-  overshoot_trim(j, cx, cy, x2, y2, code);
-  return 1;
+  return overshoot_trim(j, cx, cy, x2, y2, code);
 }
 
 // Whether the contact lies where an end leg or slide of the job joins the
@@ -258,12 +303,15 @@ int relay_general(drag_job* j) {
   line_at(j, false, olo, &ax, &ay);
   line_at(j, false, ohi, &bx, &by);
   // The moving stretch retraced away (the rests of S stay).
-  if (!trc_join_add_merge(ax, ay, bx, by, j->layer, j->net, j->code, j->flags, 1, 0)) return 0;
+  if (!trc_join_along(j->seg, ax, ay, bx, by, j->layer, j->net, j->code, j->flags, 1, 0)) return 0;
   int32_t m1x, m1y, m2x, m2y;
   line_at(j, true, flo, &m1x, &m1y);
   line_at(j, true, fhi, &m2x, &m2y);
   if (!add(j, m1x, m1y, m2x, m2y, j->code)) return 0;
   const bool low1 = end1_low(j);
+  if (getenv("DRAG_DEBUG"))
+    fprintf(stderr, "relay mode %d ext %d..%d tc %zu pc %zu\n", j->mode, flo, fhi, j->tc.size(),
+            j->pc.size());
   for (int e = 1; e <= 2; ++e) {
     const bool low = (e == 1) == low1;
     const int32_t fe = low ? flo : fhi;
@@ -272,7 +320,7 @@ int relay_general(drag_job* j) {
     if (j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2)) {
       line_at(j, false, fe, &ox, &oy);
       if (!add(j, ox, oy, mx, my, j->code)) return 0;
-      overshoot_trim(j, ox, oy, mx, my, j->code);
+      if (!overshoot_trim(j, ox, oy, mx, my, j->code)) return 0;
     } else if (j->mode & (e == 1 ? DRAG_SLIDE1 : DRAG_SLIDE2)) {
       ox = e == 1 ? j->sx1 : j->sx2;
       oy = e == 1 ? j->sy1 : j->sy2;
