@@ -78,17 +78,19 @@ void areas_redraw() {
         return 0;
       },
       nullptr);
+  // Erasing clears the pixels of every layer: the copper of all layers,
+  // then the pads and vias, are drawn again over the boxes.
   for (const auto& [layer, a] : g_areas) {
     const int32_t margin = trc_max_width() + 1;
     trc_sweep(
-        a.x1, a.y1, a.x2, a.y2, 1, margin, layer, TRC_ALL,
+        a.x1, a.y1, a.x2, a.y2, 1, margin, 0, TRC_ALL,
         [](trc_handle* h, void*) {
           trc_draw(h, 0);
           return 0;
         },
         nullptr);
     pad_sweep(
-        a.x1, a.y1, a.x2, a.y2, 1, margin + pad_reach[pad_layer_group(layer)], layer,
+        a.x1, a.y1, a.x2, a.y2, 1, margin + pad_reach[pad_layer_group(layer)], 0,
         [](pad_handle* pad, void*) {
           pad_draw(pad);
           return 0;
@@ -121,6 +123,10 @@ struct union_find {
 };
 
 net_state net_state_now(uint32_t net) {
+  // Measured with the plain touching rule, as everyone sees it after the
+  // drag (a drag in progress lets same-net copper touch more loosely).
+  const int was_active = trc_drag_active();
+  trc_drag_active_set(0);
   struct collect {
     uint32_t net;
     std::vector<trc_handle> copper;
@@ -171,6 +177,7 @@ net_state net_state_now(uint32_t net) {
   for (size_t i = 0; i < uf.p.size(); ++i) roots.insert(uf.find(i));
   out.groups = static_cast<int>(roots.size());
   for (const pad_handle& p : c.pads) out.pad_root[p.pad] = uf.find(node[p.pad]);
+  trc_drag_active_set(was_active);
   return out;
 }
 
@@ -497,8 +504,9 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
     r = trc_drag_move(s, x1, y1, 0, 0, off, axis, DRAG_SEGMENT);
     if (r && outer) {
       if (!laid_pieces_clear()) r = 0;
-      for (const auto& [net, before] : nets)
+      for (const auto& [net, before] : nets) {
         if (r && !net_kept(before, net_state_now(net))) r = 0;
+      }
     }
     if (r)
       scope.commit();

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <cstdio>
 
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
@@ -47,7 +46,6 @@ void stretch_range(const drag_job* j, int32_t* lo, int32_t* hi) {
 
 int add(const drag_job* j, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int code) {
   if (x1 == x2 && y1 == y2) return 1;
-  if (getenv("DRAG_DEBUG")) fprintf(stderr, "add (%d,%d)-(%d,%d)\n", x1, y1, x2, y2);
   return trc_join_add(x1, y1, x2, y2, j->layer, j->net, code, j->flags | TRC_DRAG_DONE, 1, 0);
 }
 
@@ -309,9 +307,6 @@ int relay_general(drag_job* j) {
   line_at(j, true, fhi, &m2x, &m2y);
   if (!add(j, m1x, m1y, m2x, m2y, j->code)) return 0;
   const bool low1 = end1_low(j);
-  if (getenv("DRAG_DEBUG"))
-    fprintf(stderr, "relay mode %d ext %d..%d tc %zu pc %zu\n", j->mode, flo, fhi, j->tc.size(),
-            j->pc.size());
   for (int e = 1; e <= 2; ++e) {
     const bool low = (e == 1) == low1;
     const int32_t fe = low ? flo : fhi;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,62 @@ std::vector<straight> straights() {
         return 0;
       },
       &out);
+  return out;
+}
+
+// The findings after a drag that were not there before, leaving out the
+// straight pieces on the line of a piece that failed before and overlapping
+// it: the rest of a dragged segment that violated before is reported again
+// with its new ends. (A piece the drag laid is checked before the drag
+// commits.)
+std::string new_findings(const drc_findings& before, const drc_findings& after) {
+  static const std::regex item(
+      R"((.*): ([-|/\\])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  struct leg {
+    std::string head;
+    char kind;
+    int64_t a1, b1, a2, b2;
+  };
+  auto parse = [&](const std::string& text, leg* l) {
+    std::smatch m;
+    if (!std::regex_match(text, m, item)) return false;
+    l->head = m[1];
+    l->kind = m[2].str()[0];
+    l->a1 = std::stoll(m[3]);
+    l->b1 = std::stoll(m[4]);
+    l->a2 = std::stoll(m[5]);
+    l->b2 = std::stoll(m[6]);
+    return true;
+  };
+  std::vector<leg> old;
+  for (const std::string& t : before.items) {
+    leg l;
+    if (parse(t, &l)) old.push_back(l);
+  }
+  std::string out;
+  for (const std::string& t : after.items) {
+    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
+    leg l;
+    bool within = false;
+    if (parse(t, &l)) {
+      for (const leg& o : old) {
+        if (o.head != l.head || o.kind != l.kind) continue;
+        const bool overlap_a = std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
+                               std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
+        if (l.kind == '-')
+          within = o.b1 == l.b1 && overlap_a;
+        else if (l.kind == '|')
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
+        else if (l.kind == '/')
+          within = o.a1 - o.b1 == l.a1 - l.b1 && overlap_a;
+        else
+          within = o.a1 + o.b1 == l.a1 + l.b1 && overlap_a;
+        if (within) break;
+      }
+    }
+    if (!within) out += "new violation: " + t + "\n";
+  }
   return out;
 }
 
@@ -94,16 +151,11 @@ class DragRandom : public TraceBulk {
         continue;
       }
       ++moved;
-      screen_check_options so;
-      so.image_name = "drag_random";
-      EXPECT_EQ(screen_check(ui, so), "");
-      EXPECT_EQ(new_violations(found, findings()), "");
+      EXPECT_EQ(screen_check(ui), "");
+      EXPECT_EQ(new_findings(found, findings()), "");
       EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
       EXPECT_LE(lines(joinable_pairs()), joinable);
-      if (HasFailure()) {
-        if (getenv("DRAG_DEBUG")) printf("BEFORE\n%s\nAFTER\n%s\n", before.c_str(), dump().c_str());
-        break;
-      }
+      if (HasFailure()) break;
     }
     return moved;
   }
@@ -119,6 +171,7 @@ TEST_F(DragRandom, TwoLayerBoards) {
     if (HasFailure()) break;
   }
   EXPECT_GT(moved, 20);
+  RecordProperty("moved", moved);
 }
 
 TEST_F(DragRandom, FourLayerBoards) {
@@ -141,6 +194,7 @@ TEST_F(DragRandom, FourLayerBoards) {
     if (HasFailure()) break;
   }
   EXPECT_GT(moved, 15);
+  RecordProperty("moved", moved);
 }
 
 }  // namespace

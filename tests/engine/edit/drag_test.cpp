@@ -70,6 +70,9 @@ class Drag : public TraceBulk {
   int drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer = 1) {
     ui.paint();
     const int r = trc_drag(x0, y0, x1, y1, layer);
+    // A refused drag that had drawn rolls back, and the rollback asks the
+    // front end for a full repaint.
+    if (!r) ui.paint();
     EXPECT_TRUE(no_borrowed_bit_left());
     EXPECT_EQ(flag_bits_count(FLAG_COPPER, TRC_DRAG_DONE), 0);
     EXPECT_EQ(trc_drag_active(), 0);
@@ -201,6 +204,16 @@ TEST_F(Drag, APushThatCannotBeMadeLeavesEverythingInPlace) {
          bb.net(2).seg(0, 60, 600, 60);
          bb.net(3).seg(0, 120, 600, 120);
          bb.net(4).pad(300, 180, fake_cmp(), 0, TH);
+       }},
+      // The plan passes and the pushed track is laid at its new place, but
+      // the moved segment would leave the copper area it touched: the drag is
+      // refused at its end and the pushed track goes back.
+      {"refused at the end: the pushed track back in place",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0);
+         bb.poly({{250, -100}, {350, -100}, {350, 0}, {250, 0}},
+                 {{{250, -100}, {350, -100}, {350, 0}, {250, 0}}});
+         bb.net(2).seg(0, 60, 600, 60);
        }},
       {"a push too deep",
        [](board_builder& bb) {
