@@ -1,5 +1,6 @@
 // One segment drag step with push on the generated realistic board of 5,000
-// components (2 layers, engine/files/boardgen.h, the seed of scripts/bench):
+// components (2 layers, engine/files/boardgen.h, the seed of scripts/bench,
+// without its pours):
 // 20 straight horizontal and vertical segments spread over the board are
 // each dragged one grid step across themselves (trc_drag: free extent,
 // obstacle push, neighbour planning, re-lay and the final checks). Each drag
@@ -57,8 +58,9 @@ struct board {
     o.layers = 2;
     o.seed = SEED;
     o.realistic = true;
-    o.pour_tile = 5;
-    o.pour_arc_points = 16;
+    // Without its pours: filling them takes minutes on a loaded machine,
+    // and a drag never changes a pour.
+    o.pours = false;
     boardgen_build(o);
     std::vector<drag_step> all;
     trc_for_each(

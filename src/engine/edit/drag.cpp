@@ -9,6 +9,8 @@
 // every piece it laid (rebuild mark) passes the clearance check, and every
 // net it touched is connected at least as well as before; otherwise the
 // drag is refused and rolled back.
+#include "engine/edit/drag.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -30,7 +32,6 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
-#include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_edit.h"
@@ -43,9 +44,9 @@ namespace {
 // A bus of parallel traces pushes one another; deeper chains are refused.
 constexpr int kMaxDepth = 12;
 
-int g_nest = 0;         // trc_drag calls in progress
-int g_depth = 0;        // trc_drag_move recursion depth
-int g_last_depth = 0;   // the deepest push of the last drag
+int g_nest = 0;                       // trc_drag calls in progress
+int g_depth = 0;                      // trc_drag_move recursion depth
+int g_last_depth = 0;                 // the deepest push of the last drag
 std::vector<const trc_rec*> g_chain;  // segments being dragged (never obstacles)
 
 // Where the running drag erased and drew copper, per layer. Erasing a piece

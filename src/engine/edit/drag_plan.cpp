@@ -129,8 +129,7 @@ int drag_pad_legs(drag_job* j) {
     if (trc_pad_relation(t, &p.h) != REL_CONNECTED) continue;
     if (p.via) {
       pad_handle v = p.h;
-      if (via_drag_test(&v, p.x + (j->axis == 1 ? j->off : 0),
-                        p.y + (j->axis == 2 ? j->off : 0)))
+      if (via_drag_test(&v, p.x + (j->axis == 1 ? j->off : 0), p.y + (j->axis == 2 ? j->off : 0)))
         continue;
     }
     const int32_t pa = along(j, p.x, p.y);

@@ -16,10 +16,10 @@
 #include "engine/db/pad_sizes.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
-#include "engine/disp/draw.h"
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/trace_edit.h"
@@ -214,8 +214,8 @@ int relay_trace_contacts(drag_job* j) {
     if (c.kind == 0 || c.kind == TRC_POLY) continue;
     const int32_t ca = along(j, c.x, c.y);
     if (ca < olo || ca > ohi || at_joined_end(j, c)) continue;
-    trc_handle* n = trc_find_near_net(c.x, c.y, (j->w + c.width) / 2 + 1, j->layer, j->net, c.code,
-                                      c.kind);
+    trc_handle* n =
+        trc_find_near_net(c.x, c.y, (j->w + c.width) / 2 + 1, j->layer, j->net, c.code, c.kind);
     if (!n) continue;
     int ok = 1;
     if (trc_overlap(n, moved) == REL_CONNECTED) {

@@ -186,8 +186,8 @@ TEST_F(DragRandom, FourLayerBoards) {
     o.nets = {1, 2, 3};
     o.span = 600;
     o.length = 400;
-    o.kinds = {random_kind::hor, random_kind::ver, random_kind::hor, random_kind::ver,
-               random_kind::d45, random_kind::d135};
+    o.kinds = {random_kind::hor, random_kind::ver, random_kind::hor,
+               random_kind::ver, random_kind::d45, random_kind::d135};
     o.pads = 12;
     random(seed, o);
     moved += drags(seed + 100, 10);

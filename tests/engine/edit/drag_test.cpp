@@ -3,6 +3,8 @@
 // a diagonal), obstacles pushed by one spacing in whole grid steps (also in a
 // chain), refused drags that leave the design as it was, the drag switch and
 // the rebuild mark, and the screen after each drag.
+#include "engine/edit/drag.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +17,6 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
-#include "engine/edit/drag.h"
 #include "engine/edit/edit_record.h"
 #include "trace_bulk_fixture.h"
 
@@ -103,49 +104,76 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
        },
-       300, 150, 360, 150,
+       300,
+       150,
+       360,
+       150,
        {"L1 N1 (0,0)-(360,0)", "L1 N1 (360,0)-(360,300)", "L1 N1 (360,300)-(600,300)"}},
       {"the same moved the other way",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
        },
-       300, 150, 240, 150,
+       300,
+       150,
+       240,
+       150,
        {"L1 N1 (0,0)-(240,0)", "L1 N1 (240,0)-(240,300)", "L1 N1 (240,300)-(600,300)"}},
       {"a tee gets a leg; free ends move",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0); },
-       150, 0, 150, 120,
+       150,
+       0,
+       150,
+       120,
        {"L1 N1 (0,120)-(600,120)", "L1 N1 (300,-300)-(300,120)"}},
       {"a blocked tee leg: the moved segment stops short of the tee",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0);
          bb.net(2).seg(280, 60, 320, 60);
        },
-       150, 0, 150, 120,
+       150,
+       0,
+       150,
+       120,
        {"L1 N1 (0,120)-(240,120)", "L1 N1 (240,0)-(240,120)", "L1 N1 (240,0)-(600,0)",
         "L1 N1 (300,-300)-(300,0)", "L1 N2 (280,60)-(320,60)"}},
       {"a component pad on the segment gets a stub",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).pad(300, 0, fake_cmp(), 0, TH); },
-       150, 0, 150, 120,
+       150,
+       0,
+       150,
+       120,
        {"L1 N1 (0,120)-(600,120)", "L1 N1 (300,0)-(300,120)"}},
       {"a blocked pad stub: the moved segment ends before the pad",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 0, 600, 0).pad(300, 0, fake_cmp(), 0, TH);
          bb.net(2).seg(280, 70, 320, 70);
        },
-       150, 0, 150, 120,
+       150,
+       0,
+       150,
+       120,
        {"L1 N1 (0,120)-(240,120)", "L1 N1 (240,0)-(240,120)", "L1 N1 (240,0)-(600,0)",
         "L1 N2 (280,70)-(320,70)"}},
       {"an end joined to a 45-degree segment slides along it",
        [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
-       150, 0, 150, 60,
+       150,
+       0,
+       150,
+       60,
        {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)"}},
       {"dragged away from the diagonal: a leg instead",
        [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
-       150, 0, 150, -60,
+       150,
+       0,
+       150,
+       -60,
        {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,-60)-(0,0)", "L1 N1 (0,-60)-(300,-60)"}},
       {"a diagonal segment moved in y",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300); },
-       150, 150, 150, 210,
+       150,
+       150,
+       150,
+       210,
        {"L1 N1 (0,60)-(300,360)"}},
   };
   for (const row& r : rows) {
@@ -218,7 +246,8 @@ TEST_F(Drag, APushThatCannotBeMadeLeavesEverythingInPlace) {
       {"a push too deep",
        [](board_builder& bb) {
          bb.on(1);
-         for (int i = 0; i < 16; ++i) bb.net(static_cast<uint32_t>(i + 1)).seg(0, 60 * i, 600, 60 * i);
+         for (int i = 0; i < 16; ++i)
+           bb.net(static_cast<uint32_t>(i + 1)).seg(0, 60 * i, 600, 60 * i);
        }},
   };
   for (const row& r : rows) {
