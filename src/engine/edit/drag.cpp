@@ -68,17 +68,6 @@ void area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
 }
 
 void areas_redraw() {
-  // The pieces laid (a joined piece spans what it absorbed).
-  trc_for_each(
-      0, TRC_ALL & ~TRC_POLY,
-      [](trc_handle* h, void*) {
-        int32_t x1, y1, x2, y2;
-        if ((h->rec->flags & TRC_DRAG_DONE) && h->layer != LAYER_BOARD &&
-            trc_extent(h, &x1, &y1, &x2, &y2) >= 0)
-          area_add(static_cast<int>(h->layer), x1, y1, x2, y2);
-        return 0;
-      },
-      nullptr);
   // Erasing clears the pixels of every layer: the copper of all layers,
   // then the pads and vias, are drawn again over the boxes.
   for (const auto& [layer, a] : g_areas) {
@@ -103,117 +92,140 @@ void areas_redraw() {
 
 bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 
-// ---- Connectivity of one net -------------------------------------------------------
+// ---- What the drag must keep ---------------------------------------------------------
+//
+// Before the drag changes the copper of a net near a segment (the dragged
+// one, each pushed obstacle), the part of the net connected to that segment
+// is taken (a flood over the contact lists: copper to copper, copper to pads
+// and vias, pads to their copper on every layer of their mask; copper areas
+// are reached but not flooded through, planes are not followed). After the
+// drag, every record of that part that is still stored, and every piece
+// the drag laid on the net, must be reached again from one of them: nothing
+// the drag touched is left apart. The floods see only the part of the net
+// near the drag, not the whole design.
 
-struct net_state {
-  int groups = 0;
-  std::map<const pad_rec*, size_t> pad_root;
+struct part {
+  uint32_t net = 0;
+  std::set<const trc_rec*> copper;
+  std::set<const pad_rec*> pads;
+  std::vector<pad_handle> pad_seeds;
 };
 
-struct union_find {
-  std::vector<size_t> p;
-  size_t add() {
-    p.push_back(p.size());
-    return p.size() - 1;
-  }
-  size_t find(size_t a) {
-    while (p[a] != a) a = p[a] = p[p[a]];
-    return a;
-  }
-  void join(size_t a, size_t b) { p[find(a)] = find(b); }
-};
-
-net_state net_state_now(uint32_t net) {
-  // Measured with the plain touching rule, as everyone sees it after the
-  // drag (a drag in progress lets same-net copper touch more loosely).
+// The flood from the seeds, with the plain touching rule as everyone sees
+// it after the drag (a drag in progress lets same-net copper touch more
+// loosely).
+part flood(uint32_t net, std::vector<trc_handle> copper, std::vector<pad_handle> pads) {
   const int was_active = trc_drag_active();
   trc_drag_active_set(0);
-  struct collect {
-    uint32_t net;
-    std::vector<trc_handle> copper;
-    std::vector<pad_handle> pads;
-  } c{net, {}, {}};
-  trc_for_each(
-      0, TRC_ALL,
-      [](trc_handle* h, void* context) {
-        auto* cc = static_cast<collect*>(context);
-        if (h->rec->net == cc->net && h->layer != LAYER_BOARD) cc->copper.push_back(*h);
-        return 0;
-      },
-      &c);
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        auto* cc = static_cast<collect*>(context);
-        if (h->pad->net == cc->net) cc->pads.push_back(*h);
-        return 0;
-      },
-      &c);
-  union_find uf;
-  std::map<const void*, size_t> node;
-  for (const trc_handle& t : c.copper) node[t.rec] = uf.add();
-  for (const pad_handle& p : c.pads) node[p.pad] = uf.add();
-  for (int l = 1; l <= num_layers && l <= 32; ++l) {
-    if (plane_net[l - 1] != net) continue;
-    const size_t plane = uf.add();
-    for (const pad_handle& p : c.pads)
-      if (p.pad->mask & (1u << (l - 1))) uf.join(node[p.pad], plane);
-  }
-  for (const trc_handle& t : c.copper) {
-    const size_t self = node[t.rec];
-    contact_rec* list = trc_contacts(&t);
-    for (const contact_rec* e = list; e; e = e->next) {
-      auto other = node.find(e->trc->rec);
-      if (other != node.end()) uf.join(self, other->second);
+  part out;
+  out.net = net;
+  for (const trc_handle& h : copper) out.copper.insert(h.rec);
+  for (const pad_handle& p : pads) out.pads.insert(p.pad);
+  while (!copper.empty() || !pads.empty()) {
+    if (!copper.empty()) {
+      const trc_handle h = copper.back();
+      copper.pop_back();
+      if ((h.kind & ~TRC_UNSTORED) == TRC_POLY) continue;  // reached, not flooded through
+      contact_rec* list = trc_contacts(&h);
+      for (const contact_rec* e = list; e; e = e->next)
+        if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
+          trc_handle c = *e->trc;
+          c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+          copper.push_back(c);
+        }
+      contacts_free(list);
+      list = trc_pad_contacts(&h);
+      for (const contact_rec* e = list; e; e = e->next)
+        if (e->pad->pad->net == net && out.pads.insert(e->pad->pad).second) {
+          pads.push_back(*e->pad);
+          out.pad_seeds.push_back(*e->pad);
+        }
+      pad_contacts_free(list);
+      continue;
     }
-    contacts_free(list);
-    list = trc_pad_contacts(&t);
-    for (const contact_rec* e = list; e; e = e->next) {
-      auto other = node.find(e->pad->pad);
-      if (other != node.end()) uf.join(self, other->second);
+    const pad_handle p = pads.back();
+    pads.pop_back();
+    for (int l = 1; l <= num_layers && l <= 32; ++l) {
+      if (!(p.pad->mask & (1u << (l - 1)))) continue;
+      contact_rec* list = pad_contacts(&p, TRC_ALL, l);
+      for (const contact_rec* e = list; e; e = e->next)
+        if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
+          trc_handle c = *e->trc;
+          c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+          copper.push_back(c);
+        }
+      contacts_free(list);
     }
-    pad_contacts_free(list);
   }
-  net_state out;
-  std::set<size_t> roots;
-  for (size_t i = 0; i < uf.p.size(); ++i) roots.insert(uf.find(i));
-  out.groups = static_cast<int>(roots.size());
-  for (const pad_handle& p : c.pads) out.pad_root[p.pad] = uf.find(node[p.pad]);
   trc_drag_active_set(was_active);
   return out;
 }
 
-// No more groups than before, and pads that shared a group still do.
-bool net_kept(const net_state& before, const net_state& after) {
-  if (after.groups > before.groups) return false;
-  std::map<size_t, size_t> first;  // root before -> root after of its first pad
-  for (const auto& [pad, root] : before.pad_root) {
-    auto now = after.pad_root.find(pad);
-    if (now == after.pad_root.end()) continue;
-    auto [it, fresh] = first.emplace(root, now->second);
-    if (!fresh && it->second != now->second) return false;
-  }
-  return true;
+// The parts a running drag must keep.
+std::vector<part>* g_parts = nullptr;
+
+void note_part(const trc_handle* seed) {
+  if (!g_parts || !has_net(seed->rec->net)) return;
+  for (const part& p : *g_parts)
+    if (p.net == seed->rec->net && p.copper.count(seed->rec)) return;
+  trc_handle h = *seed;
+  h.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  g_parts->push_back(flood(h.rec->net, {h}, {}));
 }
 
-// The nets a running drag touches, with their state before it.
-std::map<uint32_t, net_state>* g_nets = nullptr;
-
-void note_net(uint32_t net) {
-  if (g_nets && has_net(net) && !g_nets->count(net)) (*g_nets)[net] = net_state_now(net);
-}
-
-// Every piece laid by the drag passes the clearance check.
-bool laid_pieces_clear() {
-  bool clear = true;
+// After the drag: every piece it laid passes the clearance check and every
+// part is whole again. One walk over the copper finds the laid pieces and
+// the records still stored.
+bool drag_kept() {
+  struct ctx {
+    bool clear = true;
+    std::set<uint32_t> nets;
+    std::map<const trc_rec*, trc_handle> alive;  // stored records of the nets
+    std::vector<trc_handle> laid;
+  } c;
+  for (const part& p : *g_parts) c.nets.insert(p.net);
   trc_for_each(
-      0, TRC_ALL & ~TRC_POLY,
+      0, TRC_ALL,
       [](trc_handle* h, void* context) {
-        if ((h->rec->flags & TRC_DRAG_DONE) && h->layer != LAYER_BOARD && !drc_check_trc(h))
-          *static_cast<bool*>(context) = false;
+        auto* cc = static_cast<ctx*>(context);
+        if (h->layer == LAYER_BOARD) return 0;
+        if (cc->nets.count(h->rec->net)) cc->alive[h->rec] = *h;
+        if (h->rec->flags & TRC_DRAG_DONE) {
+          int32_t x1, y1, x2, y2;
+          if (trc_extent(h, &x1, &y1, &x2, &y2) >= 0)
+            area_add(static_cast<int>(h->layer), x1, y1, x2, y2);
+          if (cc->clear && (h->kind & ~TRC_UNSTORED) != TRC_POLY && !drc_check_trc(h))
+            cc->clear = false;
+          cc->laid.push_back(*h);
+        }
         return 0;
       },
-      &clear);
-  return clear;
+      &c);
+  if (!c.clear) return false;
+  for (const part& p : *g_parts) {
+    std::vector<trc_handle> seeds;
+    for (const trc_rec* r : p.copper) {
+      auto it = c.alive.find(r);
+      if (it != c.alive.end()) {
+        seeds.push_back(it->second);
+        break;
+      }
+    }
+    if (seeds.empty())
+      for (const trc_handle& h : c.laid)
+        if (h.rec->net == p.net) {
+          seeds.push_back(h);
+          break;
+        }
+    const part now = seeds.empty() ? flood(p.net, {}, p.pad_seeds) : flood(p.net, seeds, {});
+    for (const trc_rec* r : p.copper)
+      if (c.alive.count(r) && !now.copper.count(r)) return false;
+    for (const pad_rec* r : p.pads)
+      if (!now.pads.count(r)) return false;
+    for (const trc_handle& h : c.laid)
+      if (h.rec->net == p.net && !now.copper.count(h.rec)) return false;
+  }
+  return true;
 }
 
 // ---- The free extent --------------------------------------------------------------
@@ -399,7 +411,7 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
       gx = trc_x_at_y(ox1, oy1, okind, y) + p;
     else
       gy = trc_y_at_x(ox1, oy1, okind, x) + p;
-    note_net(o.rec->net);
+    note_part(&o);
     if (!trc_drag_move(&o, gx, gy, d_lo, d_hi, p, axis, (mode & DRAG_FOR_VIA) | DRAG_SEGMENT))
       return 0;
     // Room again for S, planned afresh.
@@ -495,20 +507,15 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   std::optional<flag_borrow_scope> marks;
   if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
     marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, true);
-  std::map<uint32_t, net_state> nets;
-  std::map<uint32_t, net_state>* saved_nets = g_nets;
-  if (outer) g_nets = &nets;
+  std::vector<part> parts;
+  std::vector<part>* saved_parts = g_parts;
+  if (outer) g_parts = &parts;
   int r = 0;
   {
     edit_scope scope;
-    note_net(s->rec->net);
+    note_part(s);
     r = trc_drag_move(s, x1, y1, 0, 0, off, axis, DRAG_SEGMENT);
-    if (r && outer) {
-      if (!laid_pieces_clear()) r = 0;
-      for (const auto& [net, before] : nets) {
-        if (r && !net_kept(before, net_state_now(net))) r = 0;
-      }
-    }
+    if (r && outer && !drag_kept()) r = 0;
     if (r)
       scope.commit();
     else
@@ -517,7 +524,7 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   if (outer) {
     if (r) areas_redraw();
     g_areas.clear();
-    g_nets = saved_nets;
+    g_parts = saved_parts;
   }
   marks.reset();
   --g_nest;
@@ -643,7 +650,7 @@ void drag_reset() {
   g_last_depth = 0;
   g_chain.clear();
   g_areas.clear();
-  g_nets = nullptr;
+  g_parts = nullptr;
 }
 
 int drag_last_depth() { return g_last_depth; }
