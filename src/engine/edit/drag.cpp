@@ -12,7 +12,6 @@
 #include "engine/edit/drag.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <map>
@@ -105,17 +104,8 @@ bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 // the drag touched is left apart. The floods see only the part of the net
 // near the drag, not the whole design.
 
-struct box {
-  int32_t x1, y1, x2, y2;
-  bool meets(int32_t a1, int32_t b1, int32_t a2, int32_t b2) const {
-    return std::max(a1, a2) >= x1 && std::min(a1, a2) <= x2 && std::max(b1, b2) >= y1 &&
-           std::min(b1, b2) <= y2;
-  }
-};
-
 struct part {
   uint32_t net = 0;
-  box near{};
   std::set<const trc_rec*> copper;
   std::set<const pad_rec*> pads;
   std::vector<pad_handle> pad_seeds;
@@ -124,15 +114,11 @@ struct part {
 // The flood from the seeds, with the plain touching rule as everyone sees
 // it after the drag (a drag in progress lets same-net copper touch more
 // loosely).
-// Objects beyond the box around the drag are reached but not flooded
-// through: the drag changes nothing there, and the flood stays near it.
-part flood(uint32_t net, const box& near, std::vector<trc_handle> copper,
-           std::vector<pad_handle> pads) {
+part flood(uint32_t net, std::vector<trc_handle> copper, std::vector<pad_handle> pads) {
   const int was_active = trc_drag_active();
   trc_drag_active_set(0);
   part out;
   out.net = net;
-  out.near = near;
   for (const trc_handle& h : copper) out.copper.insert(h.rec);
   for (const pad_handle& p : pads) out.pads.insert(p.pad);
   while (!copper.empty() || !pads.empty()) {
@@ -140,8 +126,6 @@ part flood(uint32_t net, const box& near, std::vector<trc_handle> copper,
       const trc_handle h = copper.back();
       copper.pop_back();
       if ((h.kind & ~TRC_UNSTORED) == TRC_POLY) continue;  // reached, not flooded through
-      int32_t x1, y1, x2, y2;
-      if (trc_extent(&h, &x1, &y1, &x2, &y2) >= 0 && !near.meets(x1, y1, x2, y2)) continue;
       contact_rec* list = trc_contacts(&h);
       for (const contact_rec* e = list; e; e = e->next)
         if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
@@ -161,7 +145,6 @@ part flood(uint32_t net, const box& near, std::vector<trc_handle> copper,
     }
     const pad_handle p = pads.back();
     pads.pop_back();
-    if (!near.meets(p.x, p.y, p.x, p.y)) continue;
     for (int l = 1; l <= num_layers && l <= 32; ++l) {
       if (!(p.pad->mask & (1u << (l - 1)))) continue;
       contact_rec* list = pad_contacts(&p, TRC_ALL, l);
@@ -181,23 +164,13 @@ part flood(uint32_t net, const box& near, std::vector<trc_handle> copper,
 // The parts a running drag must keep.
 std::vector<part>* g_parts = nullptr;
 
-// The part of the seed's net near the seed, which moves by `off`.
-void note_part(const trc_handle* seed, int32_t off) {
+void note_part(const trc_handle* seed) {
   if (!g_parts || !has_net(seed->rec->net)) return;
   for (const part& p : *g_parts)
     if (p.net == seed->rec->net && p.copper.count(seed->rec)) return;
   trc_handle h = *seed;
   h.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
-  int32_t x1, y1, x2, y2;
-  trc_seg_ends(&h, &x1, &y1, &x2, &y2);
-  const int64_t m = std::abs(int64_t{off}) + 4 * int64_t{grid()} + trc_max_width() +
-                    trc_max_clearance() + pad_reach[0] + pad_reach[1] + pad_reach[2];
-  auto clamp32 = [](int64_t v) {
-    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN / 2, INT32_MAX / 2));
-  };
-  const box near{clamp32(int64_t{std::min(x1, x2)} - m), clamp32(int64_t{std::min(y1, y2)} - m),
-                 clamp32(int64_t{std::max(x1, x2)} + m), clamp32(int64_t{std::max(y1, y2)} + m)};
-  g_parts->push_back(flood(h.rec->net, near, {h}, {}));
+  g_parts->push_back(flood(h.rec->net, {h}, {}));
 }
 
 // After the drag: every piece it laid passes the clearance check and every
@@ -244,8 +217,7 @@ bool drag_kept() {
           seeds.push_back(h);
           break;
         }
-    const part now =
-        seeds.empty() ? flood(p.net, p.near, {}, p.pad_seeds) : flood(p.net, p.near, seeds, {});
+    const part now = seeds.empty() ? flood(p.net, {}, p.pad_seeds) : flood(p.net, seeds, {});
     for (const trc_rec* r : p.copper)
       if (c.alive.count(r) && !now.copper.count(r)) return false;
     for (const pad_rec* r : p.pads)
@@ -439,7 +411,7 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
       gx = trc_x_at_y(ox1, oy1, okind, y) + p;
     else
       gy = trc_y_at_x(ox1, oy1, okind, x) + p;
-    note_part(&o, p);
+    note_part(&o);
     if (!trc_drag_move(&o, gx, gy, d_lo, d_hi, p, axis, (mode & DRAG_FOR_VIA) | DRAG_SEGMENT))
       return 0;
     // Room again for S, planned afresh.
@@ -541,7 +513,7 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   int r = 0;
   {
     edit_scope scope;
-    note_part(s, off);
+    note_part(s);
     r = trc_drag_move(s, x1, y1, 0, 0, off, axis, DRAG_SEGMENT);
     if (r && outer && !drag_kept()) r = 0;
     if (r)
