@@ -225,6 +225,10 @@ bool drag_kept() {
     for (const trc_handle& h : c.laid)
       if (h.rec->net == p.net && !now.copper.count(h.rec)) return false;
   }
+  // The rebuild mark comes off the laid pieces (the only ones that carry
+  // it), so the end of the drag needs no walk over the whole design.
+  for (trc_handle& h : c.laid)
+    trc_head_set(&h, h.rec->net, h.rec->code & 0x3F, h.rec->flags & ~TRC_DRAG_DONE);
   return true;
 }
 
@@ -506,7 +510,7 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   if (outer) g_last_depth = 0;
   std::optional<flag_borrow_scope> marks;
   if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
-    marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, true);
+    marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
   std::vector<part> parts;
   std::vector<part>* saved_parts = g_parts;
   if (outer) g_parts = &parts;
