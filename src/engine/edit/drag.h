@@ -1,7 +1,8 @@
 // Dragging a straight segment sideways with obstacle push, its neighbours
 // planned and re-laid, every step clearance-checked.
 //
-// Declared here; the bodies come with the drag itself.
+// The bodies: drag.cpp (the drag, the free extent), drag_plan.cpp (the
+// neighbour planning), relay.cpp (the re-lay).
 #pragma once
 
 #include <cstdint>
