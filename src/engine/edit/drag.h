@@ -1,12 +1,15 @@
 // Dragging a straight segment sideways with obstacle push, its neighbours
 // planned and re-laid, every step clearance-checked.
 //
-// Declared here; the bodies come with the drag itself.
+// The bodies: drag.cpp (the drag, the free extent), drag_plan.cpp (the
+// neighbour planning), relay.cpp (the re-lay).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-struct trc_handle;
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
 
 // Moves the straight segment found at (x0, y0) on the layer so that it
 // passes through (x1, y1): 1 moved, 0 when not (the copper is then as
@@ -22,3 +25,128 @@ int trc_drag_seg(const trc_handle* segment, int32_t x0, int32_t y0, int32_t x1, 
 // off the grid moves inwards to the grid. Changes the extent in place.
 void drag_extent_snap(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t* fx1,
                       int32_t* fy1, int32_t* fx2, int32_t* fy2, int grid);
+
+// ---- The steps of a segment drag ----------------------------------------------------
+//
+// Terms: S is the dragged straight segment; it moves perpendicular to the
+// axis it is dragged along: axis 1 moves it in x (vertical and, when chosen
+// so, diagonal segments), axis 2 in y; the offset is signed. Positions along
+// S are its y for axis 1 and its x for axis 2. The corridor is the part
+// around the grab point that must stay in the moved segment; the free extent
+// is the moved segment's copper-free stretch (on the moved line); the old
+// stretch is the free extent moved back by the offset.
+//
+// Drag mode bits: 1 / 2 end 1 / end 2 needs a leg back to the old line, 4 / 8
+// end 1 / end 2 slides along a diagonal neighbour, 16 every segment drag, 32
+// the diagonal-end re-lay was done or is not wanted, 64 a drag for a via (the
+// via drag lays the traces itself).
+constexpr int DRAG_LEG1 = 1;
+constexpr int DRAG_LEG2 = 2;
+constexpr int DRAG_SLIDE1 = 4;
+constexpr int DRAG_SLIDE2 = 8;
+constexpr int DRAG_SEGMENT = 16;
+constexpr int DRAG_DIAG_DONE = 32;
+constexpr int DRAG_FOR_VIA = 64;
+
+// A contact of S with copper of its net: the point and a copy of the
+// touching object's handle (valid while the store is unchanged; the re-lay
+// looks objects up again by their point).
+struct drag_contact {
+  int32_t x, y;
+  trc_handle h;
+  int kind;
+  int code;
+  int32_t width;
+};
+// A pad or via on S: a copy of its handle and its centre (a shifted via's
+// grid point).
+struct drag_pad {
+  pad_handle h;
+  int32_t x, y;
+  bool via;
+};
+
+// Everything the planning and the re-lay of one segment share.
+struct drag_job {
+  trc_handle* seg;  // S (stored)
+  int kind, layer;
+  uint32_t net;
+  int code, flags;
+  int32_t w, c;                // S's width and clearance
+  int32_t sx1, sy1, sx2, sy2;  // S's ends (trc_seg_ends order)
+  int32_t x, y;                // grab point on the moved line
+  int32_t lo, hi;              // corridor along S
+  int32_t off;
+  int axis, mode;
+  int32_t fx1, fy1, fx2, fy2;    // free extent (S's end order)
+  int32_t mx1, my1, mx2, my2;    // S's ends moved by the offset
+  int slide_code[2];             // trace code of the diagonal an end slides along
+  std::vector<drag_contact> tc;  // trace contacts of S
+  std::vector<drag_pad> pc;      // pads and vias on S
+};
+
+// The recursive core: moves S by `off` along the axis so that the corridor
+// around (x, y) (below / above units along S) stays in the moved segment,
+// pushing one obstacle of another net aside when S does not fit. 1 moved
+// (or, with DRAG_FOR_VIA, could move), 0 not (nothing changed).
+int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
+                  int32_t off, int axis, int mode);
+
+// Whether the free extent of the job is usable: it holds the corridor with a
+// grid step to spare at one end and is at least a grid step long (or is the
+// whole moved segment). 1 or 0.
+int drag_extent_ok(const drag_job* job);
+
+// The neighbour planning: narrows the free extent so that every trace, pad
+// and via touching the moving stretch can be joined to the moved segment
+// again, and sets the mode bits 0-3. Only clearance checks; nothing stored
+// (S is lifted out and put back around the pad legs). 1 or 0.
+int drag_neighbours(drag_job* job);
+// The traces teeing into the moving stretch: a perpendicular leg per
+// contact, or the diagonal connection of drag_leg_diag, or the extent ends
+// short of the contact. 1, or 0 when the extent no longer holds the corridor.
+int drag_trace_legs(drag_job* job);
+// For a horizontal or vertical S and a diagonal neighbour touching it at
+// (cx, cy): 1 when the neighbour can reach the moved line along its own line
+// (or the moved line can reach the neighbour) with every piece clear.
+int drag_leg_diag(const drag_job* job, const trc_handle* neighbour, int32_t cx, int32_t cy);
+// Pads and vias on the moving stretch: a via that can follow, a leg, or the
+// extent ends one unit before the pad. 1 or 0 as drag_trace_legs.
+int drag_pad_legs(drag_job* job);
+// The two ends of S: which need a leg (bits 1, 2) and which slide along a
+// diagonal neighbour (bits 4, 8; the extent's end moved onto the
+// diagonal). Non-zero when a leg is needed.
+int drag_end_meets(drag_job* job);
+// Puts the leg of each end flagged 1 or 2 at the first position, from that
+// end inwards in grid steps, whose leg is clear. 0 when none short of the
+// corridor.
+int drag_legs_place(drag_job* job);
+// With an obstacle lifted out: the smallest extent around the corridor whose
+// two end legs are clear. 1 or 0.
+int drag_obstacle_fit(drag_job* job);
+
+// The re-lay of a planned drag: the old stretch retraced away, the moved
+// segment and its legs added, the contacts joined again. 1 done, 0 a store
+// refused a piece (the caller rolls back).
+int relay_general(drag_job* job);
+// For a diagonal S: the ends re-laid with diagonal pieces instead of
+// straight legs where that keeps everything clear. 1 done, 0 when the
+// general re-lay must do it (nothing changed then).
+int relay_diag_ends(drag_job* job);
+// The contact passes of the re-lay: every trace and every pad or via that
+// touched the old stretch joined to the moved segment. 1, or 0 when a store
+// refused a piece.
+int relay_trace_contacts(drag_job* job);
+int relay_pad_contacts(drag_job* job);
+// A diagonal neighbour that was not re-laid by its kind: lengthened along
+// its own line to the moved line when that is clear. 1 when it added.
+int relay_diag_extend(drag_job* job, int32_t cx, int32_t cy, const trc_handle* neighbour);
+// A diagonal neighbour of a horizontal or vertical moved segment: bent to
+// the moved line (its own line lengthened, or the moved line lengthened to
+// it). 1 when joined, 0 when the caller stubs it.
+int relay_diag_neighbour(drag_job* job, int32_t cx, int32_t cy, const trc_handle* neighbour);
+
+// Back to the start state (tests): no drag in progress, the counters 0.
+void drag_reset();
+// How deep the pushes of the last drag went (tests).
+int drag_last_depth();

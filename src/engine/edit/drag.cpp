@@ -1,0 +1,660 @@
+// Dragging a straight segment sideways: choosing the segment and the offset,
+// the recursive core that finds room (pushing one obstacle of another net
+// aside, which may push further ones), the free-extent test and the grid
+// snap of a free extent.
+//
+// The whole drag runs inside one level of the edit record: a drag that
+// cannot finish, at any depth, rolls back, so pushed obstacles go back to
+// their places. Before the outermost drag commits it checks what it built:
+// every piece it laid (rebuild mark) passes the clearance check, and every
+// net it touched is connected at least as well as before; otherwise the
+// drag is refused and rolled back.
+#include "engine/edit/drag.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "engine/db/contacts.h"
+#include "engine/db/design.h"
+#include "engine/db/drc.h"
+#include "engine/db/flag_bits.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
+#include "engine/disp/draw.h"
+#include "engine/edit/drag_util.h"
+#include "engine/edit/edit_record.h"
+#include "engine/edit/trace_edit.h"
+#include "libs/rtl/basetypes.h"
+
+using namespace drag_util;
+
+namespace {
+
+// A bus of parallel traces pushes one another; deeper chains are refused.
+constexpr int kMaxDepth = 12;
+
+int g_nest = 0;                       // trc_drag calls in progress
+int g_depth = 0;                      // trc_drag_move recursion depth
+int g_last_depth = 0;                 // the deepest push of the last drag
+std::vector<const trc_rec*> g_chain;  // segments being dragged (never obstacles)
+
+// Where the running drag erased and drew copper, per layer. Erasing a piece
+// takes its pixels off the layer, also where other copper of the layer
+// overlaps it, so at the end the copper and then the pads and vias there
+// are drawn again (drawing sets pixels; drawing twice changes nothing).
+struct area {
+  int32_t x1, y1, x2, y2;
+};
+std::map<int, area> g_areas;
+
+void area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  auto [it, fresh] = g_areas.try_emplace(layer, area{x1, y1, x2, y2});
+  area& a = it->second;
+  a.x1 = std::min({a.x1, x1, x2});
+  a.y1 = std::min({a.y1, y1, y2});
+  a.x2 = std::max({a.x2, x1, x2});
+  a.y2 = std::max({a.y2, y1, y2});
+}
+
+void areas_redraw() {
+  // Erasing clears the pixels of every layer: the copper of all layers,
+  // then the pads and vias, are drawn again over the boxes.
+  for (const auto& [layer, a] : g_areas) {
+    const int32_t margin = trc_max_width() + 1;
+    trc_sweep(
+        a.x1, a.y1, a.x2, a.y2, 1, margin, 0, TRC_ALL,
+        [](trc_handle* h, void*) {
+          trc_draw(h, 0);
+          return 0;
+        },
+        nullptr);
+    pad_sweep(
+        a.x1, a.y1, a.x2, a.y2, 1, margin + pad_reach[pad_layer_group(layer)], 0,
+        [](pad_handle* pad, void*) {
+          pad_draw(pad);
+          return 0;
+        },
+        nullptr);
+  }
+  g_areas.clear();
+}
+
+bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
+
+// ---- What the drag must keep ---------------------------------------------------------
+//
+// Before the drag changes the copper of a net near a segment (the dragged
+// one, each pushed obstacle), the part of the net connected to that segment
+// is taken (a flood over the contact lists: copper to copper, copper to pads
+// and vias, pads to their copper on every layer of their mask; copper areas
+// are reached but not flooded through, planes are not followed). After the
+// drag, every record of that part that is still stored, and every piece
+// the drag laid on the net, must be reached again from one of them: nothing
+// the drag touched is left apart. The floods see only the part of the net
+// near the drag, not the whole design.
+
+struct part {
+  uint32_t net = 0;
+  std::set<const trc_rec*> copper;
+  std::set<const pad_rec*> pads;
+  std::vector<pad_handle> pad_seeds;
+};
+
+// The flood from the seeds, with the plain touching rule as everyone sees
+// it after the drag (a drag in progress lets same-net copper touch more
+// loosely).
+part flood(uint32_t net, std::vector<trc_handle> copper, std::vector<pad_handle> pads) {
+  const int was_active = trc_drag_active();
+  trc_drag_active_set(0);
+  part out;
+  out.net = net;
+  for (const trc_handle& h : copper) out.copper.insert(h.rec);
+  for (const pad_handle& p : pads) out.pads.insert(p.pad);
+  while (!copper.empty() || !pads.empty()) {
+    if (!copper.empty()) {
+      const trc_handle h = copper.back();
+      copper.pop_back();
+      if ((h.kind & ~TRC_UNSTORED) == TRC_POLY) continue;  // reached, not flooded through
+      contact_rec* list = trc_contacts(&h);
+      for (const contact_rec* e = list; e; e = e->next)
+        if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
+          trc_handle c = *e->trc;
+          c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+          copper.push_back(c);
+        }
+      contacts_free(list);
+      list = trc_pad_contacts(&h);
+      for (const contact_rec* e = list; e; e = e->next)
+        if (e->pad->pad->net == net && out.pads.insert(e->pad->pad).second) {
+          pads.push_back(*e->pad);
+          out.pad_seeds.push_back(*e->pad);
+        }
+      pad_contacts_free(list);
+      continue;
+    }
+    const pad_handle p = pads.back();
+    pads.pop_back();
+    for (int l = 1; l <= num_layers && l <= 32; ++l) {
+      if (!(p.pad->mask & (1u << (l - 1)))) continue;
+      contact_rec* list = pad_contacts(&p, TRC_ALL, l);
+      for (const contact_rec* e = list; e; e = e->next)
+        if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
+          trc_handle c = *e->trc;
+          c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+          copper.push_back(c);
+        }
+      contacts_free(list);
+    }
+  }
+  trc_drag_active_set(was_active);
+  return out;
+}
+
+// The parts a running drag must keep.
+std::vector<part>* g_parts = nullptr;
+
+void note_part(const trc_handle* seed) {
+  if (!g_parts || !has_net(seed->rec->net)) return;
+  for (const part& p : *g_parts)
+    if (p.net == seed->rec->net && p.copper.count(seed->rec)) return;
+  trc_handle h = *seed;
+  h.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  g_parts->push_back(flood(h.rec->net, {h}, {}));
+}
+
+// After the drag: every piece it laid passes the clearance check and every
+// part is whole again. One walk over the copper finds the laid pieces and
+// the records still stored.
+bool drag_kept() {
+  struct ctx {
+    bool clear = true;
+    std::set<uint32_t> nets;
+    std::map<const trc_rec*, trc_handle> alive;  // stored records of the nets
+    std::vector<trc_handle> laid;
+  } c;
+  for (const part& p : *g_parts) c.nets.insert(p.net);
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* context) {
+        auto* cc = static_cast<ctx*>(context);
+        if (h->layer == LAYER_BOARD) return 0;
+        if (cc->nets.count(h->rec->net)) cc->alive[h->rec] = *h;
+        if (h->rec->flags & TRC_DRAG_DONE) {
+          int32_t x1, y1, x2, y2;
+          if (trc_extent(h, &x1, &y1, &x2, &y2) >= 0)
+            area_add(static_cast<int>(h->layer), x1, y1, x2, y2);
+          if (cc->clear && (h->kind & ~TRC_UNSTORED) != TRC_POLY && !drc_check_trc(h))
+            cc->clear = false;
+          cc->laid.push_back(*h);
+        }
+        return 0;
+      },
+      &c);
+  if (!c.clear) return false;
+  for (const part& p : *g_parts) {
+    std::vector<trc_handle> seeds;
+    for (const trc_rec* r : p.copper) {
+      auto it = c.alive.find(r);
+      if (it != c.alive.end()) {
+        seeds.push_back(it->second);
+        break;
+      }
+    }
+    if (seeds.empty())
+      for (const trc_handle& h : c.laid)
+        if (h.rec->net == p.net) {
+          seeds.push_back(h);
+          break;
+        }
+    const part now = seeds.empty() ? flood(p.net, {}, p.pad_seeds) : flood(p.net, seeds, {});
+    for (const trc_rec* r : p.copper)
+      if (c.alive.count(r) && !now.copper.count(r)) return false;
+    for (const pad_rec* r : p.pads)
+      if (!now.pads.count(r)) return false;
+    for (const trc_handle& h : c.laid)
+      if (h.rec->net == p.net && !now.copper.count(h.rec)) return false;
+  }
+  // The rebuild mark comes off the laid pieces (the only ones that carry
+  // it), so the end of the drag needs no walk over the whole design.
+  for (trc_handle& h : c.laid)
+    trc_head_set(&h, h.rec->net, h.rec->code & 0x3F, h.rec->flags & ~TRC_DRAG_DONE);
+  return true;
+}
+
+// ---- The free extent --------------------------------------------------------------
+
+// The moved ends narrowed to the free extent around the grab point, snapped
+// and tested. 1 when usable.
+int extent_find(drag_job* j) {
+  j->fx1 = j->mx1, j->fy1 = j->my1, j->fx2 = j->mx2, j->fy2 = j->my2;
+  if (!trc_expand(j->x, j->y, &j->fx1, &j->fy1, &j->fx2, &j->fy2, j->layer, j->net, j->code, 0))
+    return 0;
+  drag_extent_snap(j->mx1, j->my1, j->mx2, j->my2, &j->fx1, &j->fy1, &j->fx2, &j->fy2, grid());
+  return drag_extent_ok(j);
+}
+
+// S's contacts, copied (the lists are freed at once).
+void contacts_list(drag_job* j) {
+  j->tc.clear();
+  j->pc.clear();
+  contact_rec* list = trc_contacts(j->seg);
+  for (const contact_rec* e = list; e; e = e->next) {
+    drag_contact c{};
+    c.x = e->x, c.y = e->y;
+    c.h = *e->trc;
+    c.kind = e->trc->kind & ~TRC_UNSTORED;
+    c.code = e->trc->rec->code & 0x3F;
+    c.width = trc_obj_width(e->trc);
+    j->tc.push_back(c);
+  }
+  contacts_free(list);
+  list = trc_pad_contacts(j->seg);
+  for (const contact_rec* e = list; e; e = e->next) {
+    drag_pad p{};
+    p.h = *e->pad;
+    pad_contact_centre(e, j->kind, &p.x, &p.y);
+    p.via = e->pad->pad->cmp == nullptr;
+    if (p.via) {
+      int32_t dx = 0, dy = 0;
+      via_shift_offset(e->pad->pad->flags & PAD_SHIFT_MASK, &dx, &dy, e->pad->pad->code);
+      p.x -= dx;
+      p.y -= dy;
+    }
+    j->pc.push_back(p);
+  }
+  pad_contacts_free(list);
+}
+
+// The segment of `kind` of another net than S's nearest to (x, y) within m,
+// none of the segments being dragged.
+bool obstacle_find(const drag_job* j, int32_t m, trc_handle* out) {
+  struct ctx {
+    const drag_job* j;
+    int32_t x, y;
+    int64_t best;
+    trc_handle found;
+    bool any;
+  } c{j, j->x, j->y, int64_t{m} * m, {}, false};
+  trc_sweep(
+      j->x, j->y, j->x, j->y, 1, m, j->layer, j->kind,
+      [](trc_handle* h, void* context) {
+        auto* cc = static_cast<ctx*>(context);
+        if (h->rec->net == cc->j->net) return 0;
+        if (std::find(g_chain.begin(), g_chain.end(), h->rec) != g_chain.end()) return 0;
+        const int64_t d = trc_pnt_dist2(h, cc->x, cc->y);
+        if (d <= cc->best && (!cc->any || d < cc->best)) {
+          cc->best = d;
+          cc->found = *h;
+          cc->any = true;
+        }
+        return 0;
+      },
+      &c);
+  if (c.any) *out = c.found;
+  return c.any;
+}
+
+// The trace objects of the obstacle's net within half its width of its ends.
+std::vector<trc_handle> obstacle_ends(const trc_handle* o) {
+  int32_t x1, y1, x2, y2;
+  trc_seg_ends(o, &x1, &y1, &x2, &y2);
+  struct ctx {
+    const trc_handle* o;
+    std::vector<trc_handle> out;
+  } c{o, {}};
+  const int32_t r = std::max<int32_t>(trc_obj_width(o) / 2, 1);
+  const int32_t pts[2][2] = {{x1, y1}, {x2, y2}};
+  for (const auto& p : pts)
+    trc_sweep(
+        p[0], p[1], p[0], p[1], 1, r, o->layer, TRC_ALL & ~TRC_POLY,
+        [](trc_handle* h, void* context) {
+          auto* cc = static_cast<ctx*>(context);
+          if (h->rec == cc->o->rec || h->rec->net != cc->o->rec->net) return 0;
+          for (const trc_handle& k : cc->out)
+            if (k.rec == h->rec) return 0;
+          if (std::find(g_chain.begin(), g_chain.end(), h->rec) != g_chain.end()) return 0;
+          cc->out.push_back(*h);
+          return 0;
+        },
+        &c);
+  return c.out;
+}
+
+struct chain_entry {
+  explicit chain_entry(const trc_rec* r) { g_chain.push_back(r); }
+  ~chain_entry() { g_chain.pop_back(); }
+  chain_entry(const chain_entry&) = delete;
+  chain_entry& operator=(const chain_entry&) = delete;
+};
+
+struct depth_entry {
+  depth_entry() { g_last_depth = std::max(g_last_depth, ++g_depth); }
+  ~depth_entry() { --g_depth; }
+  depth_entry(const depth_entry&) = delete;
+  depth_entry& operator=(const depth_entry&) = delete;
+};
+
+int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
+                 int32_t off, int axis, int mode, edit_scope* scope) {
+  drag_job job{};
+  drag_job* j = &job;
+  trc_handle seg = *segment;
+  j->seg = &seg;
+  j->kind = seg.kind & ~TRC_UNSTORED;
+  if (j->kind != TRC_HOR && j->kind != TRC_VER && j->kind != TRC_D45 && j->kind != TRC_D135)
+    return 0;
+  if (j->kind == axis || (axis != 1 && axis != 2) || off == 0) return 0;
+  j->layer = static_cast<int>(seg.layer);
+  j->net = seg.rec->net;
+  j->code = seg.rec->code & 0x3F;
+  j->flags = seg.rec->flags & TRC_VARIABLE;
+  j->w = trc_obj_width(&seg);
+  j->c = trc_obj_clearance(&seg);
+  j->off = off;
+  j->axis = axis;
+  j->mode = mode;
+  j->x = x, j->y = y;
+  trc_seg_ends(&seg, &j->sx1, &j->sy1, &j->sx2, &j->sy2);
+  const int32_t m = trc_max_width() + trc_max_clearance();
+  int32_t slo, shi;
+  seg_range(j, &slo, &shi);
+  const int32_t ga = along(j, x, y);
+  j->lo = std::max(slo, ga - below);
+  j->hi = std::min(shi, ga + above);
+  j->mx1 = j->sx1 + (axis == 1 ? off : 0), j->my1 = j->sy1 + (axis == 2 ? off : 0);
+  j->mx2 = j->sx2 + (axis == 1 ? off : 0), j->my2 = j->sy2 + (axis == 2 ? off : 0);
+  area_add(j->layer, j->sx1, j->sy1, j->sx2, j->sy2);
+  area_add(j->layer, j->mx1, j->my1, j->mx2, j->my2);
+
+  bool obstacle = false;
+  trc_handle o{};
+  std::vector<trc_handle> lifted;
+  if (!extent_find(j)) {
+    if (!obstacle_find(j, m, &o)) return 0;
+    lifted = obstacle_ends(&o);
+    lifted.insert(lifted.begin(), o);
+    for (trc_handle& h : lifted)
+      if (!trc_remove(&h)) return 0;
+    if (!extent_find(j)) return 0;  // the caller's rollback puts them back
+    obstacle = true;
+  }
+  contacts_list(j);
+  int ok = drag_neighbours(j);
+  if (obstacle) {
+    if (ok) ok = drag_obstacle_fit(j);
+    for (trc_handle& h : lifted)
+      if (!trc_reinsert(&h)) ok = 0;
+    if (!ok) return 0;
+    o = lifted.front();
+    // The push: one clearance spacing, in whole grid steps, over the part
+    // of the obstacle the moved segment needs.
+    int32_t flo, fhi;
+    ext_range(j, &flo, &fhi);
+    int32_t d_lo = ga - flo, d_hi = fhi - ga;
+    int32_t p = (j->w + 1 + trc_obj_width(&o)) / 2 + std::max(j->c, trc_obj_clearance(&o));
+    p = grid_round(p, true);
+    d_lo = std::max(d_lo, p + below);
+    d_hi = std::max(d_hi, p + above);
+    if (off < 0) p = -p;
+    int32_t ox1, oy1, ox2, oy2;
+    trc_seg_ends(&o, &ox1, &oy1, &ox2, &oy2);
+    const int okind = o.kind & ~TRC_UNSTORED;
+    int32_t gx = x, gy = y;
+    if (axis == 1)
+      gx = trc_x_at_y(ox1, oy1, okind, y) + p;
+    else
+      gy = trc_y_at_x(ox1, oy1, okind, x) + p;
+    note_part(&o);
+    if (!trc_drag_move(&o, gx, gy, d_lo, d_hi, p, axis, (mode & DRAG_FOR_VIA) | DRAG_SEGMENT))
+      return 0;
+    // Room again for S, planned afresh.
+    if (!extent_find(j)) return 0;
+    contacts_list(j);
+    if (!drag_neighbours(j)) return 0;
+  } else if (!ok) {
+    return 0;
+  }
+  if (mode & DRAG_FOR_VIA) return 1;
+  int laid = 0;
+  if (j->kind == TRC_HOR || j->kind == TRC_VER || (mode & DRAG_DIAG_DONE)) {
+    laid = relay_general(j);
+  } else {
+    laid = relay_diag_ends(j);
+    if (!laid) laid = relay_general(j);
+  }
+  (void)scope;
+  return laid ? 1 : 0;
+}
+
+}  // namespace
+
+void drag_util::drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  area_add(layer, x1, y1, x2, y2);
+}
+
+int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
+                  int32_t off, int axis, int mode) {
+  if (!segment || !segment->rec || g_depth >= kMaxDepth) return 0;
+  depth_entry depth;
+  chain_entry chain(segment->rec);
+  edit_scope scope;
+  const int r = drag_move_in(segment, x, y, below, above, off, axis, mode, &scope);
+  if (r)
+    scope.commit();
+  else
+    scope.rollback();
+  return r;
+}
+
+int drag_extent_ok(const drag_job* j) {
+  int32_t flo, fhi, slo, shi;
+  ext_range(j, &flo, &fhi);
+  seg_range(j, &slo, &shi);
+  if (flo == slo && fhi == shi) return 1;
+  const int32_t g = grid();
+  if (j->lo != j->hi && !((j->lo >= flo + g && j->hi <= fhi) || (j->lo >= flo && j->hi <= fhi - g)))
+    return 0;
+  return int64_t{fhi} - flo >= g ? 1 : 0;
+}
+
+void drag_extent_snap(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t* fx1,
+                      int32_t* fy1, int32_t* fx2, int32_t* fy2, int grid) {
+  if (grid <= 0) return;
+  auto snap = [grid](int32_t v, bool low) { return grid_round(v, low, grid); };
+  if (sy1 == sy2) {
+    const bool low1 = *fx1 <= *fx2;
+    if (*fx1 != sx1 && *fx1 % grid) *fx1 = snap(*fx1, low1);
+    if (*fx2 != sx2 && *fx2 % grid) *fx2 = snap(*fx2, !low1);
+  } else if (sx1 == sx2) {
+    const bool low1 = *fy1 <= *fy2;
+    if (*fy1 != sy1 && *fy1 % grid) *fy1 = snap(*fy1, low1);
+    if (*fy2 != sy2 && *fy2 % grid) *fy2 = snap(*fy2, !low1);
+  } else if (std::abs(int64_t{sx2} - sx1) == std::abs(int64_t{sy2} - sy1)) {
+    const int kind = int64_t{sx2} - sx1 == int64_t{sy2} - sy1 ? TRC_D45 : TRC_D135;
+    const bool xlow1 = *fx1 <= *fx2, ylow1 = *fy1 <= *fy2;
+    auto end = [&](int32_t* fx, int32_t* fy, int32_t sx, int32_t sy, bool xlow, bool ylow) {
+      if (*fx != sx && *fx % grid) {
+        const int32_t nx = snap(*fx, xlow);
+        *fy = trc_y_at_x(*fx, *fy, kind, nx);
+        *fx = nx;
+      } else if (*fy != sy && *fy % grid) {
+        const int32_t ny = snap(*fy, ylow);
+        *fx = trc_x_at_y(*fx, *fy, kind, ny);
+        *fy = ny;
+      }
+    };
+    end(fx1, fy1, sx1, sy1, xlow1, ylow1);
+    end(fx2, fy2, sx2, sy2, !xlow1, !ylow1);
+  }
+}
+
+namespace {
+
+// The drag of a chosen segment by the outermost command or a nested one:
+// the switch, the rebuild mark, the edit record and the final checks.
+int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis) {
+  const int was_active = trc_drag_active();
+  trc_drag_active_set(1);
+  const bool outer = g_nest++ == 0;
+  if (outer) g_last_depth = 0;
+  std::optional<flag_borrow_scope> marks;
+  if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
+    marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
+  std::vector<part> parts;
+  std::vector<part>* saved_parts = g_parts;
+  if (outer) g_parts = &parts;
+  int r = 0;
+  {
+    edit_scope scope;
+    note_part(s);
+    r = trc_drag_move(s, x1, y1, 0, 0, off, axis, DRAG_SEGMENT);
+    if (r && outer && !drag_kept()) r = 0;
+    if (r)
+      scope.commit();
+    else
+      scope.rollback();
+  }
+  if (outer) {
+    if (r) areas_redraw();
+    g_areas.clear();
+    g_parts = saved_parts;
+  }
+  marks.reset();
+  --g_nest;
+  trc_drag_active_set(was_active);
+  return r;
+}
+
+bool within(int32_t v, int32_t a, int32_t b) { return v >= std::min(a, b) && v <= std::max(a, b); }
+
+}  // namespace
+
+int trc_drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
+  const int64_t dx = std::abs(int64_t{x1} - x0), dy = std::abs(int64_t{y1} - y0);
+  const int32_t r = (grid() + 1) / 2;
+  trc_handle* v = dx ? trc_find_near(x0, y0, r, layer, TRC_VER) : nullptr;
+  trc_handle* h = dy ? trc_find_near(x0, y0, r, layer, TRC_HOR) : nullptr;
+  int32_t ax, ay, bx, by;
+  if (v) {
+    trc_seg_ends(v, &ax, &ay, &bx, &by);
+    if (!within(y1, ay, by)) {
+      trc_handle_free(v);
+      v = nullptr;
+    }
+  }
+  if (h) {
+    trc_seg_ends(h, &ax, &ay, &bx, &by);
+    if (!within(x1, ax, bx)) {
+      trc_handle_free(h);
+      h = nullptr;
+    }
+  }
+  trc_handle* s = nullptr;
+  int axis = 0;
+  int32_t off = 0;
+  if (v && !(dx <= dy && h)) {
+    s = v;
+    axis = 1;
+    trc_seg_ends(v, &ax, &ay, &bx, &by);
+    off = x1 - ax;
+  } else if (h) {
+    s = h;
+    axis = 2;
+    trc_seg_ends(h, &ax, &ay, &bx, &by);
+    off = y1 - ay;
+  }
+  if (!s) {
+    const int64_t dd = std::abs((int64_t{x1} - y1) - (int64_t{x0} - y0));
+    const int64_t ds = std::abs((int64_t{x1} + y1) - (int64_t{x0} + y0));
+    trc_handle* d = dd ? trc_find_near(x0, y0, r, layer, TRC_D45) : nullptr;
+    trc_handle* e = ds ? trc_find_near(x0, y0, r, layer, TRC_D135) : nullptr;
+    for (trc_handle** q : {&d, &e}) {
+      if (!*q) continue;
+      trc_seg_ends(*q, &ax, &ay, &bx, &by);
+      if (!within(x1, ax, bx) && !within(y1, ay, by)) {
+        trc_handle_free(*q);
+        *q = nullptr;
+      }
+    }
+    if (d && (ds < dd || !e)) {
+      s = d;
+      d = nullptr;
+    } else if (e) {
+      s = e;
+      e = nullptr;
+    }
+    if (d) trc_handle_free(d);
+    if (e) trc_handle_free(e);
+    if (s) {
+      trc_seg_ends(s, &ax, &ay, &bx, &by);
+      const int kind = s->kind & ~TRC_UNSTORED;
+      if (dy < dx && within(y1, ay, by)) {
+        axis = 1;
+        off = x1 - trc_x_at_y(ax, ay, kind, y1);
+      } else {
+        axis = 2;
+        off = y1 - trc_y_at_x(ax, ay, kind, x1);
+      }
+    }
+  }
+  if (s != v && v) trc_handle_free(v);
+  if (s != h && h) trc_handle_free(h);
+  int result = 0;
+  if (s && off != 0) result = drag_run(s, x1, y1, off, axis);
+  if (s) trc_handle_free(s);
+  return result;
+}
+
+int trc_drag_seg(const trc_handle* segment, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  if (!segment || !segment->rec) return 0;
+  const int kind = segment->kind & ~TRC_UNSTORED;
+  int32_t ax, ay, bx, by;
+  if (!trc_seg_ends(segment, &ax, &ay, &bx, &by)) return 0;
+  int axis = 0;
+  int32_t off = 0;
+  if (kind == TRC_HOR) {
+    if (!within(x1, ax, bx)) return 0;
+    axis = 2, off = y1 - ay;
+  } else if (kind == TRC_VER) {
+    if (!within(y1, ay, by)) return 0;
+    axis = 1, off = x1 - ax;
+  } else if (kind == TRC_D45 || kind == TRC_D135) {
+    if (!within(x1, ax, bx) && !within(y1, ay, by)) return 0;
+    if (std::abs(int64_t{x1} - x0) > std::abs(int64_t{y1} - y0) && within(y1, ay, by)) {
+      axis = 1, off = x1 - trc_x_at_y(ax, ay, kind, y1);
+    } else {
+      axis = 2, off = y1 - trc_y_at_x(ax, ay, kind, x1);
+    }
+  } else {
+    return 0;
+  }
+  if (off == 0) return 0;
+  // A trial for the via drag: obstacles lifted for it are put back, so
+  // nothing it did stays.
+  edit_scope scope;
+  const int r = trc_drag_move(segment, x1, y1, 0, 0, off, axis, DRAG_FOR_VIA | DRAG_SEGMENT);
+  scope.rollback();
+  return r;
+}
+
+void drag_reset() {
+  g_nest = 0;
+  g_depth = 0;
+  g_last_depth = 0;
+  g_chain.clear();
+  g_areas.clear();
+  g_parts = nullptr;
+}
+
+int drag_last_depth() { return g_last_depth; }

@@ -1,0 +1,328 @@
+// Re-laying traces after a segment drag: the moving stretch of the dragged
+// segment is retraced away at its old place and laid at the new one, legs
+// (or slides along diagonal neighbours) join its ends to what stays, and
+// every trace, pad and via that touched the old stretch is joined to the
+// moved segment again. Every piece is added with the joining and carries
+// the rebuild mark; the pieces the planning did not check are checked here
+// before they are added, or the contact is left for the drag's final check
+// to refuse.
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#include "engine/db/contacts.h"
+#include "engine/db/design.h"
+#include "engine/db/drc.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/sizes.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_rel.h"
+#include "engine/disp/draw.h"
+#include "engine/edit/drag.h"
+#include "engine/edit/drag_util.h"
+#include "engine/edit/trace_edit.h"
+#include "engine/edit/trc_join.h"
+#include "engine/edit/trim.h"
+#include "engine/edit/via_edit.h"
+
+using namespace drag_util;
+
+namespace {
+
+bool is_diag(int kind) { return kind == TRC_D45 || kind == TRC_D135; }
+
+// The old stretch of the job: the extent's positions moved back, reaching S's
+// own end where an end slides (the piece of S there goes too).
+void stretch_range(const drag_job* j, int32_t* lo, int32_t* hi) {
+  ext_range(j, lo, hi);
+  int32_t slo, shi;
+  seg_range(j, &slo, &shi);
+  const bool low1 = end1_low(j);
+  if (j->mode & (low1 ? DRAG_SLIDE1 : DRAG_SLIDE2)) *lo = slo;
+  if (j->mode & (low1 ? DRAG_SLIDE2 : DRAG_SLIDE1)) *hi = shi;
+}
+
+int add(const drag_job* j, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int code) {
+  if (x1 == x2 && y1 == y2) return 1;
+  return trc_join_add(x1, y1, x2, y2, j->layer, j->net, code, j->flags | TRC_DRAG_DONE, 1, 0);
+}
+
+int add_checked(const drag_job* j, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int code) {
+  if (x1 == x2 && y1 == y2) return 1;
+  if (!drc_check_seg(x1, y1, x2, y2, j->layer, j->net, code)) return 0;
+  return add(j, x1, y1, x2, y2, code);
+}
+
+void diag_cross(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy, int32_t* qx,
+                int32_t* qy) {
+  int32_t n1x, n1y, n2x, n2y;
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  const int nk = n->kind & ~TRC_UNSTORED;
+  int32_t mx, my;  // a point of the moved line
+  line_at(j, true, along(j, cx, cy), &mx, &my);
+  if (j->axis == 1) {
+    *qx = mx;
+    *qy = trc_y_at_x(n1x, n1y, nk, *qx);
+  } else {
+    *qy = my;
+    *qx = trc_x_at_y(n1x, n1y, nk, *qy);
+  }
+}
+
+// Whether copper or a pad touches the object on the stretch from (ox, oy)
+// towards (mx, my), short of the moved line at (mx, my).
+bool touched_before(const trc_handle* p, int32_t ox, int32_t oy, int32_t mx, int32_t my) {
+  const int32_t w = trc_obj_width(p);
+  const int32_t r = w / 2 + 1;
+  const int32_t bx1 = std::min(ox, mx) - r, bx2 = std::max(ox, mx) + r;
+  const int32_t by1 = std::min(oy, my) - r, by2 = std::max(oy, my) + r;
+  auto inside = [&](int32_t x, int32_t y, int32_t grow) {
+    return x >= bx1 - grow && x <= bx2 + grow && y >= by1 - grow && y <= by2 + grow;
+  };
+  bool hit = false;
+  contact_rec* list = trc_contacts(p);
+  for (const contact_rec* e = list; e && !hit; e = e->next)
+    hit = inside(e->x, e->y, 0) && !(std::abs(e->x - mx) <= r && std::abs(e->y - my) <= r);
+  contacts_free(list);
+  if (hit) return true;
+  list = trc_pad_contacts(p);
+  const int kind = p->kind & ~TRC_UNSTORED;
+  for (const contact_rec* e = list; e && !hit; e = e->next) {
+    int32_t px, py;
+    pad_contact_centre(e, kind, &px, &py);
+    hit = inside(px, py, pad_reach[pad_layer_group(static_cast<int>(p->layer))] + w);
+  }
+  pad_contacts_free(list);
+  return hit;
+}
+
+// After a leg or stub from (ox, oy) on the old line to (mx, my) on the moved
+// line was joined: a piece of its kind that now ends at the old point and
+// runs on past the moved line (it reached the old line from the far side)
+// loses the dangling part up to the moved line, when nothing else touches
+// it there. 1, or 0 when the store refused the rest.
+int overshoot_trim(const drag_job* j, int32_t ox, int32_t oy, int32_t mx, int32_t my, int code) {
+  if (ox == mx && oy == my) return 1;
+  const int kind = j->axis == 1 ? TRC_HOR : TRC_VER;
+  trc_handle* p = trc_find_near_net(mx, my, 1, j->layer, j->net, code, kind);
+  if (!p) return 1;
+  int32_t x1, y1, x2, y2;
+  trc_seg_ends(p, &x1, &y1, &x2, &y2);
+  const int side = j->off < 1 ? 2 : 1;
+  const bool at_old = side == 1 ? (x1 == ox && y1 == oy) : (x2 == ox && y2 == oy);
+  const bool past_new = side == 1 ? !(x2 == mx && y2 == my) : !(x1 == mx && y1 == my);
+  int ok = 1;
+  if (at_old && past_new && !touched_before(p, ox, oy, mx, my)) {
+    drag_area_add(j->layer, x1, y1, x2, y2);
+    const int32_t rx = side == 1 ? x2 : x1, ry = side == 1 ? y2 : y1;
+    const int flags = p->rec->flags;
+    trc_erase(p, 0);
+    if (!trc_remove(p)) {
+      trc_draw(p, 0);
+    } else {
+      ok = trc_join_add(mx, my, rx, ry, j->layer, j->net, code, flags, 1, 0);
+    }
+  }
+  trc_handle_free(p);
+  return ok;
+}
+
+// A stub from the contact across the offset; 1 added (or nothing to add).
+int stub(const drag_job* j, int32_t cx, int32_t cy, int code) {
+  const int32_t x2 = cx + (j->axis == 1 ? j->off : 0), y2 = cy + (j->axis == 2 ? j->off : 0);
+  if (!add(j, cx, cy, x2, y2, code)) return 0;
+  return overshoot_trim(j, cx, cy, x2, y2, code);
+}
+
+// Whether the contact lies where an end leg or slide of the job joins the
+// old line to the moved one (that piece connects it).
+bool at_joined_end(const drag_job* j, const drag_contact& c) {
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t reach = (j->w + c.width) / 2 + 1;
+  for (int e = 1; e <= 2; ++e) {
+    const bool low = (e == 1) == end1_low(j);
+    int32_t px, py;
+    if (j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2)) {
+      line_at(j, false, low ? flo : fhi, &px, &py);
+    } else if (j->mode & (e == 1 ? DRAG_SLIDE1 : DRAG_SLIDE2)) {
+      px = e == 1 ? j->sx1 : j->sx2;
+      py = e == 1 ? j->sy1 : j->sy2;
+    } else {
+      continue;
+    }
+    if (std::abs(c.x - px) <= reach && std::abs(c.y - py) <= reach) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
+  const int nk = n->kind & ~TRC_UNSTORED;
+  if ((j->kind != TRC_HOR && j->kind != TRC_VER) || !is_diag(nk)) return 0;
+  int32_t qx, qy, n1x, n1y, n2x, n2y;
+  diag_cross(j, n, cx, cy, &qx, &qy);
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  if (qx >= n1x && qx <= n2x) {
+    // N crosses the moved line: the moved line is lengthened to the crossing.
+    int32_t px, py;
+    line_at(j, true, along(j, cx, cy), &px, &py);
+    return add_checked(j, qx, qy, px, py, j->code);
+  }
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t qa = along(j, qx, qy);
+  if (qa < flo || qa > fhi) return 0;
+  int32_t nx = cx, ny = cy;
+  trc_nearest_pnt(n, &nx, &ny);
+  return add_checked(j, nx, ny, qx, qy, n->rec->code & 0x3F);
+}
+
+int relay_diag_extend(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
+  const int nk = n->kind & ~TRC_UNSTORED;
+  if (!is_diag(nk) || (j->kind != TRC_HOR && j->kind != TRC_VER)) return 0;
+  int32_t mx, my, n1x, n1y, n2x, n2y;
+  diag_cross(j, n, cx, cy, &mx, &my);
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  if (mx >= n1x && mx <= n2x) return 0;
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t ma = along(j, mx, my);
+  if (ma < flo || ma > fhi) return 0;
+  const int64_t d1 = std::abs(int64_t{n1x} - mx), d2 = std::abs(int64_t{n2x} - mx);
+  const int32_t ex = d1 <= d2 ? n1x : n2x, ey = d1 <= d2 ? n1y : n2y;
+  return add_checked(j, ex, ey, mx, my, n->rec->code & 0x3F) ? 1 : 0;
+}
+
+int relay_trace_contacts(drag_job* j) {
+  int32_t olo, ohi, flo, fhi;
+  stretch_range(j, &olo, &ohi);
+  ext_range(j, &flo, &fhi);
+  int32_t ax, ay, bx, by;
+  line_at(j, false, olo, &ax, &ay);
+  line_at(j, false, ohi, &bx, &by);
+  trc_handle* t = trc_make_seg(ax, ay, bx, by, j->layer, j->net, j->code, j->flags);
+  line_at(j, true, flo, &ax, &ay);
+  line_at(j, true, fhi, &bx, &by);
+  trc_handle* moved = trc_make_seg(ax, ay, bx, by, j->layer, j->net, j->code, j->flags);
+  const int parallel = j->axis == 1 ? TRC_VER : TRC_HOR;
+  int result = 1;
+  for (const drag_contact& c : j->tc) {
+    if (c.kind == 0 || c.kind == TRC_POLY) continue;
+    const int32_t ca = along(j, c.x, c.y);
+    if (ca < olo || ca > ohi || at_joined_end(j, c)) continue;
+    trc_handle* n =
+        trc_find_near_net(c.x, c.y, (j->w + c.width) / 2 + 1, j->layer, j->net, c.code, c.kind);
+    if (!n) continue;
+    int ok = 1;
+    if (trc_overlap(n, moved) == REL_CONNECTED) {
+      // Joined already (a leg, a slide or an earlier stub reached it).
+    } else if ((n->rec->flags & TRC_DRAG_DONE) && c.kind != j->axis) {
+      // Rebuilt during this drag already.
+    } else if (trc_overlap(n, t) == REL_CONNECTED) {
+      if (c.kind == parallel) {
+        trc_handle keep = *n;
+        const int32_t px = c.x + (j->axis == 1 ? j->off : 0);
+        const int32_t py = c.y + (j->axis == 2 ? j->off : 0);
+        if (!trc_drag_move(&keep, px, py, grid(), grid(), j->off, j->axis, DRAG_SEGMENT))
+          ok = stub(j, c.x, c.y, c.code);
+      } else if (is_diag(c.kind)) {
+        if (!relay_diag_neighbour(j, c.x, c.y, n)) ok = stub(j, c.x, c.y, c.code);
+      } else {
+        ok = stub(j, c.x, c.y, c.code);
+      }
+    } else {
+      relay_diag_extend(j, c.x, c.y, n);
+    }
+    trc_handle_free(n);
+    if (!ok) {
+      result = 0;
+      break;
+    }
+  }
+  trc_free_seg(t);
+  trc_free_seg(moved);
+  return result;
+}
+
+int relay_pad_contacts(drag_job* j) {
+  int32_t olo, ohi, flo, fhi;
+  stretch_range(j, &olo, &ohi);
+  ext_range(j, &flo, &fhi);
+  int32_t ax, ay, bx, by;
+  line_at(j, false, olo, &ax, &ay);
+  line_at(j, false, ohi, &bx, &by);
+  trc_handle* t = trc_make_seg(ax, ay, bx, by, j->layer, j->net, j->code, j->flags);
+  int result = 1;
+  for (drag_pad& p : j->pc) {
+    if (p.h.pad->flags & PAD_VIA_RELAY) continue;
+    if (trc_pad_relation(t, &p.h) != REL_CONNECTED) continue;
+    const int32_t pa = along(j, p.x, p.y);
+    if (p.via) {
+      int32_t tx, ty;
+      line_at(j, true, pa, &tx, &ty);
+      if (j->axis == 1)
+        ty = p.y;
+      else
+        tx = p.x;
+      if (via_drag(&p.h, tx, ty)) continue;
+    }
+    const int32_t v = std::clamp(pa, flo, fhi);
+    int32_t x1 = p.x, y1 = p.y, x2, y2;
+    if (j->axis == 1)
+      y1 = v;
+    else
+      x1 = v;
+    line_at(j, true, v, &x2, &y2);
+    if (!add(j, x1, y1, x2, y2, j->code)) {
+      result = 0;
+      break;
+    }
+  }
+  trc_free_seg(t);
+  return result;
+}
+
+int relay_diag_ends(drag_job* j) {
+  // The diagonal end forms are not laid: the general re-lay's straight legs
+  // serve every end of a diagonal segment.
+  (void)j;
+  return 0;
+}
+
+int relay_general(drag_job* j) {
+  int32_t olo, ohi, flo, fhi;
+  stretch_range(j, &olo, &ohi);
+  ext_range(j, &flo, &fhi);
+  int32_t ax, ay, bx, by;
+  line_at(j, false, olo, &ax, &ay);
+  line_at(j, false, ohi, &bx, &by);
+  // The moving stretch retraced away (the rests of S stay).
+  if (!trc_join_along(j->seg, ax, ay, bx, by, j->layer, j->net, j->code, j->flags, 1, 0)) return 0;
+  int32_t m1x, m1y, m2x, m2y;
+  line_at(j, true, flo, &m1x, &m1y);
+  line_at(j, true, fhi, &m2x, &m2y);
+  if (!add(j, m1x, m1y, m2x, m2y, j->code)) return 0;
+  const bool low1 = end1_low(j);
+  for (int e = 1; e <= 2; ++e) {
+    const bool low = (e == 1) == low1;
+    const int32_t fe = low ? flo : fhi;
+    int32_t ox, oy, mx, my;
+    line_at(j, true, fe, &mx, &my);
+    if (j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2)) {
+      line_at(j, false, fe, &ox, &oy);
+      if (!add(j, ox, oy, mx, my, j->code)) return 0;
+      if (!overshoot_trim(j, ox, oy, mx, my, j->code)) return 0;
+    } else if (j->mode & (e == 1 ? DRAG_SLIDE1 : DRAG_SLIDE2)) {
+      ox = e == 1 ? j->sx1 : j->sx2;
+      oy = e == 1 ? j->sy1 : j->sy2;
+      if (!add(j, ox, oy, mx, my, j->slide_code[e - 1])) return 0;
+    }
+  }
+  if (!j->tc.empty() && !relay_trace_contacts(j)) return 0;
+  if (!j->pc.empty() && !relay_pad_contacts(j)) return 0;
+  return 1;
+}

@@ -1,0 +1,201 @@
+// Seeded random drags on 2- and 4-layer random boards, each checked with the
+// editing oracles: a drag that moved leaves no new clearance violation, no
+// net connected worse, no more joinable pieces than before, no borrowed bit
+// and a consistent store and screen; a refused drag leaves the dump as it
+// was.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/flag_bits.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_rel.h"
+#include "engine/edit/drag.h"
+#include "trace_bulk_fixture.h"
+
+namespace zt {
+namespace {
+
+struct straight {
+  int32_t x1, y1, x2, y2;
+  int kind, layer;
+};
+
+std::vector<straight> straights() {
+  std::vector<straight> out;
+  trc_for_each(
+      0, TRC_STRAIGHT,
+      [](trc_handle* h, void* context) {
+        straight s{};
+        trc_seg_ends(h, &s.x1, &s.y1, &s.x2, &s.y2);
+        s.kind = h->kind & ~TRC_UNSTORED;
+        s.layer = static_cast<int>(h->layer);
+        if (h->layer != LAYER_BOARD) static_cast<std::vector<straight>*>(context)->push_back(s);
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+// The findings after a drag that were not there before, leaving out the
+// straight pieces on the line of a piece that failed before and overlapping
+// it: the rest of a dragged segment that violated before is reported again
+// with its new ends. (A piece the drag laid is checked before the drag
+// commits.)
+std::string new_findings(const drc_findings& before, const drc_findings& after) {
+  static const std::regex item(
+      R"((.*): ([-|/\\])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  struct leg {
+    std::string head;
+    char kind;
+    int64_t a1, b1, a2, b2;
+  };
+  auto parse = [&](const std::string& text, leg* l) {
+    std::smatch m;
+    if (!std::regex_match(text, m, item)) return false;
+    l->head = m[1];
+    l->kind = m[2].str()[0];
+    l->a1 = std::stoll(m[3]);
+    l->b1 = std::stoll(m[4]);
+    l->a2 = std::stoll(m[5]);
+    l->b2 = std::stoll(m[6]);
+    return true;
+  };
+  std::vector<leg> old;
+  for (const std::string& t : before.items) {
+    leg l;
+    if (parse(t, &l)) old.push_back(l);
+  }
+  std::string out;
+  for (const std::string& t : after.items) {
+    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
+    leg l;
+    bool within = false;
+    if (parse(t, &l)) {
+      for (const leg& o : old) {
+        if (o.head != l.head || o.kind != l.kind) continue;
+        const bool overlap_a = std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
+                               std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
+        if (l.kind == '-')
+          within = o.b1 == l.b1 && overlap_a;
+        else if (l.kind == '|')
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
+        else if (l.kind == '/')
+          within = o.a1 - o.b1 == l.a1 - l.b1 && overlap_a;
+        else
+          within = o.a1 + o.b1 == l.a1 + l.b1 && overlap_a;
+        if (within) break;
+      }
+    }
+    if (!within) out += "new violation: " + t + "\n";
+  }
+  return out;
+}
+
+long lines(const std::string& t) { return std::count(t.begin(), t.end(), '\n'); }
+
+class DragRandom : public TraceBulk {
+ protected:
+  void SetUp() override {
+    TraceBulk::SetUp();
+    drag_reset();
+  }
+  void TearDown() override {
+    drag_reset();
+    TraceBulk::TearDown();
+  }
+
+  // `count` drags of random segments of the board by random grid offsets;
+  // returns how many moved.
+  int drags(uint32_t seed, int count) {
+    std::mt19937 rng(seed * 7919u + 1);
+    auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int moved = 0;
+    for (int i = 0; i < count; ++i) {
+      const std::vector<straight> all = straights();
+      if (all.empty()) break;
+      const straight& s = all[static_cast<size_t>(uni(0, static_cast<int>(all.size()) - 1))];
+      // A grab point on the segment, and a target one or two grid steps away
+      // across it.
+      const int32_t steps = s.kind == TRC_VER ? s.y2 - s.y1 : s.x2 - s.x1;
+      const int32_t t = steps > 0 ? uni(0, steps) : 0;
+      const int32_t gx = s.kind == TRC_VER ? s.x1 : s.x1 + t;
+      const int32_t gy = s.kind == TRC_HOR   ? s.y1
+                         : s.kind == TRC_VER ? s.y1 + t
+                         : s.kind == TRC_D45 ? s.y1 + t
+                                             : s.y1 - t;
+      const int32_t off = (uni(0, 1) ? 1 : -1) * 60 * uni(1, 2);
+      bool in_x = s.kind == TRC_VER || (s.kind != TRC_HOR && uni(0, 1));
+      const int32_t tx = gx + (in_x ? off : 0), ty = gy + (in_x ? 0 : off);
+      SCOPED_TRACE("seed " + std::to_string(seed) + " drag " + std::to_string(i) + ": (" +
+                   std::to_string(gx) + "," + std::to_string(gy) + ") to (" + std::to_string(tx) +
+                   "," + std::to_string(ty) + ") layer " + std::to_string(s.layer));
+      const std::string before = dump();
+      const drc_findings found = findings();
+      const net_groups groups = net_groups_now();
+      const long joinable = lines(joinable_pairs());
+      ui.paint();
+      const int r = trc_drag(gx, gy, tx, ty, s.layer);
+      EXPECT_TRUE(no_borrowed_bit_left());
+      EXPECT_EQ(trc_drag_active(), 0);
+      EXPECT_EQ(trc_store_check(), std::string());
+      if (!r) {
+        EXPECT_EQ(dump(), before);
+        continue;
+      }
+      ++moved;
+      EXPECT_EQ(screen_check(ui), "");
+      EXPECT_EQ(new_findings(found, findings()), "");
+      EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+      EXPECT_LE(lines(joinable_pairs()), joinable);
+      if (HasFailure()) break;
+    }
+    return moved;
+  }
+};
+
+TEST_F(DragRandom, TwoLayerBoards) {
+  int moved = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    trc_store_clear();
+    pad_store_clear();
+    random_conn_board(seed, 30, 40);
+    moved += drags(seed, 10);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(moved, 20);
+  RecordProperty("moved", moved);
+}
+
+TEST_F(DragRandom, FourLayerBoards) {
+  b = check_tech(4);
+  int moved = 0;
+  for (uint32_t seed = 1; seed <= 15; ++seed) {
+    trc_store_clear();
+    pad_store_clear();
+    random_board_options o;
+    o.layers = 4;
+    o.copper = 50;
+    o.nets = {1, 2, 3};
+    o.span = 600;
+    o.length = 400;
+    o.kinds = {random_kind::hor, random_kind::ver, random_kind::hor,
+               random_kind::ver, random_kind::d45, random_kind::d135};
+    o.pads = 12;
+    random(seed, o);
+    moved += drags(seed + 100, 10);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(moved, 15);
+  RecordProperty("moved", moved);
+}
+
+}  // namespace
+}  // namespace zt

@@ -1,0 +1,290 @@
+// Dragging a segment: the grid snap of a free extent, the drags that do
+// nothing, neighbours joined again (tees, end neighbours, pads, slides along
+// a diagonal), obstacles pushed by one spacing in whole grid steps (also in a
+// chain), refused drags that leave the design as it was, the drag switch and
+// the rebuild mark, and the screen after each drag.
+#include "engine/edit/drag.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/flag_bits.h"
+#include "engine/db/tech.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_rel.h"
+#include "engine/edit/edit_record.h"
+#include "trace_bulk_fixture.h"
+
+namespace zt {
+namespace {
+
+using strings = std::vector<std::string>;
+
+TEST(DragExtentSnap, EndsOffTheGridMoveInwards) {
+  struct row {
+    const char* what;
+    int32_t s[4];  // the segment
+    int32_t f[4];  // the free extent
+    int32_t want[4];
+  };
+  const row rows[] = {
+      {"horizontal: both ends inwards", {0, 0, 240, 0}, {35, 0, 205, 0}, {60, 0, 180, 0}},
+      {"an end equal to the segment's own stays", {0, 0, 245, 0}, {35, 0, 245, 0}, {60, 0, 245, 0}},
+      {"on the grid already", {0, 0, 240, 0}, {60, 0, 180, 0}, {60, 0, 180, 0}},
+      {"vertical", {10, -300, 10, 0}, {10, -290, 10, -25}, {10, -240, 10, -60}},
+      {"negative values", {-300, 5, 0, 5}, {-205, 5, -35, 5}, {-180, 5, -60, 5}},
+      {"diagonal lower end in x", {0, 0, 300, 300}, {35, 35, 300, 300}, {60, 60, 300, 300}},
+      {"diagonal higher end", {0, 0, 300, 300}, {0, 0, 275, 275}, {0, 0, 240, 240}},
+      {"D135 end", {0, 300, 300, 0}, {35, 265, 300, 0}, {60, 240, 300, 0}},
+      {"any other segment", {0, 0, 300, 100}, {35, 12, 205, 68}, {35, 12, 205, 68}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    int32_t f[4] = {r.f[0], r.f[1], r.f[2], r.f[3]};
+    drag_extent_snap(r.s[0], r.s[1], r.s[2], r.s[3], &f[0], &f[1], &f[2], &f[3], 60);
+    EXPECT_EQ(std::vector<int32_t>(f, f + 4), std::vector<int32_t>(r.want, r.want + 4));
+  }
+}
+
+class Drag : public TraceBulk {
+ protected:
+  void SetUp() override {
+    TraceBulk::SetUp();
+    drag_reset();
+    // Tracks 12 wide with clearance 10 on the 60 grid.
+    trc_code_width_set(0, 12);
+    trc_code_clearance_set(0, 10);
+    tech_changed();
+  }
+  void TearDown() override {
+    drag_reset();
+    TraceBulk::TearDown();
+  }
+  // Runs the drag with the screen painted before, and checks what every
+  // drag must leave: no borrowed bit, no rebuild mark, the switch off, a
+  // consistent store and screen.
+  int drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer = 1) {
+    ui.paint();
+    const int r = trc_drag(x0, y0, x1, y1, layer);
+    // A refused drag that had drawn rolls back, and the rollback asks the
+    // front end for a full repaint.
+    if (!r) ui.paint();
+    EXPECT_TRUE(no_borrowed_bit_left());
+    EXPECT_EQ(flag_bits_count(FLAG_COPPER, TRC_DRAG_DONE), 0);
+    EXPECT_EQ(trc_drag_active(), 0);
+    EXPECT_EQ(trc_store_check(), std::string());
+    EXPECT_EQ(screen_check(ui), "");
+    return r;
+  }
+};
+
+TEST_F(Drag, DragsThatDoNothing) {
+  b.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 300, 300);
+  const std::string before = dump();
+  EXPECT_EQ(drag(100, 0, 160, 0), 0) << "a horizontal segment dragged in x";
+  EXPECT_EQ(drag(100, 0, 100, 0), 0) << "no offset";
+  EXPECT_EQ(drag(100, 900, 100, 960), 0) << "nothing at the grab point";
+  EXPECT_EQ(dump(), before);
+}
+
+TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    strings expected;
+  };
+  const row rows[] = {
+      {"a vertical between two horizontals: both lengthened",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
+       },
+       300,
+       150,
+       360,
+       150,
+       {"L1 N1 (0,0)-(360,0)", "L1 N1 (360,0)-(360,300)", "L1 N1 (360,300)-(600,300)"}},
+      {"the same moved the other way",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
+       },
+       300,
+       150,
+       240,
+       150,
+       {"L1 N1 (0,0)-(240,0)", "L1 N1 (240,0)-(240,300)", "L1 N1 (240,300)-(600,300)"}},
+      {"a tee gets a leg; free ends move",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0); },
+       150,
+       0,
+       150,
+       120,
+       {"L1 N1 (0,120)-(600,120)", "L1 N1 (300,-300)-(300,120)"}},
+      {"a blocked tee leg: the moved segment stops short of the tee",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0);
+         bb.net(2).seg(280, 60, 320, 60);
+       },
+       150,
+       0,
+       150,
+       120,
+       {"L1 N1 (0,120)-(240,120)", "L1 N1 (240,0)-(240,120)", "L1 N1 (240,0)-(600,0)",
+        "L1 N1 (300,-300)-(300,0)", "L1 N2 (280,60)-(320,60)"}},
+      {"a component pad on the segment gets a stub",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).pad(300, 0, fake_cmp(), 0, TH); },
+       150,
+       0,
+       150,
+       120,
+       {"L1 N1 (0,120)-(600,120)", "L1 N1 (300,0)-(300,120)"}},
+      {"a blocked pad stub: the moved segment ends before the pad",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).pad(300, 0, fake_cmp(), 0, TH);
+         bb.net(2).seg(280, 70, 320, 70);
+       },
+       150,
+       0,
+       150,
+       120,
+       {"L1 N1 (0,120)-(240,120)", "L1 N1 (240,0)-(240,120)", "L1 N1 (240,0)-(600,0)",
+        "L1 N2 (280,70)-(320,70)"}},
+      {"an end joined to a 45-degree segment slides along it",
+       [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
+       150,
+       0,
+       150,
+       60,
+       {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)"}},
+      {"dragged away from the diagonal: a leg instead",
+       [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,-60)-(0,0)", "L1 N1 (0,-60)-(300,-60)"}},
+      {"a diagonal segment moved in y",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300); },
+       150,
+       150,
+       150,
+       210,
+       {"L1 N1 (0,60)-(300,360)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_EQ(joinable_pairs(), "");
+  }
+}
+
+TEST_F(Drag, AnObstacleIsPushedByOneSpacingInGridSteps) {
+  // (12 + 1 + 12) / 2 + 10 = 22, brought up to the 60 grid.
+  b.on(1).net(1).seg(0, 0, 600, 0);
+  b.net(2).seg(0, 60, 600, 60);
+  conn_dirty = 0;
+  EXPECT_EQ(drag(300, 0, 300, 60), 1);
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,60)-(600,60)", "L1 N2 (0,120)-(600,120)"}));
+  EXPECT_EQ(conn_dirty, 1);
+  EXPECT_EQ(drag_last_depth(), 2);
+}
+
+TEST_F(Drag, APushPushesOnDownTheChainAndBothWays) {
+  b.on(1).net(1).seg(0, 0, 600, 0);
+  b.net(2).seg(0, 60, 600, 60);
+  b.net(3).seg(0, 120, 600, 120);
+  EXPECT_EQ(drag(300, 0, 300, 60), 1);
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,60)-(600,60)", "L1 N2 (0,120)-(600,120)",
+                               "L1 N3 (0,180)-(600,180)"}));
+  EXPECT_EQ(drag_last_depth(), 3);
+  // Back down: the vertical case, pushing to the left.
+  trc_store_clear();
+  b.net(1).seg(120, 0, 120, 600);
+  b.net(2).seg(60, 0, 60, 600);
+  EXPECT_EQ(drag(120, 300, 60, 300), 1);
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (60,0)-(60,600)", "L1 N2 (0,0)-(0,600)"}));
+}
+
+TEST_F(Drag, APushThatCannotBeMadeLeavesEverythingInPlace) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+  };
+  const row rows[] = {
+      {"the pushed track blocked by a pad",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0);
+         bb.net(2).seg(0, 60, 600, 60);
+         bb.net(3).pad(300, 120, fake_cmp(), 0, TH);
+       }},
+      {"the end of a chain blocked",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0);
+         bb.net(2).seg(0, 60, 600, 60);
+         bb.net(3).seg(0, 120, 600, 120);
+         bb.net(4).pad(300, 180, fake_cmp(), 0, TH);
+       }},
+      // The plan passes and the pushed track is laid at its new place, but
+      // the moved segment would leave the copper area it touched: the drag is
+      // refused at its end and the pushed track goes back.
+      {"refused at the end: the pushed track back in place",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0);
+         bb.poly({{250, -100}, {350, -100}, {350, 0}, {250, 0}},
+                 {{{250, -100}, {350, -100}, {350, 0}, {250, 0}}});
+         bb.net(2).seg(0, 60, 600, 60);
+       }},
+      {"a push too deep",
+       [](board_builder& bb) {
+         bb.on(1);
+         for (int i = 0; i < 16; ++i)
+           bb.net(static_cast<uint32_t>(i + 1)).seg(0, 60 * i, 600, 60 * i);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    const std::string before = dump();
+    const uint64_t rollbacks = edit_stats_get().rollbacks;
+    EXPECT_EQ(drag(300, 0, 300, 60), 0);
+    EXPECT_EQ(dump(), before);
+    EXPECT_GT(edit_stats_get().rollbacks, rollbacks);
+  }
+}
+
+TEST_F(Drag, TheSwitchIsSetOnlyByTheOutermostDrag) {
+  b.on(1).net(1).seg(0, 0, 600, 0);
+  trc_drag_active_set(1);  // as a via drag in progress would
+  ui.paint();
+  EXPECT_EQ(trc_drag(300, 0, 300, 60, 1), 1);
+  EXPECT_EQ(trc_drag_active(), 1);
+  trc_drag_active_set(0);
+  EXPECT_EQ(drag(300, 60, 300, 120), 1);
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,120)-(600,120)"}));
+}
+
+TEST_F(Drag, TheViaTrialMovesNothing) {
+  b.on(1).net(1).seg(0, 0, 600, 0);
+  b.net(2).seg(0, 60, 600, 60);
+  const trc_handle s = b.stored().front();
+  const std::string before = dump();
+  EXPECT_EQ(trc_drag_seg(&s, 300, 0, 300, -60), 1);
+  EXPECT_EQ(trc_drag_seg(&s, 300, 0, 900, -60), 0) << "outside the span";
+  EXPECT_EQ(dump(), before);
+  EXPECT_EQ(trc_drag_active(), 0);
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+}  // namespace
+}  // namespace zt
