@@ -53,8 +53,8 @@ void board_copper_set(const shape_rec* shape) {
   // The extent first: a net's pin extent counts only pins on the board, so
   // it is recomputed when the extent moved.
   const design_point lo = {shape->min_x, shape->min_y}, hi = {shape->max_x, shape->max_y};
-  const bool moved = lo.x != board_min.x || lo.y != board_min.y || hi.x != board_max.x ||
-                     hi.y != board_max.y;
+  const bool moved =
+      lo.x != board_min.x || lo.y != board_min.y || hi.x != board_max.x || hi.y != board_max.y;
   board_min = lo;
   board_max = hi;
   if (moved && !board_outline_keep_pins) net_extents_recompute();

@@ -28,9 +28,9 @@ shape_rec* board_shape_get();
 // new design), so that drawing the outline never changes the design. The
 // modified flag stays as it was and the nets' pin extents are left as the
 // loader or the new design made them (a new design also keeps the front
-// end's document unmarked: engine_life runs it in a dropped record). The board extent becomes the shape's (an odd x corner moves to
-// the even vertex the shape stores), as on every store of the outline, so
-// that a saved design reads back with the same extent.
+// end's document unmarked: engine_life runs it in a dropped record). The board extent becomes the
+// shape's (an odd x corner moves to the even vertex the shape stores), as on every store of the
+// outline, so that a saved design reads back with the same extent.
 void board_outline_ensure();
 
 // While set, storing the "BOARD" shape builds its copper and sets the board

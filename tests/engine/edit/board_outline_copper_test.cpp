@@ -3,6 +3,8 @@
 // the design), the rectangle and point-list outlines, loading it from
 // another design file, saving and reading it back, and the clearance check
 // against the board edge (single objects and the batch check).
+#include "engine/edit/board_outline_copper.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -19,7 +21,6 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/disp/board_outline_draw.h"
-#include "engine/edit/board_outline_copper.h"
 #include "engine/engine_life.h"
 #include "engine/files/board_outline.h"
 #include "engine/files/design_io.h"

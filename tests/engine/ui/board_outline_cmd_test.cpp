@@ -136,8 +136,7 @@ TEST_F(BoardOutlineCmd, PolygonOfEnteredPoints) {
   EXPECT_EQ(board_max.x, 1800);
   EXPECT_EQ(board_max.y, 1200);
   const std::string copper = dump_copper();
-  EXPECT_NE(copper.find("L33 VER x=1800 y=0..1200 net=65534 code=33"), std::string::npos)
-      << copper;
+  EXPECT_NE(copper.find("L33 VER x=1800 y=0..1200 net=65534 code=33"), std::string::npos) << copper;
   EXPECT_EQ(after_repaint(), "");
 
   // No keeps the outline.
