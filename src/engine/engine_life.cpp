@@ -302,10 +302,15 @@ void new_board_outline() {
 }
 
 const life_step new_steps[] = {
-    {"wait_cursor_begin", wait_cursor_begin}, {"design_clear", design_clear},
-    {"tech_defaults", tech_defaults},         {"new_design_values", new_design_values},
-    {"layer_stack_default", new_layer_stack}, {"board_outline_ensure", new_board_outline},
-    {"wait_cursor_end", wait_cursor_end},     {"stat_clear", stat_clear},
+    {"wait_cursor_begin", wait_cursor_begin},
+    {"design_clear", design_clear},
+    {"tech_defaults", tech_defaults},
+    {"new_design_values", new_design_values},
+    {"layer_stack_default", new_layer_stack},
+    // The outline over the new board extent.
+    {"board_outline_ensure", new_board_outline},
+    {"wait_cursor_end", wait_cursor_end},
+    {"stat_clear", stat_clear},
 };
 
 }  // namespace
