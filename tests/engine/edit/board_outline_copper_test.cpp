@@ -21,6 +21,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/disp/board_outline_draw.h"
+#include "engine/disp/redraw.h"
 #include "engine/engine_life.h"
 #include "engine/files/board_outline.h"
 #include "engine/files/design_io.h"
@@ -144,6 +145,19 @@ TEST_F(BoardOutline, EveryStoreReplacesLayer33AndTheExtent) {
   EXPECT_EQ(board_max.y, 600);
   EXPECT_EQ(trc_store_check(), std::string());
   EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+int histo_frees = 0;
+
+TEST_F(BoardOutline, StoringTheOutlineFreesThePlacementHistograms) {
+  const redraw_hooks saved = redraw_hooks_get();
+  redraw_hooks h = saved;
+  h.histo_free = [] { ++histo_frees; };
+  redraw_hooks_set(h);
+  histo_frees = 0;
+  EXPECT_EQ(from_points({{0, 0}, {600, 0}, {600, 600}}), 0);
+  redraw_hooks_set(saved);
+  EXPECT_EQ(histo_frees, 1);
 }
 
 TEST_F(BoardOutline, FewerThanThreePointsStoreNothing) {
