@@ -26,11 +26,13 @@
 #include "engine/db/units.h"
 #include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/board_outline_copper.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/poly_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/trim.h"
 #include "engine/edit/via_edit.h"
+#include "engine/files/board_outline.h"
 #include "engine/files/ddf_write.h"
 #include "engine/files/design_io.h"
 #include "engine/files/report.h"
@@ -193,6 +195,7 @@ const life_step connect_steps[] = {
     {"trim_cut_register", trim_cut_register},
     {"poly_edit_connect", poly_edit_connect},
     {"pad_relay_register", pad_relay_register},
+    {"board_copper_register", board_copper_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -303,12 +306,26 @@ void new_layer_stack() {
   layer_stack_default();
 }
 
+// The board outline over the new board extent. It is part of the new
+// design, not a change of it: its store changes run in an edit record that
+// is dropped (neither undone nor marked), so the document stays unmodified.
+void new_board_outline() {
+  const bool own = !edit_active();
+  if (own) edit_begin();
+  board_outline_ensure();
+  if (own) edit_record_reset();
+  board_ref = board_min;
+  design_modified = 0;
+}
+
 const life_step new_steps[] = {
     {"wait_cursor_begin", wait_cursor_begin},
     {"design_clear", design_clear},
     {"tech_defaults", tech_defaults},
     {"new_design_values", new_design_values},
     {"layer_stack_default", new_layer_stack},
+    // The outline over the new board extent.
+    {"board_outline_ensure", new_board_outline},
     {"wait_cursor_end", wait_cursor_end},
     {"stat_clear", stat_clear},
 };

@@ -45,6 +45,7 @@
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/component_mode.h"
+#include "engine/ui/board_outline_cmd.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/picks.h"
@@ -116,6 +117,7 @@ void engine_reset_all() {
   disp_hooks_reset();
   redraw_reset();
   engine_dialogs_reset();
+  board_outline_cmd_reset();
   expand_reset();
   component_mode_reset();
   trim_cut_along_set(nullptr);  // the plain cut until the next start-up

@@ -199,9 +199,10 @@ TEST(EngineLife, NewDesignBoardCornersFollowTheCurrentGrid) {
     int32_t grid;
     design_point min, max;
   } cases[] = {
-      {60, {-3720, -2340}, {3839, 2384}},
-      {50, {-3750, -2350}, {3809, 2374}},
-      {1, {-3779, -2362}, {3780, 2362}},
+      // The extent is the new "BOARD" outline's, whose vertices have even x.
+      {60, {-3720, -2340}, {3838, 2384}},
+      {50, {-3750, -2350}, {3808, 2374}},
+      {1, {-3780, -2362}, {3780, 2362}},
   };
   engine_start();
   for (const auto& c : cases) {

@@ -575,7 +575,7 @@ TEST_F(ShellDocument, SaveAfterAFailedLoadAsksForANameAndNeverWritesTheFailedFil
   EXPECT_EQ(doc.GetPathName(), "");
   EXPECT_EQ(design_path, "");
   EXPECT_EQ(doc.GetTitle(), "Untitled");
-  EXPECT_EQ(dump_design().find("HOR"), std::string::npos);  // the part read is gone
+  EXPECT_EQ(dump_design().find("L1 HOR"), std::string::npos);  // the part read is gone
   ui.paths.push_back(dir.file("pcbs/saved"));
   ASSERT_EQ(doc.FileSave(), 1);
   ASSERT_EQ(ui.asked.size(), 1u);

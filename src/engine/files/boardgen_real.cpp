@@ -83,6 +83,10 @@ void define_technology() {
     trc_code_width_set(t[0], t[1]);
     trc_code_clearance_set(t[0], t[2]);
   }
+  // The board-outline clearance stays below the pours' distance from the
+  // edge (their outline less half their stroke), so the outline check
+  // passes.
+  trc_code_clearance_set(TRC_CODE_BOARD, POUR_INSET - W_POUR);
   tech_changed();
   pad_row(PAD_CHIP, PAD_GROUP_TOP, 15, 15, 40, 0);
   pad_row(PAD_SOT, PAD_GROUP_TOP, 12, 12, 30, 0);

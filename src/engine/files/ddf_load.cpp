@@ -15,6 +15,7 @@
 #include "engine/db/router_opts.h"
 #include "engine/db/shape.h"
 #include "engine/db/tech.h"
+#include "engine/files/board_outline.h"
 #include "engine/files/ddf_records.h"
 #include "engine/files/ddf_stage.h"
 #include "engine/files/design_io.h"
@@ -404,6 +405,9 @@ int ddf_load(const char* path) {
     result = BAD;
   }
 
+  // A design without a board outline gets the rectangle over its extent
+  // now, so that drawing it later changes nothing.
+  if (result == 0) board_outline_ensure();
   design_modified = 0;
   debug_log("\nFinished loading '%s'", path_file_part(file.c_str()));
   debug_log_stamp();

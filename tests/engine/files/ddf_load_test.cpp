@@ -299,7 +299,9 @@ TEST_F(DdfLoad, RecentringMovesTheBoardOntoTheOriginInStepsOf120) {
             0);
   EXPECT_EQ(board_min.x, -3720);
   EXPECT_EQ(board_min.y, -2280);
-  EXPECT_EQ(board_max.x, 3839);
+  // The file has no "BOARD" shape: the loader makes the rectangle, whose
+  // vertices have even x.
+  EXPECT_EQ(board_max.x, 3838);
   EXPECT_EQ(board_max.y, 2444);
   EXPECT_EQ(board_ref.x, -3720);
   ASSERT_NE(txt_list, nullptr);
