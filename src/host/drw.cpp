@@ -35,6 +35,7 @@ struct poly_draw_state {
   bool mapped = false;
   int32_t map_x = 0, map_y = 0;
   int64_t map_px = 0, map_py = 0;
+  int64_t map_width = 0;  // the width in pixels, set with the first end
 };
 
 poly_draw_state pd;
@@ -94,13 +95,16 @@ void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     px1 = s->MapX(x1);
     py1 = s->MapY(y1);
   }
-  const int64_t px2 = s->MapX(x2), py2 = s->MapY(y2);
+  // Hatch lines run along rows or columns: an end shares a coordinate.
+  const int64_t px2 = x2 == x1 ? px1 : s->MapX(x2);
+  const int64_t py2 = y2 == y1 ? py1 : s->MapY(y2);
+  if (!pd.mapped) pd.map_width = s->MapLen(pd.width);
   pd.mapped = true;
   pd.map_x = x2;
   pd.map_y = y2;
   pd.map_px = px2;
   pd.map_py = py2;
-  const int64_t pw = s->MapLen(pd.width);
+  const int64_t pw = pd.map_width;
   // A line of at most one pixel's width whose ends fall on one pixel leaves
   // the surface as it is (the rasteriser draws no pixel and marks nothing
   // dirty for it).
