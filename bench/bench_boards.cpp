@@ -48,7 +48,6 @@
 #include "engine/db/trc_query.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
-#include "libs/graph/hatch.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
 #include "engine/files/ddf_load.h"
@@ -57,6 +56,7 @@
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/hatch.h"
 #include "libs/rtl/paths.h"
 
 namespace {

@@ -205,9 +205,9 @@ TEST_F(DrwTest, SurfaceDrawingEqualsTheLinesOneByOne) {
     int rop;
     bool clip_inside;
   };
-  for (const cut& c : {cut{100, 0, 0, true}, cut{700, 0, 1, true}, cut{4000, 1, 2, false},
-                       cut{13000, 0, 0, false}, cut{4000, 300, 0, true},
-                       cut{25000, 600, 1, false}}) {
+  for (const cut& c :
+       {cut{100, 0, 0, true}, cut{700, 0, 1, true}, cut{4000, 1, 2, false}, cut{13000, 0, 0, false},
+        cut{4000, 300, 0, true}, cut{25000, 600, 1, false}}) {
     SCOPED_TRACE(c.scale * 1000 + c.width);
     auto draw = [&](CRasterSurface& s, bool one_by_one) {
       s.Resize(160, 120);
@@ -235,9 +235,9 @@ TEST_F(DrwTest, SurfaceDrawingEqualsTheLinesOneByOne) {
       gfx_set_target(GFX_TARGET_VIEW, nullptr, &s);
       for (size_t i = 0; i < rec.calls.size(); ++i) {
         long x1, y1, x2, y2, w;
-        ASSERT_EQ(std::sscanf(rec.calls[i].c_str(), "line %ld %ld %ld %ld %ld", &x1, &y1, &x2, &y2,
-                              &w),
-                  5);
+        ASSERT_EQ(
+            std::sscanf(rec.calls[i].c_str(), "line %ld %ld %ld %ld %ld", &x1, &y1, &x2, &y2, &w),
+            5);
         gfx_set_attr(0, 1, 2, -1, i < outline_lines ? 3 : 5, c.rop);
         gfx_line(int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2), int32_t(w));
       }
@@ -246,7 +246,8 @@ TEST_F(DrwTest, SurfaceDrawingEqualsTheLinesOneByOne) {
     draw(fast, false);
     draw(slow, true);
     int64_t f[4] = {}, r[4] = {};
-    ASSERT_EQ(fast.DirtyRect(&f[0], &f[1], &f[2], &f[3]), slow.DirtyRect(&r[0], &r[1], &r[2], &r[3]));
+    ASSERT_EQ(fast.DirtyRect(&f[0], &f[1], &f[2], &f[3]),
+              slow.DirtyRect(&r[0], &r[1], &r[2], &r[3]));
     for (int i = 0; i < 4; ++i) EXPECT_EQ(f[i], r[i]);
     int drawn = 0;
     for (int y = 0; y < fast.Height(); ++y)

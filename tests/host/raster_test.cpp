@@ -107,8 +107,14 @@ TEST(RasterSurface, MappingEqualsTheIntegerDivision) {
       s.SetOriginXY(origin, oy);
       s.SetScale(scale);
       ASSERT_EQ(s.Scale(), scale);
-      std::vector<int64_t> xs = {0,         1,         -1,        INT32_MAX, INT32_MIN,
-                                 int64_t(1) << 47, -(int64_t(1) << 47), int64_t(1) << 55,
+      std::vector<int64_t> xs = {0,
+                                 1,
+                                 -1,
+                                 INT32_MAX,
+                                 INT32_MIN,
+                                 int64_t(1) << 47,
+                                 -(int64_t(1) << 47),
+                                 int64_t(1) << 55,
                                  -(int64_t(1) << 55)};
       // Numerators at whole multiples of the scale and one either side.
       for (int64_t k : {int64_t(1), int64_t(3), int64_t(1000), int64_t(1) << 20, int64_t(1) << 40})

@@ -233,15 +233,17 @@ TEST_F(HatchTest, CrossingsRoundToTheNearestAtAnySize) {
     int64_t x, y;
   };
   auto x_on = [](corner p, corner q, int64_t y) {
-    return p.x + static_cast<int64_t>(div_near128(static_cast<__int128>(q.x - p.x) * (y - p.y),
-                                                  q.y - p.y));
+    return p.x + static_cast<int64_t>(
+                     div_near128(static_cast<__int128>(q.x - p.x) * (y - p.y), q.y - p.y));
   };
   struct tri {
     corner a, b, c;
     int32_t spacing;
   };
-  for (const tri& t : {tri{{-2100000000, -2100000000}, {2100000000, -2099999993},
-                           {-2099999999, 2100000000}, 300000007},
+  for (const tri& t : {tri{{-2100000000, -2100000000},
+                           {2100000000, -2099999993},
+                           {-2099999999, 2100000000},
+                           300000007},
                        tri{{-2100000000, -1000}, {2100000000, -993}, {-2099999999, 1000}, 7},
                        tri{{0, 0}, {1000, 3}, {337, 1001}, 3}}) {
     poly_list_free(&list);
