@@ -56,6 +56,7 @@
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/hatch.h"
 #include "libs/rtl/paths.h"
 
 namespace {
@@ -263,7 +264,10 @@ constexpr int W = 1920, H = 1080;
 // 20 mm in design units (1200 per inch).
 constexpr int64_t WINDOW_20MM = 20 * 1200 * 10 / 254;
 
-void redraw(benchmark::State& state, bool zoomed) {
+// first: every redraw starts without the kept hatch lines, as the first one
+// after loading, after a pour changed or after a zoom that changes the
+// hatch spacing does.
+void redraw(benchmark::State& state, bool zoomed, bool first = false) {
   if (!load_board(state)) return;
   CRasterSurface s(8);
   s.Resize(W, H);
@@ -277,7 +281,14 @@ void redraw(benchmark::State& state, bool zoomed) {
   s.SetFlipY(1);
   s.SetScale(static_cast<int32_t>(scale));
   gfx_set_target(GFX_TARGET_VIEW, nullptr, &s);
-  for (auto _ : state) redraw_view_rect(0, 0, W, H);
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      poly_list_hatch_forget();
+      state.ResumeTiming();
+    }
+    redraw_view_rect(0, 0, W, H);
+  }
   uint64_t drawn = 0, hash = FNV_START;
   const uint8_t* p = s.Bits();
   const size_t n = size_t(s.RowLength()) * s.Height();
@@ -291,6 +302,7 @@ void redraw(benchmark::State& state, bool zoomed) {
 
 void BM_RedrawFull(benchmark::State& state) { redraw(state, false); }
 void BM_RedrawWindow20mm(benchmark::State& state) { redraw(state, true); }
+void BM_RedrawFullFirst(benchmark::State& state) { redraw(state, false, true); }
 
 // ---- Queries ------------------------------------------------------------------------
 
@@ -471,6 +483,7 @@ BENCHMARK(BM_Load)->Apply(sizes_and_pours);
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_RedrawFull)->Apply(sizes);
 BENCHMARK(BM_RedrawWindow20mm)->Apply(sizes);
+BENCHMARK(BM_RedrawFullFirst)->Apply(sizes);
 BENCHMARK(BM_WindowQuery20mm)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadContacts)->Apply(sizes);
 BENCHMARK(BM_Ratsnest)->Apply(sizes);

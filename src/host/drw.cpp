@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/gfx.h"
+#include "host/raster.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/hatch.h"
 #include "libs/graph/isect.h"
@@ -29,6 +30,12 @@ struct poly_draw_state {
   int32_t width = 0;
   int color = 0, mode = 0, style = 0, rop = 0;
   bool attrs_pending = false;  // not yet set on the device for this drawing
+  // The last line end mapped to pixels in this drawing: the edges of an
+  // outline share their ends, so each point is mapped once.
+  bool mapped = false;
+  int32_t map_x = 0, map_y = 0;
+  int64_t map_px = 0, map_py = 0;
+  int64_t map_width = 0;  // the width in pixels, set with the first end
 };
 
 poly_draw_state pd;
@@ -73,7 +80,36 @@ void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     set_attr(pd.color, pd.mode, pd.style, pd.rop);
     pd.attrs_pending = false;
   }
-  gfx_line(x1, y1, x2, y2, pd.width);
+  CRasterSurface* s = gfx_device.surface;
+  if (!s) {
+    gfx_line(x1, y1, x2, y2, pd.width);
+    return;
+  }
+  // What gfx_line draws on the surface, with the mapping of a shared end
+  // reused.
+  int64_t px1, py1;
+  if (pd.mapped && x1 == pd.map_x && y1 == pd.map_y) {
+    px1 = pd.map_px;
+    py1 = pd.map_py;
+  } else {
+    px1 = s->MapX(x1);
+    py1 = s->MapY(y1);
+  }
+  // Hatch lines run along rows or columns: an end shares a coordinate.
+  const int64_t px2 = x2 == x1 ? px1 : s->MapX(x2);
+  const int64_t py2 = y2 == y1 ? py1 : s->MapY(y2);
+  if (!pd.mapped) pd.map_width = s->MapLen(pd.width);
+  pd.mapped = true;
+  pd.map_x = x2;
+  pd.map_y = y2;
+  pd.map_px = px2;
+  pd.map_py = py2;
+  const int64_t pw = pd.map_width;
+  // A line of at most one pixel's width whose ends fall on one pixel leaves
+  // the surface as it is (the rasteriser draws no pixel and marks nothing
+  // dirty for it).
+  if (pw <= 1 && px1 == px2 && py1 == py2) return;
+  s->LinePixels(px1, py1, px2, py2, pw, gfx_device.attr1 == 1);
 }
 
 // Keeps the attributes of a polygon drawing; they are set on the device once,
@@ -86,6 +122,7 @@ void store_attrs(int32_t width, int color, int mode, int style, int rop) {
   pd.mode = mode;
   pd.style = style;
   pd.rop = rop;
+  pd.mapped = false;
 }
 
 }  // namespace

@@ -9,18 +9,6 @@
 
 namespace {
 
-int64_t saturate(int64_t v) {
-  if (v > RASTER_COORD_LIMIT) return RASTER_COORD_LIMIT;
-  if (v < -RASTER_COORD_LIMIT) return -RASTER_COORD_LIMIT;
-  return v;
-}
-
-// Dirty coordinates stay a little beyond the mapped range.
-int64_t clamp_dirty(int64_t v) {
-  const int64_t lim = RASTER_COORD_LIMIT * 4;
-  return v > lim ? lim : (v < -lim ? -lim : v);
-}
-
 int32_t clamp32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
   if (v < INT32_MIN) return INT32_MIN;
@@ -149,44 +137,6 @@ void CRasterSurface::SetColor(rgb_t rgb) {
 
 void CRasterSurface::SetRop(int rop) { rop_ = rop; }
 
-void CRasterSurface::AddDirtyPoint(int64_t px, int64_t py) {
-  px = clamp_dirty(px);
-  py = clamp_dirty(py);
-  if (!dirty_) {
-    dirty_ = true;
-    dirty_left_ = px - 1;
-    dirty_top_ = py - 1;
-    dirty_right_ = px + 1;
-    dirty_bottom_ = py + 1;
-    return;
-  }
-  dirty_left_ = std::min(dirty_left_, px - 1);
-  dirty_top_ = std::min(dirty_top_, py - 1);
-  dirty_right_ = std::max(dirty_right_, px + 1);
-  dirty_bottom_ = std::max(dirty_bottom_, py + 1);
-}
-
-void CRasterSurface::AddDirtyLine(int64_t px1, int64_t py1, int64_t px2, int64_t py2,
-                                  int64_t width) {
-  int64_t h = clamp_dirty(width) / 2 + 1;
-  int64_t l = clamp_dirty(std::min(px1, px2)) - h - 1;
-  int64_t t = clamp_dirty(std::min(py1, py2)) - h - 1;
-  int64_t r = clamp_dirty(std::max(px1, px2)) + h;
-  int64_t b = clamp_dirty(std::max(py1, py2)) + h;
-  if (!dirty_) {
-    dirty_ = true;
-    dirty_left_ = l;
-    dirty_top_ = t;
-    dirty_right_ = r;
-    dirty_bottom_ = b;
-    return;
-  }
-  dirty_left_ = std::min(dirty_left_, l);
-  dirty_top_ = std::min(dirty_top_, t);
-  dirty_right_ = std::max(dirty_right_, r);
-  dirty_bottom_ = std::max(dirty_bottom_, b);
-}
-
 bool CRasterSurface::DirtyRect(int64_t* left, int64_t* top, int64_t* right, int64_t* bottom) const {
   if (!dirty_) return false;
   if (left) *left = dirty_left_;
@@ -239,6 +189,7 @@ void CRasterSurface::FitScale() {
   if (sy < 0) sy = -sy;
   int64_t s = std::max<int64_t>({sx, sy, 1});
   scale_ = static_cast<int32_t>(std::min<int64_t>(s, INT32_MAX));
+  ScaleChanged();
 }
 
 void CRasterSurface::UpdateFarCorner() {
@@ -250,6 +201,7 @@ void CRasterSurface::UpdateFarCorner() {
 
 void CRasterSurface::SetScale(int32_t scale) {
   scale_ = scale < 1 ? 1 : scale;
+  ScaleChanged();
   UpdateFarCorner();
 }
 
@@ -258,15 +210,6 @@ int CRasterSurface::SetFlipY(int flag) {
   flip_ = flag ? 1 : 0;
   return old;
 }
-
-int64_t CRasterSurface::MapX(int64_t x) const { return saturate((x - origin_x_) * 100 / scale_); }
-
-int64_t CRasterSurface::MapY(int64_t y) const {
-  int64_t py = saturate((y - origin_y_) * 100 / scale_);
-  return flip_ ? height_ - py - 1 : py;
-}
-
-int64_t CRasterSurface::MapLen(int64_t len) const { return saturate(len * 100 / scale_); }
 
 void CRasterSurface::MoveTo(int32_t x, int32_t y) {
   target_x_ = MapX(x);

@@ -13,6 +13,7 @@
 // written outside the buffer, whatever the coordinates.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -99,8 +100,16 @@ class CRasterSurface {
   bool Fill() const { return fill_; }
 
   // ---- Dirty rectangle and copies to the window ------------------------------
-  void AddDirtyPoint(int64_t px, int64_t py);
-  void AddDirtyLine(int64_t px1, int64_t py1, int64_t px2, int64_t py2, int64_t width);
+  void AddDirtyPoint(int64_t px, int64_t py) {
+    px = ClampDirty(px);
+    py = ClampDirty(py);
+    AddDirtyBox(px - 1, py - 1, px + 1, py + 1);
+  }
+  void AddDirtyLine(int64_t px1, int64_t py1, int64_t px2, int64_t py2, int64_t width) {
+    const int64_t h = ClampDirty(width) / 2 + 1;
+    AddDirtyBox(ClampDirty(std::min(px1, px2)) - h - 1, ClampDirty(std::min(py1, py2)) - h - 1,
+                ClampDirty(std::max(px1, px2)) + h, ClampDirty(std::max(py1, py2)) + h);
+  }
   bool HasDirty() const { return dirty_; }
   // The dirty rectangle (not clipped to the bitmap); false when there is none.
   bool DirtyRect(int64_t* left, int64_t* top, int64_t* right, int64_t* bottom) const;
@@ -129,9 +138,12 @@ class CRasterSurface {
   int FlipY() const { return flip_; }
   raster_point GetFarCorner() const { return {far_x_, far_y_}; }
   // Design units to pixels, truncating toward zero; y flipped when set.
-  int64_t MapX(int64_t x) const;
-  int64_t MapY(int64_t y) const;
-  int64_t MapLen(int64_t len) const;
+  int64_t MapX(int64_t x) const { return Saturate(DivScale((x - origin_x_) * 100)); }
+  int64_t MapY(int64_t y) const {
+    const int64_t py = Saturate(DivScale((y - origin_y_) * 100));
+    return flip_ ? height_ - py - 1 : py;
+  }
+  int64_t MapLen(int64_t len) const { return Saturate(DivScale(len * 100)); }
 
   // Mapped moves and lines on a target context (the context draws, in pixels).
   void SetTargetDC(draw_context_if* target) { target_ = target; }
@@ -157,10 +169,58 @@ class CRasterSurface {
   void LoadPalette();
   void Fail();
 
+  // Dirty coordinates stay a little beyond the mapped range.
+  static int64_t ClampDirty(int64_t v) {
+    constexpr int64_t lim = RASTER_COORD_LIMIT * 4;
+    return v > lim ? lim : (v < -lim ? -lim : v);
+  }
+  void AddDirtyBox(int64_t l, int64_t t, int64_t r, int64_t b) {
+    if (!dirty_) {
+      dirty_ = true;
+      dirty_left_ = l;
+      dirty_top_ = t;
+      dirty_right_ = r;
+      dirty_bottom_ = b;
+      return;
+    }
+    dirty_left_ = std::min(dirty_left_, l);
+    dirty_top_ = std::min(dirty_top_, t);
+    dirty_right_ = std::max(dirty_right_, r);
+    dirty_bottom_ = std::max(dirty_bottom_, b);
+  }
+
+  // n / scale_ truncated toward zero, as the integer division gives it: an
+  // estimate through the reciprocal of the scale, then corrected until the
+  // remainder lies where the division leaves it, so the result is the same
+  // for every n (the estimate only saves the division on a hot path).
+  int64_t DivScale(int64_t n) const {
+    if (n > DIV_EXACT_LIMIT || n < -DIV_EXACT_LIMIT) return n / scale_;
+    const int64_t d = scale_;
+    int64_t q = static_cast<int64_t>(static_cast<double>(n) * inv_scale_);
+    int64_t r = n - q * d;
+    if (n >= 0) {
+      while (r < 0) --q, r += d;
+      while (r >= d) ++q, r -= d;
+    } else {
+      while (r > 0) ++q, r -= d;
+      while (r <= -d) --q, r += d;
+    }
+    return q;
+  }
+  static int64_t Saturate(int64_t v) {
+    return v > RASTER_COORD_LIMIT ? RASTER_COORD_LIMIT
+                                  : (v < -RASTER_COORD_LIMIT ? -RASTER_COORD_LIMIT : v);
+  }
+  // Below this size a numerator is a double without rounding and the
+  // estimate is off by at most one step.
+  static constexpr int64_t DIV_EXACT_LIMIT = int64_t(1) << 50;
+  void ScaleChanged() { inv_scale_ = 1.0 / static_cast<double>(scale_); }
+
   // Rasteriser helpers; every one clips to the bitmap.
   void FillSpan(int64_t x, int64_t y, int64_t n);
   void FillColumn(int64_t x, int64_t y, int64_t n);
   void FillDiagonal(int64_t x, int64_t y, int64_t n, bool to_left);
+  void FillSteps(int64_t x, int64_t y, int64_t n, int64_t dx);
   void ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t width);
   void DiscRows(int64_t cx, int64_t cy, int64_t r, int64_t hx, int64_t hy);
 
@@ -179,6 +239,7 @@ class CRasterSurface {
   int32_t origin_x_ = 0, origin_y_ = 0;
   int32_t far_x_ = 1000, far_y_ = 1000;
   int32_t scale_ = 100;
+  double inv_scale_ = 0.01;  // 1 / scale_
   int flip_ = 0;
 
   std::array<rgb_t, 256> palette_{};

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 #include "host/raster.h"
@@ -129,6 +130,37 @@ void raster_circle_point(int64_t* x, int64_t* y, int64_t cx, int64_t cy, int64_t
 
 // ---- Spans --------------------------------------------------------------------
 
+namespace {
+
+// One raster operation over n bytes; eight at a time through a 64-bit word
+// (memcpy: no aliasing).
+template <class Op>
+void apply_span(uint8_t* p, size_t cnt, uint8_t c, Op op) {
+  const uint64_t word = 0x0101010101010101ull * c;
+  size_t i = 0;
+  for (; i + 8 <= cnt; i += 8) {
+    uint64_t v;
+    std::memcpy(&v, p + i, 8);
+    v = op(v, word);
+    std::memcpy(p + i, &v, 8);
+  }
+  for (; i < cnt; ++i) p[i] = static_cast<uint8_t>(op(uint64_t(p[i]), uint64_t(c)));
+}
+
+// One raster operation on the bytes p, p + stride, ... (n of them).
+template <class Op>
+void apply_steps(uint8_t* p, std::ptrdiff_t stride, int64_t n, uint8_t c, Op op) {
+  for (int64_t i = 0; i < n; ++i, p += stride)
+    *p = static_cast<uint8_t>(op(uint64_t(*p), uint64_t(c)));
+}
+
+constexpr auto op_xor = [](uint64_t v, uint64_t w) { return v ^ w; };
+constexpr auto op_erase = [](uint64_t v, uint64_t w) { return v & ~w; };
+constexpr auto op_merge = [](uint64_t v, uint64_t w) { return v | w; };
+constexpr auto op_copy = [](uint64_t, uint64_t w) { return w; };
+
+}  // namespace
+
 void CRasterSurface::FillSpan(int64_t x, int64_t y, int64_t n) {
   if (y < 0 || y >= height_ || n <= 0) return;
   int64_t l = std::max<int64_t>(x, 0);
@@ -137,43 +169,63 @@ void CRasterSurface::FillSpan(int64_t x, int64_t y, int64_t n) {
   uint8_t* p = bits_.data() + static_cast<size_t>(y) * row_ + static_cast<size_t>(l);
   size_t cnt = static_cast<size_t>(r - l);
   const uint8_t c = color_index_;
-  if (rop_ != RASTER_ROP_XOR && rop_ != RASTER_ROP_ERASE && rop_ != RASTER_ROP_MERGE) {
-    std::memset(p, c, cnt);
+  switch (rop_) {
+    case RASTER_ROP_XOR:
+      apply_span(p, cnt, c, op_xor);
+      break;
+    case RASTER_ROP_ERASE:
+      apply_span(p, cnt, c, op_erase);
+      break;
+    case RASTER_ROP_MERGE:
+      apply_span(p, cnt, c, op_merge);
+      break;
+    default:
+      std::memset(p, c, cnt);
+      break;
+  }
+}
+
+// The pixels (x, y), (x + dx, y + 1), (x + 2 dx, y + 2), ... (n of them, dx
+// -1, 0 or 1), those inside the bitmap: the same pixels and operations as n
+// spans of one pixel, with the clipping done once for the whole run.
+void CRasterSurface::FillSteps(int64_t x, int64_t y, int64_t n, int64_t dx) {
+  if (n <= 0 || row_ <= 0 || height_ <= 0) return;
+  // The steps i with 0 <= y + i < height_ and 0 <= x + i dx < row_.
+  int64_t lo = std::max<int64_t>(0, -y), hi = std::min<int64_t>(n, height_ - y);
+  if (dx > 0) {
+    lo = std::max<int64_t>(lo, -x);
+    hi = std::min<int64_t>(hi, row_ - x);
+  } else if (dx < 0) {
+    lo = std::max<int64_t>(lo, x - (row_ - 1));
+    hi = std::min<int64_t>(hi, x + 1);
+  } else if (x < 0 || x >= row_) {
     return;
   }
-  // Eight pixels at a time through a 64-bit word (memcpy: no aliasing).
-  const uint64_t word = 0x0101010101010101ull * c;
-  size_t i = 0;
-  for (; i + 8 <= cnt; i += 8) {
-    uint64_t v;
-    std::memcpy(&v, p + i, 8);
-    if (rop_ == RASTER_ROP_XOR)
-      v ^= word;
-    else if (rop_ == RASTER_ROP_ERASE)
-      v &= ~word;
-    else
-      v |= word;
-    std::memcpy(p + i, &v, 8);
-  }
-  for (; i < cnt; ++i) {
-    if (rop_ == RASTER_ROP_XOR)
-      p[i] ^= c;
-    else if (rop_ == RASTER_ROP_ERASE)
-      p[i] &= static_cast<uint8_t>(~c);
-    else
-      p[i] |= c;
+  if (hi <= lo) return;
+  uint8_t* p = bits_.data() + static_cast<size_t>(y + lo) * row_ + static_cast<size_t>(x + lo * dx);
+  const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(row_) + static_cast<std::ptrdiff_t>(dx);
+  const int64_t cnt = hi - lo;
+  const uint8_t c = color_index_;
+  switch (rop_) {
+    case RASTER_ROP_XOR:
+      apply_steps(p, stride, cnt, c, op_xor);
+      break;
+    case RASTER_ROP_ERASE:
+      apply_steps(p, stride, cnt, c, op_erase);
+      break;
+    case RASTER_ROP_MERGE:
+      apply_steps(p, stride, cnt, c, op_merge);
+      break;
+    default:
+      apply_steps(p, stride, cnt, c, op_copy);
+      break;
   }
 }
 
-void CRasterSurface::FillColumn(int64_t x, int64_t y, int64_t n) {
-  if (x < 0 || x >= row_ || n <= 0) return;
-  int64_t t = std::max<int64_t>(y, 0);
-  int64_t b = std::min<int64_t>(y + n, height_);
-  for (int64_t yy = t; yy < b; ++yy) FillSpan(x, yy, 1);
-}
+void CRasterSurface::FillColumn(int64_t x, int64_t y, int64_t n) { FillSteps(x, y, n, 0); }
 
 void CRasterSurface::FillDiagonal(int64_t x, int64_t y, int64_t n, bool to_left) {
-  for (int64_t i = 0; i < n; ++i) FillSpan(to_left ? x - i : x + i, y + i, 1);
+  FillSteps(x, y, n, to_left ? -1 : 1);
 }
 
 // ---- Lines --------------------------------------------------------------------

@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/colors.h"
 #include "host/draw_context.h"
 #include "host/gfx.h"
+#include "host/raster.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 
@@ -173,6 +176,90 @@ TEST_F(DrwTest, PolygonDrawingLeavesThePoolsClean) {
   drw_reset();
   graph_exit();
   EXPECT_EQ(mem_used(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Outlines and hatches drawn on a raster surface equal the same lines drawn
+// one by one through gfx_line: pixels and dirty rectangle, at scales where
+// many points share a pixel, for thin and wide lines, with each raster
+// operation, with and without a clip box cutting the polygons.
+TEST_F(DrwTest, SurfaceDrawingEqualsTheLinesOneByOne) {
+  // A ragged outline of many short edges (several on one pixel at the
+  // larger scales), a hole, and a polygon reaching out of the clip box.
+  gpnt* head = nullptr;
+  for (int i = 0; i < 400; ++i) {
+    const int32_t a = i * (ANGLE_FULL / 400);
+    int32_t x = 3000 + (i % 7) * 3, y = 0;
+    rotate_point(&x, &y, a);
+    pnt_append(&head, x + 4000, y + 4000);
+  }
+  poly_list_append(&list, poly_new(head));
+  pnt_free_list(&head);
+  add({{3000, 3000}, {5000, 3100}, {4900, 5000}, {3100, 4800}});
+  add({{6500, 6500}, {9000, 6600}, {8800, 9000}});
+  struct cut {
+    int32_t scale, width;
+    int rop;
+    bool clip_inside;
+  };
+  for (const cut& c :
+       {cut{100, 0, 0, true}, cut{700, 0, 1, true}, cut{4000, 1, 2, false}, cut{13000, 0, 0, false},
+        cut{4000, 300, 0, true}, cut{25000, 600, 1, false}}) {
+    SCOPED_TRACE(c.scale * 1000 + c.width);
+    auto draw = [&](CRasterSurface& s, bool one_by_one) {
+      s.Resize(160, 120);
+      s.SetOriginXY(4000 - 80 * c.scale / 100, 1600 - 60 * c.scale / 100);
+      s.SetScale(c.scale);
+      s.SetFlipY(1);
+      gfx_set_target(GFX_TARGET_VIEW, nullptr, &s);
+      if (c.clip_inside)
+        drw_set_clip(-20000, -20000, 20000, 20000);
+      else
+        drw_set_clip(3500, 3500, 7000, 7000);
+      s.Blit(nullptr);  // no dirty rectangle before the drawing
+      if (!one_by_one) {
+        drw_poly_list_outline(list, c.width, 3, 0, 1, c.rop);
+        drw_poly_hatch(list, 3, 170, c.width, 5, 0, 1, c.rop);
+        return;
+      }
+      // The same lines, collected on a recording context and drawn one by
+      // one with the attributes the drawing sets.
+      recording_device rec;
+      gfx_set_target(GFX_TARGET_CONTEXT, &rec, nullptr);
+      drw_poly_list_outline(list, c.width, 3, 0, 1, c.rop);
+      const size_t outline_lines = rec.calls.size();
+      drw_poly_hatch(list, 3, 170, c.width, 5, 0, 1, c.rop);
+      gfx_set_target(GFX_TARGET_VIEW, nullptr, &s);
+      for (size_t i = 0; i < rec.calls.size(); ++i) {
+        long x1, y1, x2, y2, w;
+        ASSERT_EQ(
+            std::sscanf(rec.calls[i].c_str(), "line %ld %ld %ld %ld %ld", &x1, &y1, &x2, &y2, &w),
+            5);
+        gfx_set_attr(0, 1, 2, -1, i < outline_lines ? 3 : 5, c.rop);
+        gfx_line(int32_t(x1), int32_t(y1), int32_t(x2), int32_t(y2), int32_t(w));
+      }
+    };
+    CRasterSurface fast(8), slow(8);
+    draw(fast, false);
+    draw(slow, true);
+    int64_t f[4] = {}, r[4] = {};
+    ASSERT_EQ(fast.DirtyRect(&f[0], &f[1], &f[2], &f[3]),
+              slow.DirtyRect(&r[0], &r[1], &r[2], &r[3]));
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(f[i], r[i]);
+    int drawn = 0;
+    for (int y = 0; y < fast.Height(); ++y)
+      for (int x = 0; x < fast.Width(); ++x) {
+        drawn += fast.Pixel(x, y) != 0;
+        ASSERT_EQ(fast.Pixel(x, y), slow.Pixel(x, y)) << x << "," << y;
+      }
+    if (c.rop != 2) {
+      EXPECT_GT(drawn, 0);
+    }
+  }
+  gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "host/colors.h"
@@ -83,6 +84,63 @@ TEST(RasterSurface, MappingTable) {
   s.SetScale(1);
   EXPECT_EQ(s.MapX(INT32_MAX), RASTER_COORD_LIMIT);
   EXPECT_EQ(s.MapX(INT32_MIN), -RASTER_COORD_LIMIT);
+}
+
+// The mapping divides by the scale without a division instruction; every
+// result equals the integer division (truncation toward zero) with
+// saturation: quotients just below and above a whole number, negative
+// numerators, scales from 1 to the largest, and numerators beyond the range
+// the short way covers.
+TEST(RasterSurface, MappingEqualsTheIntegerDivision) {
+  auto sat = [](int64_t v) { return std::clamp(v, -RASTER_COORD_LIMIT, RASTER_COORD_LIMIT); };
+  CRasterSurface s;
+  s.Resize(640, 480);
+  uint64_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return seed >> 11;
+  };
+  for (int32_t scale : {1, 2, 3, 7, 99, 100, 101, 127, 250, 999, 12345, 1 << 20, 123456789,
+                        INT32_MAX - 1, INT32_MAX}) {
+    for (int32_t origin : {0, -777, 1 << 30, INT32_MIN}) {
+      const int32_t oy = origin / 3;
+      s.SetOriginXY(origin, oy);
+      s.SetScale(scale);
+      ASSERT_EQ(s.Scale(), scale);
+      std::vector<int64_t> xs = {0,
+                                 1,
+                                 -1,
+                                 INT32_MAX,
+                                 INT32_MIN,
+                                 int64_t(1) << 47,
+                                 -(int64_t(1) << 47),
+                                 int64_t(1) << 55,
+                                 -(int64_t(1) << 55)};
+      // Numerators at whole multiples of the scale and one either side.
+      for (int64_t k : {int64_t(1), int64_t(3), int64_t(1000), int64_t(1) << 20, int64_t(1) << 40})
+        for (int64_t sign : {-1, 1}) {
+          if (k > (int64_t(1) << 54) / scale) continue;
+          for (int64_t d : {-1, 0, 1}) {
+            const int64_t n = sign * k * scale + d;
+            xs.push_back(origin + n / 100);
+            xs.push_back(origin + n / 100 + 1);
+          }
+        }
+      for (int i = 0; i < 200; ++i)
+        xs.push_back(int64_t(next() % (uint64_t(1) << 41)) - (int64_t(1) << 40));
+      for (int64_t x : xs) {
+        if (x > (int64_t(1) << 56) || x < -(int64_t(1) << 56)) continue;
+        const int64_t want_x = sat((x - origin) * 100 / scale);
+        ASSERT_EQ(s.MapX(x), want_x) << x << " scale " << scale << " origin " << origin;
+        const int64_t want_y = sat((x - oy) * 100 / scale);
+        ASSERT_EQ(s.MapY(x), want_y) << x;
+        ASSERT_EQ(s.MapLen(x), sat(x * 100 / scale)) << x;
+      }
+      s.SetFlipY(1);
+      EXPECT_EQ(s.MapY(12345), 480 - sat((12345 - int64_t(oy)) * 100 / scale) - 1);
+      s.SetFlipY(0);
+    }
+  }
 }
 
 TEST(RasterSurface, FarCornerUsesSizeMinusOne) {

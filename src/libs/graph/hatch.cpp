@@ -14,11 +14,34 @@ struct hpt {
   int64_t x, y;
 };
 
+// The points of a scan are 32-bit (rotated as 32-bit points), so an edge
+// keeps them in 32 bits: the sort moves half the bytes.
 struct hedge {
-  int64_t px, py, qx, qy;
-  int64_t ylo, yhi;
+  int32_t px, py, qx, qy;
+  int32_t ylo, yhi;
   bool skip_q;  // q is counted by the following edge
 };
+
+// x of the edge at row y: p.x + (q.x - p.x)(y - p.y) / (q.y - p.y), the
+// quotient rounded to the nearest, halves upward (div_near128). The product
+// of two differences below 2^31 fits 64 bits, and the division is then a
+// 64-bit one with the same rounding; larger ones take the 128-bit division.
+int64_t edge_x(const hedge& e, int64_t y) {
+  const int64_t dx = int64_t(e.qx) - e.px, dy = y - e.py;
+  int64_t d = int64_t(e.qy) - e.py;
+  constexpr int64_t lim = int64_t(1) << 31;
+  if (dx >= lim || dx <= -lim || dy >= lim || dy <= -lim)
+    return e.px + static_cast<int64_t>(div_near128(static_cast<__int128>(dx) * dy, d));
+  int64_t n = dx * dy;
+  if (d < 0) {
+    n = -n;
+    d = -d;
+  }
+  int64_t q = n / d, r = n % d;
+  if (r > 0 && r >= d - r) ++q;
+  if (r < 0 && -r > d + r) --q;
+  return e.px + q;
+}
 
 int32_t clamp32(int64_t v) {
   if (v > INT32_MAX) return INT32_MAX;
@@ -102,7 +125,9 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
         }
       }
       bool through = (p.y < q.y && ry > q.y) || (p.y > q.y && ry < q.y);
-      edges.push_back({p.x, p.y, q.x, q.y, std::min(p.y, q.y), std::max(p.y, q.y), through});
+      const auto n32 = [](int64_t v) { return static_cast<int32_t>(v); };
+      edges.push_back({n32(p.x), n32(p.y), n32(q.x), n32(q.y), n32(std::min(p.y, q.y)),
+                       n32(std::max(p.y, q.y)), through});
     }
   }
   if (ymin > ymax) return;
@@ -121,8 +146,7 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
     xs.clear();
     for (const hedge* e : active) {
       if (y == e->qy && e->skip_q) continue;
-      __int128 num = static_cast<__int128>(e->qx - e->px) * (y - e->py);
-      xs.push_back(e->px + static_cast<int64_t>(div_near128(num, e->qy - e->py)));
+      xs.push_back(edge_x(*e, y));
     }
     if (xs.empty()) continue;
     std::sort(xs.begin(), xs.end());

@@ -7,6 +7,7 @@
 
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
+#include "libs/graph/trig.h"
 #include "support/graph/graph_fixture.h"
 
 namespace {
@@ -217,6 +218,51 @@ TEST_F(HatchTest, KeptLinesFollowTheList) {
   EXPECT_EQ(inner_same, expect_same);
   poly_list_free(&other);
   poly_list_hatch_forget();
+}
+
+}  // namespace
+
+namespace {
+
+// The crossing of a scan line with an edge is the edge's x rounded to the
+// nearest (halves upward), also where the differences pass 2^31 (a polygon
+// across most of the coordinate range) and where they stay small; each line
+// between the vertices' rows is checked against the exact quotient.
+TEST_F(HatchTest, CrossingsRoundToTheNearestAtAnySize) {
+  struct corner {
+    int64_t x, y;
+  };
+  auto x_on = [](corner p, corner q, int64_t y) {
+    return p.x + static_cast<int64_t>(
+                     div_near128(static_cast<__int128>(q.x - p.x) * (y - p.y), q.y - p.y));
+  };
+  struct tri {
+    corner a, b, c;
+    int32_t spacing;
+  };
+  for (const tri& t : {tri{{-2100000000, -2100000000},
+                           {2100000000, -2099999993},
+                           {-2099999999, 2100000000},
+                           300000007},
+                       tri{{-2100000000, -1000}, {2100000000, -993}, {-2099999999, 1000}, 7},
+                       tri{{0, 0}, {1000, 3}, {337, 1001}, 3}}) {
+    poly_list_free(&list);
+    add({{int32_t(t.a.x), int32_t(t.a.y)},
+         {int32_t(t.b.x), int32_t(t.b.y)},
+         {int32_t(t.c.x), int32_t(t.c.y)}});
+    size_t checked = 0;
+    for (const hline& l : hatch(1, t.spacing, 0)) {
+      ASSERT_EQ(l.y1, l.y2);
+      const int64_t y = l.y1;
+      if (y <= t.b.y || y >= t.c.y) continue;
+      // Edges in the polygon's order: b to c on one side, c to a on the other.
+      const int64_t u = x_on(t.b, t.c, y), v = x_on(t.c, t.a, y);
+      EXPECT_EQ(l.x1, std::min(u, v)) << y;
+      EXPECT_EQ(l.x2, std::max(u, v)) << y;
+      ++checked;
+    }
+    EXPECT_GT(checked, 2u);
+  }
 }
 
 }  // namespace
