@@ -26,6 +26,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/drag.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
@@ -79,55 +80,6 @@ bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift)
   if (on_pad) return false;
   return drc_check_via(x + dx, y + dy, net, code, 0, via_type_to_mask(type) & design_layers(), type,
                        0) != 0;
-}
-
-// The grid snap of a free extent (fx1, fy1)-(fx2, fy2) of the segment
-// (sx1, sy1)-(sx2, sy2): an end that is not the segment's own and lies off
-// the grid moves inwards to the nearest grid line.
-void layer_push_snap(int32_t sx1, int32_t sy1, int32_t sx2, int32_t sy2, int32_t* fx1, int32_t* fy1,
-                     int32_t* fx2, int32_t* fy2, int grid) {
-  if (grid <= 0) return;
-  auto up = [grid](int32_t v) {
-    const int32_t r = v % grid;
-    if (r == 0) return v;
-    return r > 0 ? v - r + grid : v - r;
-  };
-  auto down = [grid](int32_t v) {
-    const int32_t r = v % grid;
-    if (r == 0) return v;
-    return r > 0 ? v - r : v - r - grid;
-  };
-  auto off = [grid](int32_t v) { return v % grid != 0; };
-  if (sy1 == sy2) {
-    if (*fx1 != sx1 && off(*fx1)) *fx1 = up(*fx1);
-    if (*fx2 != sx2 && off(*fx2)) *fx2 = down(*fx2);
-    return;
-  }
-  if (sx1 == sx2) {
-    const bool ascending = *fy1 <= *fy2;
-    int32_t* lo = ascending ? fy1 : fy2;
-    int32_t* hi = ascending ? fy2 : fy1;
-    const int32_t slo = ascending ? sy1 : sy2;
-    const int32_t shi = ascending ? sy2 : sy1;
-    if (*lo != slo && off(*lo)) *lo = up(*lo);
-    if (*hi != shi && off(*hi)) *hi = down(*hi);
-    return;
-  }
-  const int64_t dx = static_cast<int64_t>(sx2) - sx1, dy = static_cast<int64_t>(sy2) - sy1;
-  if (dx != dy && dx != -dy) return;
-  const int kind = dx == dy ? TRC_D45 : TRC_D135;
-  auto end = [&](int32_t* fx, int32_t* fy, int32_t ex, int32_t ey, bool low) {
-    if (*fx != ex && off(*fx)) {
-      *fx = low ? up(*fx) : down(*fx);
-      *fy = trc_y_at_x(sx1, sy1, kind, *fx);
-    } else if (*fy != ey && off(*fy)) {
-      const bool y_up = low == (kind == TRC_D45);
-      *fy = y_up ? up(*fy) : down(*fy);
-      *fx = trc_x_at_y(sx1, sy1, kind, *fy);
-    }
-  };
-  end(fx1, fy1, sx1, sy1, true);
-  end(fx2, fy2, sx2, sy2, false);
 }
 
 }  // namespace
@@ -227,7 +179,7 @@ int layer_push_plan(const trc_handle* segment, const contact_rec* pad_contacts,
                   segment->rec->code & 63, 0)) {
     return 0;
   }
-  layer_push_snap(sx1, sy1, sx2, sy2, &s.x1, &s.y1, &s.x2, &s.y2, grid_size);
+  drag_extent_snap(sx1, sy1, sx2, sy2, &s.x1, &s.y1, &s.x2, &s.y2, grid_size);
   int32_t lo = along(segment, s.x1, s.y1), hi = along(segment, s.x2, s.y2);
   if (lo > hi) {
     std::swap(lo, hi);

@@ -433,9 +433,13 @@ TEST_P(ViaDragScreen, TheScreenFollowsEveryDrag) {
     pad_handle* h = pad_handle_copy(pad_handle_new(), &v);
     const int32_t tx = v.x + uni(-4, 4) * 60, ty = v.y + uni(-4, 4) * 60;
     const std::string before = dump();
+    const int refreshes = ui.hook_count("view_refresh");
     const int r = via_drag(h, tx, ty);
     pad_handle_free(h);
     if (r) {
+      // A segment drag tried for an attached trace and rolled back asked the
+      // front end for a full redraw: the view repaints.
+      if (ui.hook_count("view_refresh") != refreshes) ui.paint();
       EXPECT_EQ(screen_check(ui), "")
           << "via (" << v.x << "," << v.y << ") to (" << tx << "," << ty << ")\n"
           << before << "----\n"
