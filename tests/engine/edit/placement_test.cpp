@@ -21,6 +21,7 @@
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
+#include "engine/files/board_outline.h"
 #include "engine/ui/component_mode.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/check_boards.h"
@@ -46,6 +47,7 @@ class PlacementAids : public ::testing::Test {
     b = check_tech();
     board_min = {0, 0};
     board_max = {2400, 1200};
+    board_outline_rect();  // the outline over that extent
     b.shape({"P2", {{"1", TH, -100, 0}, {"2", TH, 100, 0}}, {}, {}, {}});
     b.shape({"P3", {{"1", TH, -200, 0}, {"2", TH, 0, 0}, {"3", TH, 200, 0}}, {}, {}, {}});
     ASSERT_EQ(net_new("N0", 0), 0u);
