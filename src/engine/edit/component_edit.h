@@ -1,8 +1,6 @@
 // Component editing without input: moving a component one step, renumbering,
 // the placement aids (force vectors, histograms, move ratsnest) and the
 // rotation used while placing.
-//
-// Declared here; the bodies come with the component commands themselves.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 // Copper polygons without input: making one from the entered outline,
 // refilling one or all, the fill-pattern list, and the polygon the island
 // and vertex editing work on.
-//
-// Declared here; the bodies come with the polygon commands themselves.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,6 @@
 // Component mode and the component commands: picking, moving, dragging,
 // deleting and gluing components, moving their texts, and attaching a shape
 // to the cursor while a new component is placed.
-//
-// Declared here; the bodies come with the component commands themselves.
 #pragma once
 
 #include <cstdint>

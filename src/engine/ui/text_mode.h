@@ -1,6 +1,4 @@
 // Text mode and the board text commands.
-//
-// Declared here; the bodies come with the text commands themselves.
 #pragma once
 
 #include <cstdint>
