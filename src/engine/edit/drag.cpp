@@ -21,6 +21,7 @@
 
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/drc.h"
 #include "engine/db/flag_bits.h"
 #include "engine/db/pad_sizes.h"
@@ -57,6 +58,9 @@ struct area {
   int32_t x1, y1, x2, y2;
 };
 std::map<int, area> g_areas;
+// Whether the running drag began laying pieces (they are drawn as they are
+// stored).
+bool g_drawn = false;
 
 void area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   auto [it, fresh] = g_areas.try_emplace(layer, area{x1, y1, x2, y2});
@@ -426,6 +430,7 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
     return 0;
   }
   if (mode & DRAG_FOR_VIA) return 1;
+  g_drawn = true;
   int laid = 0;
   if (j->kind == TRC_HOR || j->kind == TRC_VER || (mode & DRAG_DIAG_DONE)) {
     laid = relay_general(j);
@@ -507,7 +512,10 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   const int was_active = trc_drag_active();
   trc_drag_active_set(1);
   const bool outer = g_nest++ == 0;
-  if (outer) g_last_depth = 0;
+  if (outer) {
+    g_last_depth = 0;
+    g_drawn = false;
+  }
   std::optional<flag_borrow_scope> marks;
   if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
     marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
@@ -527,6 +535,12 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   }
   if (outer) {
     if (r) areas_redraw();
+    // A drag that drew pieces and then failed inside an enclosing edit
+    // level (a via drag re-laying its traces): that level's rollback does
+    // not repaint, and the pieces drawn and erased are still on the
+    // screen, so the view is drawn again from the stores.
+    if (!r && g_drawn && edit_depth() > 0) disp_redraw();
+    g_drawn = false;
     g_areas.clear();
     g_parts = saved_parts;
   }
@@ -654,6 +668,7 @@ void drag_reset() {
   g_last_depth = 0;
   g_chain.clear();
   g_areas.clear();
+  g_drawn = false;
   g_parts = nullptr;
 }
 
