@@ -19,6 +19,7 @@
 #include <set>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/disp_hooks.h"
@@ -32,10 +33,12 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_edit.h"
+#include "host/shell_hooks.h"
 #include "libs/rtl/basetypes.h"
 
 using namespace drag_util;
@@ -90,6 +93,7 @@ void areas_redraw() {
           return 0;
         },
         nullptr);
+    outline_touch_refresh(a.x1, a.y1, a.x2, a.y2);
   }
   g_areas.clear();
 }
@@ -446,6 +450,17 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
 
 void drag_util::drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   area_add(layer, x1, y1, x2, y2);
+}
+
+void drag_util::outline_touch_refresh(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!disp_flag(DISP_CMP_OUTLINE)) return;
+  const int32_t m = trc_max_width() + 1;
+  const int32_t box[4] = {std::min(x1, x2) - m, std::min(y1, y2) - m, std::max(x1, x2) + m,
+                          std::max(y1, y2) + m};
+  bool met = false;
+  cmp_for_each_in([](cmp_rec*, void* context) { *static_cast<bool*>(context) = true; }, 0, box,
+                  &met);
+  if (met) view_refresh(box[0], box[1], box[2], box[3]);
 }
 
 int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
