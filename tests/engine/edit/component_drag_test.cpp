@@ -109,15 +109,12 @@ TEST_P(ComponentDragTo, NoNewViolation) {
   EXPECT_EQ(new_violations(before, findings()), "") << dump();
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, ComponentDragTo,
-                         ::testing::Values(drag_case{"OneStepUp", 0, 60},
-                                           drag_case{"OneStepRight", 60, 0},
-                                           drag_case{"OneStepDown", 0, -60},
-                                           drag_case{"AFewStepsUpAndRight", 180, 240},
-                                           drag_case{"AFewStepsDown", 0, -240}),
-                         [](const ::testing::TestParamInfo<drag_case>& i) {
-                           return std::string(i.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Steps, ComponentDragTo,
+    ::testing::Values(drag_case{"OneStepUp", 0, 60}, drag_case{"OneStepRight", 60, 0},
+                      drag_case{"OneStepDown", 0, -60}, drag_case{"AFewStepsUpAndRight", 180, 240},
+                      drag_case{"AFewStepsDown", 0, -240}),
+    [](const ::testing::TestParamInfo<drag_case>& i) { return std::string(i.param.name); });
 
 TEST_F(ComponentDrag, ADragOntoATakenPlaceNotRetriedChangesNothing) {
   const std::string before = dump_design();
