@@ -19,8 +19,10 @@
 #include <set>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/drc.h"
 #include "engine/db/flag_bits.h"
 #include "engine/db/pad_sizes.h"
@@ -31,10 +33,12 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_edit.h"
+#include "host/shell_hooks.h"
 #include "libs/rtl/basetypes.h"
 
 using namespace drag_util;
@@ -57,6 +61,9 @@ struct area {
   int32_t x1, y1, x2, y2;
 };
 std::map<int, area> g_areas;
+// Whether the running drag began laying pieces (they are drawn as they are
+// stored).
+bool g_drawn = false;
 
 void area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   auto [it, fresh] = g_areas.try_emplace(layer, area{x1, y1, x2, y2});
@@ -86,6 +93,7 @@ void areas_redraw() {
           return 0;
         },
         nullptr);
+    outline_touch_refresh(a.x1, a.y1, a.x2, a.y2);
   }
   g_areas.clear();
 }
@@ -426,6 +434,7 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
     return 0;
   }
   if (mode & DRAG_FOR_VIA) return 1;
+  g_drawn = true;
   int laid = 0;
   if (j->kind == TRC_HOR || j->kind == TRC_VER || (mode & DRAG_DIAG_DONE)) {
     laid = relay_general(j);
@@ -441,6 +450,17 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
 
 void drag_util::drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   area_add(layer, x1, y1, x2, y2);
+}
+
+void drag_util::outline_touch_refresh(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  if (!disp_flag(DISP_CMP_OUTLINE)) return;
+  const int32_t m = trc_max_width() + 1;
+  const int32_t box[4] = {std::min(x1, x2) - m, std::min(y1, y2) - m, std::max(x1, x2) + m,
+                          std::max(y1, y2) + m};
+  bool met = false;
+  cmp_for_each_in([](cmp_rec*, void* context) { *static_cast<bool*>(context) = true; }, 0, box,
+                  &met);
+  if (met) view_refresh(box[0], box[1], box[2], box[3]);
 }
 
 int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
@@ -507,7 +527,10 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   const int was_active = trc_drag_active();
   trc_drag_active_set(1);
   const bool outer = g_nest++ == 0;
-  if (outer) g_last_depth = 0;
+  if (outer) {
+    g_last_depth = 0;
+    g_drawn = false;
+  }
   std::optional<flag_borrow_scope> marks;
   if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
     marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
@@ -527,6 +550,12 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   }
   if (outer) {
     if (r) areas_redraw();
+    // A drag that drew pieces and then failed inside an enclosing edit
+    // level (a via drag re-laying its traces): that level's rollback does
+    // not repaint, and the pieces drawn and erased are still on the
+    // screen, so the view is drawn again from the stores.
+    if (!r && g_drawn && edit_depth() > 0) disp_redraw();
+    g_drawn = false;
     g_areas.clear();
     g_parts = saved_parts;
   }
@@ -654,6 +683,7 @@ void drag_reset() {
   g_last_depth = 0;
   g_chain.clear();
   g_areas.clear();
+  g_drawn = false;
   g_parts = nullptr;
 }
 

@@ -18,6 +18,7 @@
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
@@ -293,6 +294,54 @@ int relay_diag_ends(drag_job* j) {
   return 0;
 }
 
+namespace {
+
+// A rest of S from lo to hi on the old line that another piece of the net
+// and code on the same line covers from end to end adds no copper: it is
+// taken out, so a drag of one of two overlapping pieces leaves no extra
+// overlap behind. 1, or 0 when the store refused.
+int drop_covered_rest(const drag_job* j, int32_t lo, int32_t hi) {
+  if (lo >= hi) return 1;
+  struct scan {
+    const drag_job* j;
+    int32_t lo, hi;
+    trc_handle rest;
+    bool have_rest = false, covered = false;
+  } sc{j, lo, hi, {}};
+  int32_t ax, ay, bx, by;
+  line_at(j, false, lo, &ax, &ay);
+  line_at(j, false, hi, &bx, &by);
+  trc_sweep(
+      std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by), 1, 0, j->layer,
+      j->kind,
+      [](trc_handle* h, void* context) {
+        auto* c = static_cast<scan*>(context);
+        if (!h->rec || h->rec->net != c->j->net || (h->rec->code & 0x3F) != c->j->code)
+          return TRC_GO_ON;
+        int32_t x1, y1, x2, y2;
+        if (!trc_seg_ends(h, &x1, &y1, &x2, &y2)) return TRC_GO_ON;
+        int32_t lx, ly;
+        line_at(c->j, false, along(c->j, x1, y1), &lx, &ly);
+        if (lx != x1 || ly != y1) return TRC_GO_ON;  // another line
+        const int32_t a = std::min(along(c->j, x1, y1), along(c->j, x2, y2));
+        const int32_t b = std::max(along(c->j, x1, y1), along(c->j, x2, y2));
+        if (a == c->lo && b == c->hi && !c->have_rest) {
+          c->rest = *h;
+          c->have_rest = true;
+        } else if (a <= c->lo && b >= c->hi) {
+          c->covered = true;
+        }
+        return TRC_GO_ON;
+      },
+      &sc);
+  if (!sc.have_rest || !sc.covered) return 1;
+  drag_area_add(j->layer, ax, ay, bx, by);
+  trc_erase(&sc.rest, 0);
+  return trc_remove(&sc.rest) ? 1 : 0;
+}
+
+}  // namespace
+
 int relay_general(drag_job* j) {
   int32_t olo, ohi, flo, fhi;
   stretch_range(j, &olo, &ohi);
@@ -302,6 +351,9 @@ int relay_general(drag_job* j) {
   line_at(j, false, ohi, &bx, &by);
   // The moving stretch retraced away (the rests of S stay).
   if (!trc_join_along(j->seg, ax, ay, bx, by, j->layer, j->net, j->code, j->flags, 1, 0)) return 0;
+  int32_t slo, shi;
+  seg_range(j, &slo, &shi);
+  if (!drop_covered_rest(j, slo, olo) || !drop_covered_rest(j, ohi, shi)) return 0;
   int32_t m1x, m1y, m2x, m2y;
   line_at(j, true, flo, &m1x, &m1y);
   line_at(j, true, fhi, &m2x, &m2y);

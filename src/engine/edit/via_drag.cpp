@@ -26,6 +26,7 @@
 #include "engine/db/trc_rel.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
+#include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
@@ -326,6 +327,7 @@ void touch_up(const std::vector<relay_item>& items, point from, point to) {
     x2 = std::max(x2, it.bx2), y2 = std::max(y2, it.by2);
   }
   area_touch_up(x1, y1, x2, y2);
+  drag_util::outline_touch_refresh(x1, y1, x2, y2);
 }
 
 // Nesting of via drags: the outermost one borrows the re-lay mark.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -185,6 +186,27 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
     EXPECT_EQ(pieces(), r.expected);
     EXPECT_EQ(joinable_pairs(), "");
   }
+}
+
+TEST_F(Drag, ARestCoveredByAnOverlappingPieceOfTheNetIsDropped) {
+  // Two pieces of net 1 on one line between two pads, the second lying
+  // over the first from x = 60 on; net 2 above the line near both ends
+  // keeps the moved stretch to 180..720.
+  b.net(1).pad(0, 0, fake_cmp(0), 0, TH).pad(900, 0, fake_cmp(1), 0, TH);
+  b.on(1).seg(0, 0, 900, 0).seg(60, 0, 900, 0);
+  b.net(2).seg(120, 60, 120, 300).seg(780, 60, 780, 300);
+  const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
+  const auto joinable = lines(joinable_pairs());
+  const net_groups groups = net_groups_now();
+  EXPECT_EQ(drag(600, 0, 600, 120), 1);
+  // The rest 720..900 of the dragged piece lies inside the other one and
+  // is gone; the rest 0..180 reaches the pad and stays.
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(180,0)", "L1 N1 (180,0)-(180,120)", "L1 N1 (180,120)-(720,120)",
+                     "L1 N1 (60,0)-(900,0)", "L1 N1 (720,0)-(720,120)", "L1 N2 (120,60)-(120,300)",
+                     "L1 N2 (780,60)-(780,300)"}));
+  EXPECT_EQ(lines(joinable_pairs()), joinable);
+  EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
 }
 
 TEST_F(Drag, AnObstacleIsPushedByOneSpacingInGridSteps) {

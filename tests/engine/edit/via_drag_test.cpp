@@ -90,11 +90,13 @@ TEST_F(ViaDrag, TheTracesFollowTheVia) {
   ui.paint();
   conn_dirty = 0;
   EXPECT_EQ(drag(0, 0, 120, 60), 1);
-  // Layer 1 is horizontal: stretched along its line first, then up; layer
-  // 2 is vertical: along its line first, then across; the old stretch on
-  // layer 2 is trimmed back to the new corner.
+  // Layer 1 is horizontal and cannot be dragged sideways to x = 120 (its
+  // span ends at 0): stretched along its line first, then up. Layer 2 is
+  // vertical and its span holds y = 60: the segment drag moves the whole
+  // segment to x = 120 with a leg back to the pad at (0, 600); the via sits
+  // on it and nothing more is laid for that trace.
   EXPECT_EQ(pieces(), (strings{"L1 N1 (-600,0)-(120,0)", "L1 N1 (120,0)-(120,60)",
-                               "L2 N1 (0,60)-(0,600)", "L2 N1 (0,60)-(120,60)"}));
+                               "L2 N1 (0,600)-(120,600)", "L2 N1 (120,0)-(120,600)"}));
   EXPECT_EQ(pads_now(),
             (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(0,600) c1 t0 m4294967295 f0 N1 pad",
                      "(120,60) c240 t0 m3 f0 N1 via"}));
@@ -198,14 +200,14 @@ TEST_F(ViaDrag, AShiftedViaLosesItsShiftOnACoarseGridAndKeepsItOnAFineOne) {
     strings copper;
   };
   const row rows[] = {
+      // Layer 1 is stretched along its line; the vertical trace on layer 2
+      // is dragged sideways to the via's new x, with a leg back to its pad.
       {60,
        "(120,0) c240 t0 m3 f0 N1 via",
-       {"L1 N1 (-600,0)-(120,0)", "L2 N1 (0,0)-(0,600)", "L2 N1 (0,0)-(120,0)"}},
+       {"L1 N1 (-600,0)-(120,0)", "L2 N1 (0,600)-(120,600)", "L2 N1 (120,0)-(120,600)"}},
       {30,
        "(134,14) c240 t0 m3 f1 N1 via",
-       // Layer 1 already passes through the via's copper at y = 0; the
-       // free ends inside the via are trimmed back.
-       {"L1 N1 (-600,0)-(134,0)", "L2 N1 (0,14)-(0,600)", "L2 N1 (0,14)-(120,14)"}},
+       {"L1 N1 (-600,0)-(134,0)", "L2 N1 (0,600)-(134,600)", "L2 N1 (134,0)-(134,600)"}},
       {40, "(134,14) c240 t0 m3 f1 N1 via", {}},  // finer than 60: the shift stays
   };
   for (const row& r : rows) {
@@ -263,8 +265,10 @@ TEST_F(ViaDrag, ADragOntoAViaOfTheNetWidensItAndRemovesTheDraggedVia) {
   EXPECT_EQ(pads_now(),
             (strings{"(-600,0) c1 t0 m4294967295 f0 N1 pad", "(0,-600) c1 t0 m4294967295 f0 N1 pad",
                      "(300,0) c240 t2 m15 f0 N1 via", "(300,600) c1 t0 m4294967295 f0 N1 pad"}));
+  // The vertical trace on layer 4 is dragged sideways onto the joined via,
+  // with a leg back to its pad at (0, -600).
   EXPECT_EQ(pieces(), (strings{"L1 N1 (-600,0)-(300,0)", "L2 N1 (300,0)-(300,600)",
-                               "L4 N1 (0,-600)-(0,0)", "L4 N1 (0,0)-(300,0)"}));
+                               "L4 N1 (0,-600)-(300,-600)", "L4 N1 (300,-600)-(300,0)"}));
   EXPECT_EQ(screen_check(ui), "");
   EXPECT_TRUE(no_borrowed_bit_left());
 }
