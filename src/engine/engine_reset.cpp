@@ -33,6 +33,7 @@
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/expand.h"
+#include "engine/edit/pour.h"
 #include "engine/edit/trim.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
@@ -120,6 +121,7 @@ void engine_reset_all() {
   board_outline_cmd_reset();
   expand_reset();
   component_mode_reset();
+  poly_refill_reset();
   trim_cut_along_set(nullptr);  // the plain cut until the next start-up
   host_reset_all();
 }

@@ -52,6 +52,7 @@ namespace {
 class PourRefill : public ::testing::Test {
  protected:
   void SetUp() override {
+    poly_refill_reset();  // other tests refill too
     engine_start();
     design_new();
     b = check_tech();
