@@ -14,6 +14,7 @@
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
+#include "engine/db/net_order.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/pads.h"
@@ -183,6 +184,13 @@ void layer_count_register() {
   layer_hooks_set(hooks);
 }
 
+// Stepping through the shown nets follows the name order.
+void net_order_register() {
+  redraw_hooks hooks = redraw_hooks_get();
+  hooks.net_neighbour = net_neighbour;
+  redraw_hooks_set(hooks);
+}
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
     {"design_services_register", register_design_services},
@@ -205,6 +213,7 @@ const life_step connect_steps[] = {
     {"pad_relay_register", pad_relay_register},
     {"board_copper_register", board_copper_register},
     {"layer_count_register", layer_count_register},
+    {"net_order_register", net_order_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
