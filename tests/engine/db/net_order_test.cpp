@@ -41,12 +41,15 @@ TEST_F(NetOrder, NamesEmptyNamesAndDeletedNets) {
   ASSERT_EQ(net_delete(gone), 1);
   ASSERT_EQ(base, 0u);
 
-  // Named nets in byte order, then the empty name, then the deleted number.
-  EXPECT_EQ(net_name_index(), (std::vector<uint32_t>{a1, last, gnd, vcc, unnamed, gone}));
+  // Named nets in byte order, then the empty names (a deleted net keeps its
+  // record with an empty name) by number; a number without a record last.
+  EXPECT_EQ(net_name_index(), (std::vector<uint32_t>{a1, last, gnd, vcc, gone, unnamed}));
   EXPECT_LT(net_name_order(a1, gnd), 0);
   EXPECT_GT(net_name_order(unnamed, vcc), 0);
-  EXPECT_GT(net_name_order(gone, unnamed), 0);
-  EXPECT_EQ(net_name_order(gone, gone), 0);
+  EXPECT_EQ(net_name_order(gone, unnamed), 0);
+  EXPECT_GT(net_name_order(9999, unnamed), 0);
+  EXPECT_LT(net_name_order(a1, 9999), 0);
+  EXPECT_EQ(net_name_order(9998, 9999), 0);
 
   // Choice lines: the name at each position; none for the empty name, the
   // deleted net or past the end; a short buffer cuts the name.
@@ -66,9 +69,10 @@ TEST_F(NetOrder, NamesEmptyNamesAndDeletedNets) {
   EXPECT_EQ(net_neighbour(last, 0), a1);
   EXPECT_EQ(net_neighbour(last, 1), gnd);
   EXPECT_EQ(net_neighbour(a1, 0), NO_NET);
-  EXPECT_EQ(net_neighbour(gone, 1), NO_NET);
+  EXPECT_EQ(net_neighbour(gone, 1), unnamed);
+  EXPECT_EQ(net_neighbour(unnamed, 1), NO_NET);
   // A number outside the order stands after the last net.
-  EXPECT_EQ(net_neighbour(9999, 0), gone);
+  EXPECT_EQ(net_neighbour(9999, 0), unnamed);
   EXPECT_EQ(net_neighbour(9999, 1), NO_NET);
 }
 
