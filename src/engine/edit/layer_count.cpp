@@ -221,10 +221,9 @@ std::array<int, 32> layer_via_remap(int old_count, int new_count, int* insertion
     const layer_span s = via_spans[static_cast<size_t>(i)];
     if (s.from == LAYER_SPAN_END) ended = true;
     // A type past the table's end or with a broken span counts as through.
-    remap[static_cast<size_t>(i)] =
-        (ended || s.from > s.to || s.to >= old_count)
-            ? through
-            : remap_span(s.from, s.to, old_count, new_count, ins);
+    remap[static_cast<size_t>(i)] = (ended || s.from > s.to || s.to >= old_count)
+                                        ? through
+                                        : remap_span(s.from, s.to, old_count, new_count, ins);
   }
   return remap;
 }

@@ -55,8 +55,7 @@ uint32_t net_ask(message_id<> prompt, char* text, int empty_means_none) {
   for (;;) {
     prompt_clear();
     layer_keys_enable(1);
-    const int r =
-        get_text(prompt, prompt_text{text, text_start::limited}, NET_NAME_MAX, 1);
+    const int r = get_text(prompt, prompt_text{text, text_start::limited}, NET_NAME_MAX, 1);
     layer_keys_enable(0);
     if (r == PROMPT_CANCELLED || (r != PROMPT_ENTER && r != PROMPT_CLICK)) {
       str_copy(text, "ESC", NET_NAME_MAX + 1);

@@ -65,7 +65,8 @@ struct LayerCount : ::testing::Test {
   void reload(int count, bool compare = true) {
     const std::string before = dump_design();
     const std::string path = dir.file("LC" + std::to_string(count) + ".ddf");
-    ASSERT_EQ(ddf_save(path.c_str()), DDF_WRITE_OK) << (host.warnings().empty() ? "" : host.warnings().back());
+    ASSERT_EQ(ddf_save(path.c_str()), DDF_WRITE_OK)
+        << (host.warnings().empty() ? "" : host.warnings().back());
     design_path = path;
     ASSERT_EQ(ddf_load(), 0) << "line " << ddf_last_error.line;
     if (compare) {
@@ -140,7 +141,8 @@ TEST_F(LayerCount, BlindViasThroughTwoFourSixFourTwoFour) {
   EXPECT_EQ(texts_by_layer(), (std::map<int, int>{{0, 1}, {layer_code_to_num(4), 1}}));
 
   // 6 -> 4: codes 3 and 4 go with their copper and texts; the via whose
-  // span started at 4 is removed (the others are cut to the new bottom); the routing layers become 1 and 2.
+  // span started at 4 is removed (the others are cut to the new bottom); the routing layers become
+  // 1 and 2.
   route_layer1_set(layer_code_to_num(1));
   route_layer2_set(layer_code_to_num(4));
   change_to(4);
@@ -209,8 +211,11 @@ TEST_F(LayerCount, WideEnclosureIsStillTaken) {
 TEST_F(LayerCount, PadMasksFollowTheirLayers) {
   zt::board_builder b = zt::check_tech(4);
   stack("((|)+(|))");
-  b.shape({"TH3", {{"1", zt::TH, 0, 0, 0, 0x3}, {"2", zt::TH, 100, 0}, {"3", zt::SMD, 200, 0, 0, 0x1}},
-           {}, {}, {}})
+  b.shape({"TH3",
+           {{"1", zt::TH, 0, 0, 0, 0x3}, {"2", zt::TH, 100, 0}, {"3", zt::SMD, 200, 0, 0, 0x1}},
+           {},
+           {},
+           {}})
       .component("U1", "TH3", 600, 0);
   ASSERT_EQ(pad_mask(600, 0), 0x3u);
   host.yes();
@@ -234,9 +239,9 @@ TEST(LayerPosRemap, Table) {
   struct row {
     int position, old_count, new_count, insertion, expected;
   } rows[] = {
-      {0, 4, 6, 1, 0}, {1, 4, 6, 1, 1}, {2, 4, 6, 1, 4}, {3, 4, 6, 1, 5},  {3, 4, 6, 2, 5},
-      {2, 4, 6, 2, 2}, {2, 6, 4, 2, 2}, {3, 6, 4, 2, -1}, {4, 6, 4, 2, -1}, {5, 6, 4, 2, 3},
-      {6, 6, 4, 2, -1}, {1, 4, 4, 2, 1},
+      {0, 4, 6, 1, 0},  {1, 4, 6, 1, 1}, {2, 4, 6, 1, 4},  {3, 4, 6, 1, 5},
+      {3, 4, 6, 2, 5},  {2, 4, 6, 2, 2}, {2, 6, 4, 2, 2},  {3, 6, 4, 2, -1},
+      {4, 6, 4, 2, -1}, {5, 6, 4, 2, 3}, {6, 6, 4, 2, -1}, {1, 4, 4, 2, 1},
   };
   for (const row& r : rows)
     EXPECT_EQ(layer_pos_remap(r.position, r.old_count, r.new_count, r.insertion), r.expected)

@@ -34,9 +34,7 @@ struct NetAsk : ::testing::Test {
     route_layer_1 = 1;
   }
   void TearDown() override { engine_exit(0); }
-  uint32_t ask(int empty_means_none = 0) {
-    return net_ask(MSG_CHOOSE_NET, text, empty_means_none);
-  }
+  uint32_t ask(int empty_means_none = 0) { return net_ask(MSG_CHOOSE_NET, text, empty_means_none); }
 };
 
 TEST_F(NetAsk, TypedAnswers) {
