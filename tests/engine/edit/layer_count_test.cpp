@@ -12,9 +12,12 @@
 #include <string>
 #include <utility>
 
+#include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/pads.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
@@ -28,6 +31,7 @@
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
+#include "support/engine/random_board.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -100,6 +104,16 @@ struct LayerCount : ::testing::Test {
       if (count) out[layer_num_to_code(n)] = count;
     }
     return out;
+  }
+  // The number of vias in the pad store.
+  static void pad_sweep_count(int* count) {
+    pad_sweep(
+        -1000000, -1000000, 1000000, 1000000, 1, 0, 0,
+        [](pad_handle* h, void* c) {
+          if (!h->pad->cmp) ++*static_cast<int*>(c);
+          return 0;
+        },
+        count);
   }
   static std::map<int, int> texts_by_layer() {
     std::map<int, int> out;
@@ -231,6 +245,74 @@ TEST_F(LayerCount, PadMasksFollowTheirLayers) {
   EXPECT_EQ(pad_mask(600, 0), 0x3u | layer_bit(layer_code_to_num(2)));
   EXPECT_EQ(pad_mask(700, 0), LAYER_MASK_ALL);
   EXPECT_EQ(pad_mask(800, 0), 0x1u);
+}
+
+// Seeded random 4-layer boards with blind vias, pads of every kind and
+// board texts, through 6, 4, 2 and 4 layers: the copper of every layer is
+// where its layer went (or gone with it), the store stays sound, no via is
+// lost while growing, and each step saves and reads back to the same dump.
+TEST_F(LayerCount, RandomBoardsThroughEveryStep) {
+  for (uint32_t seed : {3u, 11u, 29u}) {
+    SCOPED_TRACE(seed);
+    engine_exit(0);
+    engine_start();
+    zt::board_builder b = zt::check_tech(4);
+    for (const char* name : {"N0", "N1", "N2", "N3"}) net_new(name, 0);
+    stack("((|)+(|))");
+    b.shape({"ONE", {{"1", zt::TH, 0, 0}}, {{-20, -20}, {20, -20}, {20, 20}}, {}, {}})
+        .component("U1", "ONE", 0, 0);
+    zt::random_board_options o;
+    o.layers = 4;
+    o.texts = 6;
+    o.pad_mix = zt::random_pads::every_kind;
+    o.th = zt::TH;
+    o.smd = zt::SMD;
+    o.long_smd = o.asym_smd = zt::SMD;
+    o.via = zt::VIA;
+    o.cmp = cmp_by_name("U1");
+    zt::random_board(seed, o);
+    reload(4, false);
+    // The board has copper on both inner layers and blind vias.
+    ASSERT_TRUE(copper_by_code().count(1) && copper_by_code().count(2));
+    for (int count : {6, 4, 2, 4}) {
+      SCOPED_TRACE(count);
+      const int old_count = num_layers;
+      // Where every layer's copper must go, by the stack positions.
+      int insertion = 0;
+      num_layers = count;
+      {
+        int error = 0, position = 0;
+        char text[LAYER_STACK_TEXT_SIZE];
+        layer_stack_build(text, sizeof text, old_count);
+        ASSERT_EQ(layer_pairs_parse(text, &error, &position), 1);
+        layer_via_remap(old_count, count, &insertion);
+      }
+      num_layers = old_count;
+      int error = 0, position = 0;
+      ASSERT_EQ(layer_pairs_parse(layer_stack_text, &error, &position), 1);
+      std::map<int, int> expected;
+      for (const auto& [code, n] : copper_by_code()) {
+        if (code < 0) {
+          expected[code] += n;
+          continue;
+        }
+        const int p = layer_pos_remap(code, old_count, count, insertion);
+        if (p >= 0) expected[p] += n;
+      }
+      int vias = 0;
+      pad_sweep_count(&vias);
+      change_to(count);
+      EXPECT_EQ(copper_by_code(), expected);
+      EXPECT_EQ(std::string(trc_store_check()), "");
+      int vias_after = 0;
+      pad_sweep_count(&vias_after);
+      if (count > old_count) {
+        EXPECT_EQ(vias_after, vias);
+      } else {
+        EXPECT_LE(vias_after, vias);
+      }
+    }
+  }
 }
 
 // The stack positions carried over: growing after the insertion position,
