@@ -14,6 +14,7 @@
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
+#include "engine/db/net_order.h"
 #include "engine/db/nets.h"
 #include "engine/db/objlist.h"
 #include "engine/db/pads.h"
@@ -28,6 +29,7 @@
 #include "engine/disp/redraw.h"
 #include "engine/edit/board_outline_copper.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/layer_count.h"
 #include "engine/edit/poly_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/trim.h"
@@ -175,6 +177,20 @@ void pad_relay_unregister() { pad_relay_hooks_set({}); }
 // The design files empty the design and make a new one through these.
 void design_life_register() { design_life_hooks_set({design_clear, design_new}); }
 
+// A new layer count is carried into the stores (vias, pads, copper, texts).
+void layer_count_register() {
+  layer_hooks hooks;
+  hooks.count_apply = layer_count_apply;
+  layer_hooks_set(hooks);
+}
+
+// Stepping through the shown nets follows the name order.
+void net_order_register() {
+  redraw_hooks hooks = redraw_hooks_get();
+  hooks.net_neighbour = net_neighbour;
+  redraw_hooks_set(hooks);
+}
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
     {"design_services_register", register_design_services},
@@ -196,6 +212,8 @@ const life_step connect_steps[] = {
     {"poly_edit_connect", poly_edit_connect},
     {"pad_relay_register", pad_relay_register},
     {"board_copper_register", board_copper_register},
+    {"layer_count_register", layer_count_register},
+    {"net_order_register", net_order_register},
 };
 
 // Every technology edit recomputes the used sizes at once.

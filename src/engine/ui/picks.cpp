@@ -71,6 +71,21 @@ pad_handle* pick_pad_at(int32_t x, int32_t y, int layer) {
   return pad_find_near(x, y, search_margin, layer);
 }
 
+int pick_net_at(int32_t x, int32_t y, int layer, uint32_t* net) {
+  const pick_copper_net_fn copper = copper_source ? copper_source : copper_net_at;
+  uint32_t found = NO_NET;
+  if (copper(x, y, layer, &found)) {
+    *net = found;
+    return 1;
+  }
+  if (pad_handle* h = pick_pad_at(x, y, layer)) {
+    *net = h->pad->net;
+    pad_handle_free(h);
+    return 1;
+  }
+  return 0;
+}
+
 int net_pick(message_id<> prompt, uint32_t* net) {
   int32_t x = 0, y = 0;
   if (ask_point(prompt, &x, &y)) return 1;

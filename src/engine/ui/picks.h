@@ -24,6 +24,10 @@ pick_copper_net_fn pick_copper_net_source_set(pick_copper_net_fn fn);
 // layer or (0) any: a new handle the caller frees, or null.
 pad_handle* pick_pad_at(int32_t x, int32_t y, int layer);
 
+// The net under the point on the layer: the copper's (as net_pick), else the
+// pad's or via's: 1 with *net set, 0 when nothing is there.
+int pick_net_at(int32_t x, int32_t y, int layer, uint32_t* net);
+
 // Asks for a point; 1 cancelled. The net of the copper under it on the
 // current layer (route_layer_1), else of the pad or via under it there: 0
 // with *net set. Nothing there: *net = NO_NET, ERR_NO_TRACE_PAD_OR_VIA in the
