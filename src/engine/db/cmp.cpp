@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "engine/db/att.h"
@@ -95,12 +96,22 @@ void record_free(cmp_rec* c) {
 
 void cmp_journal(cmp_rec* c) {
   if (!journal_on() || !c) return;
+  // The copy of the attributes belongs to the undo step: handed to the
+  // record when the step runs, freed with the step when the edit commits.
+  struct atts_copy {
+    att_node* list = nullptr;
+    ~atts_copy() { att_free_list(&list); }
+  };
+  auto saved = std::make_shared<atts_copy>();
+  saved->list = att_list_copy(c->atts);
   cmp_rec old = *c;
-  old.atts = att_list_copy(c->atts);
-  journal_undo(OBJ_CMP, [c, old] {
+  old.atts = nullptr;
+  journal_undo(OBJ_CMP, [c, old, saved] {
     cmp_rec* next = c->next;
     att_free_list(&c->atts);
     *c = old;
+    c->atts = saved->list;
+    saved->list = nullptr;
     c->next = next;
   });
 }
