@@ -40,7 +40,9 @@ void engine_stores_up() {
   tech_alloc();
   num_layers = 2;
   net_pool_create();
-  cmp_pool_create();
+  // A builder on a design that already has components adds to it: making the
+  // pool again would drop the list (and leak the components' attributes).
+  if (!cmp_list) cmp_pool_create();
   att_pool_create();
   board_default_area(60, &board_min, &board_max);
 }
