@@ -43,60 +43,11 @@ std::vector<straight> straights() {
   return out;
 }
 
-// The findings after a drag that were not there before, leaving out the
-// straight pieces on the line of a piece that failed before and overlapping
-// it: the rest of a dragged segment that violated before is reported again
-// with its new ends. (A piece the drag laid is checked before the drag
-// commits.)
+// The findings after a drag that were not there before; the rest of a
+// dragged segment that violated before is reported again with its new ends.
+// (A piece the drag laid is checked before the drag commits.)
 std::string new_findings(const drc_findings& before, const drc_findings& after) {
-  static const std::regex item(
-      R"((.*): ([-|/\\])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
-  struct leg {
-    std::string head;
-    char kind;
-    int64_t a1, b1, a2, b2;
-  };
-  auto parse = [&](const std::string& text, leg* l) {
-    std::smatch m;
-    if (!std::regex_match(text, m, item)) return false;
-    l->head = m[1];
-    l->kind = m[2].str()[0];
-    l->a1 = std::stoll(m[3]);
-    l->b1 = std::stoll(m[4]);
-    l->a2 = std::stoll(m[5]);
-    l->b2 = std::stoll(m[6]);
-    return true;
-  };
-  std::vector<leg> old;
-  for (const std::string& t : before.items) {
-    leg l;
-    if (parse(t, &l)) old.push_back(l);
-  }
-  std::string out;
-  for (const std::string& t : after.items) {
-    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
-    leg l;
-    bool within = false;
-    if (parse(t, &l)) {
-      for (const leg& o : old) {
-        if (o.head != l.head || o.kind != l.kind) continue;
-        const bool overlap_a = std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
-                               std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
-        if (l.kind == '-')
-          within = o.b1 == l.b1 && overlap_a;
-        else if (l.kind == '|')
-          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
-                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
-        else if (l.kind == '/')
-          within = o.a1 - o.b1 == l.a1 - l.b1 && overlap_a;
-        else
-          within = o.a1 + o.b1 == l.a1 + l.b1 && overlap_a;
-        if (within) break;
-      }
-    }
-    if (!within) out += "new violation: " + t + "\n";
-  }
-  return out;
+  return new_violations_off_old_lines(before, after, true);
 }
 
 long lines(const std::string& t) { return std::count(t.begin(), t.end(), '\n'); }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <numeric>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <tuple>
@@ -343,6 +344,61 @@ std::string joinable_pairs() {
         if (holds || (same_step && meet)) out += pair_text(a, b);
       }
     }
+  }
+  return out;
+}
+
+std::string new_violations_off_old_lines(const drc_findings& before, const drc_findings& after,
+                                         bool diagonals) {
+  static const std::regex straight(
+      R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  static const std::regex any(
+      R"((.*): ([-|/\\])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
+  const std::regex& item = diagonals ? any : straight;
+  struct leg {
+    std::string head;
+    char kind;
+    int64_t a1, b1, a2, b2;
+  };
+  auto parse = [&](const std::string& text, leg* l) {
+    std::smatch m;
+    if (!std::regex_match(text, m, item)) return false;
+    l->head = m[1];
+    l->kind = m[2].str()[0];
+    l->a1 = std::stoll(m[3]);
+    l->b1 = std::stoll(m[4]);
+    l->a2 = std::stoll(m[5]);
+    l->b2 = std::stoll(m[6]);
+    return true;
+  };
+  std::vector<leg> old;
+  for (const std::string& t : before.items) {
+    leg l;
+    if (parse(t, &l)) old.push_back(l);
+  }
+  std::string out;
+  for (const std::string& t : after.items) {
+    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
+    leg l;
+    bool within = false;
+    if (parse(t, &l)) {
+      for (const leg& o : old) {
+        if (o.head != l.head || o.kind != l.kind) continue;
+        const bool overlap_a = std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
+                               std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
+        if (l.kind == '-')
+          within = o.b1 == l.b1 && overlap_a;
+        else if (l.kind == '|')
+          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
+                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
+        else if (l.kind == '/')
+          within = o.a1 - o.b1 == l.a1 - l.b1 && overlap_a;
+        else
+          within = o.a1 + o.b1 == l.a1 + l.b1 && overlap_a;
+        if (within) break;
+      }
+    }
+    if (!within) out += "new violation: " + t + "\n";
   }
   return out;
 }

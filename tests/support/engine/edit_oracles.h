@@ -44,6 +44,14 @@ drc_findings drc_findings_now(const std::string& folder);
 // when there are none.
 std::string new_violations(const drc_findings& before, const drc_findings& after);
 
+// new_violations, leaving out a finding of a straight piece that lies on the
+// line of a piece reported before (same finding text up to the piece) and
+// overlaps it: a piece a command shortened, or joined with a collinear piece
+// of its net, is reported again with new ends. Horizontal and vertical
+// pieces always; 45-degree pieces too when `diagonals` is set.
+std::string new_violations_off_old_lines(const drc_findings& before, const drc_findings& after,
+                                         bool diagonals);
+
 // ---- Connectivity -----------------------------------------------------------------
 
 // The copper, pads and vias of each net in connected groups: a union-find
