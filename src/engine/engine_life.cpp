@@ -310,6 +310,7 @@ void new_design_values() {
   board_ref = board_min;
   route_layer_1 = 1;
   route_layer_2 = 2;
+  cur_layer = 1;
   design_path.clear();
   plc_path.clear();
   net_path.clear();

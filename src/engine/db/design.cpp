@@ -26,6 +26,7 @@ int32_t res_ratio_den = 1;
 int32_t num_layers = 2;
 int32_t route_layer_1 = 1;
 int32_t route_layer_2 = 2;
+int32_t cur_layer = 1;
 
 int32_t swap_level = 0;
 uint8_t layer_dir[32] = {};
@@ -116,6 +117,7 @@ void design_reset() {
   num_layers = 2;
   route_layer_1 = 1;
   route_layer_2 = 2;
+  cur_layer = 1;
 }
 
 int plane_net_set(int layer, uint32_t net) {

@@ -34,6 +34,9 @@ extern int32_t res_ratio_den;
 extern int32_t num_layers;
 extern int32_t route_layer_1;
 extern int32_t route_layer_2;
+// The layer that commands pick on and route on; trace mode makes it one of
+// the two routing layers on entry.
+extern int32_t cur_layer;
 
 // Header values that only the design file sets (engine/files/ddf_load.h).
 extern int32_t swap_level;      // swap permission level

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+struct shape_arc;
+
 // 1 when the shape editor is on or was entered, 0 when another mode is on.
 int shape_mode_enter();
 // The finish callback: marks the design changed when a shape was opened,
@@ -61,3 +63,12 @@ inline int shape_pad_row_place(int fixed, int32_t x, int32_t y, int step, char* 
   return shape_pads_place(fixed, x, y, step, name, first, last, x_pitch, x_unit, y_pitch, y_unit,
                           number_part);
 }
+
+// Outline and arc edits of the picked object (Edit Move and Edit Delete):
+// the outline vertex at the point follows the user's next point or goes;
+// the arc is dragged to a new centre or deleted. Each returns 1 when the
+// shape changed.
+int shape_vertex_move(int32_t x, int32_t y);
+int shape_vertex_delete(int32_t x, int32_t y);
+int shape_arc_move(shape_arc* arc, int32_t x, int32_t y);
+int shape_arc_delete(shape_arc* arc);
