@@ -22,6 +22,7 @@
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_menus.h"
 #include "frontend/zb_print.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
@@ -229,6 +230,9 @@ CMainFrame::CMainFrame(QWidget* parent)
     return view_pretranslate_key(e, keys);
   });
   InstallOwnHandlers();
+  zb_menu_traces_install(*this);
+  zb_menu_place_install(*this);
+  zb_menu_dialogs_install(*this);
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
   // When a menu or a dialog closes, the keys go to the view again.

@@ -1,0 +1,4 @@
+#include "frontend/zb_frame.h"
+#include "frontend/zb_menus.h"
+
+void zb_menu_traces_install(CMainFrame& frame) { (void)frame; }
