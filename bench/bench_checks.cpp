@@ -39,12 +39,6 @@ std::string read_all(const std::filesystem::path& p) {
   return s.str();
 }
 
-uint64_t hash_text(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 int64_t count_lines(const std::string& text) {
   int64_t n = 0;
   for (char c : text) n += c == '\n';
@@ -108,7 +102,7 @@ void BM_ConnectivityCheck(benchmark::State& state) {
   state.counters["open"] = static_cast<double>(conn_open);
   state.counters["result"] = result;
   state.counters["lines"] = static_cast<double>(count_lines(text));
-  state.counters["digest"] = static_cast<double>((lists_digest() ^ hash_text(text)) & 0xFFFFFFFFu);
+  state.counters["digest"] = static_cast<double>((lists_digest() ^ gen::fnv(text)) & 0xFFFFFFFFu);
   board_down();
 }
 BENCHMARK(BM_ConnectivityCheck)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
@@ -121,7 +115,7 @@ void BM_DesignRuleCheck(benchmark::State& state) {
   state.counters["result"] = result;
   state.counters["positions"] = drc_error_count();
   state.counters["lines"] = static_cast<double>(count_lines(text));
-  state.counters["digest"] = static_cast<double>(hash_text(text) & 0xFFFFFFFFu);
+  state.counters["digest"] = static_cast<double>(gen::fnv(text) & 0xFFFFFFFFu);
   drc_errors_clear();
   board_down();
 }

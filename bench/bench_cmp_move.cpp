@@ -32,11 +32,7 @@ namespace {
 
 constexpr int W = 1920, H = 1080;
 
-uint64_t fnv(const std::string& s) {
-  uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
+uint64_t fnv(const std::string& text) { return gen::fnv(text, 14695981039346656037ull); }
 
 int pins_on_nets(cmp_rec* c) {
   pad_array* a = cmp_pads_collect(c);

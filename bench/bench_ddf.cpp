@@ -17,23 +17,14 @@
 #include "engine/files/boardgen.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_write.h"
+#include "gen_board.h"
 #include "host/backend.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using gen::fnv;
+using gen::read_file;
 
 // The engine, started once, and a generated file per size in a temporary
 // folder.

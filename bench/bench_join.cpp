@@ -23,18 +23,14 @@
 #include "engine/edit/trc_join.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
+#include "gen_board.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
-constexpr int PIECES = 1000;
+using gen::fnv;
 
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
+constexpr int PIECES = 1000;
 
 struct piece {
   int32_t x1, y1, x2, y2;
@@ -44,18 +40,9 @@ struct piece {
 };
 
 struct board {
+  gen::engine_board engine{gen::realistic_board(5000, 2)};
   std::vector<piece> pieces;
   board() {
-    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
-    engine_start();
-    boardgen_options o;
-    o.components = 5000;
-    o.layers = 2;
-    o.seed = SEED;
-    o.realistic = true;
-    o.pour_tile = 5;
-    o.pour_arc_points = 16;
-    boardgen_build(o);
     std::vector<piece> all;
     trc_for_each(
         0, TRC_STRAIGHT,
@@ -74,7 +61,6 @@ struct board {
     for (size_t i = 0; i < all.size() && pieces.size() < PIECES; i += step)
       pieces.push_back(all[i]);
   }
-  ~board() { engine_exit(0); }
 };
 
 board& the_board() {

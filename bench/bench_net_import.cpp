@@ -18,8 +18,11 @@
 #include "engine/db/shape.h"
 #include "engine/engine_life.h"
 #include "engine/files/net_import.h"
+#include "gen_board.h"
 
 namespace {
+
+using gen::fnv;
 
 constexpr int COMPONENTS = 5000;
 constexpr int PINS = 8;
@@ -78,12 +81,6 @@ std::string write_netlist(const std::string& dir) {
   std::fputs(text.c_str(), f);
   std::fclose(f);
   return path;
-}
-
-uint64_t fnv(const std::string& s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
 }
 
 void BM_NetImport(benchmark::State& state) {

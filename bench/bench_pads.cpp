@@ -14,9 +14,12 @@
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
+#include "gen_board.h"
 #include "libs/graph/geom.h"
 
 namespace {
+
+using gen::mix;
 
 constexpr int PADS = 60000;
 constexpr int VIAS = 20000;
@@ -44,11 +47,6 @@ std::vector<item> board() {
         {gx * 10, gy * 10, static_cast<uint32_t>(net(rng)), static_cast<int>(v.size()) >= PADS});
   }
   return v;
-}
-
-uint64_t mix(uint64_t h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  return h;
 }
 
 char fake_component;

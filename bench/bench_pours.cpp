@@ -52,6 +52,7 @@
 #include "engine/files/boardgen.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_write.h"
+#include "gen_board.h"
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/graph/geom.h"
@@ -61,30 +62,16 @@
 
 namespace {
 
+using gen::fnv;
+using gen::FNV_START;
+using gen::mix;
+using gen::read_file;
+
 constexpr uint64_t SEED = 20260101;
-constexpr uint64_t FNV_START = 1469598103934665603ull;
 constexpr int COMPONENTS = 200;
 constexpr int LAYERS = 4;
 constexpr int POUR_CODE = 3;  // the generator's pour trace code
 constexpr int32_t POUR_CLEARANCE = 16;
-
-uint64_t mix(uint64_t h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  return h;
-}
-
-uint64_t fnv(const std::string& text) {
-  uint64_t h = FNV_START;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void set_digest(benchmark::State& state, uint64_t count, uint64_t hash) {
   char buf[64];

@@ -17,17 +17,14 @@
 #include "engine/edit/component_edit.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
+#include "gen_board.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
+using gen::fnv;
 
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
+constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
 
 struct board {
   board() {

@@ -22,12 +22,6 @@
 
 namespace {
 
-uint64_t hash_text(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 uint32_t board_up(int components) {
   gen::stores_up();
   for (uint32_t& n : plane_net) n = NO_NET;
@@ -76,7 +70,7 @@ void BM_ChamferEveryCorner(benchmark::State& state) {
     state.PauseTiming();
     objects = count(TRC_ALL);
     diagonals = count(TRC_D45 | TRC_D135);
-    digest = hash_text(dump_copper());
+    digest = gen::fnv(dump_copper());
     board_down();
     state.ResumeTiming();
   }

@@ -24,32 +24,19 @@
 #include "engine/edit/via_edit.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
+#include "gen_board.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
+using gen::fnv;
+
 constexpr size_t VIAS = 200;
 
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 struct board {
+  gen::engine_board engine{gen::realistic_board(5000, 2)};
   std::vector<pad_handle> vias;
   board() {
-    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
-    engine_start();
-    boardgen_options o;
-    o.components = 5000;
-    o.layers = 2;
-    o.seed = SEED;
-    o.realistic = true;
-    o.pour_tile = 5;
-    o.pour_arc_points = 16;
-    boardgen_build(o);
     std::vector<pad_handle> all;
     pad_for_each(
         [](pad_handle* h, void* context) {
@@ -61,7 +48,6 @@ struct board {
     const size_t step = std::max<size_t>(1, all.size() / VIAS);
     for (size_t i = 0; i < all.size() && vias.size() < VIAS; i += step) vias.push_back(all[i]);
   }
-  ~board() { engine_exit(0); }
 };
 
 board& the_board() {

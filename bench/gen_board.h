@@ -13,7 +13,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <fstream>
 #include <random>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "engine/db/cmp.h"
@@ -24,9 +27,11 @@
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
+#include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/paths.h"
 
 namespace gen {
 
@@ -37,6 +42,24 @@ constexpr int CODE_TH = 2;
 // fields, so it has a component's size.
 alignas(cmp_rec) inline char fake_component[sizeof(cmp_rec)];
 
+// The digests beside the times: FNV-1a over bytes, from the start value
+// every digest of the table was taken with.
+constexpr uint64_t FNV_START = 1469598103934665603ull;
+constexpr uint64_t FNV_PRIME = 1099511628211ull;
+
+inline uint64_t fnv(const std::string& text, uint64_t h = FNV_START) {
+  for (unsigned char c : text) h = (h ^ c) * FNV_PRIME;
+  return h;
+}
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The eight bytes of v into the digest h, lowest first.
 inline uint64_t mix(uint64_t h, uint64_t v) {
   for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
   return h;
@@ -159,6 +182,21 @@ inline boardgen_options pour_heavy_board(int scale) {
   o.pour_arc_points = 52 * scale;
   return o;
 }
+
+// The engine started on a generated board, for the benchmarks of one
+// program that share it (made on first use, ended at exit).
+struct engine_board {
+  boardgen_result built{};
+  int status = -1;  // boardgen_build's result: 0 when the board was made
+  explicit engine_board(const boardgen_options& o) {
+    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
+    engine_start();
+    status = boardgen_build(o, &built);
+  }
+  ~engine_board() { engine_exit(0); }
+  engine_board(const engine_board&) = delete;
+  engine_board& operator=(const engine_board&) = delete;
+};
 
 inline std::vector<pad_handle>* pad_sink = nullptr;
 
