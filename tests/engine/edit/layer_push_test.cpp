@@ -313,20 +313,8 @@ TEST_P(LayerPushScreen, TheScreenFollowsEveryPush) {
   }
 }
 
-std::vector<random_case> random_cases() {
-  std::vector<random_case> out;
-  for (uint32_t s = 1; s <= 30; ++s) out.push_back({s, 2});
-  for (uint32_t s = 1; s <= 20; ++s) out.push_back({s, 4});
-  return out;
-}
-
 INSTANTIATE_TEST_SUITE_P(Seeds, LayerPushRandom, ::testing::ValuesIn(random_cases()), case_name);
-INSTANTIATE_TEST_SUITE_P(Seeds, LayerPushScreen,
-                         ::testing::Values(random_case{1, 2}, random_case{2, 2}, random_case{3, 2},
-                                           random_case{4, 2}, random_case{5, 2}, random_case{1, 4},
-                                           random_case{2, 4}, random_case{3, 4}, random_case{4, 4},
-                                           random_case{5, 4}),
-                         case_name);
+INSTANTIATE_TEST_SUITE_P(Seeds, LayerPushScreen, ::testing::ValuesIn(screen_cases()), case_name);
 
 }  // namespace
 }  // namespace zt

@@ -12,7 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -98,55 +97,26 @@ inline std::string case_name(const ::testing::TestParamInfo<random_case>& i) {
   return "L" + std::to_string(i.param.layers) + "_seed" + std::to_string(i.param.seed);
 }
 
-inline std::string moved_findings(const drc_findings& before, const drc_findings& after) {
-  static const std::regex item(
-      R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
-  struct leg {
-    std::string head;
-    char kind;
-    int64_t a1, b1, a2, b2;
-  };
-  auto parse = [&](const std::string& text, leg* l) {
-    std::smatch m;
-    if (!std::regex_match(text, m, item)) return false;
-    l->head = m[1];
-    l->kind = m[2].str()[0];
-    l->a1 = std::stoll(m[3]);
-    l->b1 = std::stoll(m[4]);
-    l->a2 = std::stoll(m[5]);
-    l->b2 = std::stoll(m[6]);
-    return true;
-  };
-  std::vector<leg> old;
-  for (const std::string& t : before.items) {
-    leg l;
-    if (parse(t, &l)) old.push_back(l);
-  }
-  std::vector<std::string> left = before.items;
-  std::string out;
-  for (const std::string& t : after.items) {
-    auto same = std::find(left.begin(), left.end(), t);
-    if (same != left.end()) {
-      left.erase(same);
-      continue;
-    }
-    leg l;
-    bool within = false;
-    if (parse(t, &l)) {
-      for (const leg& o : old) {
-        if (o.head != l.head || o.kind != l.kind) continue;
-        if (l.kind == '-')
-          within = o.b1 == l.b1 && std::min(o.a1, o.a2) <= std::max(l.a1, l.a2) &&
-                   std::max(o.a1, o.a2) >= std::min(l.a1, l.a2);
-        else
-          within = o.a1 == l.a1 && std::min(o.b1, o.b2) <= std::max(l.b1, l.b2) &&
-                   std::max(o.b1, o.b2) >= std::min(l.b1, l.b2);
-        if (within) break;
-      }
-    }
-    if (!within) out += "new violation: " + t + "\n";
-  }
+// The seeded runs: 30 boards of 2 layers and 20 of 4; the screen checks take
+// the first five of each.
+inline std::vector<random_case> random_cases() {
+  std::vector<random_case> out;
+  for (uint32_t s = 1; s <= 30; ++s) out.push_back({s, 2});
+  for (uint32_t s = 1; s <= 20; ++s) out.push_back({s, 4});
   return out;
+}
+inline std::vector<random_case> screen_cases() {
+  std::vector<random_case> out;
+  for (int layers : {2, 4})
+    for (uint32_t s = 1; s <= 5; ++s) out.push_back({s, layers});
+  return out;
+}
+
+// The clearance findings after a via drag or layer push that are new: each
+// earlier finding excuses one later one, and a piece reported again on its
+// old line with new ends is not new.
+inline std::string moved_findings(const drc_findings& before, const drc_findings& after) {
+  return zt::new_violations_off_old_lines(before, after, false, true);
 }
 
 }  // namespace zt

@@ -349,7 +349,7 @@ std::string joinable_pairs() {
 }
 
 std::string new_violations_off_old_lines(const drc_findings& before, const drc_findings& after,
-                                         bool diagonals) {
+                                         bool diagonals, bool count_repeats) {
   static const std::regex straight(
       R"((.*): ([-|])\s+S (-?\d+), S (-?\d+) :: S (-?\d+), S (-?\d+)\s*$)");
   static const std::regex any(
@@ -376,9 +376,14 @@ std::string new_violations_off_old_lines(const drc_findings& before, const drc_f
     leg l;
     if (parse(t, &l)) old.push_back(l);
   }
+  std::vector<std::string> left = before.items;
   std::string out;
   for (const std::string& t : after.items) {
-    if (std::find(before.items.begin(), before.items.end(), t) != before.items.end()) continue;
+    auto same = std::find(left.begin(), left.end(), t);
+    if (same != left.end()) {
+      if (count_repeats) left.erase(same);
+      continue;
+    }
     leg l;
     bool within = false;
     if (parse(t, &l)) {

@@ -48,9 +48,11 @@ std::string new_violations(const drc_findings& before, const drc_findings& after
 // line of a piece reported before (same finding text up to the piece) and
 // overlaps it: a piece a command shortened, or joined with a collinear piece
 // of its net, is reported again with new ends. Horizontal and vertical
-// pieces always; 45-degree pieces too when `diagonals` is set.
+// pieces always; 45-degree pieces too when `diagonals` is set. With
+// `count_repeats` a finding reported once before and twice after counts as
+// new the second time (each earlier finding excuses one later one).
 std::string new_violations_off_old_lines(const drc_findings& before, const drc_findings& after,
-                                         bool diagonals);
+                                         bool diagonals, bool count_repeats = false);
 
 // ---- Connectivity -----------------------------------------------------------------
 
