@@ -114,5 +114,13 @@ void shape_text_draw(int which);
 // on (1) and off (0).
 void shape_text_mark(int which, int on);
 
+// The cursor of a pad or text drag: the straight rubber line from the anchor
+// and `fn` drawing at the cursor, with F7 to F10 bound to zoom keys that take
+// both off around the zoom and put them back at the anchor. shape_drag_end
+// removes them and binds again the keys bound before.
+void shape_drag_begin(int (*fn)(int32_t x, int32_t y, int mode), int32_t x, int32_t y);
+void shape_drag_anchor(int32_t x, int32_t y);
+void shape_drag_end();
+
 // Back to the state at program start (tests call it between cases).
 void shape_objects_reset();

@@ -92,8 +92,7 @@ int text_move(int which) {
   ts.which = which;
   ts.work = shape_text_of(which);
   const keypre_handler previous = key_bind(KEY_MBUTTON, text_rotate_key);
-  crsh_line_install_straight(ts.work.x, ts.work.y);
-  crsh_install(text_crsh, ts.work.x, ts.work.y);
+  shape_drag_begin(text_crsh, ts.work.x, ts.work.y);
   const message_id<> prompt =
       which == SHAPE_TEXT_NAME ? MSG_NAME_TEXT_NEW_POSITION : MSG_VALUE_TEXT_NEW_POSITION;
   int32_t x = ts.work.x, y = ts.work.y;
@@ -109,12 +108,11 @@ int text_move(int which) {
     shape_text_draw(which);
     shape_edit_modified = 1;
     birdseye_redraw();
-    crsh_set_anchor(x, y);
+    shape_drag_anchor(x, y);
     if (was) crsh_show();
   }
   key_bind(KEY_MBUTTON, previous);
-  crsh_remove(text_crsh, 0);
-  crsh_line_remove();
+  shape_drag_end();
   return 1;
 }
 
@@ -135,6 +133,34 @@ int text_change(int which) {
   return 1;
 }
 
+// The running drag's cursor function and anchor, and the zoom keys bound
+// before it.
+struct drag_cursor {
+  crshfunc fn = nullptr;
+  int32_t x = 0, y = 0;
+  keypre_handler keys[4] = {};
+};
+drag_cursor dc;
+
+int drag_zoom(int which) {
+  crsh_remove_all();
+  switch (which) {
+    case 0: zoom_full_key(); break;
+    case 1: zoom_in(); break;
+    case 2: zoom_out(); break;
+    default: zoom_pan(); break;
+  }
+  if (dc.fn) {
+    crsh_line_install_straight(dc.x, dc.y);
+    crsh_install(dc.fn, dc.x, dc.y);
+  }
+  return 0;
+}
+int drag_zoom_full(int) { return drag_zoom(0); }
+int drag_zoom_in(int) { return drag_zoom(1); }
+int drag_zoom_out(int) { return drag_zoom(2); }
+int drag_zoom_pan(int) { return drag_zoom(3); }
+
 int32_t vertex_x(const shape_vertex* v) { return v->x & ~SHAPE_PEN_UP; }
 
 bool temporary_copy() {
@@ -147,6 +173,31 @@ void redraw_view() {
 }
 
 }  // namespace
+
+void shape_drag_begin(crshfunc fn, int32_t x, int32_t y) {
+  if (dc.fn) shape_drag_end();
+  dc.fn = fn;
+  dc.x = x;
+  dc.y = y;
+  const keypre_handler keys[4] = {drag_zoom_full, drag_zoom_in, drag_zoom_out, drag_zoom_pan};
+  for (int i = 0; i < 4; ++i) dc.keys[i] = key_bind(key_f(7 + i), keys[i]);
+  crsh_line_install_straight(x, y);
+  crsh_install(fn, x, y);
+}
+
+void shape_drag_anchor(int32_t x, int32_t y) {
+  dc.x = x;
+  dc.y = y;
+  crsh_set_anchor(x, y);
+}
+
+void shape_drag_end() {
+  if (!dc.fn) return;
+  crsh_remove(dc.fn, 0);
+  crsh_line_remove();
+  for (int i = 0; i < 4; ++i) key_bind(key_f(7 + i), dc.keys[i]);
+  dc = drag_cursor{};
+}
 
 void shape_text_draw(int which) {
   const shape_work_text& t = shape_text_of(which);
@@ -266,4 +317,7 @@ int shape_delete_obj_cmd() {
   return 1;
 }
 
-void shape_objects_reset() { ts = text_state{}; }
+void shape_objects_reset() {
+  ts = text_state{};
+  dc = drag_cursor{};
+}

@@ -237,8 +237,7 @@ int shape_pin_move(shape_pin* pin) {
   if (!drill_has_hole(pin->pad_code) && (pin->layers & 2u))
     shape_pad_angle = shape_rotation_stored(pin->rotation) - ANGLE_FULL;
   mv.pin = pin;
-  crsh_line_install_straight(pin->x, pin->y);
-  crsh_install(pin_crsh, pin->x, pin->y);
+  shape_drag_begin(pin_crsh, pin->x, pin->y);
   stat_clear_line0();
   const std::string head = message_fmt(MSG_PAD_NAME, shape_work_pin_name(index));
   stat_print_at(0, head.c_str());
@@ -264,11 +263,10 @@ int shape_pin_move(shape_pin* pin) {
     shape_pad_draw(pin);
     shape_edit_modified = 1;
     birdseye_redraw();
-    crsh_set_anchor(x, y);
+    shape_drag_anchor(x, y);
     if (was) crsh_show();
   }
-  crsh_remove(pin_crsh, 0);
-  crsh_line_remove();
+  shape_drag_end();
   stat_clear_line0();
   key_bind(KEY_MBUTTON, previous);
   mv = move_state{};

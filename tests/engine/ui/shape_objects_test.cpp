@@ -19,6 +19,7 @@
 #include "engine/ui/dialog_backend.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/shape_mode.h"
+#include "host/crsh.h"
 #include "host/evq.h"
 #include "libs/rtl/str.h"
 #include "support/engine/board_builder.h"
@@ -269,9 +270,19 @@ TEST_F(ShapeObjects, EditChangeOfTheTextsThroughTheirDialog) {
 TEST_F(ShapeObjects, EditMoveDragsAndTurnsTheNameText) {
   int32_t nx, ny;
   box_centre(SHAPE_TEXT_NAME, &nx, &ny);
+  const keypre_handler f8 = key_bind(key_f(8), no_key);
+  key_bind(key_f(8), f8);
+  int cursor_count = 0;
+  keypre_handler during = nullptr;
   command_session s(ui);
   ui.click(nx, ny)       // the name text
       .key(KEY_MBUTTON)  // turned by -90 degrees
+      .key(key_f(8))     // zoomed in: the ghost and the rubber line come back
+      .run([&] {
+        cursor_count = crsh_count();
+        during = key_bind(key_f(8), no_key);
+        key_bind(key_f(8), during);
+      })
       .click(300, 400)   // placed
       .click(-300, 400)  // placed again, the turn kept
       .key(KEY_ESC)      // the drag ends
@@ -283,6 +294,12 @@ TEST_F(ShapeObjects, EditMoveDragsAndTurnsTheNameText) {
   EXPECT_EQ(text_dump(shape_work_alias_text), "(0,-300) h 60 w 50 line 100 angle 0");
   EXPECT_EQ(shape_edit_modified, 1);
   EXPECT_TRUE(middle_unbound());
+  EXPECT_EQ(cursor_count, 2);
+  EXPECT_NE(during, f8);
+  EXPECT_NE(during, nullptr);
+  const keypre_handler after = key_bind(key_f(8), no_key);
+  key_bind(key_f(8), after);
+  EXPECT_EQ(after, f8);
   EXPECT_EQ(screen_check(ui), "");
 }
 
