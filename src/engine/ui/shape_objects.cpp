@@ -145,10 +145,18 @@ drag_cursor dc;
 int drag_zoom(int which) {
   crsh_remove_all();
   switch (which) {
-    case 0: zoom_full_key(); break;
-    case 1: zoom_in(); break;
-    case 2: zoom_out(); break;
-    default: zoom_pan(); break;
+    case 0:
+      zoom_full_key();
+      break;
+    case 1:
+      zoom_in();
+      break;
+    case 2:
+      zoom_out();
+      break;
+    default:
+      zoom_pan();
+      break;
   }
   if (dc.fn) {
     crsh_line_install_straight(dc.x, dc.y);

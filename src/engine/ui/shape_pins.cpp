@@ -75,6 +75,14 @@ std::string number_part_of(const char* name) {
   return n;
 }
 
+// The work-area index of a pin, -1 for a pointer that is not a pin's.
+int pin_index(const shape_pin* pin) {
+  if (!pin || !shape_work_pads) return -1;
+  for (int i = 0; i < shape_work_pad_count; ++i)
+    if (&shape_work_pads[i] == pin) return i;
+  return -1;
+}
+
 // The index of the pin of that name, -1 when none.
 int pin_named(const char* name) {
   for (int i = 0; i < shape_work_pad_count; ++i)
@@ -224,10 +232,8 @@ int shape_pin_rotate_key(int) {
 }
 
 int shape_pin_move(shape_pin* pin) {
-  if (!pin || !shape_work_pads || pin < shape_work_pads ||
-      pin >= shape_work_pads + shape_work_pad_count)
-    return 0;
-  const int index = static_cast<int>(pin - shape_work_pads);
+  const int index = pin_index(pin);
+  if (index < 0) return 0;
   const keypre_handler previous = key_bind(KEY_MBUTTON, shape_pin_rotate_key);
   shape_pad_code_set(pin->pad_code);
   shape_pad_layers_set(pin->layers);
@@ -281,24 +287,22 @@ void shape_pin_cross(const shape_pin* pin) {
 }
 
 int shape_pin_delete(shape_pin* pin) {
-  if (!pin || !shape_work_pads || pin < shape_work_pads ||
-      pin >= shape_work_pads + shape_work_pad_count)
-    return 0;
+  const int index = pin_index(pin);
+  if (index < 0) return 0;
   shape_pin_cross(pin);
   int answer = 'N';
   ask_yes_no_msg(MSG_DELETE_MARKED_ITEM, &answer);
   shape_pin_cross(pin);
   if (answer != 'Y') return 0;
   shape_pad_erase(pin);
-  shape_work_pin_remove(static_cast<int>(pin - shape_work_pads));
+  shape_work_pin_remove(index);
   shape_edit_modified = 1;
   return 1;
 }
 
 int shape_pin_change(shape_pin* pin) {
-  if (!pin || !shape_work_pads || pin < shape_work_pads ||
-      pin >= shape_work_pads + shape_work_pad_count)
-    return 0;
+  const int index = pin_index(pin);
+  if (index < 0) return 0;
   const int was = crsh_hide();
   shape_pin_cross(pin);
   shape_pin before = *pin;

@@ -253,6 +253,25 @@ TEST_F(ShapePins, TheThousandthPinIsTheLast) {
   EXPECT_EQ(shape_work_pad_count, SHAPE_MAX_PINS);
 }
 
+TEST_F(ShapePins, IndexesOutsideThePinsChangeNothing) {
+  ASSERT_EQ(shape_work_pin_add(pad(TH, 0, 0), "1"), 0);
+  const std::string before = work_dump();
+  for (int index : {-1, 2, 999}) {
+    SCOPED_TRACE(index);
+    command_session s(ui);
+    EXPECT_EQ(s.run([&] { return shape_pin_place(50, 50, index, "9", "9"); }), 0);
+  }
+  shape_pin outside = pad(TH, 0, 0);
+  command_session s(ui);
+  EXPECT_EQ(s.run([&] {
+    return shape_pin_move(nullptr) + shape_pin_delete(shape_work_pads + 1) +
+           shape_pin_change(&outside);
+  }),
+            0);
+  EXPECT_EQ(work_dump(), before);
+  EXPECT_EQ(shape_edit_modified, 0);
+}
+
 TEST_F(ShapePins, PinNamesThatCannotBeStoredAreRefused) {
   struct name_case {
     const char* name;
