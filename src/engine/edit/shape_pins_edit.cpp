@@ -33,8 +33,11 @@ int64_t div_round(int64_t a, int64_t b) {
 }  // namespace
 
 int shape_pad_code_get() { return pad_code; }
-// Pins keep their code in 8 bits.
-void shape_pad_code_set(int code) { pad_code = code & 0xFF; }
+// Pins keep their code in 8 bits, and 255 marks a free slot: other codes
+// are not taken.
+void shape_pad_code_set(int code) {
+  if (code >= 0 && code < kFreeSlot) pad_code = code;
+}
 uint32_t shape_pad_layers_get() { return pad_layers; }
 void shape_pad_layers_set(uint32_t mask) { pad_layers = mask; }
 

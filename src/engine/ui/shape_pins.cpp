@@ -58,7 +58,9 @@ int pin_crsh(int32_t x, int32_t y, int) {
 }
 
 void rotation_show() {
-  const int degrees = (shape_pad_angle + 32) / 64;
+  // Whole degrees, halves away from zero on both sides.
+  const int a = shape_pad_angle;
+  const int degrees = (a < 0 ? a - 32 : a + 32) / 64;
   stat_print_at(mv.status_col + 1, message_fmt(MSG_PIN_ROTATION, degrees).c_str());
 }
 

@@ -253,6 +253,22 @@ TEST_F(ShapePins, TheThousandthPinIsTheLast) {
   EXPECT_EQ(shape_work_pad_count, SHAPE_MAX_PINS);
 }
 
+TEST_F(ShapePins, PadCodesOfNewPads) {
+  struct code_case {
+    int set, kept;
+  };
+  // 255 marks a free slot, which the pick and the drawing pass over.
+  const code_case cases[] = {{SMD, SMD}, {0, 0}, {254, 254}, {255, 254}, {300, 254}, {-1, 254}};
+  for (const code_case& c : cases) {
+    SCOPED_TRACE(c.set);
+    shape_pad_code_set(c.set);
+    EXPECT_EQ(shape_pad_code_get(), c.kept);
+  }
+  shape_pin_defaults();
+  EXPECT_EQ(shape_pad_code_get(), 1);
+  EXPECT_EQ(shape_pad_layers_get(), 0xFFFFFFFFu);
+}
+
 TEST_F(ShapePins, IndexesOutsideThePinsChangeNothing) {
   ASSERT_EQ(shape_work_pin_add(pad(TH, 0, 0), "1"), 0);
   const std::string before = work_dump();
@@ -405,6 +421,15 @@ TEST_F(ShapePins, ASurfacePadTurnsOverTheBottomAndBack) {
   EXPECT_EQ(s.run([] { return shape_pin_move(&shape_work_pads[0]); }), 1);
   EXPECT_EQ(angles, (std::vector<int>{17280, 11520, 5760, -23040, -17280, -11520, -5760, 0}));
   EXPECT_EQ(placed, (std::vector<std::string>{"0/2", "0/1"}));
+  std::vector<std::string> status = ui.status_texts();
+  auto said = [&](const std::string& text) {
+    for (const std::string& t : status)
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  };
+  EXPECT_TRUE(said("Rotation 270 deg"));
+  EXPECT_TRUE(said("Rotation -90 deg"));
+  EXPECT_TRUE(said("Rotation -360 deg"));
   EXPECT_EQ(screen_check(ui), "");
 }
 
