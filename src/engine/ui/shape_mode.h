@@ -53,8 +53,9 @@ inline int shp_edit_delete() { return shape_delete_obj_cmd(); }
 // Places a row of pads (the Place pads command): without `fixed` it shows
 // message 52 with the pad number and the pad code and asks for the first
 // position; pitches in the unit steps of their letters ('I' mils, 'M'
-// hundredths of a millimetre, else design units). `name` is increased in
-// place. 0 when a pad was refused, else 1.
+// hundredths of a millimetre, else design units). `name` (a buffer of
+// SHAPE_PIN_NAME_MAX + 1 bytes) is increased in place. 0 when a pad was
+// refused, else 1.
 int shape_pads_place(int fixed, int32_t x, int32_t y, int step, char* name, int first, int last,
                      int32_t x_pitch, char x_unit, int32_t y_pitch, char y_unit, int number_part);
 inline int shape_pad_row_place(int fixed, int32_t x, int32_t y, int step, char* name, int first,

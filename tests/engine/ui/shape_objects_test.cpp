@@ -208,6 +208,16 @@ TEST_F(ShapeObjects, DeletingAPadOfATemporaryCopySaysSo) {
   }
   EXPECT_EQ(shape_work_pad_count, 0);
   EXPECT_EQ(shape_pin1_get(), -1);
+  EXPECT_EQ(work_dump(),
+            "shape \"WORK\" extent 0 0 0 0 points 5 pins 0 arcs 1 atts 0\n"
+            "name_text x 0 y 300 h 60 w 50 line 125 angle 0\n"
+            "alias_text x 0 y -300 h 60 w 50 line 100 angle 0\n"
+            "point 0 -200 -200 up\n"
+            "point 1 200 -200\n"
+            "point 2 200 200\n"
+            "point 3 -200 200\n"
+            "point 4 -200 -200\n"
+            "arc 0 centre 500 0 r 50 start 0 sweep 23040\n");
   EXPECT_EQ(screen_check(ui), "");
 }
 
@@ -287,7 +297,13 @@ TEST_F(ShapeObjects, EditMoveDragsAndTurnsTheNameText) {
       .click(-300, 400)  // placed again, the turn kept
       .key(KEY_ESC)      // the drag ends
       .key(KEY_ESC);     // the command ends
+  std::string want = work_dump();
+  const std::string old_line = "name_text x 0 y 300 h 60 w 50 line 125 angle 0\n";
+  ASSERT_NE(want.find(old_line), std::string::npos);
+  want.replace(want.find(old_line), old_line.size(),
+               "name_text x -300 y 400 h 60 w 50 line 125 angle 17280\n");
   EXPECT_EQ(s.run([] { return shape_move_cmd(); }), 1);
+  EXPECT_EQ(work_dump(), want);
   EXPECT_TRUE(s.shown(MSG_MOVE_PICK_OBJECT));
   EXPECT_TRUE(s.shown(MSG_NAME_TEXT_NEW_POSITION));
   EXPECT_EQ(text_dump(shape_work_name_text), "(-300,400) h 60 w 50 line 125 angle 17280");
