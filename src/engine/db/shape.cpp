@@ -283,6 +283,23 @@ int shape_work_pin_add(const shape_pin& pin, const char* name) {
   return shape_work_pin_append(pin, name);
 }
 
+int shape_work_pin_remove(int i) {
+  if (i < 0 || i >= shape_work_pad_count || !shape_work_pin_names) return -1;
+  char* name = shape_work_pin_names;
+  for (int k = 0; k < i; ++k) name += std::strlen(name) + 1;
+  const int len = static_cast<int>(std::strlen(name)) + 1;
+  char* const end = shape_work_pin_names + work_names_used;
+  std::memmove(name, name + len, static_cast<size_t>(end - (name + len)));
+  work_names_used -= len;
+  std::copy(shape_work_pads + i + 1, shape_work_pads + shape_work_pad_count, shape_work_pads + i);
+  shape_work_pad_count--;
+  if (shape_pin1 == i)
+    shape_pin1 = -1;
+  else if (shape_pin1 > i)
+    shape_pin1--;
+  return 0;
+}
+
 int shape_work_arc_add(const shape_arc& arc) {
   shape_work_alloc();
   if (shape_work_arc_count >= SHAPE_MAX_ARCS) return -1;

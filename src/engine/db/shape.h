@@ -140,6 +140,10 @@ int shape_work_pin_add(const shape_pin& pin, const char* name);
 // The same without the name check, the name cut to 19 characters (the reader,
 // whose names come bounded by their delimiters).
 int shape_work_pin_append(const shape_pin& pin, const char* name);
+// Removes work-area pin i with its name; the pins after it move down. The
+// reference pin becomes -1 when it was pin i and follows its pin when it was
+// after it. -1 when there is no pin i.
+int shape_work_pin_remove(int i);
 int shape_work_arc_add(const shape_arc& arc);
 // Adds or replaces the attribute of that keyword; the keyword is upper-cased.
 int shape_work_att_set(const char* key, const char* value);

@@ -34,6 +34,7 @@ extern char shp_edit_name[SHAPE_NAME_MAX + 1];
 // the layer mask of drilled pads (bit L - 1 for layer L).
 extern int shape_pad_angle;
 int shape_pad_code_get();
+// Codes outside 0..254 (255 marks a free pin slot) are not taken.
 void shape_pad_code_set(int code);
 uint32_t shape_pad_layers_get();
 void shape_pad_layers_set(uint32_t mask);

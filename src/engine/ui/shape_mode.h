@@ -53,8 +53,9 @@ inline int shp_edit_delete() { return shape_delete_obj_cmd(); }
 // Places a row of pads (the Place pads command): without `fixed` it shows
 // message 52 with the pad number and the pad code and asks for the first
 // position; pitches in the unit steps of their letters ('I' mils, 'M'
-// hundredths of a millimetre, else design units). `name` is increased in
-// place. 0 when a pad was refused, else 1.
+// hundredths of a millimetre, else design units). `name` (a buffer of
+// SHAPE_PIN_NAME_MAX + 1 bytes) is increased in place. 0 when a pad was
+// refused, else 1.
 int shape_pads_place(int fixed, int32_t x, int32_t y, int step, char* name, int first, int last,
                      int32_t x_pitch, char x_unit, int32_t y_pitch, char y_unit, int number_part);
 inline int shape_pad_row_place(int fixed, int32_t x, int32_t y, int step, char* name, int first,
@@ -72,3 +73,55 @@ int shape_vertex_move(int32_t x, int32_t y);
 int shape_vertex_delete(int32_t x, int32_t y);
 int shape_arc_move(shape_arc* arc, int32_t x, int32_t y);
 int shape_arc_delete(shape_arc* arc);
+
+// ---- Pins and texts of the edited shape ------------------------------------------------------
+struct shape_pin;
+
+// Places work-area pin `index` at (x, y) with the current pad settings: an
+// existing pin (index below the pin count) is moved and keeps its name; index
+// equal to the pin count adds a pin named `name` (raising the count), which
+// becomes the reference pin when there is none and `number_part` is "1".
+// Refused (0): index 1000 or more (error 26), another pin at (x, y)
+// (message 13 in the status line), a position outside the shape's
+// coordinate range (error 115), a name that is not a valid pin name (too
+// long: error 32). 1 when placed.
+int shape_pin_place(int32_t x, int32_t y, int index, const char* name, const char* number_part);
+// Edit Move of a pad: the pad follows the user's points until cancelled,
+// turned by the middle button (code 514). 1.
+int shape_pin_move(shape_pin* pin);
+// The middle button while a pad is moved: a quarter turn clockwise; surface
+// pads pass over to the other side after a full turn.
+int shape_pin_rotate_key(int code);
+// Edit Delete of a pad after question 1: 1 when deleted.
+int shape_pin_delete(shape_pin* pin);
+// Edit Change of a pad with the "Change pad settings" dialog: 1 when changed.
+int shape_pin_change(shape_pin* pin);
+// The cross that marks a pad (half size 20 x the view scale, at least 20, in
+// the "Mark color"); drawn in XOR, so a second call takes it off.
+void shape_pin_cross(const shape_pin* pin);
+
+// Edit Move of the name or alias text: the text follows the user's points
+// until cancelled, turned by -90 degrees with the middle button. 1.
+int shape_name_move();
+int shape_alias_move();
+// Edit Change of the name or alias text with the "Change text" dialog: 1
+// when confirmed.
+int shape_name_change();
+int shape_alias_change();
+// Draws the name (0) or alias (1) text in its silk colour (bottom for a
+// negative angle) in XOR, so a second call erases it.
+void shape_text_draw(int which);
+// The highlight of a text for the info dialog: its box in the "Mark color",
+// on (1) and off (0).
+void shape_text_mark(int which, int on);
+
+// The cursor of a pad or text drag: the straight rubber line from the anchor
+// and `fn` drawing at the cursor, with F7 to F10 bound to zoom keys that take
+// both off around the zoom and put them back at the anchor. shape_drag_end
+// removes them and binds again the keys bound before.
+void shape_drag_begin(int (*fn)(int32_t x, int32_t y, int mode), int32_t x, int32_t y);
+void shape_drag_anchor(int32_t x, int32_t y);
+void shape_drag_end();
+
+// Back to the state at program start (tests call it between cases).
+void shape_objects_reset();
