@@ -199,6 +199,7 @@ int shape_outline_tidy() {
       // stroke that starts where the one before ends and so continues it.
       erase_point(i);
       ++removed;
+      --i;  // the point before may now be a stroke of one point
       continue;
     }
     if (pen_up(p[i]) && (last || pen_up(p[i + 1]))) {
@@ -234,7 +235,9 @@ int shape_segment_add(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
+  if (x1 == x2 && y1 == y2) return 1;  // no segment
   if (shape_line_start(&x1, &y1) != 0) return 1;
+  if (x1 == x2 && y1 == y2) return 1;  // the start snapped onto the end
   int s = shape_line_first;
   if (s < 0) return 1;
   shape_vertex* p = shape_work_points;
