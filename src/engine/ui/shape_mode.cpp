@@ -74,6 +74,7 @@ int editor_visual_grid = 120;
 int editor_unit = -1;
 
 int saved_cursor_state = 0;
+int saved_rubber_colour = -1;
 bool cursor_hook_installed = false;
 // A shape is open (between shape_edit and shape_edit_finish).
 bool shape_open = false;
@@ -252,6 +253,8 @@ void shape_view_swap(int which) {
   view_window_compute();
   view_win = v.win.x1 == NO_POINT ? view_win : v.win;
   keys_reset();
+  if (saved_rubber_colour >= 0) rubber_color_set(saved_rubber_colour);
+  saved_rubber_colour = -1;
   v.in_force = false;
   design_repaint();
   crsh_show();
@@ -289,6 +292,13 @@ int shape_mode_enter() {
 
 int shape_mode_exit() {
   if (engine_mode == MODE_SHAPE) {
+    // Left without finishing the open shape: nothing is stored, and a
+    // temporary copy that nothing uses does not stay behind.
+    if (shape_open && shape_session.temp_copy) shape_free_unused(find_shape(shape_work_name));
+    if (cursor_hook_installed) {
+      crsh_set_cursor_hook(nullptr);
+      cursor_hook_installed = false;
+    }
     if (shape_session.opened) {
       edit_scope record;
       design_changed(SHAPE_EXIT_MASK);
@@ -337,8 +347,10 @@ int shape_edit(const char* name) {
   str_copy(shp_edit_name, name);
   if (shape_session.temp_copy)
     if (char* bang = std::strrchr(shp_edit_name, '!')) *bang = 0;
+  const bool swapped = !shape_view_in_force();
   shape_view_swap(1);
-  rubber_color_set(mark_color_get());
+  const int old_rubber = rubber_color_set(mark_color_get());
+  if (swapped) saved_rubber_colour = old_rubber;
   view_zoom_full();
   editor_redraw();
   cmd_finish_set(shape_editor_close);
@@ -346,6 +358,8 @@ int shape_edit(const char* name) {
 }
 
 int shape_edit_prompt() {
+  // A shape still open is finished before the next is chosen.
+  if (shape_open) shape_edit_finish();
   prompt_list_set(PROMPT_LIST_SHAPES);
   shape_session.temp_copy = shape_session.chosen_in_use = 0;
   shape_session.picked[0] = 0;
@@ -628,6 +642,7 @@ void shape_mode_reset() {
   editor_visual_grid = 120;
   editor_unit = -1;
   saved_cursor_state = 0;
+  saved_rubber_colour = -1;
   cursor_hook_installed = false;
   shape_open = false;
   move_cursor = nullptr;

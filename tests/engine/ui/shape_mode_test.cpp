@@ -570,6 +570,63 @@ TEST_F(ShapeMode, OutlineCommandsFromScripts) {
   EXPECT_EQ(find_shape("BOX")->vertex_count, 2);
 }
 
+// A command taking over while a changed copy is open finishes it (the
+// store question) and leaves the mode with the design's view back.
+TEST_F(ShapeMode, CommandTakingOverFinishesTheOpenShape) {
+  const redraw_fn board_redraw = redraw_callback();
+  command_session s(ui);
+  ASSERT_EQ(open_typed(s, "SOIC8"), 1);
+  ASSERT_EQ(shape_arc_add(0, 0, 30, 0, 5760), 0);
+  ui.yes();
+  EXPECT_EQ(s.run([] { return cmd_finish_call(); }), 1);
+  EXPECT_TRUE(s.shown(MSG_STORE_CHANGED_SHAPE));
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  EXPECT_EQ(redraw_callback(), board_redraw);
+  EXPECT_EQ(find_shape("SOIC8!0"), nullptr);
+  EXPECT_EQ(find_shape("SOIC8")->arc_count, 1);
+  EXPECT_EQ(shape_of("U3"), "SOIC8");
+  EXPECT_EQ(screen_check(ui), "");
+
+  // Leaving the mode straight away with a copy open drops the copy.
+  ASSERT_EQ(open_typed(s, "SOIC8"), 1);
+  ASSERT_NE(find_shape("SOIC8!0"), nullptr);
+  EXPECT_EQ(shape_mode_exit(), 1);
+  EXPECT_EQ(find_shape("SOIC8!0"), nullptr);
+  EXPECT_EQ(shape_of("U4"), "SOIC8");
+}
+
+// The board outline is edited as the shape "BOARD": storing it moves the
+// board's edge.
+TEST_F(ShapeMode, BoardOutlineThroughTheEditor) {
+  ASSERT_EQ(shape_mode_enter(), 1);
+  ASSERT_EQ(shape_edit("BOARD"), 1);
+  EXPECT_EQ(shape_session.temp_copy, 0);
+  command_session s(ui);
+  ui.click(3600, -2340).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_vertex_move(3838, -2340); }), 1);
+  ui.move(3300, 2100).key(key_f(8)).run([] {
+    EXPECT_EQ(crsh_count(), 1) << "back after the zoom";
+  });
+  ui.click(3600, 2400).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_vertex_move(3838, 2384); }), 1);
+  EXPECT_TRUE(s.shown(MSG_NEW_POSITION));
+  EXPECT_EQ(crsh_count(), 0);
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+  s.run([] { return shape_edit_finish(); });
+  EXPECT_EQ(shape_mode_exit(), 1);
+  const shape_rec* board = find_shape("BOARD");
+  ASSERT_NE(board, nullptr);
+  EXPECT_EQ(shape_vertices(board)[1].x, 3600);
+  EXPECT_EQ(shape_vertices(board)[2].y, 2400);
+  // The board's edge follows the shape's extent, which a shape stored in
+  // the editor takes with 10 units all round.
+  EXPECT_EQ(board_max.x, 3610);
+  EXPECT_EQ(board_max.y, 2410);
+  EXPECT_EQ(edit_depth(), 0);
+  EXPECT_TRUE(no_borrowed_bit_left());
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 // A shape made in the editor, written to a text library and read back, is
 // the same shape.
 TEST_F(ShapeMode, EditorShapeThroughATextLibrary) {
