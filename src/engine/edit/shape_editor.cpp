@@ -252,7 +252,7 @@ int shape_segment_add(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     shape_outline_tidy();
     shape_edit_modified = 1;
     shape_line_cur = shape_line_first = -1;
-    shape_draw_all(nullptr, 1);
+    shape_view_refresh();
     return 0;
   }
   if (s != shape_work_point_count - 1) {
@@ -272,7 +272,7 @@ int shape_segment_add(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   }
   shape_line_cur = shape_line_first = i;
   shape_edit_modified = 1;
-  shape_draw_all(nullptr, 1);
+  shape_view_refresh();
   return 0;
 }
 
@@ -297,7 +297,7 @@ int shape_arc_add(int32_t cx, int32_t cy, int32_t r, int32_t start, int32_t swee
   a.sweep = static_cast<int16_t>(sweep);
   shape_work_arcs[shape_work_arc_count++] = a;
   shape_edit_modified = 1;
-  shape_draw_all(nullptr, 1);
+  shape_view_refresh();
   return 0;
 }
 

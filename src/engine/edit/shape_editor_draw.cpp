@@ -18,8 +18,10 @@
 #include "engine/disp/draw.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/edit/shape_editor_ops.h"
+#include "host/backend.h"
 #include "host/crsh.h"
 #include "host/drw.h"
+#include "host/evq.h"
 #include "host/gfx.h"
 #include "host/pump.h"
 #include "host/raster.h"
@@ -159,6 +161,12 @@ void shape_draw_all(const char* name_text, int clear) {
 }
 
 void shape_view_redraw_rect(int, int, int, int) { shape_draw_all(nullptr, 1); }
+
+void shape_view_refresh() {
+  if (!shape_edit_active || redraw_callback() != &shape_view_redraw_rect) return;
+  if (host_view().view_painting()) return;
+  shape_draw_all(nullptr, 1);
+}
 
 void shape_pad_erase(shape_pin* pad) {
   skipped_pad = pad;

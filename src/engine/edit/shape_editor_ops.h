@@ -132,3 +132,6 @@ void shape_pin_label_draw(int pin, int mode);
 // The view's redraw entry while the editor runs (the pixel rectangle is not
 // used: the whole view is drawn).
 void shape_view_redraw_rect(int x0, int y0, int x1, int y1);
+// The editor's view drawn again at once, when it is the view shown and no
+// paint of the view is running.
+void shape_view_refresh();

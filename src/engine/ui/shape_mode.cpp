@@ -95,11 +95,7 @@ bool yes(message_id<> question, int default_answer) {
 int32_t even(int32_t v) { return v & ~SHAPE_PEN_UP; }
 
 // The editor's view drawn again at once (outside a paint of the view).
-void editor_redraw() {
-  if (!shape_view_in_force()) return;
-  if (host_view().view_painting()) return;
-  shape_draw_all(nullptr, 1);
-}
+void editor_redraw() { shape_view_refresh(); }
 
 // The design's view drawn into the view's surface as its paint handler draws
 // it, so that what is shown after leaving the editor is the design.

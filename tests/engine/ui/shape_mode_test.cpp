@@ -627,6 +627,68 @@ TEST_F(ShapeMode, BoardOutlineThroughTheEditor) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+// A shipped shape opened from the library, drawn on (lines, an arc, a
+// point moved and one deleted, the origin moved), stored under a new name,
+// placed twice with nets, then changed again: both components follow, their
+// pins in place with their nets.
+TEST_F(ShapeMode, LibraryShapeStoredUnderANewNamePlacedAndChanged) {
+  lib_slot_set(0, "");
+  lib_folder = source_path("resources/shapes");
+  ASSERT_EQ(lib_slot_set(0, "ZUROZATX.LIB"), 0);
+  ASSERT_EQ(find_shape("SOIC14"), nullptr);
+  command_session s(ui);
+  ASSERT_EQ(open_typed(s, "soic14"), 1);
+  ASSERT_NE(find_shape("SOIC14"), nullptr) << "loaded from the library";
+  EXPECT_EQ(shape_session.temp_copy, 0) << "no component uses it";
+  const int pins = shape_work_pad_count;
+  EXPECT_GT(pins, 0);
+  routing_angle_set(2);
+  ui.click(-600, 600).click(600, 600).click(600, 900).key(KEY_ESC).key(KEY_ESC);
+  s.run([] { return shape_line_cmd(); });
+  ui.click(0, 600).click(0, 900).click(300, 900).key(KEY_ESC).key(KEY_ESC);
+  s.run([] { return shape_arc_cmd(); });
+  ui.click(600, 1200).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_vertex_move(600, 900); }), 1);
+  ui.yes();
+  EXPECT_EQ(s.run([] { return shape_vertex_delete(600, 1200); }), 1);
+  ui.click(30, 60);
+  s.run([] { return shape_origin_set(); });
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+  // The new name, as the editor's attribute dialog sets it.
+  ASSERT_EQ(shape_work_name_set("MYSOIC"), 0);
+  s.run([] { return shape_edit_finish(); });
+  EXPECT_TRUE(s.messages().empty()) << "a shape of its own: stored without a question";
+  const shape_rec* mine = find_shape("MYSOIC");
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(mine->pin_count, pins);
+  EXPECT_EQ(mine->arc_count, find_shape("SOIC14")->arc_count + 1);
+  EXPECT_EQ(shape_vertices(mine)[mine->vertex_count - 1].x, 600 - 30) << "the origin moved";
+  const int mine_points = mine->vertex_count;
+  EXPECT_EQ(shape_mode_exit(), 1);
+  EXPECT_EQ(screen_check(ui), "");
+
+  b.component("U7", "MYSOIC", -1200, -1200).component("U8", "MYSOIC", 1800, -1200, 5760);
+  b.pin_net("U7", 0, 0).pin_net("U8", 0, 0).pin_net("U7", 3, 1).pin_net("U8", 5, 1);
+  const std::vector<pin_at> u7 = pins_of("U7"), u8 = pins_of("U8");
+  ASSERT_EQ(open_typed(s, "MYSOIC"), 1);
+  EXPECT_STREQ(shape_work_name, "MYSOIC!0");
+  ui.click(-300, 0).click(300, 0).key(KEY_ESC).key(KEY_ESC);
+  s.run([] { return shape_line_cmd(); });
+  ui.click(-60, 30);
+  s.run([] { return shape_origin_set(); });
+  ui.yes();
+  s.run([] { return shape_edit_finish(); });
+  EXPECT_EQ(shape_of("U7"), "MYSOIC");
+  EXPECT_EQ(shape_of("U8"), "MYSOIC");
+  EXPECT_EQ(find_shape("MYSOIC!0"), nullptr);
+  EXPECT_EQ(find_shape("MYSOIC")->vertex_count, mine_points + 2);
+  EXPECT_EQ(pins_of("U7"), u7);
+  EXPECT_EQ(pins_of("U8"), u8) << "turned a quarter: the origin offset turns with it";
+  EXPECT_EQ(shape_mode_exit(), 1);
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
 // A shape made in the editor, written to a text library and read back, is
 // the same shape.
 TEST_F(ShapeMode, EditorShapeThroughATextLibrary) {
