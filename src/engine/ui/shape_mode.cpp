@@ -632,6 +632,18 @@ int shape_arc_delete(shape_arc* arc) {
   return 1;
 }
 
+namespace {
+void list_shapes(void (*fn)(const char* name, bool in_use, void* context), void* context) {
+  for (const shape_rec* s = shape_list; s; s = s->next) fn(s->name, shape_in_use(s) != 0, context);
+}
+}  // namespace
+
+void shape_mode_connect() {
+  prompt_services p = prompt_services_get();
+  p.for_each_shape = list_shapes;
+  prompt_services_set(p);
+}
+
 void shape_mode_reset() {
   saved_view = saved_view_rec{};
   editor_grid = 30;

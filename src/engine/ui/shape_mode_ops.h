@@ -32,6 +32,10 @@ int shape_rubber_input(int32_t x, int32_t y, int kind);
 // command taking over leaves the design's view restored. Returns 1.
 int shape_editor_close();
 
+// Start-up: the edit bar's shape lists (every shape, or those no component
+// uses) come from the shapes in memory.
+void shape_mode_connect();
+
 // Back to the state at program start (tests): the mode's state, the editor's
 // view settings and the saved view.
 void shape_mode_reset();

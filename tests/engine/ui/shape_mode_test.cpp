@@ -493,9 +493,24 @@ TEST_F(ShapeMode, DeletingShapes) {
   }
   EXPECT_NE(find_shape("DIP14"), nullptr);
   EXPECT_NE(find_shape("BOARD"), nullptr);
+  shape_store("SPARE");
   command_session s(ui);
+  ui.run([&] {
+    EXPECT_EQ(ui.edit_bar_list(), std::vector<std::string>{"SPARE"})
+        << "shapes in use and the board outline are not offered";
+  });
   ui.key(KEY_ESC);
   EXPECT_EQ(s.run([] { return shape_delete_cmd(); }), 0) << "cancelled";
+  EXPECT_NE(find_shape("SPARE"), nullptr);
+
+  // Shapes Edit offers every shape but the board outline.
+  ASSERT_EQ(shape_mode_enter(), 1);
+  ui.run([&] {
+    EXPECT_EQ(ui.edit_bar_list(), (std::vector<std::string>{"DIP14", "SOIC8", "SPARE"}));
+  });
+  ui.key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_edit_prompt(); }), 0);
+  EXPECT_EQ(shape_mode_exit(), 1);
 }
 
 // The outline commands from scripts: lines continue at a point within half
