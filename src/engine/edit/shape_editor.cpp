@@ -407,6 +407,9 @@ int shape_settle_all(const char* source, const char* temp, int32_t dx, int32_t d
     return -1;
   }
   if (src) shp_free(src);
+  // The work area holds the copy; it is stored under the source's name and
+  // from now on is that shape (its extent counts that name's text).
+  str_copy(shape_work_name, source);
   shape_rec* stored = shape_store(source);
   if (shape_users_move(tmp, stored, 0, 0) == 0) shape_free_unused(tmp);
   edit_commit();

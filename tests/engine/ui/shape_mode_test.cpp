@@ -102,6 +102,7 @@ class ShapeMode : public ::testing::Test {
  protected:
   void SetUp() override {
     engine_start();
+    grid_size = 60;  // the board of a new design is snapped to it
     design_new();
     b = check_tech();
     grid_size = 20;
@@ -334,6 +335,19 @@ TEST_F(ShapeMode, PickedComponentAloneTakesTheCopy) {
   EXPECT_EQ(pins_of("U3"), u3) << "pins in place, nets kept";
   EXPECT_EQ(shape_mode_exit(), 1);
   EXPECT_EQ(screen_check(ui), "");
+
+  // The same as storing the copy and giving it to U3 on a fresh design.
+  const std::string edited = dump_design();
+  TearDown();
+  SetUp();
+  shape_work_load(find_shape("SOIC8"));
+  shape_work_arc_add({0, 0, 60, 0, 23040});
+  ASSERT_EQ(shape_work_name_set("SOIC8!0"), 0);
+  shape_edit_active = 1;
+  shape_store("SOIC8!0");
+  shape_edit_active = 0;
+  ASSERT_EQ(cmp_change_shape(cmp_by_name("U3"), find_shape("SOIC8!0"), 0, 0), 0);
+  EXPECT_EQ(dump_design(), edited);
 }
 
 // Leaving without a change frees the copy and stores nothing; No to the
@@ -583,6 +597,18 @@ TEST_F(ShapeMode, OutlineCommandsFromScripts) {
   EXPECT_EQ(screen_check(ui), "");
   ASSERT_NE(find_shape("BOX"), nullptr);
   EXPECT_EQ(find_shape("BOX")->vertex_count, 2);
+
+  // The same as a new shape with that outline stored on a fresh design.
+  const std::string edited = dump_design();
+  TearDown();
+  SetUp();
+  shape_work_new("BOX");
+  shape_work_point_add(0, 0, true);
+  shape_work_point_add(360, 30, false);
+  shape_edit_active = 1;
+  shape_store("BOX");
+  shape_edit_active = 0;
+  EXPECT_EQ(dump_design(), edited);
 }
 
 // A command taking over while a changed copy is open finishes it (the
