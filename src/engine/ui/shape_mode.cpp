@@ -353,41 +353,11 @@ int shape_edit(const char* name) {
   return 1;
 }
 
-int shape_edit_prompt() {
-  // A shape still open is finished before the next is chosen.
-  if (shape_open) shape_edit_finish();
-  prompt_list_set(PROMPT_LIST_SHAPES);
-  shape_session.temp_copy = shape_session.chosen_in_use = 0;
-  shape_session.picked[0] = 0;
-  char name[SHAPE_NAME_MAX + 1] = "";
-  const int r =
-      get_text(MSG_SHAPE_TO_EDIT, prompt_text{name, text_start::empty}, SHAPE_NAME_MAX, 1);
-  if (r == 1) {
-    status_clear();
-    return 0;
-  }
-  if (r == 513) {
-    int x = 0, y = 0;
-    cursor_pos_get(&x, &y);
-    const cmp_rec* c = cmp_nearest(x, y);
-    if (!c || !c->shape) return 0;
-    str_copy(shape_session.picked, c->name);
-    str_copy(name, c->shape->name);
-    shape_session.temp_copy = 1;
-  } else {
-    name_normalize(name);
-    if (!name[0]) return 0;
-    if (!shape_name_valid(name)) {
-      show_error_text((std::string("Not a valid shape name: ") + name).c_str(), error_report::box);
-      return 0;
-    }
-    if (const shape_rec* s = find_shape(name)) {
-      if (cmp_by_shape(name)) shape_session.temp_copy = shape_session.chosen_in_use = 1;
-      (void)s;
-    } else {
-      shp_find_or_load(name);
-    }
-  }
+namespace {
+
+// Opens the chosen shape (steps after the choice): a temporary copy is made
+// and stored when the flags ask for one. 1 opened, 0 refused.
+int open_chosen(const char* name) {
   str_copy(shape_session.source, name);
   std::string open_name = name;
   if (shape_session.temp_copy) {
@@ -405,6 +375,65 @@ int shape_edit_prompt() {
   shape_edit(open_name.c_str());
   status_clear();
   return 1;
+}
+
+// A shape chosen by its name: loaded from the libraries when not in memory,
+// edited as a copy when components use it. 1 opened, 0 refused.
+int open_named(const char* typed) {
+  char name[SHAPE_NAME_MAX + 1];
+  str_copy(name, typed);
+  name_normalize(name);
+  if (!name[0]) return 0;
+  if (!shape_name_valid(name)) {
+    show_error_text((std::string("Not a valid shape name: ") + name).c_str(), error_report::box);
+    return 0;
+  }
+  if (find_shape(name)) {
+    if (cmp_by_shape(name)) shape_session.temp_copy = shape_session.chosen_in_use = 1;
+  } else {
+    shp_find_or_load(name);
+  }
+  return open_chosen(name);
+}
+
+void flags_clear() {
+  shape_session.temp_copy = shape_session.chosen_in_use = 0;
+  shape_session.picked[0] = 0;
+}
+
+// The libraries' "edit this shape" (shp_edit_by_name): the editor opens on
+// it as Shapes Edit with its name typed would.
+void edit_load_hook(shape_rec* shape) {
+  if (!shape || shape_mode_enter() == 0) return;
+  if (shape_open) shape_edit_finish();
+  flags_clear();
+  const std::string name = shape->name;
+  open_named(name.c_str());
+}
+
+}  // namespace
+
+int shape_edit_prompt() {
+  // A shape still open is finished before the next is chosen.
+  if (shape_open) shape_edit_finish();
+  prompt_list_set(PROMPT_LIST_SHAPES);
+  flags_clear();
+  char name[SHAPE_NAME_MAX + 1] = "";
+  const int r =
+      get_text(MSG_SHAPE_TO_EDIT, prompt_text{name, text_start::empty}, SHAPE_NAME_MAX, 1);
+  if (r == 1) {
+    status_clear();
+    return 0;
+  }
+  if (r != 513) return open_named(name);
+  int x = 0, y = 0;
+  cursor_pos_get(&x, &y);
+  const cmp_rec* c = cmp_nearest(x, y);
+  if (!c || !c->shape) return 0;
+  str_copy(shape_session.picked, c->name);
+  str_copy(name, c->shape->name);
+  shape_session.temp_copy = 1;
+  return open_chosen(name);
 }
 
 int shape_edit_finish() {
@@ -642,6 +671,9 @@ void shape_mode_connect() {
   prompt_services p = prompt_services_get();
   p.for_each_shape = list_shapes;
   prompt_services_set(p);
+  shplib_hooks h;
+  h.edit_load = edit_load_hook;
+  shplib_hooks_set(h);
 }
 
 void shape_mode_reset() {

@@ -33,7 +33,8 @@ int shape_rubber_input(int32_t x, int32_t y, int kind);
 int shape_editor_close();
 
 // Start-up: the edit bar's shape lists (every shape, or those no component
-// uses) come from the shapes in memory.
+// uses) come from the shapes in memory, and the libraries' "edit this
+// shape" opens the editor as Shapes Edit with the name typed does.
 void shape_mode_connect();
 
 // Back to the state at program start (tests): the mode's state, the editor's

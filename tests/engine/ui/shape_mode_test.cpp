@@ -730,6 +730,20 @@ TEST_F(ShapeMode, LibraryShapeStoredUnderANewNamePlacedAndChanged) {
   EXPECT_TRUE(no_borrowed_bit_left());
 }
 
+// The libraries' "edit this shape" opens the editor as Shapes Edit with the
+// name typed does: a shape in use is edited as a copy.
+TEST_F(ShapeMode, LibraryEditOpensTheEditor) {
+  EXPECT_EQ(shp_edit_by_name("dip14"), 0);
+  EXPECT_EQ(engine_mode, MODE_SHAPE);
+  EXPECT_STREQ(shape_work_name, "DIP14!0");
+  EXPECT_EQ(shape_session.chosen_in_use, 1);
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+  EXPECT_EQ(cmd_finish_call(), 1);
+  EXPECT_EQ(find_shape("DIP14!0"), nullptr);
+  EXPECT_EQ(dump_design(), before);
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 // A shape made in the editor, written to a text library and read back, is
 // the same shape.
 TEST_F(ShapeMode, EditorShapeThroughATextLibrary) {
