@@ -301,7 +301,7 @@ TEST_F(ShapeOutline, FullOutlineStopsTheLine) {
 }
 
 // Seeded random edit scripts on a small grid (so that segments meet and
-// retrace each other): after every step and the tidying the Part's commands
+// retrace each other): after every step and the tidying the editor's commands
 // run, the outline is tidy, tidying again changes nothing, and tidying never
 // changes the drawn segments.
 TEST_F(ShapeOutline, RandomEditScriptsStayTidy) {
