@@ -45,6 +45,7 @@
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
+#include "engine/ui/shape_mode_ops.h"
 #include "host/backlog.h"
 #include "host/drw.h"
 #include "host/errors.h"
@@ -204,6 +205,7 @@ const life_step connect_steps[] = {
     {"disp_connect", disp_connect},
     {"check_draw_connect", check_draw_connect},
     {"component_mode_connect", component_mode_connect},
+    {"shape_mode_connect", shape_mode_connect},
     {"design_life_register", design_life_register},
     {"design_io_register", ddf_io_register},
     {"dialog_services_register", dialog_services_register},
