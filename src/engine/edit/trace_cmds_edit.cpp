@@ -34,8 +34,8 @@ int trc_delete_object(const trc_handle* object, int stub_kind) {
   trc_record_free(&h);
   // Erasing took pixels off whatever lay under the object.
   area_touch_up(ex1, ey1, ex2, ey2);
-  const bool stubbed = stub_kind == TRC_HOR || stub_kind == TRC_VER || stub_kind == TRC_D45 ||
-                       stub_kind == TRC_D135;
+  const bool stubbed =
+      stub_kind == TRC_HOR || stub_kind == TRC_VER || stub_kind == TRC_D45 || stub_kind == TRC_D135;
   if (straight && stubbed) trc_stub_cleanup(x1, y1, x2, y2, layer, net, code, stub_kind);
   design_changed(OBJ_TRC);
   gfx_flush();
@@ -55,15 +55,22 @@ int via_shift_change(pad_handle* via, int code) {
   const int32_t x = via->x - odx + dx, y = via->y - ody + dy;
   if (x == via->x && y == via->y) return -1;
   edit_scope record;
-  pad_handle lifted;
-  pad_handle_copy(&lifted, via);
-  if (!pad_remove(&lifted)) return 0;
-  const pad_rec* p = lifted.pad;
-  const bool clear = !pad_exists_at(x, y) &&
-                     drc_check_via(x, y, p->net, p->code, p->rot, p->mask, p->via_type, 0) != 0;
-  // Back in on every path, before anything else looks at the store.
-  const bool back = pad_reinsert(&lifted) != 0;
-  if (!back || !clear) return 0;  // the record rolls back
+  bool clear = false;
+  {
+    // The check with the via lifted out of the store (it would stand in its
+    // own way), in a nested level that is undone at once: the via is back
+    // on every path, and a refusal leaves nothing to undo or redraw.
+    edit_scope trial;
+    pad_handle lifted;
+    pad_handle_copy(&lifted, via);
+    if (pad_remove(&lifted)) {
+      const pad_rec* p = lifted.pad;
+      clear = !pad_exists_at(x, y) &&
+              drc_check_via(x, y, p->net, p->code, p->rot, p->mask, p->via_type, 0) != 0;
+    }
+    trial.rollback();
+  }
+  if (!clear) return 0;
   const int32_t ox = via->x, oy = via->y;
   pad_erase(via);
   if (!pad_move(via, x, y)) {

@@ -3,8 +3,9 @@
 // Traces Delete (one object chosen by two points, with its stubs), Traces
 // Layer push and the Object status command.
 //
-// Every change goes through engine/edit, one edit record per step: a step
-// the lower layers refuse leaves the design as it was.
+// Every change goes through engine/edit, whose services each run in one
+// edit record (one per accepted step): a step the lower layers refuse leaves
+// the design as it was, and its rollback redraws what it had drawn.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -211,10 +212,9 @@ int seg_drag_loop(int32_t x0, int32_t y0) {
   while (get_point(MSG_NONE, &x, &y) != POINT_CANCEL) {
     const int shown = crsh_hide();
     bool go_on = true;
-    edit_scope step;
+    // The drag is one edit record of its own (marking the design changed
+    // when it commits, redrawing when it rolls back).
     if (trc_drag(x0, y0, x, y, cur_layer)) {
-      design_changed(OBJ_TRC);
-      step.commit();
       copper_touched = 1;
       trc_handle* t = trc_find_near(x, y, near_radius(), cur_layer, kPickKinds);
       if (t) {
@@ -226,7 +226,6 @@ int seg_drag_loop(int32_t x0, int32_t y0) {
       }
       trc_handle_free(t);
     } else {
-      step.rollback();
       stat_clear_row(1);
       show_error_status(ERR_POSITION_TAKEN);
     }
@@ -245,15 +244,12 @@ int via_move_loop(pad_handle* via, int layer) {
   int32_t x = via->x, y = via->y;
   while (via_stored(via, rec) && get_point(MSG_NONE, &x, &y) != POINT_CANCEL) {
     const int shown = crsh_hide();
-    edit_scope step;
+    // The drag is one edit record of its own; a via merged into another
+    // one leaves the store, which ends the loop.
     if (via_drag(via, x, y)) {
-      const bool stored = via_stored(via, rec);
-      design_changed(OBJ_PAD);
-      step.commit();
       copper_touched = 1;
-      if (stored) crsh_set_anchor(x, y);
+      if (via_stored(via, rec)) crsh_set_anchor(x, y);
     } else {
-      step.rollback();
       show_error_status(ERR_POSITION_TAKEN);
     }
     if (shown) crsh_show();
@@ -352,12 +348,10 @@ int trace_layer_push() {
     } else {
       wait_cursor_begin();
       const int shown = crsh_hide();
-      edit_scope step;
+      // The push is one edit record of its own.
       if (trc_layer_push(x, y, cur_layer)) {
-        step.commit();
         copper_touched = 1;
       } else {
-        step.rollback();
         show_error_status(ERR_POSITION_TAKEN);
       }
       if (shown) crsh_show();
