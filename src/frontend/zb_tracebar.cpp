@@ -236,12 +236,13 @@ void list_fill(QComboBox* combo, const std::vector<list_entry>& entries) {
   for (const list_entry& e : entries) combo->addItem(e.text, e.data);
 }
 
-// The defined trace codes: "c: <code>, w: <width>".
+// The defined trace codes: "c: <code>, w: <width>". A code the technology
+// leaves undefined has no width (0, or -1 without tables).
 std::vector<list_entry> trace_code_entries() {
   std::vector<list_entry> out;
   for (int code = 0; code < TRC_CODES; ++code) {
     const int32_t w = trc_code_width(code);
-    if (w == -1) continue;
+    if (w <= 0) continue;
     char text[64];
     std::snprintf(text, sizeof text, "c: %2d, w: %8.8s", code, coord_text(w).c_str());
     out.push_back({qt_from_latin1(text), code});
