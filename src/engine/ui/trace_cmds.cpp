@@ -240,7 +240,14 @@ int via_move_loop(pad_handle* via, int layer) {
   if (!via || !via->pad) return 1;
   const pad_rec* rec = via->pad;
   moving_via = via;
-  const keypre_handler previous = key_bind(KEY_CTRL_F5, via_move_shift_key);
+  // Ctrl+F5 and the remembered via are put back however the loop is left.
+  struct shift_key_frame {
+    keypre_handler previous = key_bind(KEY_CTRL_F5, via_move_shift_key);
+    ~shift_key_frame() {
+      key_bind(KEY_CTRL_F5, previous);
+      moving_via = nullptr;
+    }
+  } frame;
   int32_t x = via->x, y = via->y;
   while (via_stored(via, rec) && get_point(MSG_NONE, &x, &y) != POINT_CANCEL) {
     const int shown = crsh_hide();
@@ -254,8 +261,6 @@ int via_move_loop(pad_handle* via, int layer) {
     }
     if (shown) crsh_show();
   }
-  key_bind(KEY_CTRL_F5, previous);
-  moving_via = nullptr;
   crsh_remove_all();
   return 1;
 }
