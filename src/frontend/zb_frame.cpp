@@ -192,7 +192,10 @@ CMainFrame::CMainFrame(QWidget* parent)
   SetInitDialogBars([this] { trace_content_->OnInitDialogBar(); });
   panes_.SetTraceBar({[this] { return trace_bar_->isVisible(); },
                       [this] { trace_content_->UpdateViaShift(); },
-                      [this] { trace_content_->UpdateDrawModes(); },
+                      [this] {
+                        trace_content_->UpdateDrawModes();
+                        trace_content_->SelectCurrentLayer();
+                      },
                       [this](bool refill) { trace_content_->UpdateTraceCodes(refill); },
                       [this](bool refill) { trace_content_->UpdateViaCodes(refill); },
                       [this] { trace_content_->UpdateLayers(); }});

@@ -213,6 +213,11 @@ void CTraceBar::UpdateLayers() {
   layer_->setCurrentIndex(layer_->findData(static_cast<int>(cur_layer)));
 }
 
+void CTraceBar::SelectCurrentLayer() {
+  const int index = layer_->findData(static_cast<int>(cur_layer));
+  if (index != layer_->currentIndex()) layer_->setCurrentIndex(index);
+}
+
 namespace {
 
 // One entry of a list: its text and its item data.

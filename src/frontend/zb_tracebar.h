@@ -66,6 +66,9 @@ class CTraceBar : public QWidget {
   // ---- Refreshes ----
   void UpdateDrawModes();
   void UpdateLayers();
+  // Selects the current layer's entry when another one is selected (the
+  // current layer changed while the two active layers stayed).
+  void SelectCurrentLayer();
   // refill: the list is built again (a change of the unit); a list that no
   // longer matches the technology is built again anyway. Otherwise only a
   // changed trace code or via code is selected.

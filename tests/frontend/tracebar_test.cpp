@@ -245,6 +245,14 @@ TEST_F(TraceBarTest, TheLayerListSwapsTheCurrentLayerOrHandsTheSwitchToTheComman
   // The entry of the current layer chosen again: nothing.
   emit l->activated(1);
   EXPECT_EQ(cur_layer, 2);
+  // The current layer changed by the engine: the selection follows, and
+  // stays when nothing changed.
+  cur_layer = 1;
+  bar.SelectCurrentLayer();
+  EXPECT_EQ(l->currentIndex(), 0);
+  cur_layer = 2;
+  bar.SelectCurrentLayer();
+  EXPECT_EQ(l->currentIndex(), 1);
   // A running command bound the middle button to its layer switch: the key
   // goes to it and the layer is left to the command.
   const keypre_handler before = keypre_bind(KEY_MBUTTON, layer_switch);
