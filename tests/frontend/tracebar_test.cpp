@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDockWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "engine/db/units.h"
 #include "engine/engine_life.h"
 #include "engine/ui/point_input.h"
+#include "frontend/zb_frame.h"
 #include "frontend/zb_tracebar.h"
 #include "host/evq.h"
 #include "host/keypre.h"
@@ -265,6 +267,37 @@ TEST_F(TraceBarTest, TheLayerListSwapsTheCurrentLayerOrHandsTheSwitchToTheComman
   EXPECT_EQ(ev.value, KEY_MBUTTON);
   EXPECT_EQ(keypre_bind(KEY_MBUTTON, before), &layer_switch) << "the binding stays";
   evq_drop();
+}
+
+}  // namespace
+
+namespace {
+
+// The frame's Trace dock holds the bar, and the status update after an
+// engine action refreshes it while it is shown.
+TEST_F(TraceBarTest, TheFramesStatusUpdateRefreshesTheBar) {
+  CMainFrame frame;
+  frame.resize(800, 600);
+  frame.show();
+  ASSERT_EQ(frame.TraceBar()->widget(), frame.TraceBarContent());
+  define_codes({{0, 20}, {1, 40}, {3, 80}});
+  frame.InitDialogBars();
+  CTraceBar* bar = frame.TraceBarContent();
+  EXPECT_EQ(bar->WidthCombo()->count(), 3);
+  // The engine changes the trace code, the shift and the layer: one status
+  // update shows them.
+  route_trc_code_set(3);
+  via_shift_set(1);
+  cur_layer = 2;
+  frame.UpdateStatusBar();
+  EXPECT_EQ(bar->WidthCombo()->currentData().toInt(), 3);
+  EXPECT_EQ(bar->ViaShiftButton()->State(), 1);
+  EXPECT_EQ(bar->LayerCombo()->currentData().toInt(), 2);
+  // Hidden, the bar is left alone.
+  frame.TraceBar()->hide();
+  route_trc_code_set(0);
+  frame.UpdateStatusBar();
+  EXPECT_EQ(bar->WidthCombo()->currentData().toInt(), 3);
 }
 
 }  // namespace
