@@ -204,6 +204,7 @@ TEST_F(TraceCmds, MoveRefusalsLeaveTheDesignAsItWas) {
   b.net(2).seg(0, 120, 600, 120).seg(-300, -300, -300, 300);
   b.net(2).arc(0, 600, 120, 0, 90 * 64);
   b.net(3).vec(600, 600, 780, 700);
+  b.net(4).pad(300, 180, fake_cmp(0), 0, TH);
   ui.paint();
   struct row {
     const char* what;
@@ -214,9 +215,9 @@ TEST_F(TraceCmds, MoveRefusalsLeaveTheDesignAsItWas) {
       {"nothing under the point", {{900, -600}}, ERR_NO_SEGMENT_HERE.number},
       {"an any-angle segment", {{690, 650}}, ERR_ANY_ANGLE_DRAG.number},
       {"an arc", {{85, 685}}, ERR_ARC_DRAG.number},
-      // Net 1 dragged onto net 2 at y = 120 with nothing to push it to: the
-      // line at x = -300 pins it... the drag is refused, error 13.
-      {"a drag the lower layers refuse", {{300, 0}, {-300, 0}}, ERR_POSITION_TAKEN.number},
+      // Net 1 dragged onto net 2 at y = 120: net 2 would be pushed onto the
+      // pad of net 4 at (300, 180), so the drag is refused with error 13.
+      {"a push blocked by a pad", {{300, 0}, {300, 120}}, ERR_POSITION_TAKEN.number},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
