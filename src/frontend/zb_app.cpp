@@ -40,12 +40,14 @@ CZbwinApp* the_app = nullptr;
 void load_settings_from_store() {
   if (CZbwinApp* app = zb_app()) app->LoadFrameSettings();
 }
-void init_dialog_bars_not_built_yet() {}
+void init_dialog_bars_of_frame() {
+  if (CMainFrame* f = zb_main_frame()) f->InitDialogBars();
+}
 void build_layer_menu_of_frame() {
   if (CMainFrame* f = zb_main_frame()) f->BuildLayerMenu();
 }
 void about_box_of_frame() { about_box_show(zb_main_frame()); }
-const zb_shell_steps kDefaultSteps{load_settings_from_store, init_dialog_bars_not_built_yet,
+const zb_shell_steps kDefaultSteps{load_settings_from_store, init_dialog_bars_of_frame,
                                    build_layer_menu_of_frame, about_box_of_frame};
 zb_shell_steps steps = kDefaultSteps;
 

@@ -184,6 +184,21 @@ CMainFrame::CMainFrame(QWidget* parent)
     addDockWidget(Qt::LeftDockWidgetArea, d);
   }
   splitDockWidget(viewer_bar_, trace_bar_, Qt::Vertical);
+  // The trace bar: filled once after start-up, refreshed by the status
+  // update after each engine action while it is shown.
+  delete trace_bar_->widget();
+  trace_content_ = new CTraceBar(trace_bar_);
+  trace_bar_->setWidget(trace_content_);
+  SetInitDialogBars([this] { trace_content_->OnInitDialogBar(); });
+  panes_.SetTraceBar({[this] { return trace_bar_->isVisible(); },
+                      [this] { trace_content_->UpdateViaShift(); },
+                      [this] {
+                        trace_content_->UpdateDrawModes();
+                        trace_content_->SelectCurrentLayer();
+                      },
+                      [this](bool refill) { trace_content_->UpdateTraceCodes(refill); },
+                      [this](bool refill) { trace_content_->UpdateViaCodes(refill); },
+                      [this] { trace_content_->UpdateLayers(); }});
   // Status bar: 14 panes.
   for (int i = 0; i < 13; ++i) {
     Status()->SetPaneTextNow(i + 1, kPanes[i].text);

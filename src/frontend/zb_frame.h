@@ -23,6 +23,7 @@
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
+#include "frontend/zb_tracebar.h"
 #include "host/prompts.h"
 
 class QDockWidget;
@@ -84,6 +85,8 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   QToolBar* StandardBar() const { return standard_; }
   QToolBar* InterfaceBar() const { return interface_; }
   QDockWidget* TraceBar() const { return trace_bar_; }
+  // The trace bar's content (the routing settings).
+  CTraceBar* TraceBarContent() const { return trace_content_; }
   QDockWidget* ViewerBar() const { return viewer_bar_; }
 
   // ---- Views ----
@@ -165,6 +168,7 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   QToolBar* standard_;
   QToolBar* interface_;
   QDockWidget* trace_bar_;
+  CTraceBar* trace_content_ = nullptr;
   QDockWidget* viewer_bar_;
   CStatusPanes panes_;
   std::map<int, QAction*> actions_;

@@ -70,6 +70,17 @@ int trace_delete();
 int trace_layer_push();
 // The Object status command: describes the item under the cursor.
 int item_info();
+
+struct pad_handle;
+// The steps of Traces Move (bodies with the trace edit commands): the drag
+// of the segment picked at (x, y), repeated for each point until cancelled;
+// the move of a picked via, ended by a cancel or when the via leaves the
+// store (merged into a via of its net); and the Ctrl+F5 handler during a via
+// move, which changes the moved via's shift under a clearance check (0: the
+// key is swallowed). The loops return 1.
+int seg_drag_loop(int32_t x, int32_t y);
+int via_move_loop(pad_handle* via, int layer);
+int via_move_shift_key(int code);
 // Picks vias (prompt 732) and deletes each after a question.
 int via_delete_pick();
 
