@@ -353,5 +353,47 @@ TEST_F(ShapeObjects, EditMoveOfAPadAndTheTextMarks) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+// The info dialog's highlight pairs: each mark changes the view (the
+// comparison leaves a fresh redraw) and its second half restores it; the pad's mark is the same
+// cross the pad commands draw, and a text's mark comes off where it went on even when the text
+// moved between.
+TEST_F(ShapeObjects, HighlightPairsOfEveryKind) {
+  struct mark_case {
+    const char* what;
+    void (*mark)(int on);
+  };
+  const mark_case cases[] = {
+      {"pad", [](int on) { shp_pad_mark(&shape_work_pads[0], on); }},
+      {"outline point", [](int on) { shp_vertex_mark(&shape_work_points[1], on); }},
+      {"arc", [](int on) { shp_arc_mark(&shape_work_arcs[0], on); }},
+      {"name text", shp_name_mark},
+      {"alias text", shp_alias_mark},
+      {"name text by its ui name", [](int on) { shape_text_mark(SHAPE_TEXT_NAME, on); }},
+  };
+  for (const mark_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.mark(1);
+    EXPECT_NE(screen_compare(ui).differing, 0);
+    c.mark(1);
+    c.mark(0);
+    EXPECT_EQ(screen_check(ui), "");
+  }
+  // The cross of the pad commands and the info mark draw the same pixels.
+  shape_pin_cross(&shape_work_pads[0]);
+  shp_pad_mark(&shape_work_pads[0], 0);
+  EXPECT_EQ(screen_check(ui), "");
+  // A pointer that is no pad of the work area draws nothing.
+  shape_pin stray{};
+  shp_pad_mark(&stray, 1);
+  EXPECT_EQ(screen_check(ui), "");
+  // The text's values changed while marked (the view not yet redrawn): the
+  // mark still comes off where it went on.
+  shp_alias_mark(1);
+  shape_work_alias_text.x += 200;
+  shp_alias_mark(0);
+  shape_work_alias_text.x -= 200;
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 }  // namespace
 }  // namespace zt
