@@ -455,4 +455,5 @@ void shape_editor_reset() {
   shape_edit_modified = 0;
   shp_edit_name[0] = 0;
   shape_line_cur = shape_line_first = -1;
+  shape_draw_reset();
 }

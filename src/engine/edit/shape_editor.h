@@ -76,16 +76,33 @@ void shape_draw_all(const char* name_text, int clear);
 // The front end's name; there is one work area, so it takes no argument.
 inline void shp_edit_draw() { shape_draw_all(nullptr, 0); }
 
-// Erases or draws a work-area pad with its pin name.
+// Erases or draws a work-area pad with its pin name, for callers that change
+// a pad between the two calls: the editor's view is drawn again without the
+// pad, then as a whole. Nothing is drawn while the editor's view is not the
+// one shown.
 void shape_pad_erase(shape_pin* pad);
 void shape_pad_draw(shape_pin* pad);
+// The name (SHAPE_TEXT_NAME) or alias text (SHAPE_TEXT_ALIAS) as the
+// editor's view draws it: in the silk colour of its side (bottom for a
+// negative angle), plain or XOR by the component-text draw mode.
+void shape_work_text_draw(int which);
 
-// Highlight pairs for the information dialogs: mark (1) or unmark (0).
+// Highlight pairs for the information dialogs: mark (1) or unmark (0), each
+// drawn over the view in XOR. An arc is drawn in the mark colour, an outline
+// point gets a cross and its lines, a pad a cross (shape_pad_cross), a text
+// its box (shape_text_box_mark: the box remembered when marked is the one
+// unmarked).
 void shp_arc_mark(shape_arc* arc, int on);
 void shp_vertex_mark(shape_vertex* vertex, int on);
 void shp_pad_mark(shape_pin* pad, int on);
 void shp_name_mark(int on);
 void shp_alias_mark(int on);
+// The cross of half size 20 x the view scale (at least 20) in the mark
+// colour at (x, y), in XOR: a second call takes it off.
+void shape_pad_cross(int32_t x, int32_t y);
+void shape_text_box_mark(int which, int on);
+// The drawing's state back to the start (tests).
+void shape_draw_reset();
 
 // ---- The front end's names for the work area --------------------------------------------------
 

@@ -3,9 +3,11 @@
 // the view's redraw entry while the editor runs, and the highlight pairs of
 // the information dialogs.
 //
-// Changes of the work area redraw the editor's view as a whole (a shape is
-// small): what is on the surface is then always what a repaint makes, also
-// where objects overlap, which erasing one object alone would break.
+// Changes of the work area (outline, arcs, pads, texts) redraw the editor's
+// view as a whole (a shape is small): what is on the surface is then always
+// what a repaint makes, also where objects overlap, which erasing one object
+// alone would break. Only the highlight marks and the cursor graphics are
+// XOR pairs drawn over the view.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +20,7 @@
 #include "engine/disp/draw.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/edit/shape_editor_ops.h"
+#include "engine/edit/shape_pins.h"
 #include "host/backend.h"
 #include "host/crsh.h"
 #include "host/drw.h"
@@ -33,6 +36,10 @@ constexpr int ROP_XOR = 1;
 
 // A pad left out of the next drawing (the erase of one pad).
 const shape_pin* skipped_pad = nullptr;
+
+// The boxes of the name and alias texts as their marks were drawn, so that
+// the mark comes off where it went on even when the text changed between.
+int32_t text_mark_box[2][4] = {};
 
 int32_t even(int32_t v) { return v & ~SHAPE_PEN_UP; }
 
@@ -67,6 +74,18 @@ void text_draw(const char* text, const shape_work_text& t, int colour, int rop) 
 
 int text_colour(const shape_work_text& t) {
   return t.angle < 0 ? silk_bottom_color_get() : silk_top_color_get();
+}
+
+// A text of the work area as the view shows it.
+void work_text_draw(int which, const char* text) {
+  const shape_work_text& t = shape_text_of(which);
+  text_draw(text, t, text_colour(t), draw_mode_xor(DM_CMP_TEXT));
+}
+
+// The editor's view is the one shown and may be drawn now.
+bool editor_view_drawable() {
+  return shape_edit_active && redraw_callback() == &shape_view_redraw_rect &&
+         !host_view().view_painting();
 }
 
 int outline_colour() { return silk_top_color_get(); }
@@ -139,14 +158,17 @@ void shape_draw_objects(const char* name_text) {
   for (int i = 0; i < shape_work_pad_count; ++i)
     if (&shape_work_pads[i] != skipped_pad) pin_draw(i);
   shape_outline_draw(ROP_DRAW);
-  const int text_rop = draw_mode_xor(DM_CMP_TEXT);
-  text_draw(name_text ? name_text : shape_work_name, shape_work_name_text,
-            text_colour(shape_work_name_text), text_rop);
-  text_draw("ALIAS", shape_work_alias_text, text_colour(shape_work_alias_text), text_rop);
+  work_text_draw(SHAPE_TEXT_NAME, name_text ? name_text : shape_text_string(SHAPE_TEXT_NAME));
+  work_text_draw(SHAPE_TEXT_ALIAS, shape_text_string(SHAPE_TEXT_ALIAS));
+}
+
+void shape_work_text_draw(int which) {
+  shape_work_alloc();
+  work_text_draw(which, shape_text_string(which));
 }
 
 void shape_draw_all(const char* name_text, int clear) {
-  crsh_hide();
+  const int shown = crsh_hide();
   int32_t x0, y0, x1, y1;
   window_from_surface(&x0, &y0, &x1, &y1);
   if (clear) gfx_clear();
@@ -156,25 +178,24 @@ void shape_draw_all(const char* name_text, int clear) {
   if (!broken) draw_cross(0, 0, mark_half(7), COLOUR_GRID, ROP_DRAW);
   if (!broken && abort_poll()) broken = true;
   if (!broken) shape_draw_objects(name_text);
-  crsh_show();
+  if (shown) crsh_show();
   gfx_flush();
 }
 
 void shape_view_redraw_rect(int, int, int, int) { shape_draw_all(nullptr, 1); }
 
 void shape_view_refresh() {
-  if (!shape_edit_active || redraw_callback() != &shape_view_redraw_rect) return;
-  if (host_view().view_painting()) return;
-  shape_draw_all(nullptr, 1);
+  if (editor_view_drawable()) shape_draw_all(nullptr, 1);
 }
 
 void shape_pad_erase(shape_pin* pad) {
+  if (!editor_view_drawable()) return;
   skipped_pad = pad;
   shape_draw_all(nullptr, 1);
   skipped_pad = nullptr;
 }
 
-void shape_pad_draw(shape_pin*) { shape_draw_all(nullptr, 1); }
+void shape_pad_draw(shape_pin*) { shape_view_refresh(); }
 
 // ---- Highlight pairs: drawn over the view in XOR, taken off by the same drawing ----
 
@@ -192,22 +213,32 @@ void shp_vertex_mark(shape_vertex* vertex, int) {
   gfx_flush();
 }
 
+void shape_pad_cross(int32_t x, int32_t y) {
+  const int32_t half = static_cast<int32_t>(std::max<int64_t>(20, int64_t(view_scale) * 20));
+  draw_cross(x, y, half, mark_color_get(), ROP_XOR);
+  gfx_flush();
+}
+
 void shp_pad_mark(shape_pin* pad, int) {
   if (!pad || !shape_work_pads || pad < shape_work_pads ||
       pad >= shape_work_pads + shape_work_pad_count)
     return;
-  pad_mark_at(pad->x, pad->y, 1, ROP_XOR);
+  shape_pad_cross(pad->x, pad->y);
+}
+
+void shape_text_box_mark(int which, int on) {
+  shape_work_alloc();
+  int32_t* b = text_mark_box[which == SHAPE_TEXT_NAME ? 0 : 1];
+  if (on) shape_text_box(which, shape_text_of(which), b);
+  draw_box(b[0], b[1], b[2], b[3], mark_color_get(), 0, 0, ROP_XOR);
   gfx_flush();
 }
 
-void shp_name_mark(int) {
-  shape_work_alloc();
-  text_draw(shape_work_name, shape_work_name_text, mark_color_get(), ROP_XOR);
-  gfx_flush();
-}
+void shp_name_mark(int on) { shape_text_box_mark(SHAPE_TEXT_NAME, on); }
+void shp_alias_mark(int on) { shape_text_box_mark(SHAPE_TEXT_ALIAS, on); }
 
-void shp_alias_mark(int) {
-  shape_work_alloc();
-  text_draw("ALIAS", shape_work_alias_text, mark_color_get(), ROP_XOR);
-  gfx_flush();
+void shape_draw_reset() {
+  skipped_pad = nullptr;
+  for (auto& b : text_mark_box)
+    for (int32_t& v : b) v = 0;
 }

@@ -9,7 +9,8 @@
 #include "engine/db/shape.h"
 
 // Back to the settings of a freshly opened shape: pad code 1, every layer for
-// drilled pads, rotation 0, no reference pin.
+// drilled pads, rotation 0; no reference pin when the work area has no pins
+// (a loaded shape keeps its own, the first stored pin).
 void shape_pin_defaults();
 // Back to the state at program start (tests call it between cases).
 void shape_pins_reset();

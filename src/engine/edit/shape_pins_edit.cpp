@@ -45,7 +45,10 @@ void shape_pin_defaults() {
   pad_code = kDefaultPadCode;
   pad_layers = kAllLayers;
   shape_pad_angle = 0;
-  shape_pin1_set(-1);
+  // A loaded shape keeps its reference pin (its first stored pin): storing
+  // it again without one would sort another pin first and so change which
+  // pin is pin 1 of the shape and of every component on it.
+  if (shape_work_pad_count == 0) shape_pin1_set(-1);
 }
 
 void shape_pins_reset() {

@@ -21,6 +21,7 @@
 #include "engine/edit/edit_record.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/edit/shape_editor_ops.h"
+#include "engine/edit/shape_pins.h"
 #include "engine/files/shplib.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
@@ -331,8 +332,7 @@ int shape_edit(const char* name) {
   str_copy(shape_work_name, name);
   shape_edit_modified = 0;
   shape_line_cur = shape_line_first = -1;
-  shape_pad_code_set(1);
-  shape_pad_layers_set(0xFFFFFFFFu);
+  shape_pin_defaults();
   if (!numeric_cursor_get()) {
     crsh_set_cursor_hook(no_cursor_hook);
     cursor_hook_installed = true;

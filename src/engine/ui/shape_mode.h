@@ -96,8 +96,9 @@ int shape_pin_rotate_key(int code);
 int shape_pin_delete(shape_pin* pin);
 // Edit Change of a pad with the "Change pad settings" dialog: 1 when changed.
 int shape_pin_change(shape_pin* pin);
-// The cross that marks a pad (half size 20 x the view scale, at least 20, in
-// the "Mark color"); drawn in XOR, so a second call takes it off.
+// The cross that marks a pad (shape_pad_cross: half size 20 x the view
+// scale, at least 20, in the "Mark color"); drawn in XOR, so a second call
+// takes it off.
 void shape_pin_cross(const shape_pin* pin);
 
 // Edit Move of the name or alias text: the text follows the user's points
@@ -108,11 +109,12 @@ int shape_alias_move();
 // when confirmed.
 int shape_name_change();
 int shape_alias_change();
-// Draws the name (0) or alias (1) text in its silk colour (bottom for a
-// negative angle) in XOR, so a second call erases it.
+// Draws the name (0) or alias (1) text as the editor's view does
+// (shape_work_text_draw): the moves and changes of a text draw the editor's
+// view again as a whole.
 void shape_text_draw(int which);
-// The highlight of a text for the info dialog: its box in the "Mark color",
-// on (1) and off (0).
+// The highlight of a text for the info dialog: its box in the "Mark color"
+// in XOR, on (1) and off (0) (shape_text_box_mark).
 void shape_text_mark(int which, int on);
 
 // The cursor of a pad or text drag: the straight rubber line from the anchor

@@ -7,6 +7,7 @@
 #include "engine/db/units.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/shape_editor.h"
+#include "engine/edit/shape_editor_ops.h"
 #include "engine/edit/shape_pins.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
@@ -34,7 +35,6 @@ struct text_state {
   int which = SHAPE_TEXT_NAME;
   shape_work_text work{};
   int32_t box[4] = {0, 0, 0, 0};
-  int32_t mark[2][4] = {};
 };
 text_state ts;
 
@@ -99,13 +99,12 @@ int text_move(int which) {
   for (;;) {
     if (get_point(prompt, &x, &y) == POINT_CANCEL) break;
     const int was = crsh_hide();
-    shape_text_draw(which);
     shape_work_text& t = shape_text_of(which);
     t = ts.work;
     t.x = x;
     t.y = y;
     ts.work = t;
-    shape_text_draw(which);
+    shape_view_refresh();
     shape_edit_modified = 1;
     birdseye_redraw();
     shape_drag_anchor(x, y);
@@ -121,14 +120,13 @@ int text_change(int which) {
   shape_work_text w = shape_text_of(which);
   int height = w.height, width = w.width, line = w.line / 10, angle = w.angle;
   if (!shape_text_dialog(shape_text_string(which), &height, &width, &line, &angle)) return 0;
-  shape_text_draw(which);
   w.height = clamp(height, 0, kTextSizeMax);
   w.width = clamp(width, 0, kTextSizeMax);
   w.line = clamp(line, 0, kTextLineMax / 10) * 10;
   // The angle as the 16-bit field keeps it: within one turn either way.
   w.angle = angle % ANGLE_FULL;
   shape_text_of(which) = w;
-  shape_text_draw(which);
+  shape_view_refresh();
   shape_edit_modified = 1;
   return 1;
 }
@@ -207,19 +205,9 @@ void shape_drag_end() {
   dc = drag_cursor{};
 }
 
-void shape_text_draw(int which) {
-  const shape_work_text& t = shape_text_of(which);
-  const int colour = t.angle < 0 ? silk_bottom_color_get() : silk_top_color_get();
-  draw_text(shape_text_string(which), t.x, t.y, t.width, t.height,
-            static_cast<int32_t>(int64_t(t.line) * t.height / 1000), colour, 4, t.angle, kRopXor);
-}
+void shape_text_draw(int which) { shape_work_text_draw(which); }
 
-void shape_text_mark(int which, int on) {
-  const int w = which == SHAPE_TEXT_NAME ? 0 : 1;
-  int32_t* b = ts.mark[w];
-  if (on) shape_text_box(which, shape_text_of(which), b);
-  draw_box(b[0], b[1], b[2], b[3], mark_color_get(), 0, 0, kRopXor);
-}
+void shape_text_mark(int which, int on) { shape_text_box_mark(which, on); }
 
 int shape_name_move() { return text_move(SHAPE_TEXT_NAME); }
 int shape_alias_move() { return text_move(SHAPE_TEXT_ALIAS); }

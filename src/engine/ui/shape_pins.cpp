@@ -282,10 +282,7 @@ int shape_pin_move(shape_pin* pin) {
 }
 
 void shape_pin_cross(const shape_pin* pin) {
-  if (!pin) return;
-  int64_t h = int64_t(view_scale) * 20;
-  if (h < 20) h = 20;
-  draw_cross(pin->x, pin->y, static_cast<int32_t>(h), mark_color_get(), kRopXor);
+  if (pin) shape_pad_cross(pin->x, pin->y);
 }
 
 int shape_pin_delete(shape_pin* pin) {

@@ -28,11 +28,13 @@
 #include "engine/edit/edit_record.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/edit/shape_editor_ops.h"
+#include "engine/edit/shape_pins.h"
 #include "engine/engine_life.h"
 #include "engine/files/shape_io.h"
 #include "engine/files/shplib.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
+#include "engine/ui/shape_mode.h"
 #include "engine/ui/shape_mode_ops.h"
 #include "host/crsh.h"
 #include "host/evq.h"
@@ -787,6 +789,257 @@ TEST_F(ShapeMode, EditorShapeThroughATextLibrary) {
     else
       EXPECT_EQ(without_extent(shape_dump(find_shape("MADE"))), without_extent(made_dump));
   }
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// Opening a shape puts the pad settings back to their defaults; a loaded
+// shape keeps its reference pin, so storing it again after a change keeps
+// the same pin first (pin 1 of its components), also when another pin's
+// name sorts before it.
+TEST_F(ShapeMode, OpeningResetsThePadSettingsAndKeepsTheReferencePin) {
+  shape_work_new("RK");
+  shape_pin k{};
+  k.pad_code = TH;
+  k.layers = 0xFFFFFFFFu;
+  k.x = 0;
+  shape_pin a = k;
+  a.x = 120;
+  ASSERT_EQ(shape_work_pin_add(k, "K"), 0);  // the first pin: the reference
+  ASSERT_EQ(shape_work_pin_add(a, "A"), 0);
+  ASSERT_NE(shape_store("RK"), nullptr);
+  shape_work_clear();
+
+  struct open_case {
+    const char* name;
+    int reference;
+  };
+  const open_case cases[] = {{"RK", 0}, {"FRESH", -1}};
+  for (const open_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    shape_pad_code_set(SMD);
+    shape_pad_layers_set(3);
+    shape_pad_angle = 5760;
+    ASSERT_EQ(shape_mode_enter(), 1);
+    ASSERT_EQ(shape_edit(c.name), 1);
+    EXPECT_EQ(shape_pad_code_get(), 1);
+    EXPECT_EQ(shape_pad_layers_get(), 0xFFFFFFFFu);
+    EXPECT_EQ(shape_pad_angle, 0);
+    EXPECT_EQ(shape_pin1_get(), c.reference);
+    if (c.reference == 0) {
+      // The pin A moved: stored again, K stays first.
+      shape_pad_code_set(TH);
+      ASSERT_EQ(shape_pin_place(240, 0, 1, "A", ""), 1);
+    }
+    command_session s(ui);
+    s.run([] { return shape_edit_finish(); });
+    EXPECT_EQ(shape_mode_exit(), 1);
+  }
+  const std::string stored = shape_dump(find_shape("RK"));
+  EXPECT_NE(stored.find("pin 0 \"K\""), std::string::npos) << stored;
+  EXPECT_NE(stored.find("pin 1 \"A\" code 1 rot 0 layers FFFFFFFF at 240 0"), std::string::npos)
+      << stored;
+  EXPECT_EQ(screen_check(ui), "");
+}
+
+// Edit Move and Edit Delete in the mode hand an outline point and an arc to
+// their own moves and deletes: the point follows the next point, the arc
+// hangs by its start point, a point goes after Yes.
+TEST_F(ShapeMode, EditMoveAndDeleteOfOutlinePointsAndArcs) {
+  ASSERT_EQ(shape_mode_enter(), 1);
+  ASSERT_EQ(shape_edit("BOX"), 1);
+  int32_t x = 0, y = 0;
+  ASSERT_EQ(shape_line_start(&x, &y), 0);
+  ASSERT_EQ(shape_segment_add(0, 0, 300, 0), 0);
+  ASSERT_EQ(shape_segment_add(300, 0, 300, 300), 0);
+  ASSERT_EQ(shape_arc_add(600, 300, 300, 0, 5760), 0);  // starts at (900, 300)
+  shape_edit_modified = 0;
+  ui.paint();
+
+  command_session s(ui);
+  ui.click(300, 0).click(360, 30).key(KEY_ESC);   // the point (300, 0) to (360, 30)
+  ui.click(900, 300).click(0, 600).key(KEY_ESC);  // the arc by its start to (0, 600)
+  ui.key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_move_cmd(); }), 1);
+  EXPECT_TRUE(s.shown(MSG_MOVE_PICK_OBJECT));
+  EXPECT_EQ(outline_text(), "*0,0 360,30 300,300");
+  ASSERT_EQ(shape_work_arc_count, 1);
+  const shape_arc moved = shape_work_arcs[0];
+  EXPECT_EQ((std::vector<int>{moved.cx, moved.cy, moved.r, moved.start, moved.sweep}),
+            (std::vector<int>{-300, 600, 300, 0, 5760}));
+  EXPECT_EQ(shape_edit_modified, 1);
+  EXPECT_EQ(crsh_count(), 0);
+  EXPECT_EQ(bound(key_f(7)), &shape_zoom_full_key);
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+
+  // Delete: the point (300, 300) after Yes.
+  ui.click(300, 300).yes().key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_delete_obj_cmd(); }), 1);
+  EXPECT_TRUE(s.shown(MSG_DELETE_MARKED_ITEM, message_channel::question));
+  EXPECT_EQ(outline_text(), "*0,0 360,30");
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+  // The arc after No stays.
+  ui.click(-300, 900).no().key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_delete_obj_cmd(); }), 1);
+  EXPECT_EQ(shape_work_arc_count, 1);
+  EXPECT_EQ(screen_check(ui, mid_command()), "") << "the mark taken off";
+
+  s.run([] { return shape_edit_finish(); });
+  EXPECT_EQ(shape_mode_exit(), 1);
+  EXPECT_EQ(screen_check(ui), "");
+
+  // The same shape stored directly on a fresh design.
+  const std::string edited = dump_design();
+  TearDown();
+  SetUp();
+  shape_work_new("BOX");
+  shape_work_point_add(0, 0, true);
+  shape_work_point_add(360, 30, false);
+  ASSERT_EQ(shape_work_arc_add(moved), 0);
+  shape_edit_active = 1;
+  shape_store("BOX");
+  shape_edit_active = 0;
+  EXPECT_EQ(dump_design(), edited);
+}
+
+}  // namespace
+}  // namespace zt
+
+namespace zt {
+namespace {
+
+// What the whole-editor session below makes, built directly: the outline box,
+// the arc, the row of five pads (pad 3 changed to a top surface pad when
+// `changed`) and the two texts.
+void newpart_direct(const shape_arc& arc, bool changed) {
+  shape_work_new("NEWPART");
+  // The closing segment, drawn towards the first point, starts a stroke there.
+  const int32_t box[][2] = {{-360, -90},  {360, -90},  {360, -300},
+                            {-360, -300}, {-360, -90}, {-360, -300}};
+  for (int i = 0; i < 6; ++i) shape_work_point_add(box[i][0], box[i][1], i == 0 || i == 4);
+  shape_work_arc_add(arc);
+  for (int i = 0; i < 5; ++i) {
+    shape_pin p{};
+    p.pad_code = 1;
+    p.layers = 0xFFFFFFFFu;
+    p.x = -240 + 120 * i;
+    p.y = -180;
+    if (changed && i == 2) {
+      p.pad_code = SMD;
+      p.layers = 1;
+    }
+    shape_work_pin_add(p, std::to_string(i + 1).c_str());
+  }
+  shape_work_name_text = {0, 30, 60, 50, 100, 0};
+  shape_work_alias_text = {0, 240, 80, 50, 100, 0};
+  shape_edit_active = 1;
+  shape_store("NEWPART");
+  shape_edit_active = 0;
+}
+
+// One session through the whole editor: a new shape gets an outline, an
+// arc, a row of pads and its texts placed and changed; it is stored and
+// placed twice; then one pad is changed through the copy, and both
+// components follow with their nets. Each step ends with the screen check,
+// and the results equal the same shapes and components made directly.
+TEST_F(ShapeMode, AWholeShapeMadeStoredPlacedAndChanged) {
+  command_session s(ui);
+  const keypre_handler design_f7 = bound(key_f(7));
+  ASSERT_EQ(shape_mode_enter(), 1);
+  ASSERT_EQ(shape_edit("NEWPART"), 1);
+  EXPECT_EQ(bound(key_f(7)), &shape_zoom_full_key);
+  routing_angle_set(2);
+  ui.click(-360, -90).click(360, -90).click(360, -300).click(-360, -300).click(-360, -90);
+  ui.key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_line_cmd(); }), 1);
+  EXPECT_EQ(outline_text(), "*-360,-90 360,-90 360,-300 -360,-300 *-360,-90 -360,-300");
+  ui.click(600, 0).click(600, 300).click(900, 300).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_arc_cmd(); }), 1);
+  ASSERT_EQ(shape_work_arc_count, 1);
+  const shape_arc arc = shape_work_arcs[0];
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+
+  // Pads 1 to 5 at 100 mils from the point given.
+  char name[SHAPE_PIN_NAME_MAX + 1] = "1";
+  ui.click(-240, -180);
+  EXPECT_EQ(s.run([&] { return shape_pads_place(0, 0, 0, 1, name, 1, 5, 100, 'I', 0, 'I', 1); }),
+            1);
+  EXPECT_TRUE(s.shown(MSG_PLACE_PADS_FIRST_POSITION, message_channel::status));
+  EXPECT_EQ(shape_work_pad_count, 5);
+  EXPECT_EQ(shape_pin1_get(), 0);
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+
+  // The name text moved, the alias text made higher.
+  ui.click(0, 120).click(0, 30).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_move_cmd(); }), 1);
+  ui.click(0, 240).change_text([](change_text_fields& f) { f.height = 80; }).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_change_cmd(); }), 1);
+  EXPECT_EQ(shape_work_name_text.y, 30);
+  EXPECT_EQ(shape_work_alias_text.height, 80);
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+
+  s.run([] { return shape_edit_finish(); });
+  EXPECT_TRUE(s.messages().empty()) << "a new shape: stored without a question";
+  EXPECT_EQ(shape_mode_exit(), 1);
+  EXPECT_EQ(bound(key_f(7)), design_f7);
+  EXPECT_EQ(screen_check(ui), "");
+  const std::string made = dump_design();
+  const std::string made_shape = shape_dump(find_shape("NEWPART"));
+
+  // Placed twice, pins 1 and 3 of each on nets.
+  b.component("P1", "NEWPART", -1200, -1200).component("P2", "NEWPART", 1800, -1200, 5760);
+  b.pin_net("P1", 0, 0).pin_net("P2", 0, 0).pin_net("P1", 2, 1).pin_net("P2", 2, 1);
+  auto nets_of = [](const char* c) {
+    std::vector<uint32_t> nets;
+    for (const pin_at& p : pins_of(c)) nets.push_back(p.net);
+    return nets;
+  };
+  const std::vector<uint32_t> p1 = nets_of("P1"), p2 = nets_of("P2");
+  const std::vector<pin_at> p2_pins = pins_of("P2");
+  ui.paint();
+
+  // Pad 3 changed through the copy; Yes stores it for every user.
+  ASSERT_EQ(open_typed(s, "NEWPART"), 1);
+  EXPECT_STREQ(shape_work_name, "NEWPART!0");
+  ui.click(0, -180)
+      .change_pad([](shape_pin* p) {
+        p->pad_code = SMD;
+        p->layers = 1;
+      })
+      .key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return shape_change_cmd(); }), 1);
+  EXPECT_EQ(screen_check(ui, mid_command()), "");
+  ui.yes();
+  s.run([] { return shape_edit_finish(); });
+  EXPECT_TRUE(s.shown(MSG_STORE_CHANGED_SHAPE, message_channel::question));
+  EXPECT_EQ(shape_of("P1"), "NEWPART");
+  EXPECT_EQ(shape_of("P2"), "NEWPART");
+  EXPECT_EQ(find_shape("NEWPART!0"), nullptr);
+  EXPECT_EQ(nets_of("P1"), p1);
+  EXPECT_EQ(nets_of("P2"), p2);
+  EXPECT_EQ(pins_of("P2"), p2_pins) << "no pad moved";
+  EXPECT_EQ(shape_mode_exit(), 1);
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
+  const std::string changed = dump_design();
+
+  // The same made directly on a fresh design: first the shape alone, then
+  // the changed shape with its two components.
+  TearDown();
+  SetUp();
+  newpart_direct(arc, false);
+  EXPECT_EQ(shape_dump(find_shape("NEWPART")), made_shape);
+  EXPECT_EQ(dump_design(), made);
+  TearDown();
+  SetUp();
+  newpart_direct(arc, true);
+  b.component("P1", "NEWPART", -1200, -1200).component("P2", "NEWPART", 1800, -1200, 5760);
+  b.pin_net("P1", 0, 0).pin_net("P2", 0, 0).pin_net("P1", 2, 1).pin_net("P2", 2, 1);
+  EXPECT_EQ(dump_design(), changed);
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // the range of the pick; Edit Change and Delete with nothing there; a pad
 // deleted from a temporary copy; moving and turning the name and alias texts
 // and changing them through the text dialog (the line in tens of per mille).
-// Each case compares the work area, and the texts drawn on the surface with
-// a fresh drawing.
+// Each case compares the work area, and the editor's view on the surface
+// with a fresh drawing of it.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,6 +14,7 @@
 #include "engine/db/design.h"
 #include "engine/db/shape.h"
 #include "engine/edit/shape_editor.h"
+#include "engine/edit/shape_editor_ops.h"
 #include "engine/edit/shape_pins.h"
 #include "engine/engine_life.h"
 #include "engine/ui/dialog_backend.h"
@@ -37,12 +38,6 @@ bool middle_unbound() {
   const keypre_handler h = key_bind(KEY_MBUTTON, no_key);
   key_bind(KEY_MBUTTON, h);
   return h == nullptr;
-}
-
-// What the view shows of the edited shape in these tests: its two texts.
-void draw_texts(int, int, int, int) {
-  shape_text_draw(SHAPE_TEXT_NAME);
-  shape_text_draw(SHAPE_TEXT_ALIAS);
 }
 
 std::string text_dump(const shape_work_text& t) {
@@ -89,12 +84,15 @@ class ShapeObjects : public ::testing::Test {
     ASSERT_EQ(shape_work_arc_add(shape_arc{500, 0, 50, 0, 23040}), 0);
     shape_work_name_text = {0, 300, 60, 50, 125, 0};
     shape_work_alias_text = {0, -300, 60, 50, 100, 0};
-    previous_redraw = redraw_callback_set(draw_texts);
+    // The view shows the work area as the editor draws it.
+    shape_edit_active = 1;
+    previous_redraw = redraw_callback_set(shape_view_redraw_rect);
     ui.set_view_mapping(-1200, -1200, 1000);
     ui.paint();
   }
   void TearDown() override {
     redraw_callback_set(previous_redraw);
+    shape_edit_active = 0;
     shape_pins_reset();
     shape_objects_reset();
     shp_edit_name[0] = '\0';
@@ -352,6 +350,48 @@ TEST_F(ShapeObjects, EditMoveOfAPadAndTheTextMarks) {
   ui.paint();
   shape_text_mark(SHAPE_TEXT_ALIAS, 1);
   shape_text_mark(SHAPE_TEXT_ALIAS, 0);
+  EXPECT_EQ(screen_check(ui), "");
+}
+
+// The info dialog's highlight pairs: each mark changes the view (the
+// comparison leaves a fresh redraw) and its second half restores it; the pad's mark is the same
+// cross the pad commands draw, and a text's mark comes off where it went on even when the text
+// moved between.
+TEST_F(ShapeObjects, HighlightPairsOfEveryKind) {
+  struct mark_case {
+    const char* what;
+    void (*mark)(int on);
+  };
+  const mark_case cases[] = {
+      {"pad", [](int on) { shp_pad_mark(&shape_work_pads[0], on); }},
+      {"outline point", [](int on) { shp_vertex_mark(&shape_work_points[1], on); }},
+      {"arc", [](int on) { shp_arc_mark(&shape_work_arcs[0], on); }},
+      {"name text", shp_name_mark},
+      {"alias text", shp_alias_mark},
+      {"name text by its ui name", [](int on) { shape_text_mark(SHAPE_TEXT_NAME, on); }},
+  };
+  for (const mark_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.mark(1);
+    EXPECT_NE(screen_compare(ui).differing, 0);
+    c.mark(1);
+    c.mark(0);
+    EXPECT_EQ(screen_check(ui), "");
+  }
+  // The cross of the pad commands and the info mark draw the same pixels.
+  shape_pin_cross(&shape_work_pads[0]);
+  shp_pad_mark(&shape_work_pads[0], 0);
+  EXPECT_EQ(screen_check(ui), "");
+  // A pointer that is no pad of the work area draws nothing.
+  shape_pin stray{};
+  shp_pad_mark(&stray, 1);
+  EXPECT_EQ(screen_check(ui), "");
+  // The text's values changed while marked (the view not yet redrawn): the
+  // mark still comes off where it went on.
+  shp_alias_mark(1);
+  shape_work_alias_text.x += 200;
+  shp_alias_mark(0);
+  shape_work_alias_text.x -= 200;
   EXPECT_EQ(screen_check(ui), "");
 }
 

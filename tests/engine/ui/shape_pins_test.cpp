@@ -17,6 +17,7 @@
 #include "engine/db/design.h"
 #include "engine/db/shape.h"
 #include "engine/edit/shape_editor.h"
+#include "engine/edit/shape_editor_ops.h"
 #include "engine/engine_life.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/shape_mode.h"
@@ -83,10 +84,15 @@ class ShapePins : public ::testing::Test {
     ASSERT_EQ(shape_work_name_set("T1"), 0);
     shape_pin_defaults();
     shape_edit_modified = 0;
+    // The view shows the work area as the editor draws it.
+    shape_edit_active = 1;
+    previous_redraw = redraw_callback_set(shape_view_redraw_rect);
     ui.set_view_mapping(-1200, -1200, 1000);
     ui.paint();
   }
   void TearDown() override {
+    redraw_callback_set(previous_redraw);
+    shape_edit_active = 0;
     shape_pins_reset();
     shape_objects_reset();
     res_ratio_num = res_ratio_den = 1;
@@ -106,6 +112,7 @@ class ShapePins : public ::testing::Test {
 
   scripted_engine_backend ui;
   board_builder b;
+  redraw_fn previous_redraw = nullptr;
 };
 
 TEST_F(ShapePins, RowsOfPadsByPitchUnitAndStep) {
