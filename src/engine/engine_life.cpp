@@ -45,6 +45,7 @@
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
+#include "engine/ui/trace_mode.h"
 #include "host/backlog.h"
 #include "host/drw.h"
 #include "host/errors.h"
@@ -210,6 +211,7 @@ const life_step connect_steps[] = {
     {"file_readers_register", file_readers_register},
     {"trim_cut_register", trim_cut_register},
     {"poly_edit_connect", poly_edit_connect},
+    {"trace_mode_connect", trace_mode_connect},
     {"pad_relay_register", pad_relay_register},
     {"board_copper_register", board_copper_register},
     {"layer_count_register", layer_count_register},

@@ -51,6 +51,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
+#include "engine/ui/trace_mode.h"
 #include "host/reset.h"
 
 void engine_reset_all() {
@@ -121,6 +122,7 @@ void engine_reset_all() {
   board_outline_cmd_reset();
   expand_reset();
   component_mode_reset();
+  trace_mode_reset();
   poly_refill_reset();
   trim_cut_along_set(nullptr);  // the plain cut until the next start-up
   host_reset_all();
