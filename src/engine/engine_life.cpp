@@ -58,7 +58,7 @@
 #include "libs/rtl/status_sink.h"
 
 int netlist_merge = 0;
-int route_via_switch = 0;
+int via_placement_switch = 0;
 
 std::string message_file_path = MESSAGE_FILE_NAME;
 std::string error_file_path = ERROR_FILE_NAME;
@@ -110,7 +110,7 @@ void load_font() {
 void set_memory_limit() { mem_set_limit(2000000); }
 void set_switches() {
   netlist_merge = 1;
-  route_via_switch = 1;
+  via_placement_switch = 1;
 }
 
 // Start-up, in order. A missing message, error or font file ends the program
@@ -408,5 +408,5 @@ void engine_life_reset() {
   error_file_path = ERROR_FILE_NAME;
   font_file_path = "ibm.fnt";
   netlist_merge = 0;
-  route_via_switch = 0;
+  via_placement_switch = 0;
 }

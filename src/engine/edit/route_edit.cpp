@@ -79,7 +79,11 @@ int net_inherit_flood(const trc_handle* seed, uint32_t net, int* vias) {
   for (size_t i = 0; i < work.size(); ++i) {
     const trc_handle a = work[i];
     int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    if (!trc_extent(&a, &x1, &y1, &x2, &y2)) continue;
+    if (a.kind & (TRC_STRAIGHT | TRC_VEC)) {
+      if (!trc_seg_ends(&a, &x1, &y1, &x2, &y2)) continue;
+    } else {
+      trc_extent(&a, &x1, &y1, &x2, &y2);  // the box of an arc or a polygon
+    }
     const int32_t w = trc_obj_width(&a);
     // Copper of the layer within clearance.
     found_copper near;
@@ -121,26 +125,32 @@ int net_inherit_flood(const trc_handle* seed, uint32_t net, int* vias) {
 
 namespace {
 
-// The take-over after a piece was stored: the piece's geometry with the net
-// is the seed.
-uint32_t take_over_from(trc_handle* seed, uint32_t take_over) {
-  if (!seed) return 0;
+// The take-over after a piece was stored, with the piece's geometry and the
+// net as the seed; then the piece is checked again with its new net, and a
+// violation left goes to `accept`. False when it refused (the caller's
+// record rolls back); *mask gets OBJ_PAD when vias took the net.
+bool take_over_from(trc_handle* seed, uint32_t take_over, route_accept_fn accept, uint32_t* mask) {
+  if (!seed) return false;
   int vias = 0;
   net_inherit_flood(seed, take_over, &vias);
+  if (vias) *mask |= OBJ_PAD;
+  const bool ok = drc_check_trc(seed) || !accept || accept();
   trc_free_seg(seed);
-  return vias ? OBJ_PAD : 0;
+  return ok;
 }
 
 }  // namespace
 
 int route_store_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
-                    int code, int flags, uint32_t take_over) {
+                    int code, int flags, uint32_t take_over, route_accept_fn accept) {
   edit_scope record;
   const uint32_t stored_net = take_over != NO_NET ? take_over : net;
   if (!trc_join_add_merge(x1, y1, x2, y2, layer, stored_net, code, flags, 1, 1)) return 0;
   uint32_t mask = OBJ_TRC;
-  if (take_over != NO_NET)
-    mask |= take_over_from(trc_make_seg(x1, y1, x2, y2, layer, stored_net, code, flags), take_over);
+  if (take_over != NO_NET &&
+      !take_over_from(trc_make_seg(x1, y1, x2, y2, layer, stored_net, code, flags), take_over,
+                      accept, &mask))
+    return -1;
   design_changed(mask);
   record.commit();
   gfx_flush();
@@ -148,7 +158,7 @@ int route_store_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, u
 }
 
 int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flags,
-                    uint32_t take_over) {
+                    uint32_t take_over, route_accept_fn accept) {
   if (!arc) return 0;
   edit_scope record;
   const uint32_t stored_net = take_over != NO_NET ? take_over : net;
@@ -156,8 +166,10 @@ int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flag
   if (!h) return 0;
   trc_draw(h, 0);
   uint32_t mask = OBJ_TRC;
-  if (take_over != NO_NET)
-    mask |= take_over_from(trc_make_arc(arc, layer, stored_net, code, flags), take_over);
+  if (take_over != NO_NET &&
+      !take_over_from(trc_make_arc(arc, layer, stored_net, code, flags), take_over, accept,
+                      &mask))
+    return -1;
   design_changed(mask);
   record.commit();
   gfx_flush();

@@ -13,15 +13,20 @@ struct garc;
 struct pad_handle;
 struct trc_handle;
 
+// The reaction to a violation left after a take-over: 1 go ahead, 0 refuse.
+using route_accept_fn = int (*)();
+
 // A routed straight piece from (x1, y1) to (x2, y2), stored through the
 // joining store with retracing. With take_over not NO_NET the piece gets
-// that net and every object without a net that it reaches takes it over
-// too (net_inherit_flood). 1 stored, 0 refused (nothing changed).
+// that net, every object without a net that it reaches takes it over too
+// (net_inherit_flood), and then the piece is checked with its new net: a
+// violation still there goes to `accept` (null: accepted). 1 stored, 0
+// refused by the store, -1 refused by `accept` (nothing changed either way).
 int route_store_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
-                    int code, int flags, uint32_t take_over);
+                    int code, int flags, uint32_t take_over, route_accept_fn accept);
 // The same for an arc, stored without joining and drawn.
 int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flags,
-                    uint32_t take_over);
+                    uint32_t take_over, route_accept_fn accept);
 
 // The take-over of `net` from the copper object `seed` (stored or not; its
 // own record is left alone): the closure over

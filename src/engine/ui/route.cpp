@@ -81,10 +81,13 @@ void route_name_update() {
   }
 }
 
-std::string error_one() {
-  std::string text = error_text(ERR_CLEARANCE_VIOLATION);
+std::string trimmed(std::string text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
   return text;
+}
+
+std::string error_one() {
+  return trimmed(error_text(ERR_CLEARANCE_VIOLATION));
 }
 
 bool trace_near(int32_t x, int32_t y, int layer) {
@@ -391,7 +394,7 @@ int rule_violation_ask() {
   show_error_status(ERR_CLEARANCE_VIOLATION);
   if (rule_level == 0) return 0;
   trace_keys_save();
-  const std::string question = error_one() + "; " + message_text(MSG_STORE_ANYWAY) + "?";
+  const std::string question = error_one() + "; " + trimmed(message_text(MSG_STORE_ANYWAY)) + "?";
   int answer = 'N';
   ask_yes_no(question.c_str(), &answer);
   drc_marks_clear();
@@ -419,20 +422,12 @@ int route_commit(int32_t x, int32_t y) {
       int answer = 'Y';
       ask_yes_no(question.c_str(), &answer);
       input_ptr_resume();
+      // The piece is stored with the pads' net; whatever it still violates
+      // then (copper of another net, the board outline) goes to the rule
+      // level before the record is kept.
       if (answer == 'Y' || answer == 'y') {
-        // The piece with the pads' net: whatever it still violates (copper of
-        // another net, the board outline) goes to the rule level.
         take_over = static_cast<uint32_t>(inherit);
-        trc_handle* again =
-            arc ? trc_make_arc(&route_arc, cur_layer, take_over, route_code, route_flags)
-                : trc_make_seg(route_x, route_y, x, y, cur_layer, take_over, route_code,
-                               route_flags);
-        go = drc_check_trc(again) || rule_violation_ask();
-        trc_free_seg(again);
-        if (!go) take_over = NO_NET;
-        trc_free_seg(piece);
-        if (!go) return 0;
-        piece = nullptr;
+        go = true;
       }
     }
     if (piece) {
@@ -445,23 +440,30 @@ int route_commit(int32_t x, int32_t y) {
   if (piece) trc_free_seg(piece);
   const int was = crsh_hide();
   guide_line_erase();
-  const int stored =
-      arc ? route_store_arc(&route_arc, cur_layer, route_net, route_code, route_flags, take_over)
-          : route_store_seg(route_x, route_y, x, y, cur_layer, route_net, route_code, route_flags,
-                            take_over);
-  if (!stored) {
+  // The pad marks of the highlight go off while copper is drawn beside them
+  // and come back on top, as a redraw draws them.
+  net_highlight(NO_NET);
+  const int result = arc ? route_store_arc(&route_arc, cur_layer, route_net, route_code,
+                                           route_flags, take_over, rule_violation_ask)
+                         : route_store_seg(route_x, route_y, x, y, cur_layer, route_net, route_code,
+                                           route_flags, take_over, rule_violation_ask);
+  const bool stored = result == 1;
+  if (result == 0) {
     show_error_status(ERR_POSITION_TAKEN);
-  } else {
+  }
+  if (stored) {
     route_x = x;
     route_y = y;
     copper_touched = 1;
-    if (take_over != NO_NET) {
-      route_net = take_over;
-      route_name_update();
-      route_status_show();
-      start_connected = 1;
-      highlight_from_route_point();
-    }
+  }
+  if (stored && take_over != NO_NET) {
+    route_net = take_over;
+    route_name_update();
+    route_status_show();
+    start_connected = 1;
+    highlight_from_route_point();
+  } else {
+    net_highlight(hl_net);
   }
   if (was) crsh_show();
   guide_line_follow();

@@ -152,7 +152,9 @@ int trace_mode_enter() {
   key_bind(key_f(10), zoom_pan_consumed);
   if (cur_layer != route_layer_1 && cur_layer != route_layer_2) cur_layer = route_layer_1;
   rubber_color_set(rubber_colour_of(cur_layer));
-  via_code_chosen = via_code_default >= 240 && via_code_default <= 255 ? 1 : 0;
+  // The chosen via code stays chosen only while it is a via code; a choice
+  // of the calculated shape is kept (the switch is off then).
+  if (via_code_default < PAD_CODE_VIA || via_code_default > 255) via_code_chosen = 0;
   cmd_finish_set(trace_mode_exit);
   return 1;
 }
