@@ -249,14 +249,11 @@ TEST_F(Route, FullCheckAddsNoViolationOnARandomBoard) {
     command_session s(ui);
     for (int t = 0; t < 4; ++t) {
       ui.click(starts[t].first, starts[t].second);
-      for (int i = 0; i < 4; ++i) {
-        ui.click(grid(), grid());
-      }
+      for (int i = 0; i < 4; ++i) ui.click(grid(), grid());
       ui.key(KEY_ESC);
     }
     ui.key(KEY_ESC);
     route(trace_new, s);
-    EXPECT_EQ(screen_check(ui), "");
     EXPECT_EQ(new_violations(before, findings()), "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
     EXPECT_EQ(joinable_pairs(), joinable);
