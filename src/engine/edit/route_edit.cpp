@@ -167,8 +167,7 @@ int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flag
   trc_draw(h, 0);
   uint32_t mask = OBJ_TRC;
   if (take_over != NO_NET &&
-      !take_over_from(trc_make_arc(arc, layer, stored_net, code, flags), take_over, accept,
-                      &mask))
+      !take_over_from(trc_make_arc(arc, layer, stored_net, code, flags), take_over, accept, &mask))
     return -1;
   design_changed(mask);
   record.commit();

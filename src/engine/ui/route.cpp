@@ -4,6 +4,8 @@
 // online clearance check and the rule level, the take-over of a net by a
 // trace started without one, and the vias of a layer change. The store work
 // is in engine/edit/route_edit.h.
+#include "engine/ui/route.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -26,7 +28,6 @@
 #include "engine/edit/via_edit.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
-#include "engine/ui/route.h"
 #include "engine/ui/trace_mode.h"
 #include "host/crsh.h"
 #include "host/errors.h"
@@ -86,9 +87,7 @@ std::string trimmed(std::string text) {
   return text;
 }
 
-std::string error_one() {
-  return trimmed(error_text(ERR_CLEARANCE_VIOLATION));
-}
+std::string error_one() { return trimmed(error_text(ERR_CLEARANCE_VIOLATION)); }
 
 bool trace_near(int32_t x, int32_t y, int layer) {
   trc_handle* t = trc_find_near(x, y, grid_size * 3 / 4, layer, kRouteKinds);
@@ -408,16 +407,15 @@ int route_commit(int32_t x, int32_t y) {
   if (!arc && x == route_x && y == route_y) return 0;
   if (arc && !route_arc_valid) return 0;
   route_status_show();
-  trc_handle* piece = arc ? trc_make_arc(&route_arc, cur_layer, route_net, route_code, route_flags)
-                          : trc_make_seg(route_x, route_y, x, y, cur_layer, route_net, route_code,
-                                         route_flags);
+  trc_handle* piece =
+      arc ? trc_make_arc(&route_arc, cur_layer, route_net, route_code, route_flags)
+          : trc_make_seg(route_x, route_y, x, y, cur_layer, route_net, route_code, route_flags);
   uint32_t take_over = NO_NET;
   inherit_net = INHERIT_NONE;
   if (!drc_check_trc(piece)) {
     bool go = false;
     const int32_t inherit = inherit_net;
-    if (route_net == NO_NET && (drc_result_get() & DRC_PADS) && inherit >= 0 &&
-        inherit != NO_NET) {
+    if (route_net == NO_NET && (drc_result_get() & DRC_PADS) && inherit >= 0 && inherit != NO_NET) {
       const std::string question = error_one() + "; inherit net?";
       int answer = 'Y';
       ask_yes_no(question.c_str(), &answer);
@@ -584,8 +582,8 @@ int route_via(int32_t x, int32_t y, int from, int to) {
         if (wide < 0) {
           show_error_status(ERR_POSITION_TAKEN);
         } else {
-          const int code = (p->pad->via_type & PAD_CODE_LOCKED) ? p->pad->code
-                                                                : via_default_shape(wide);
+          const int code =
+              (p->pad->via_type & PAD_CODE_LOCKED) ? p->pad->code : via_default_shape(wide);
           if (route_via_widen_clear(p, route_net, wide, code) || rule_violation_ask()) {
             if (route_via_widen(p, wide, code)) {
               cur_layer = to;

@@ -2,6 +2,8 @@
 // and the routing keys, layer stepping over the stack, the net highlight
 // that survives redraws, the guide line to the next pad to connect, and the
 // choice dialogs of the routing keys.
+#include "engine/ui/trace_mode.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -19,7 +21,6 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/route.h"
-#include "engine/ui/trace_mode.h"
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
@@ -57,9 +58,9 @@ struct key_frame {
 key_frame layer_frame, route_frame;
 
 // The nine codes taken aside around a dialog, and their handlers.
-constexpr int kSavedCodes[9] = {KEY_PAD_PLUS,     KEY_PAD_MINUS, KEY_MBUTTON,
-                                key_f(3),         KEY_CTRL_F3,   key_shift_f(3),
-                                key_f(5),         key_shift_f(5), KEY_CTRL_F5};
+constexpr int kSavedCodes[9] = {KEY_PAD_PLUS, KEY_PAD_MINUS,  KEY_MBUTTON,
+                                key_f(3),     KEY_CTRL_F3,    key_shift_f(3),
+                                key_f(5),     key_shift_f(5), KEY_CTRL_F5};
 keypre_handler saved_slots[9] = {};
 
 void frame_bind(key_frame& f, std::initializer_list<std::pair<int, keypre_handler>> keys) {
@@ -377,8 +378,7 @@ int via_code_choose() {
 
 int via_shift_choose() {
   int index = via_shift;
-  if (choice_dialog(MSG_VIA_SHIFT, &index, CHOICE_CORNERS) == 0 && index >= 0)
-    via_shift_set(index);
+  if (choice_dialog(MSG_VIA_SHIFT, &index, CHOICE_CORNERS) == 0 && index >= 0) via_shift_set(index);
   return 1;
 }
 

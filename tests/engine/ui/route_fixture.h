@@ -102,8 +102,8 @@ inline keypre_handler bound(int code) {
 
 // Every code that trace mode and routing bind, with F7..F10.
 inline std::vector<int> mode_codes() {
-  return {KEY_PAD_PLUS, KEY_PAD_MINUS, KEY_MBUTTON, key_f(3),  key_f(5),       KEY_CTRL_F3,
-          KEY_CTRL_F5,  key_shift_f(5), key_shift_f(3), key_f(7), key_f(8), key_f(9), key_f(10)};
+  return {KEY_PAD_PLUS,   KEY_PAD_MINUS,  KEY_MBUTTON, key_f(3), key_f(5), KEY_CTRL_F3, KEY_CTRL_F5,
+          key_shift_f(5), key_shift_f(3), key_f(7),    key_f(8), key_f(9), key_f(10)};
 }
 
 inline std::vector<keypre_handler> key_table() {

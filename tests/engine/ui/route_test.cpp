@@ -90,11 +90,11 @@ TEST_F(Route, ClickOnTheRoutePointStoresNothingAndRoutingGoesOn) {
 TEST_F(Route, StartPointTakesNetCodeAndTypeOfWhatItStartsOn) {
   struct row {
     const char* name;
-    int32_t x, y;                  // the click
-    int32_t px, py;                // the route point
-    bool gnd;                      // net GND, else SIG (or none)
-    bool none;                     // no net
-    int code, flags;               // route_code, route_flags afterwards
+    int32_t x, y;     // the click
+    int32_t px, py;   // the route point
+    bool gnd;         // net GND, else SIG (or none)
+    bool none;        // no net
+    int code, flags;  // route_code, route_flags afterwards
   };
   // A GND trace (code 0, variable) along y = 0; SIG pads at (100, 20) and
   // (-600, 0); a GND copper area over (-700..-500, -100..100); a shifted
@@ -448,7 +448,8 @@ TEST_F(Route, FourLayersViaToTheSteppedTargetLayer) {
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(copper(),
             "L1 HOR y=0 x=0..300 net=0 code=1 flags=0x00\n"
-            "L" + std::to_string(inner1) +
+            "L" +
+                std::to_string(inner1) +
                 " VER x=300 y=0..300 net=0 code=1 flags=0x00\n"
                 "USE 1 2\n"
                 "MAXTRC width=40 clearance=15\n");

@@ -28,11 +28,11 @@ TEST_F(TraceMode, LayerNextAndPrevCycleTheStackSkippingOneLayer) {
     int next, prev;  // stack positions
   };
   const row rows[] = {
-      {2, 0, -1, 0, 0}, {2, 1, 0, 1, 1},                     // two layers: no change
+      {2, 0, -1, 0, 0}, {2, 1, 0, 1, 1},                    // two layers: no change
       {4, 0, -1, 1, 3}, {4, 3, -1, 0, 2}, {4, 0, 1, 2, 3},  // top
       {4, 0, 3, 1, 2},  {4, 3, 0, 1, 2},  {4, 1, 0, 2, 3},  // bottom, inner 1
-      {4, 2, 3, 0, 1},  {4, 1, 2, 3, 0},                     // inner
-      {6, 4, 5, 0, 3},  {6, 1, 0, 2, 5},  {6, 5, 0, 1, 4},  {6, 2, -1, 3, 1},
+      {4, 2, 3, 0, 1},  {4, 1, 2, 3, 0},                    // inner
+      {6, 4, 5, 0, 3},  {6, 1, 0, 2, 5},  {6, 5, 0, 1, 4}, {6, 2, -1, 3, 1},
   };
   for (const row& r : rows) {
     SCOPED_TRACE("layers " + std::to_string(r.layers) + " from " + std::to_string(r.from) +
