@@ -187,6 +187,26 @@ TEST_F(TraceMode, ViaShiftKeyRefusedOnACoarseGrid) {
   via_shift = 0;
 }
 
+TEST_F(TraceMode, F3TogglesTheRoutedNetsTraces) {
+  b.net(sig).pad(0, 0, fake_cmp(), 0, TH).pad(600, 0, fake_cmp(), 1, TH);
+  b.code(1).seg(600, 0, 600, 300);
+  paint();
+  std::vector<int> shown;
+  auto note = [&shown] { shown.push_back(route_traces_shown()); };
+  command_session s(ui);
+  ui.click(0, 0).click(300, 0).key(key_f(3)).run(note).key(key_f(3)).run(note);
+  // Shown when a redraw comes: the redraw takes it off for good.
+  ui.key(key_f(3)).run(note).run([this] {
+    redraw_screen();
+    ui.paint();
+  });
+  ui.run(note).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(route(trace_new, s), 1);
+  EXPECT_FALSE(s.exhausted());
+  EXPECT_EQ(shown, (std::vector<int>{1, 0, 1, 0}));
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 // ---- Guide line -------------------------------------------------------------------------------
 
 class Guide : public RouteTest {
