@@ -46,6 +46,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/shape_mode_ops.h"
+#include "engine/ui/trace_mode.h"
 #include "host/backlog.h"
 #include "host/drw.h"
 #include "host/errors.h"
@@ -58,7 +59,7 @@
 #include "libs/rtl/status_sink.h"
 
 int netlist_merge = 0;
-int route_via_switch = 0;
+int via_placement_switch = 0;
 
 std::string message_file_path = MESSAGE_FILE_NAME;
 std::string error_file_path = ERROR_FILE_NAME;
@@ -110,7 +111,7 @@ void load_font() {
 void set_memory_limit() { mem_set_limit(2000000); }
 void set_switches() {
   netlist_merge = 1;
-  route_via_switch = 1;
+  via_placement_switch = 1;
 }
 
 // Start-up, in order. A missing message, error or font file ends the program
@@ -212,6 +213,7 @@ const life_step connect_steps[] = {
     {"file_readers_register", file_readers_register},
     {"trim_cut_register", trim_cut_register},
     {"poly_edit_connect", poly_edit_connect},
+    {"trace_mode_connect", trace_mode_connect},
     {"pad_relay_register", pad_relay_register},
     {"board_copper_register", board_copper_register},
     {"layer_count_register", layer_count_register},
@@ -408,5 +410,5 @@ void engine_life_reset() {
   error_file_path = ERROR_FILE_NAME;
   font_file_path = "ibm.fnt";
   netlist_merge = 0;
-  route_via_switch = 0;
+  via_placement_switch = 0;
 }

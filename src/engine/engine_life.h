@@ -47,7 +47,7 @@ extern std::string font_file_path;
 // Switches engine_start sets to 1 and nothing clears: the netlist import
 // keeps the nets that exist, and via placement while routing.
 extern int netlist_merge;
-extern int route_via_switch;
+extern int via_placement_switch;
 
 // Back to the state at program start (tests call it between cases): a
 // running engine is ended, the data-file names, switches and handlers are

@@ -52,6 +52,7 @@
 #include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/shape_mode_ops.h"
+#include "engine/ui/trace_mode.h"
 #include "host/reset.h"
 
 void engine_reset_all() {
@@ -123,6 +124,7 @@ void engine_reset_all() {
   expand_reset();
   component_mode_reset();
   shape_mode_reset();
+  trace_mode_reset();
   poly_refill_reset();
   trim_cut_along_set(nullptr);  // the plain cut until the next start-up
   host_reset_all();

@@ -120,7 +120,7 @@ void CStatusPanes::UpdateStatusBar(int32_t cx, int32_t cy, bool in_shape_editor)
     if (bar_.update_via_codes) bar_.update_via_codes(unit_changed);
   }
   // 2. The plane net of the current layer.
-  const int cur = route_layer1_get();
+  const int cur = cur_layer;
   const int64_t plane = cur >= 1 && cur <= 32 ? int64_t{plane_net[cur - 1]} : int64_t{NO_NET};
   if (plane != last_plane_) {
     last_plane_ = plane;
@@ -130,10 +130,12 @@ void CStatusPanes::UpdateStatusBar(int32_t cx, int32_t cy, bool in_shape_editor)
   // 3. The layers.
   std::string layers;
   if (engine_mode == MODE_TEXT) {
-    layers = layer_name(route_layer1_get());
+    layers = layer_name(cur_layer);
   } else if (engine_mode <= MODE_NET) {
+    // The current layer, then the other active layer in brackets.
     const int l1 = route_layer1_get(), l2 = route_layer2_get();
-    layers = layer_name(l1) + " (" + layer_name(l2) + ")";
+    const int other = cur_layer == l1 ? l2 : l1;
+    layers = layer_name(cur_layer) + " (" + layer_name(other) + ")";
   }
   if (layers != last_layers_) {
     last_layers_ = layers;

@@ -324,7 +324,7 @@ void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int mi
   poly_update_box(outline);
   const poly_fields f = fields_sound(net, code, fill_dist, fill_pattern, min_clear, thermal);
   edit_scope scope;
-  trc_handle* stored = trc_store_poly(outline, nullptr, route_layer_1, f.net, f.code, 0, f.pattern,
+  trc_handle* stored = trc_store_poly(outline, nullptr, cur_layer, f.net, f.code, 0, f.pattern,
                                       f.dist, f.clear, f.thermal);
   if (!stored) return;
   trc_handle* h = trc_handle_copy(trc_handle_new(), stored);

@@ -75,7 +75,7 @@ uint32_t net_ask(message_id<> prompt, char* text, int empty_means_none) {
     int y = 0;
     cursor_pos_get(&x, &y);
     uint32_t net = NO_NET;
-    if (pick_net_at(x, y, route_layer_1, &net)) return net;
+    if (pick_net_at(x, y, cur_layer, &net)) return net;
     show_error(ERR_NO_TRACE_PAD_OR_VIA);
   }
 }

@@ -89,7 +89,7 @@ int pick_net_at(int32_t x, int32_t y, int layer, uint32_t* net) {
 int net_pick(message_id<> prompt, uint32_t* net) {
   int32_t x = 0, y = 0;
   if (ask_point(prompt, &x, &y)) return 1;
-  const int layer = route_layer_1;
+  const int layer = cur_layer;
   uint32_t found = NO_NET;
   const pick_copper_net_fn copper = copper_source ? copper_source : copper_net_at;
   if (copper(x, y, layer, &found)) {

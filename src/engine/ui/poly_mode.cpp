@@ -268,7 +268,7 @@ int poly_enter(int ask) {
   if (poly_outline_shown()) poly_outline_erase();
   poly_points_clear();
   st.entering = true;
-  st.layer = route_layer_1;
+  st.layer = cur_layer;
   int32_t x = 0, y = 0;
   last_point_get(&x, &y);
   layer_keys_enable(1);
@@ -278,7 +278,7 @@ int poly_enter(int ask) {
     st.entering = false;
     return 0;
   }
-  st.layer = route_layer_1;
+  st.layer = cur_layer;
   pnt_append(&st.points, x, y);
   const int32_t fx = x, fy = y;
   poly_outline_draw();  // the start mark
@@ -327,7 +327,7 @@ int poly_pick() {
   const int r = get_point(MSG_PICK_COPPER_POLYGON, &x, &y);
   layer_keys_enable(0);
   if (r == POINT_CANCEL) return 0;
-  trc_handle* h = poly_at_point(x, y, route_layer_1);
+  trc_handle* h = poly_at_point(x, y, cur_layer);
   if (!h) {
     show_error(ERR_NO_POLYGON_HERE);
     return 0;
@@ -356,7 +356,7 @@ int poly_delete() {
   for (;;) {
     if (input_stop) break;
     if (get_point(MSG_DELETE_POLYGON_PICK, &x, &y) == POINT_CANCEL) break;
-    trc_handle* h = poly_at_point(x, y, route_layer_1);
+    trc_handle* h = poly_at_point(x, y, cur_layer);
     if (!h) continue;
     poly_edit_state& st = poly_state();
     for (const gpnt* p = static_cast<const trc_poly*>(h->rec)->outline->pnts; p; p = p->next)

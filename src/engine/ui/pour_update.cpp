@@ -42,7 +42,7 @@ int poly_update_all() {
   for (;;) {
     int32_t x, y;
     if (get_point(MSG_REFILL_PICK_POLYGON, &x, &y) == POINT_CANCEL) break;
-    trc_handle* h = poly_at_point(x, y, route_layer_1);
+    trc_handle* h = poly_at_point(x, y, cur_layer);
     if (!h) {
       show_error(ERR_NO_POLYGON_HERE);
       continue;

@@ -30,6 +30,12 @@ int trc_modify_exit();
 void layer_keys_bind();
 void layer_keys_unbind();
 
+// Registers the trace-mode overlays with the redraw (start-up).
+void trace_mode_connect();
+// Back to the start state (tests, engine reset): routing and highlight
+// state, the guide line and the kept key handlers.
+void trace_mode_reset();
+
 // ---- Net highlight ---------------------------------------------------------------------------
 
 // The highlighted net (NO_NET for none), set by routing and by the Highlight

@@ -22,6 +22,7 @@
 #include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/poly_mode.h"
+#include "engine/ui/route.h"
 #include "engine/ui/shape_mode.h"
 #include "engine/ui/text_mode.h"
 #include "engine/ui/trace_mode.h"
@@ -133,6 +134,17 @@ DECLARED(trace_mode_enter, cmd);
 DECLARED(trace_mode_exit, cmd);
 DECLARED(trace_move, cmd);
 DECLARED(trace_new, cmd);
+// The routing services that the trace edit commands and the trace bar share.
+DECLARED(route_highlight_reset, act);
+DECLARED(route_highlight_set, void (*)(int));
+DECLARED(rule_violation_ask, cmd);
+DECLARED(trace_hl_key_bind, act);
+DECLARED(trace_hl_key_unbind, act);
+DECLARED(trace_keys_restore, act);
+DECLARED(trace_keys_save, act);
+DECLARED(via_shift_choose, cmd);
+DECLARED(route_net, uint32_t*);
+DECLARED(copper_touched, int*);
 
 // The geometry services of the autorouter and the checks.
 DECLARED(trc_cut_area,

@@ -31,7 +31,7 @@ struct NetAsk : ::testing::Test {
     vcc = net_new("VCC", 0);
     gnd = net_new("GND", 0);
     b.on(1).net(vcc).seg(0, 0, 400, 0).net(gnd).via(0, 300, zt::VIA);
-    route_layer_1 = 1;
+    cur_layer = 1;
   }
   void TearDown() override { engine_exit(0); }
   uint32_t ask(int empty_means_none = 0) { return net_ask(MSG_CHOOSE_NET, text, empty_means_none); }

@@ -44,7 +44,7 @@ class Picks : public zt::PadTest {
     ASSERT_EQ(error_file_open(ZUROZA_BUILD_DATA_DIR "/QRV_err.msg"), 0);
     pick_point_source_set(answer_point);
     point_answer = 3;
-    route_layer_1 = 1;
+    cur_layer = 1;
   }
   void TearDown() override {
     picks_reset();
@@ -94,7 +94,7 @@ TEST_F(Picks, NetPickTakesCopperFirstThenPadsOnTheCurrentLayer) {
   EXPECT_EQ(net_pick(MSG_PICK_NET, &net), -1);
   EXPECT_EQ(net, NO_NET);
   EXPECT_NE(ui.status().find("No trace, pad or via here"), std::string::npos) << ui.status();
-  route_layer_1 = 2;
+  cur_layer = 2;
   EXPECT_EQ(net_pick(MSG_PICK_NET, &net), 0);
   EXPECT_EQ(net, 9u);
   point_answer = 1;

@@ -77,7 +77,7 @@ class PolyEdit : public ::testing::Test {
     design_new();
     b = check_tech();
     grid_size = 60;
-    route_layer_1 = 1;
+    cur_layer = 1;
     routing_angle_set(2);  // one straight leg: the clicked point is the point
     point_snap_set(0);
     ui.set_view_mapping(-1200, -1200, 1000);
@@ -111,7 +111,7 @@ class PolyEdit : public ::testing::Test {
 // ---- Outline entry -------------------------------------------------------------------
 
 TEST_F(PolyEdit, EnteredOutlineIsKeptAndCreatedOnTheCurrentLayer) {
-  route_layer_1 = 2;
+  cur_layer = 2;
   command_session s(ui);
   ui.click(0, 0).click(600, 0).click(600, 600).click(0, 600).key(KEY_ESC).yes();
   EXPECT_EQ(s.run([] { return poly_enter(1); }), 1);
@@ -850,7 +850,7 @@ class PolyEntryRandom : public ::testing::TestWithParam<uint32_t> {
     design_new();
     check_tech();
     grid_size = 60;
-    route_layer_1 = 1;
+    cur_layer = 1;
     routing_angle_set(2);
     point_snap_set(0);
     ui.set_view_mapping(-200, -200, 1000);
