@@ -342,6 +342,8 @@ bool drag_kept() {
 // The moved ends narrowed to the free extent around the grab point, snapped
 // and tested. 1 when usable.
 int extent_find(drag_job* j) {
+  j->mode &= ~(DRAG_LEG1 | DRAG_LEG2 | DRAG_SLIDE1 | DRAG_SLIDE2);
+  j->given_back[0] = j->given_back[1] = false;
   j->fx1 = j->mx1, j->fy1 = j->my1, j->fx2 = j->mx2, j->fy2 = j->my2;
   if (!trc_expand(j->x, j->y, &j->fx1, &j->fy1, &j->fx2, &j->fy2, j->layer, j->net, j->code, 0))
     return 0;
@@ -574,7 +576,70 @@ int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below
   return r;
 }
 
-int drag_extent_ok(const drag_job* j) {
+namespace {
+
+// A diagonal of S's net (not S) within 1 unit of (x, y) on S's layer.
+bool end_diagonal(const drag_job* j, int32_t x, int32_t y, trc_handle* out) {
+  struct ctx {
+    const drag_job* j;
+    int32_t x, y;
+    trc_handle found;
+    bool any;
+  } c{j, x, y, {}, false};
+  trc_sweep(
+      x, y, x, y, 1, 1, j->layer, TRC_D45 | TRC_D135,
+      [](trc_handle* h, void* context) {
+        auto* cc = static_cast<ctx*>(context);
+        if (h->rec == cc->j->seg->rec || h->rec->net != cc->j->net) return TRC_GO_ON;
+        if (trc_pnt_dist2(h, cc->x, cc->y) > 1) return TRC_GO_ON;
+        cc->found = *h;
+        cc->any = true;
+        return TRC_STOP;
+      },
+      &c);
+  if (c.any) *out = c.found;
+  return c.any;
+}
+
+// The give-back of drag_extent_ok for the end of the extent at the low
+// (high = false) or the high position: *fe is that end's position, se S's
+// own end's.
+void give_back(drag_job* j, bool high, int32_t* fe, int32_t se) {
+  const int e = (high ? 2 : 1) == (end1_low(j) ? 1 : 2) ? 1 : 2;  // S's end at se
+  if (*fe == se || (j->mode & (e == 1 ? DRAG_LEG1 | DRAG_SLIDE1 : DRAG_LEG2 | DRAG_SLIDE2)))
+    return;
+  int32_t ex, ey;
+  line_at(j, false, se, &ex, &ey);
+  trc_handle n{};
+  if (!end_diagonal(j, ex, ey, &n)) return;
+  int32_t fx, fy, tx, ty;
+  line_at(j, true, *fe, &fx, &fy);
+  int32_t to = se;
+  if (j->kind == TRC_HOR || j->kind == TRC_VER) {
+    // Where the diagonal's line meets the moved line: at or beyond the
+    // narrowed end, else the end cannot slide there.
+    int32_t n1x, n1y, n2x, n2y, qx, qy;
+    trc_seg_ends(&n, &n1x, &n1y, &n2x, &n2y);
+    const int nk = n.kind & ~TRC_UNSTORED;
+    line_at(j, true, se, &qx, &qy);
+    if (j->axis == 1)
+      qy = trc_y_at_x(n1x, n1y, nk, qx);
+    else
+      qx = trc_x_at_y(n1x, n1y, nk, qy);
+    const int32_t qa = along(j, qx, qy);
+    if (high ? qa < *fe : qa > *fe) return;
+    to = qa;
+  }
+  line_at(j, true, to, &tx, &ty);
+  if ((fx != tx || fy != ty) && !drc_check_seg(fx, fy, tx, ty, j->layer, j->net, j->code)) return;
+  j->narrowed[high ? 1 : 0] = *fe;
+  j->given_back[high ? 1 : 0] = true;
+  *fe = se;
+}
+
+}  // namespace
+
+int drag_extent_ok(drag_job* j) {
   int32_t flo, fhi, slo, shi;
   ext_range(j, &flo, &fhi);
   seg_range(j, &slo, &shi);
@@ -582,6 +647,11 @@ int drag_extent_ok(const drag_job* j) {
   const int32_t g = grid();
   if (j->lo != j->hi && !((j->lo >= flo + g && j->hi <= fhi) || (j->lo >= flo && j->hi <= fhi - g)))
     return 0;
+  if (flo <= fhi) {
+    give_back(j, false, &flo, slo);
+    give_back(j, true, &fhi, shi);
+    ext_set(j, flo, fhi);
+  }
   return int64_t{fhi} - flo >= g ? 1 : 0;
 }
 

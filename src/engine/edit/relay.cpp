@@ -220,7 +220,20 @@ int relay_trace_contacts(drag_job* j) {
     if (!n) continue;
     int ok = 1;
     if (trc_overlap(n, moved) == REL_CONNECTED) {
-      // Joined already (a leg, a slide or an earlier stub reached it).
+      // Joined already (a leg, a slide or an earlier stub reached it). A
+      // straight neighbour along the move at an end of a diagonal S, which
+      // the moved segment now meets on its own line, loses the part beyond
+      // the meeting point.
+      if (is_diag(j->kind) && c.kind == (j->axis == 1 ? TRC_HOR : TRC_VER) &&
+          !(n->rec->flags & TRC_DRAG_DONE)) {
+        int32_t n1x, n1y, n2x, n2y;
+        trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+        const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
+        if (side) {
+          drag_area_add(j->layer, n1x, n1y, n2x, n2y);
+          trc_trim_free_end(n, side, 1);
+        }
+      }
     } else if ((n->rec->flags & TRC_DRAG_DONE) && c.kind != j->axis) {
       // Rebuilt during this drag already.
     } else if (trc_overlap(n, t) == REL_CONNECTED) {
