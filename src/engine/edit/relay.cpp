@@ -23,6 +23,7 @@
 #include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/trim.h"
@@ -300,11 +301,99 @@ int relay_pad_contacts(drag_job* j) {
   return result;
 }
 
+namespace {
+
+// For a diagonal S: the point on the old line from which a straight piece
+// across the other axis (vertical for a move in x, horizontal for a move in
+// y) reaches the moved line at (mx, my). The leg from there meets the rest
+// of S and the moved segment at 135 degrees, where the plain leg along the
+// move would fold back at 45 degrees.
+void diag_leg_point(const drag_job* j, int32_t mx, int32_t my, int32_t* px, int32_t* py) {
+  const int32_t d = j->kind == TRC_D45 ? j->off : -j->off;
+  *px = mx, *py = my;
+  if (j->axis == 1)
+    *py = my + d;
+  else
+    *px = mx + d;
+}
+
+// Whether the diagonal leg of end e (1 or 2) of a diagonal S at the moved
+// point (mx, my) lands on the part of S that stays (between S's own end and
+// the old stretch), so the rest there can be cut back to it.
+bool diag_leg_on_rest(const drag_job* j, int e, int32_t px, int32_t py) {
+  int32_t lx, ly;
+  line_at(j, false, along(j, px, py), &lx, &ly);
+  if (lx != px || ly != py) return false;
+  int32_t olo, ohi, slo, shi;
+  stretch_range(j, &olo, &ohi);
+  seg_range(j, &slo, &shi);
+  const int32_t pa = along(j, px, py);
+  const bool low = (e == 1) == end1_low(j);
+  return low ? pa >= slo && pa < olo : pa <= shi && pa > ohi;
+}
+
+// The diagonal leg of end e from (px, py) on the rest of S to the moved
+// point (mx, my): added, and the rest cut back to it (the part beyond the
+// leg up to the first contact goes). 1 done, 0 not possible here (nothing
+// changed), -1 the store refused a piece.
+int diag_leg(const drag_job* j, int e, int32_t mx, int32_t my) {
+  if (!is_diag(j->kind)) return 0;
+  int32_t px, py;
+  diag_leg_point(j, mx, my, &px, &py);
+  trc_handle* rest = trc_find_near_net(px, py, 1, j->layer, j->net, j->code, j->kind);
+  if (!rest) return 0;
+  int32_t r1x, r1y, r2x, r2y;
+  trc_seg_ends(rest, &r1x, &r1y, &r2x, &r2y);
+  const bool done_piece = rest->rec->flags & TRC_DRAG_DONE;
+  trc_handle_free(rest);
+  // The rest reaches the old stretch at its second end (end 1) or its first
+  // (end 2); the leg point must lie on it.
+  const bool inside = std::min(r1x, r2x) <= px && px <= std::max(r1x, r2x);
+  if (done_piece || !inside || !diag_leg_on_rest(j, e, px, py)) return 0;
+  if (!drc_check_seg(px, py, mx, my, j->layer, j->net, j->code)) return 0;
+  if (!add(j, px, py, mx, my, j->code)) return -1;
+  drag_area_add(j->layer, r1x, r1y, r2x, r2y);
+  rest = trc_find_near_net(e == 1 ? r2x : r1x, e == 1 ? r2y : r1y, 1, j->layer, j->net, j->code,
+                           j->kind);
+  if (rest) {
+    trc_trim_free_end(rest, e == 1 ? 2 : 1, 1);
+    trc_handle_free(rest);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int relay_diag_ends(drag_job* j) {
-  // The diagonal end forms are not laid: the general re-lay's straight legs
-  // serve every end of a diagonal segment.
-  (void)j;
-  return 0;
+  // The diagonal form at an end that needs a leg: when the leg across the
+  // other axis lands on the rest of S, the general re-lay lays it (in
+  // relay_general) instead of the leg along the move. Here: whether any end
+  // takes that form; if so the re-lay is done on a level of its own, so that
+  // a refusal leaves the store as it was for the general re-lay.
+  if (!is_diag(j->kind)) return 0;
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  if (flo == fhi) return 0;
+  bool any = false;
+  for (int e = 1; e <= 2 && !any; ++e) {
+    if (!(j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2))) continue;
+    const bool low = (e == 1) == end1_low(j);
+    int32_t mx, my, px, py;
+    line_at(j, true, low ? flo : fhi, &mx, &my);
+    diag_leg_point(j, mx, my, &px, &py);
+    any = diag_leg_on_rest(j, e, px, py) &&
+          drc_check_seg(px, py, mx, my, j->layer, j->net, j->code);
+  }
+  if (!any) return 0;
+  edit_scope level;
+  j->mode |= DRAG_DIAG_DONE;
+  if (!relay_general(j)) {
+    level.rollback();
+    j->mode &= ~DRAG_DIAG_DONE;
+    return 0;
+  }
+  level.commit();
+  return 1;
 }
 
 namespace {
@@ -378,6 +467,9 @@ int relay_general(drag_job* j) {
     int32_t ox, oy, mx, my;
     line_at(j, true, fe, &mx, &my);
     if (j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2)) {
+      const int diag = diag_leg(j, e, mx, my);
+      if (diag < 0) return 0;
+      if (diag > 0) continue;
       line_at(j, false, fe, &ox, &oy);
       if (!add(j, ox, oy, mx, my, j->code)) return 0;
       if (!overshoot_trim(j, ox, oy, mx, my, j->code)) return 0;

@@ -223,6 +223,19 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        150,
        90,
        {"L1 N1 (0,-300)-(0,-60)", "L1 N1 (0,-60)-(300,240)", "L1 N1 (300,240)-(300,600)"}},
+      // Net 2 cuts the moved end short (to x = 60): the leg from the old line
+      // runs across the other axis from the rest of S, which is cut back to
+      // it, so the trace bends by 45 degrees, never folds back.
+      {"a diagonal with a rest at its end gets a 45-degree leg from the rest",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300);
+         bb.net(2).seg(0, -60, 0, -120);
+       },
+       150,
+       150,
+       150,
+       90,
+       {"L1 N1 (-300,0)-(60,0)", "L1 N1 (60,0)-(300,240)", "L1 N2 (0,-120)-(0,-60)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
