@@ -174,13 +174,38 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
     line_at(j, true, along(j, cx, cy), &px, &py);
     return add_checked(j, qx, qy, px, py, j->code);
   }
+  // The bend: N lengthened along its own line to the point M where it meets
+  // the moved line, and, when M lies beyond the moved segment, the moved
+  // segment lengthened along its line from its nearer end to M. Every piece
+  // is checked before any is added.
   int32_t flo, fhi;
   ext_range(j, &flo, &fhi);
   const int32_t qa = along(j, qx, qy);
-  if (qa < flo || qa > fhi) return 0;
   int32_t nx = cx, ny = cy;
   trc_nearest_pnt(n, &nx, &ny);
-  return add_checked(j, nx, ny, qx, qy, n->rec->code & 0x3F);
+  const int ncode = n->rec->code & 0x3F;
+  int32_t ox = qx, oy = qy;  // the moved segment's end the piece along it starts at
+  if (qa < flo || qa > fhi) line_at(j, true, qa < flo ? flo : fhi, &ox, &oy);
+  const bool along_clear =
+      (ox == qx && oy == qy) || drc_check_seg(ox, oy, qx, qy, j->layer, j->net, j->code);
+  if (along_clear && drc_check_seg(nx, ny, qx, qy, j->layer, j->net, ncode)) {
+    if (!add(j, ox, oy, qx, qy, j->code)) return 0;
+    return add(j, nx, ny, qx, qy, ncode);
+  }
+  // No bend. A moved segment no longer than the search radius with a
+  // diagonal of N's kind at the old stretch's first end: N itself is pushed
+  // by the same offset, so its contact moves with the segment.
+  const int32_t radius = (grid() + 1) / 2;
+  if (int64_t{fhi} - flo > radius) return 0;
+  int32_t olo, ohi, sx, sy;
+  stretch_range(j, &olo, &ohi);
+  line_at(j, false, olo, &sx, &sy);
+  trc_handle* at_end = trc_find_near_net(sx, sy, radius, j->layer, j->net, -1, nk);
+  if (!at_end) return 0;
+  trc_handle_free(at_end);
+  trc_handle keep = *n;
+  const int32_t px = cx + (j->axis == 1 ? j->off : 0), py = cy + (j->axis == 2 ? j->off : 0);
+  return trc_drag_move(&keep, px, py, grid(), grid(), j->off, j->axis, DRAG_SEGMENT);
 }
 
 int relay_diag_extend(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {

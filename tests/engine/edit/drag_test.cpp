@@ -236,6 +236,22 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        150,
        90,
        {"L1 N1 (-300,0)-(60,0)", "L1 N1 (60,0)-(300,240)", "L1 N2 (0,-120)-(0,-60)"}},
+      {"a diagonal teeing in is lengthened along its line to the moved segment",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       60,
+       0,
+       60,
+       60,
+       {"L1 N1 (0,-150)-(210,60)", "L1 N1 (0,60)-(300,60)"}},
+      // The diagonal's line meets the moved line beyond the segment's end:
+      // the moved segment is lengthened to it as well.
+      {"a diagonal meeting the moved line beyond the end",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 360, 0).seg(260, -60, 320, 0); },
+       60,
+       0,
+       60,
+       60,
+       {"L1 N1 (0,60)-(380,60)", "L1 N1 (260,-60)-(380,60)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
