@@ -14,9 +14,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
-#include <deque>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -128,8 +128,8 @@ bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 template <typename Rec, typename Handle>
 struct change_state {
   struct entry {
-    Handle before{};   // the record as it was before the drag (existed)
-    Handle now{};      // the latest handle it was entered with
+    Handle before{};  // the record as it was before the drag (existed)
+    Handle now{};     // the latest handle it was entered with
     bool existed = false;
     bool stored = false;
     bool changed = false;  // a field changed in place
@@ -606,8 +606,7 @@ bool end_diagonal(const drag_job* j, int32_t x, int32_t y, trc_handle* out) {
 // own end's.
 void give_back(drag_job* j, bool high, int32_t* fe, int32_t se) {
   const int e = (high ? 2 : 1) == (end1_low(j) ? 1 : 2) ? 1 : 2;  // S's end at se
-  if (*fe == se || (j->mode & (e == 1 ? DRAG_LEG1 | DRAG_SLIDE1 : DRAG_LEG2 | DRAG_SLIDE2)))
-    return;
+  if (*fe == se || (j->mode & (e == 1 ? DRAG_LEG1 | DRAG_SLIDE1 : DRAG_LEG2 | DRAG_SLIDE2))) return;
   int32_t ex, ey;
   line_at(j, false, se, &ex, &ey);
   trc_handle n{};

@@ -406,8 +406,8 @@ int relay_diag_ends(drag_job* j) {
     int32_t mx, my, px, py;
     line_at(j, true, low ? flo : fhi, &mx, &my);
     diag_leg_point(j, mx, my, &px, &py);
-    any = diag_leg_on_rest(j, e, px, py) &&
-          drc_check_seg(px, py, mx, my, j->layer, j->net, j->code);
+    any =
+        diag_leg_on_rest(j, e, px, py) && drc_check_seg(px, py, mx, my, j->layer, j->net, j->code);
   }
   if (!any) return 0;
   edit_scope level;

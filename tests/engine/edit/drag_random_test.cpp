@@ -72,10 +72,9 @@ class DragRandom : public TraceBulk {
     for (int i = 0; i < count; ++i) {
       std::vector<straight> all = straights();
       if (diagonals)
-        all.erase(std::remove_if(all.begin(), all.end(),
-                                 [](const straight& s) {
-                                   return s.kind != TRC_D45 && s.kind != TRC_D135;
-                                 }),
+        all.erase(std::remove_if(
+                      all.begin(), all.end(),
+                      [](const straight& s) { return s.kind != TRC_D45 && s.kind != TRC_D135; }),
                   all.end());
       if (all.empty()) break;
       const straight& s = all[static_cast<size_t>(uni(0, static_cast<int>(all.size()) - 1))];
@@ -167,7 +166,7 @@ TEST_F(DragRandom, DiagonalBoards) {
     o.nets = {1, 2, 3};
     o.span = 480;
     o.length = 360;
-    o.kinds = {random_kind::d45, random_kind::d135, random_kind::d45,
+    o.kinds = {random_kind::d45,  random_kind::d135, random_kind::d45,
                random_kind::d135, random_kind::hor,  random_kind::ver};
     o.pads = 10;
     random(seed, o);
