@@ -118,7 +118,8 @@ bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 //   pieces and the changed pads still stored are all connected to one
 //   another. Anything else of the net touched no change, so it reaches one
 //   of those objects by the same path as before: the part of the net around
-//   the drag is connected at least as well as before.
+//   the drag is connected at least as well as before. A pad or via of those
+//   nets that is gone at the end refuses the drag.
 // The connection is a search over the contact lists (copper to copper,
 // copper to pads and vias, pads to their copper on every layer of their
 // mask; copper areas are reached but not searched through, planes are not
@@ -313,8 +314,15 @@ bool drag_kept() {
     }
     for (const auto& [rec, e] : w.pads.map) {
       if (!e.existed || rec->net != net) continue;
-      if (e.stored && !e.changed && e.now.x == e.before.x && e.now.y == e.before.y) continue;
-      if (e.stored) t.pads.emplace(rec, e.now);
+      // A pad or via of the net that is gone (a via the via drag removed as
+      // connected on fewer than two layers) refuses the drag, as a pad no
+      // longer reached.
+      if (!e.stored) {
+        ok = false;
+        break;
+      }
+      if (!e.changed && e.now.x == e.before.x && e.now.y == e.before.y) continue;
+      t.pads.emplace(rec, e.now);
       pad_handle before = e.before;
       for (int l = 1; l <= num_layers && l <= 32; ++l) {
         if (!(rec->mask & (1u << (l - 1)))) continue;
@@ -323,7 +331,7 @@ bool drag_kept() {
         take_copper(found);
       }
     }
-    if (!joined(net, t)) {
+    if (!ok || !joined(net, t)) {
       ok = false;
       break;
     }
