@@ -35,7 +35,20 @@ void use_release(int code) {
   if (--pad_code_use[code] == 0) pad_size_last_use(code);
 }
 
+pad_watch_fn watch = nullptr;
+
+void watch_tell(const pad_handle* h, int change) {
+  if (watch) watch(h, change);
+}
+
+void watch_at(pad_rec* rec, int32_t x, int32_t y, int change) {
+  if (!watch) return;
+  const pad_handle h{PAD_TAG, x, y, 0, rec};
+  watch(&h, change);
+}
+
 void tree_take_out(pad_rec* rec, int32_t x, int32_t y) {
+  watch_at(rec, x, y, 0);
   pad_tree = delete2d(pad_tree, x, y);
   ++generation;
   use_release(rec->code);
@@ -49,6 +62,7 @@ int tree_enter(pad_rec* rec, int32_t x, int32_t y) {
   if (!enter2d_ok()) return 0;
   ++generation;
   use_take(rec->code);
+  watch_at(rec, x, y, 1);
   if (journal_on()) {
     const bool known = journal_removed(rec);
     journal_undo(OBJ_PAD, [rec, x, y, known] {
@@ -159,6 +173,7 @@ pad_handle* pad_new(int32_t x, int32_t y, cmp_rec* cmp, uint32_t net, int code, 
 int pad_remove(pad_handle* h) {
   if (!h || !h->pad) return 0;
   if (find2d_data(pad_tree, h->x, h->y) != h->pad) return 0;
+  watch_tell(h, 0);
   pad_tree = delete2d(pad_tree, h->x, h->y);
   ++generation;
   h->flags |= PAD_UNSTORED;
@@ -171,6 +186,7 @@ int pad_remove(pad_handle* h) {
       pad_tree = enter2d(pad_tree, rec, x, y);
       ++generation;
       use_take(rec->code);
+      watch_at(rec, x, y, 1);
     });
   }
   return 1;
@@ -208,6 +224,7 @@ pad_handle* pad_dup(const pad_handle* h, cmp_rec* cmp) {
 }
 
 void pad_set_fields(pad_handle* h, int32_t x, int32_t y, int code, int16_t rot, uint32_t mask) {
+  watch_tell(h, 2);
   journal_record(h);
   h->x = x;
   h->y = y;
@@ -220,6 +237,7 @@ void pad_set_shape(pad_handle* h, int code) {
   pad_rec* rec = h->pad;
   if (rec->via_type & PAD_CODE_LOCKED) return;
   if (rec->code == code) return;
+  watch_tell(h, 2);
   const bool stored = !(h->flags & PAD_UNSTORED) && find2d_data(pad_tree, h->x, h->y) == rec;
   if (journal_tracks(h)) {
     const uint8_t old = rec->code;
@@ -247,6 +265,7 @@ void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
 
 void pad_net_mask_set(pad_handle* h, uint32_t net, uint32_t mask) {
   pad_rec* rec = h->pad;
+  watch_tell(h, 2);
   journal_record(h);
   rec->net = net;
   if (rec->cmp && drill_has_hole(rec->code)) {
@@ -390,5 +409,12 @@ void pads_reset() {
   pad_handle_pool = nullptr;
   pad_last = pad_handle{};
   services = pad_services{};
+  watch = nullptr;
   ++generation;
+}
+
+pad_watch_fn pad_watch_set(pad_watch_fn fn) {
+  const pad_watch_fn old = watch;
+  watch = fn;
+  return old;
 }

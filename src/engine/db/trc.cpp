@@ -341,7 +341,16 @@ trc_handle handle_of(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
 // A record entered into the store: the undo takes it out again, and frees it
 // unless it was taken out of the store earlier in the same record (then the
 // undo of that removal puts it back).
+trc_watch_fn watch = nullptr;
+
+void watch_tell(int kind, int layer, int32_t a, int32_t b, trc_rec* rec, int change) {
+  if (!watch || kind == TRC_POLY) return;
+  const trc_handle h = handle_of(kind, layer, a, b, rec);
+  watch(&h, change);
+}
+
 void journal_entered(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
+  watch_tell(kind, layer, a, b, rec, 1);
   if (!journal_on()) return;
   const bool known = journal_removed(rec);
   journal_undo(OBJ_TRC, [=] {
@@ -765,6 +774,7 @@ int trc_remove(trc_handle* handle) {
     // Only this handle's own record leaves the tree: a handle whose keys
     // point at another object's place removes nothing.
     if (find2d_data(trc_trees[layer][t], handle->a, handle->b) != handle->rec) return 0;
+    watch_tell(kind, layer, handle->a, handle->b, handle->rec, 0);
     trc_trees[layer][t] = delete2d(trc_trees[layer][t], handle->a, handle->b);
     if (journal_on()) {
       journal_note_removed(handle->rec);
@@ -780,24 +790,27 @@ int trc_remove(trc_handle* handle) {
     trc_listed* prev = nullptr;
     trc_listed** link = list_link_prev(l, r, &prev);
     if (!link) return 0;
+    watch_tell(kind, layer, 0, 0, handle->rec, 0);
     if (l->sweeps > 0) {
       r->sweep |= TRC_MARK_DELETED;
       l->pending = 1;
       if (journal_on()) {
         journal_note_removed(r);
-        journal_undo(OBJ_TRC, [r] {
+        journal_undo(OBJ_TRC, [r, kind, layer] {
           r->sweep = 0;
           code_take(r->code);
+          watch_tell(kind, layer, 0, 0, r, 1);
         });
       }
     } else {
       list_unlink(l, link);
       if (journal_on()) {
         journal_note_removed(r);
-        journal_undo(OBJ_TRC, [l, prev, r] {
+        journal_undo(OBJ_TRC, [l, prev, r, kind, layer] {
           list_link_after(l, prev, r);
           r->sweep = 0;
           code_take(r->code);
+          watch_tell(kind, layer, 0, 0, r, 1);
         });
       }
     }
@@ -856,10 +869,17 @@ int trc_list_detach(trc_handle* handle) {
   trc_listed* prev = nullptr;
   trc_listed** link = list_link_prev(l, r, &prev);
   if (!link) return 0;
+  const int kind = kind_of(handle);
+  watch_tell(kind, layer, 0, 0, r, 0);
   list_unlink(l, link);
   if (journal_on()) {
     journal_note_removed(r);
-    journal_relink(l, prev, r, r->sweep);
+    const uint8_t marks = r->sweep;
+    journal_undo(OBJ_TRC, [l, prev, r, marks, kind, layer] {
+      list_link_after(l, prev, r);
+      r->sweep = marks;
+      watch_tell(kind, layer, 0, 0, r, 1);
+    });
   }
   return 1;
 }
@@ -901,6 +921,7 @@ int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
   if (!handle || !handle->rec || handle->tag != TRC_TAG) return 0;
   trc_rec* r = handle->rec;
   const bool stored = !(handle->kind & TRC_UNSTORED);
+  watch_tell(kind_of(handle), static_cast<int>(handle->layer), handle->a, handle->b, r, 2);
   if (journal_on() && (stored || journal_removed(r))) {
     const trc_rec old = *r;
     journal_undo(OBJ_TRC, [r, old, stored] {
@@ -1282,6 +1303,13 @@ void trc_store_reset() {
   for (int32_t& n : trc_code_use) n = 0;
   trc_last = trc_handle{};
   use_hooks = default_hooks;
+  watch = nullptr;
+}
+
+trc_watch_fn trc_watch_set(trc_watch_fn fn) {
+  const trc_watch_fn old = watch;
+  watch = fn;
+  return old;
 }
 
 void trc_line_coords(int kind, int32_t x, int32_t y, int64_t* line, int64_t* along) {

@@ -290,6 +290,18 @@ struct trc_use_hooks {
 };
 trc_use_hooks trc_use_hooks_set(const trc_use_hooks& hooks);
 
+// ---- Change watch ----------------------------------------------------------------
+
+// While it is set, the store tells one watcher (the segment drag's final
+// check) of each segment, vector or arc record it enters (inserted or put
+// back; change 1, after the entry), takes out (change 0, before the removal;
+// also a list detach) and gives a new head (change 2, before the change),
+// the undo steps of a rollback included. Copper areas are not told (the
+// contact lists split and merge them). Returns the previous watcher; null:
+// none.
+using trc_watch_fn = void (*)(const trc_handle* handle, int change);
+trc_watch_fn trc_watch_set(trc_watch_fn fn);
+
 // ---- Geometry of one object ------------------------------------------------------
 
 // The end points (smaller x first, on equal x the smaller y) of a straight

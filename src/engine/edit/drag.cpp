@@ -14,9 +14,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/db/cmp.h"
@@ -102,140 +106,241 @@ bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 
 // ---- What the drag must keep ---------------------------------------------------------
 //
-// Before the drag changes the copper of a net near a segment (the dragged
-// one, each pushed obstacle), the part of the net connected to that segment
-// is taken (a flood over the contact lists: copper to copper, copper to pads
-// and vias, pads to their copper on every layer of their mask; copper areas
-// are reached but not flooded through, planes are not followed). After the
-// drag, every record of that part that is still stored, and every piece
-// the drag laid on the net, must be reached again from one of them: nothing
-// the drag touched is left apart. The floods see only the part of the net
-// near the drag, not the whole design.
+// While the outermost drag runs, the copper and pad stores tell it every
+// record they enter, take out or change (trc_watch_set, pad_watch_set), the
+// undo steps of nested rollbacks included, so at the end it knows exactly
+// what changed. The checks then look only at that:
+// - every piece the drag laid (a record entered with the rebuild mark and
+//   still stored) passes the clearance check;
+// - for every net the drag worked on (the dragged segment's, each pushed
+//   obstacle's), the copper and pads that touched a changed record before
+//   the drag (the changed one's own contacts at its old place), the laid
+//   pieces and the changed pads still stored are all connected to one
+//   another. Anything else of the net touched no change, so it reaches one
+//   of those objects by the same path as before: the part of the net around
+//   the drag is connected at least as well as before. A pad or via of those
+//   nets that is gone at the end refuses the drag.
+// The connection is a search over the contact lists (copper to copper,
+// copper to pads and vias, pads to their copper on every layer of their
+// mask; copper areas are reached but not searched through, planes are not
+// followed) that starts at one of the objects and stops as soon as all are
+// reached, so it stays near the drag instead of covering whole nets.
 
-struct part {
-  uint32_t net = 0;
-  std::set<const trc_rec*> copper;
-  std::set<const pad_rec*> pads;
-  std::vector<pad_handle> pad_seeds;
+template <typename Rec, typename Handle>
+struct change_state {
+  struct entry {
+    Handle before{};  // the record as it was before the drag (existed)
+    Handle now{};     // the latest handle it was entered with
+    bool existed = false;
+    bool stored = false;
+    bool changed = false;  // a field changed in place
+  };
+  std::unordered_map<const Rec*, entry> map;
+
+  void tell(const Handle& h, Rec* rec, int change) {
+    auto [it, fresh] = map.try_emplace(rec);
+    entry& e = it->second;
+    if (fresh && change != 1) {
+      e.existed = true;
+      e.before = h;
+    }
+    if (change == 1) {
+      e.stored = true;
+      e.now = h;
+    } else if (change == 0) {
+      e.stored = false;
+    } else {
+      if (fresh) {
+        e.stored = true;
+        e.now = h;
+      }
+      e.changed = true;
+    }
+  }
+  // Whether the record was there before the drag (and is not one the drag
+  // entered).
+  bool old(const Rec* rec) const {
+    auto it = map.find(rec);
+    return it == map.end() || it->second.existed;
+  }
 };
 
-// The flood from the seeds, with the plain touching rule as everyone sees
-// it after the drag (a drag in progress lets same-net copper touch more
-// loosely).
-part flood(uint32_t net, std::vector<trc_handle> copper, std::vector<pad_handle> pads) {
-  const int was_active = trc_drag_active();
-  trc_drag_active_set(0);
-  part out;
-  out.net = net;
-  for (const trc_handle& h : copper) out.copper.insert(h.rec);
-  for (const pad_handle& p : pads) out.pads.insert(p.pad);
-  while (!copper.empty() || !pads.empty()) {
+struct watch_state {
+  change_state<trc_rec, trc_handle> copper;
+  change_state<pad_rec, pad_handle> pads;
+  std::vector<uint32_t> nets;  // the nets whose connection the drag keeps
+};
+watch_state* g_watch = nullptr;
+
+void copper_told(const trc_handle* h, int change) {
+  if (!g_watch || !h->rec) return;
+  trc_handle c = *h;
+  c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  g_watch->copper.tell(c, h->rec, change);
+}
+
+void pad_told(const pad_handle* h, int change) {
+  if (!g_watch || !h->pad) return;
+  pad_handle c = *h;
+  c.flags &= static_cast<uint8_t>(~PAD_UNSTORED);
+  g_watch->pads.tell(c, h->pad, change);
+}
+
+void note_part(const trc_handle* seed) {
+  if (!g_watch || !has_net(seed->rec->net)) return;
+  std::vector<uint32_t>& nets = g_watch->nets;
+  if (std::find(nets.begin(), nets.end(), seed->rec->net) == nets.end())
+    nets.push_back(seed->rec->net);
+}
+
+// The objects of one net that must end up connected.
+struct targets {
+  std::unordered_map<const trc_rec*, trc_handle> copper;
+  std::unordered_map<const pad_rec*, pad_handle> pads;
+};
+
+// Whether every target is reached from the first one (plain touching rule:
+// the caller has the drag switch off).
+bool joined(uint32_t net, const targets& t) {
+  size_t left = t.copper.size() + t.pads.size();
+  if (left <= 1) return true;
+  std::unordered_set<const trc_rec*> seen_copper;
+  std::unordered_set<const pad_rec*> seen_pads;
+  std::deque<trc_handle> copper;
+  std::deque<pad_handle> pads;
+  auto reach_copper = [&](const trc_handle& h) {
+    if (!seen_copper.insert(h.rec).second) return;
+    if (t.copper.count(h.rec)) --left;
+    copper.push_back(h);
+  };
+  auto reach_pad = [&](const pad_handle& p) {
+    if (!seen_pads.insert(p.pad).second) return;
+    if (t.pads.count(p.pad)) --left;
+    pads.push_back(p);
+  };
+  if (!t.copper.empty())
+    reach_copper(t.copper.begin()->second);
+  else
+    reach_pad(t.pads.begin()->second);
+  std::vector<trc_handle> found;
+  std::vector<pad_handle> found_pads;
+  while (left > 0 && (!copper.empty() || !pads.empty())) {
     if (!copper.empty()) {
-      const trc_handle h = copper.back();
-      copper.pop_back();
-      if ((h.kind & ~TRC_UNSTORED) == TRC_POLY) continue;  // reached, not flooded through
-      contact_rec* list = trc_contacts(&h);
-      for (const contact_rec* e = list; e; e = e->next)
-        if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
-          trc_handle c = *e->trc;
+      const trc_handle h = copper.front();
+      copper.pop_front();
+      if ((h.kind & ~TRC_UNSTORED) == TRC_POLY) continue;  // reached, not searched through
+      found.clear();
+      trc_contacts_into(&h, &found);
+      for (trc_handle& c : found)
+        if (c.rec->net == net) {
           c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
-          copper.push_back(c);
+          reach_copper(c);
         }
-      contacts_free(list);
-      list = trc_pad_contacts(&h);
-      for (const contact_rec* e = list; e; e = e->next)
-        if (e->pad->pad->net == net && out.pads.insert(e->pad->pad).second) {
-          pads.push_back(*e->pad);
-          out.pad_seeds.push_back(*e->pad);
-        }
-      pad_contacts_free(list);
+      found_pads.clear();
+      trc_pad_contacts_into(&h, &found_pads);
+      for (const pad_handle& p : found_pads)
+        if (p.pad->net == net) reach_pad(p);
       continue;
     }
-    const pad_handle p = pads.back();
-    pads.pop_back();
+    const pad_handle p = pads.front();
+    pads.pop_front();
     for (int l = 1; l <= num_layers && l <= 32; ++l) {
       if (!(p.pad->mask & (1u << (l - 1)))) continue;
-      contact_rec* list = pad_contacts(&p, TRC_ALL, l);
-      for (const contact_rec* e = list; e; e = e->next)
-        if (e->trc->rec->net == net && out.copper.insert(e->trc->rec).second) {
-          trc_handle c = *e->trc;
+      found.clear();
+      pad_contacts_into(&p, TRC_ALL, l, &found);
+      for (trc_handle& c : found)
+        if (c.rec->net == net) {
           c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
-          copper.push_back(c);
+          reach_copper(c);
         }
-      contacts_free(list);
+    }
+  }
+  return left == 0;
+}
+
+// After the drag: every piece it laid passes the clearance check and the
+// nets it worked on are connected around it as before.
+bool drag_kept() {
+  watch_state& w = *g_watch;
+  g_watch = nullptr;  // the checks change nothing that matters here
+  std::vector<trc_handle> laid;
+  for (const auto& [rec, e] : w.copper.map) {
+    if (!e.stored || !(rec->flags & TRC_DRAG_DONE) || e.now.layer == LAYER_BOARD) continue;
+    laid.push_back(e.now);
+  }
+  // The same order on every run.
+  std::sort(laid.begin(), laid.end(), [](const trc_handle& a, const trc_handle& b) {
+    return std::tie(a.layer, a.kind, a.a, a.b) < std::tie(b.layer, b.kind, b.a, b.b);
+  });
+  bool clear = true;
+  for (trc_handle& h : laid) {
+    int32_t x1, y1, x2, y2;
+    if (trc_extent(&h, &x1, &y1, &x2, &y2) >= 0)
+      area_add(static_cast<int>(h.layer), x1, y1, x2, y2);
+    if (clear && !drc_check_trc(&h)) clear = false;
+  }
+  if (!clear) return false;
+
+  const int was_active = trc_drag_active();
+  trc_drag_active_set(0);
+  bool ok = true;
+  for (const uint32_t net : w.nets) {
+    targets t;
+    for (const trc_handle& h : laid)
+      if (h.rec->net == net) t.copper.emplace(h.rec, h);
+    std::vector<trc_handle> found;
+    std::vector<pad_handle> found_pads;
+    auto take_copper = [&](std::vector<trc_handle>& list) {
+      for (trc_handle& c : list)
+        if (c.rec->net == net && w.copper.old(c.rec)) {
+          c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+          t.copper.emplace(c.rec, c);
+        }
+    };
+    for (const auto& [rec, e] : w.copper.map) {
+      if (!e.existed || e.before.rec->net != net) continue;
+      const bool back = e.stored && !e.changed;  // taken out and put back as it was
+      if (back) continue;
+      if (e.stored) t.copper.emplace(rec, e.now);
+      trc_handle before = e.before;
+      if (!e.stored) before.kind |= TRC_UNSTORED;
+      found.clear();
+      trc_contacts_into(&before, &found);
+      take_copper(found);
+      found_pads.clear();
+      trc_pad_contacts_into(&before, &found_pads);
+      for (const pad_handle& p : found_pads)
+        if (p.pad->net == net && w.pads.old(p.pad)) t.pads.emplace(p.pad, p);
+    }
+    for (const auto& [rec, e] : w.pads.map) {
+      if (!e.existed || rec->net != net) continue;
+      // A pad or via of the net that is gone (a via the via drag removed as
+      // connected on fewer than two layers) refuses the drag, as a pad no
+      // longer reached.
+      if (!e.stored) {
+        ok = false;
+        break;
+      }
+      if (!e.changed && e.now.x == e.before.x && e.now.y == e.before.y) continue;
+      t.pads.emplace(rec, e.now);
+      pad_handle before = e.before;
+      for (int l = 1; l <= num_layers && l <= 32; ++l) {
+        if (!(rec->mask & (1u << (l - 1)))) continue;
+        found.clear();
+        pad_contacts_into(&before, TRC_ALL, l, &found);
+        take_copper(found);
+      }
+    }
+    if (!ok || !joined(net, t)) {
+      ok = false;
+      break;
     }
   }
   trc_drag_active_set(was_active);
-  return out;
-}
-
-// The parts a running drag must keep.
-std::vector<part>* g_parts = nullptr;
-
-void note_part(const trc_handle* seed) {
-  if (!g_parts || !has_net(seed->rec->net)) return;
-  for (const part& p : *g_parts)
-    if (p.net == seed->rec->net && p.copper.count(seed->rec)) return;
-  trc_handle h = *seed;
-  h.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
-  g_parts->push_back(flood(h.rec->net, {h}, {}));
-}
-
-// After the drag: every piece it laid passes the clearance check and every
-// part is whole again. One walk over the copper finds the laid pieces and
-// the records still stored.
-bool drag_kept() {
-  struct ctx {
-    bool clear = true;
-    std::set<uint32_t> nets;
-    std::map<const trc_rec*, trc_handle> alive;  // stored records of the nets
-    std::vector<trc_handle> laid;
-  } c;
-  for (const part& p : *g_parts) c.nets.insert(p.net);
-  trc_for_each(
-      0, TRC_ALL,
-      [](trc_handle* h, void* context) {
-        auto* cc = static_cast<ctx*>(context);
-        if (h->layer == LAYER_BOARD) return 0;
-        if (cc->nets.count(h->rec->net)) cc->alive[h->rec] = *h;
-        if (h->rec->flags & TRC_DRAG_DONE) {
-          int32_t x1, y1, x2, y2;
-          if (trc_extent(h, &x1, &y1, &x2, &y2) >= 0)
-            area_add(static_cast<int>(h->layer), x1, y1, x2, y2);
-          if (cc->clear && (h->kind & ~TRC_UNSTORED) != TRC_POLY && !drc_check_trc(h))
-            cc->clear = false;
-          cc->laid.push_back(*h);
-        }
-        return 0;
-      },
-      &c);
-  if (!c.clear) return false;
-  for (const part& p : *g_parts) {
-    std::vector<trc_handle> seeds;
-    for (const trc_rec* r : p.copper) {
-      auto it = c.alive.find(r);
-      if (it != c.alive.end()) {
-        seeds.push_back(it->second);
-        break;
-      }
-    }
-    if (seeds.empty())
-      for (const trc_handle& h : c.laid)
-        if (h.rec->net == p.net) {
-          seeds.push_back(h);
-          break;
-        }
-    const part now = seeds.empty() ? flood(p.net, {}, p.pad_seeds) : flood(p.net, seeds, {});
-    for (const trc_rec* r : p.copper)
-      if (c.alive.count(r) && !now.copper.count(r)) return false;
-    for (const pad_rec* r : p.pads)
-      if (!now.pads.count(r)) return false;
-    for (const trc_handle& h : c.laid)
-      if (h.rec->net == p.net && !now.copper.count(h.rec)) return false;
-  }
+  if (!ok) return false;
   // The rebuild mark comes off the laid pieces (the only ones that carry
   // it), so the end of the drag needs no walk over the whole design.
-  for (trc_handle& h : c.laid)
+  for (trc_handle& h : laid)
     trc_head_set(&h, h.rec->net, h.rec->code & 0x3F, h.rec->flags & ~TRC_DRAG_DONE);
   return true;
 }
@@ -245,6 +350,8 @@ bool drag_kept() {
 // The moved ends narrowed to the free extent around the grab point, snapped
 // and tested. 1 when usable.
 int extent_find(drag_job* j) {
+  j->mode &= ~(DRAG_LEG1 | DRAG_LEG2 | DRAG_SLIDE1 | DRAG_SLIDE2);
+  j->given_back[0] = j->given_back[1] = false;
   j->fx1 = j->mx1, j->fy1 = j->my1, j->fx2 = j->mx2, j->fy2 = j->my2;
   if (!trc_expand(j->x, j->y, &j->fx1, &j->fy1, &j->fx2, &j->fy2, j->layer, j->net, j->code, 0))
     return 0;
@@ -477,7 +584,69 @@ int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below
   return r;
 }
 
-int drag_extent_ok(const drag_job* j) {
+namespace {
+
+// A diagonal of S's net (not S) within 1 unit of (x, y) on S's layer.
+bool end_diagonal(const drag_job* j, int32_t x, int32_t y, trc_handle* out) {
+  struct ctx {
+    const drag_job* j;
+    int32_t x, y;
+    trc_handle found;
+    bool any;
+  } c{j, x, y, {}, false};
+  trc_sweep(
+      x, y, x, y, 1, 1, j->layer, TRC_D45 | TRC_D135,
+      [](trc_handle* h, void* context) {
+        auto* cc = static_cast<ctx*>(context);
+        if (h->rec == cc->j->seg->rec || h->rec->net != cc->j->net) return TRC_GO_ON;
+        if (trc_pnt_dist2(h, cc->x, cc->y) > 1) return TRC_GO_ON;
+        cc->found = *h;
+        cc->any = true;
+        return TRC_STOP;
+      },
+      &c);
+  if (c.any) *out = c.found;
+  return c.any;
+}
+
+// The give-back of drag_extent_ok for the end of the extent at the low
+// (high = false) or the high position: *fe is that end's position, se S's
+// own end's.
+void give_back(drag_job* j, bool high, int32_t* fe, int32_t se) {
+  const int e = (high ? 2 : 1) == (end1_low(j) ? 1 : 2) ? 1 : 2;  // S's end at se
+  if (*fe == se || (j->mode & (e == 1 ? DRAG_LEG1 | DRAG_SLIDE1 : DRAG_LEG2 | DRAG_SLIDE2))) return;
+  int32_t ex, ey;
+  line_at(j, false, se, &ex, &ey);
+  trc_handle n{};
+  if (!end_diagonal(j, ex, ey, &n)) return;
+  int32_t fx, fy, tx, ty;
+  line_at(j, true, *fe, &fx, &fy);
+  int32_t to = se;
+  if (j->kind == TRC_HOR || j->kind == TRC_VER) {
+    // Where the diagonal's line meets the moved line: at or beyond the
+    // narrowed end, else the end cannot slide there.
+    int32_t n1x, n1y, n2x, n2y, qx, qy;
+    trc_seg_ends(&n, &n1x, &n1y, &n2x, &n2y);
+    const int nk = n.kind & ~TRC_UNSTORED;
+    line_at(j, true, se, &qx, &qy);
+    if (j->axis == 1)
+      qy = trc_y_at_x(n1x, n1y, nk, qx);
+    else
+      qx = trc_x_at_y(n1x, n1y, nk, qy);
+    const int32_t qa = along(j, qx, qy);
+    if (high ? qa < *fe : qa > *fe) return;
+    to = qa;
+  }
+  line_at(j, true, to, &tx, &ty);
+  if ((fx != tx || fy != ty) && !drc_check_seg(fx, fy, tx, ty, j->layer, j->net, j->code)) return;
+  j->narrowed[high ? 1 : 0] = *fe;
+  j->given_back[high ? 1 : 0] = true;
+  *fe = se;
+}
+
+}  // namespace
+
+int drag_extent_ok(drag_job* j) {
   int32_t flo, fhi, slo, shi;
   ext_range(j, &flo, &fhi);
   seg_range(j, &slo, &shi);
@@ -485,6 +654,11 @@ int drag_extent_ok(const drag_job* j) {
   const int32_t g = grid();
   if (j->lo != j->hi && !((j->lo >= flo + g && j->hi <= fhi) || (j->lo >= flo && j->hi <= fhi - g)))
     return 0;
+  if (flo <= fhi) {
+    give_back(j, false, &flo, slo);
+    give_back(j, true, &fhi, shi);
+    ext_set(j, flo, fhi);
+  }
   return int64_t{fhi} - flo >= g ? 1 : 0;
 }
 
@@ -534,9 +708,15 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   std::optional<flag_borrow_scope> marks;
   if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
     marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
-  std::vector<part> parts;
-  std::vector<part>* saved_parts = g_parts;
-  if (outer) g_parts = &parts;
+  watch_state watch;
+  watch_state* saved_watch = g_watch;
+  trc_watch_fn saved_copper_watch = nullptr;
+  pad_watch_fn saved_pad_watch = nullptr;
+  if (outer) {
+    g_watch = &watch;
+    saved_copper_watch = trc_watch_set(copper_told);
+    saved_pad_watch = pad_watch_set(pad_told);
+  }
   int r = 0;
   {
     edit_scope scope;
@@ -557,7 +737,9 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
     if (!r && g_drawn && edit_depth() > 0) disp_redraw();
     g_drawn = false;
     g_areas.clear();
-    g_parts = saved_parts;
+    trc_watch_set(saved_copper_watch);
+    pad_watch_set(saved_pad_watch);
+    g_watch = saved_watch;
   }
   marks.reset();
   --g_nest;
@@ -684,7 +866,7 @@ void drag_reset() {
   g_chain.clear();
   g_areas.clear();
   g_drawn = false;
-  g_parts = nullptr;
+  g_watch = nullptr;
 }
 
 int drag_last_depth() { return g_last_depth; }

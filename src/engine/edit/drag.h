@@ -78,9 +78,13 @@ struct drag_job {
   int32_t lo, hi;              // corridor along S
   int32_t off;
   int axis, mode;
-  int32_t fx1, fy1, fx2, fy2;    // free extent (S's end order)
-  int32_t mx1, my1, mx2, my2;    // S's ends moved by the offset
-  int slide_code[2];             // trace code of the diagonal an end slides along
+  int32_t fx1, fy1, fx2, fy2;  // free extent (S's end order)
+  int32_t mx1, my1, mx2, my2;  // S's ends moved by the offset
+  int slide_code[2];           // trace code of the diagonal an end slides along
+  // Per end of the extent (0 the low, 1 the high position): where it was
+  // before drag_extent_ok gave S's own end back to it (given_back set).
+  int32_t narrowed[2];
+  bool given_back[2];
   std::vector<drag_contact> tc;  // trace contacts of S
   std::vector<drag_pad> pc;      // pads and vias on S
 };
@@ -94,8 +98,13 @@ int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below
 
 // Whether the free extent of the job is usable: it holds the corridor with a
 // grid step to spare at one end and is at least a grid step long (or is the
-// whole moved segment). 1 or 0.
-int drag_extent_ok(const drag_job* job);
+// whole moved segment). 1 or 0. On the way, an end of the extent that was
+// narrowed short of S's own end, where S joins a diagonal of its net, gets
+// the moved end back (an end not yet given a leg or a slide, and only where
+// the moved line out to it is clear): for a diagonal S at once, for a
+// horizontal or vertical S when the diagonal's line meets the moved line at
+// or beyond the narrowed end, so that the end can slide along it.
+int drag_extent_ok(drag_job* job);
 
 // The neighbour planning: narrows the free extent so that every trace, pad
 // and via touching the moving stretch can be joined to the moved segment

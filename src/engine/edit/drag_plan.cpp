@@ -154,23 +154,56 @@ int drag_pad_legs(drag_job* j) {
   return result;
 }
 
+namespace {
+
+// Whether copper of S's net of the kind touches S's end (ex, ey) within 1
+// unit.
+bool end_has(const drag_job* j, int32_t ex, int32_t ey, int kind) {
+  for (const drag_contact& c : j->tc)
+    if (c.kind == kind && std::abs(int64_t{c.x} - ex) <= 1 && std::abs(int64_t{c.y} - ey) <= 1)
+      return true;
+  return false;
+}
+
+}  // namespace
+
 int drag_end_meets(drag_job* j) {
   j->mode &= ~(DRAG_LEG1 | DRAG_LEG2 | DRAG_SLIDE1 | DRAG_SLIDE2);
   const int32_t r = (grid() + 1) / 2;
   const bool straight = j->kind == TRC_HOR || j->kind == TRC_VER;
   int32_t flo, fhi;
   ext_range(j, &flo, &fhi);
+  // A diagonal S with a straight neighbour lying along the move at both
+  // ends (horizontal for a move in x, vertical for a move in y): an end of
+  // the extent short of S's own end by no more than the offset is put at
+  // that end, where the neighbour is only lengthened or shortened to meet
+  // the moved segment, when the moved line out to it is clear; such an end
+  // needs no leg.
+  bool keep_end[2] = {false, false};
+  if (!straight) {
+    const int along_kind = j->axis == 1 ? TRC_HOR : TRC_VER;
+    keep_end[0] = end_has(j, j->sx1, j->sy1, along_kind);
+    keep_end[1] = end_has(j, j->sx2, j->sy2, along_kind);
+    if (!(keep_end[0] && keep_end[1])) keep_end[0] = keep_end[1] = false;
+  }
   for (int e = 1; e <= 2; ++e) {
     const int32_t ex = e == 1 ? j->sx1 : j->sx2, ey = e == 1 ? j->sy1 : j->sy2;
     const bool low = (e == 1) == end1_low(j);
     const int32_t ea = along(j, ex, ey);
-    const int32_t fe = low ? flo : fhi;
+    int32_t& fe = low ? flo : fhi;
     const int leg = e == 1 ? DRAG_LEG1 : DRAG_LEG2;
     const int slide = e == 1 ? DRAG_SLIDE1 : DRAG_SLIDE2;
+    if (keep_end[e - 1] && fe != ea && std::abs(int64_t{fe} - ea) <= std::abs(int64_t{j->off})) {
+      int32_t x1, y1, x2, y2;
+      line_at(j, true, fe, &x1, &y1);
+      line_at(j, true, ea, &x2, &y2);
+      if (drc_check_seg(x1, y1, x2, y2, j->layer, j->net, j->code)) fe = ea;
+    }
     if (fe != ea) {  // a rest of S stays at this end
       j->mode |= leg;
       continue;
     }
+    if (keep_end[e - 1]) continue;
     int traces = 0, pads = 0;
     const drag_contact* only = nullptr;
     for (const drag_contact& c : j->tc)
@@ -191,14 +224,18 @@ int drag_end_meets(drag_job* j) {
       const bool inside = qa >= flo && qa <= fhi && (low ? qa <= j->lo : qa >= j->hi);
       if (nx == ex && ny == ey && inside &&
           drc_check_seg(ex, ey, qx, qy, j->layer, j->net, only->code)) {
-        if (low)
-          flo = qa;
-        else
-          fhi = qa;
+        fe = qa;
         j->mode |= slide;
         j->slide_code[e - 1] = only->code;
         continue;
       }
+    }
+    // An end given back for a slide that cannot be made keeps its
+    // narrowed place (the moved line beyond it was not found free).
+    const int side = low ? 0 : 1;
+    if (straight && j->given_back[side]) {
+      fe = j->narrowed[side];
+      j->given_back[side] = false;
     }
     j->mode |= leg;
   }
@@ -253,6 +290,7 @@ int drag_obstacle_fit(drag_job* j) {
 }
 
 int drag_neighbours(drag_job* j) {
+  j->mode &= ~(DRAG_LEG1 | DRAG_LEG2 | DRAG_SLIDE1 | DRAG_SLIDE2);
   auto snapped_ok = [j] {
     drag_extent_snap(j->mx1, j->my1, j->mx2, j->my2, &j->fx1, &j->fy1, &j->fx2, &j->fy2, grid());
     return drag_extent_ok(j);

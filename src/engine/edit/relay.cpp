@@ -23,6 +23,7 @@
 #include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/trim.h"
@@ -173,13 +174,38 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
     line_at(j, true, along(j, cx, cy), &px, &py);
     return add_checked(j, qx, qy, px, py, j->code);
   }
+  // The bend: N lengthened along its own line to the point M where it meets
+  // the moved line, and, when M lies beyond the moved segment, the moved
+  // segment lengthened along its line from its nearer end to M. Every piece
+  // is checked before any is added.
   int32_t flo, fhi;
   ext_range(j, &flo, &fhi);
   const int32_t qa = along(j, qx, qy);
-  if (qa < flo || qa > fhi) return 0;
   int32_t nx = cx, ny = cy;
   trc_nearest_pnt(n, &nx, &ny);
-  return add_checked(j, nx, ny, qx, qy, n->rec->code & 0x3F);
+  const int ncode = n->rec->code & 0x3F;
+  int32_t ox = qx, oy = qy;  // the moved segment's end the piece along it starts at
+  if (qa < flo || qa > fhi) line_at(j, true, qa < flo ? flo : fhi, &ox, &oy);
+  const bool along_clear =
+      (ox == qx && oy == qy) || drc_check_seg(ox, oy, qx, qy, j->layer, j->net, j->code);
+  if (along_clear && drc_check_seg(nx, ny, qx, qy, j->layer, j->net, ncode)) {
+    if (!add(j, ox, oy, qx, qy, j->code)) return 0;
+    return add(j, nx, ny, qx, qy, ncode);
+  }
+  // No bend. A moved segment no longer than the search radius with a
+  // diagonal of N's kind at the old stretch's first end: N itself is pushed
+  // by the same offset, so its contact moves with the segment.
+  const int32_t radius = (grid() + 1) / 2;
+  if (int64_t{fhi} - flo > radius) return 0;
+  int32_t olo, ohi, sx, sy;
+  stretch_range(j, &olo, &ohi);
+  line_at(j, false, olo, &sx, &sy);
+  trc_handle* at_end = trc_find_near_net(sx, sy, radius, j->layer, j->net, -1, nk);
+  if (!at_end) return 0;
+  trc_handle_free(at_end);
+  trc_handle keep = *n;
+  const int32_t px = cx + (j->axis == 1 ? j->off : 0), py = cy + (j->axis == 2 ? j->off : 0);
+  return trc_drag_move(&keep, px, py, grid(), grid(), j->off, j->axis, DRAG_SEGMENT);
 }
 
 int relay_diag_extend(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
@@ -220,7 +246,20 @@ int relay_trace_contacts(drag_job* j) {
     if (!n) continue;
     int ok = 1;
     if (trc_overlap(n, moved) == REL_CONNECTED) {
-      // Joined already (a leg, a slide or an earlier stub reached it).
+      // Joined already (a leg, a slide or an earlier stub reached it). A
+      // straight neighbour along the move at an end of a diagonal S, which
+      // the moved segment now meets on its own line, loses the part beyond
+      // the meeting point.
+      if (is_diag(j->kind) && c.kind == (j->axis == 1 ? TRC_HOR : TRC_VER) &&
+          !(n->rec->flags & TRC_DRAG_DONE)) {
+        int32_t n1x, n1y, n2x, n2y;
+        trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+        const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
+        if (side) {
+          drag_area_add(j->layer, n1x, n1y, n2x, n2y);
+          trc_trim_free_end(n, side, 1);
+        }
+      }
     } else if ((n->rec->flags & TRC_DRAG_DONE) && c.kind != j->axis) {
       // Rebuilt during this drag already.
     } else if (trc_overlap(n, t) == REL_CONNECTED) {
@@ -287,11 +326,99 @@ int relay_pad_contacts(drag_job* j) {
   return result;
 }
 
+namespace {
+
+// For a diagonal S: the point on the old line from which a straight piece
+// across the other axis (vertical for a move in x, horizontal for a move in
+// y) reaches the moved line at (mx, my). The leg from there meets the rest
+// of S and the moved segment at 135 degrees, where the plain leg along the
+// move would fold back at 45 degrees.
+void diag_leg_point(const drag_job* j, int32_t mx, int32_t my, int32_t* px, int32_t* py) {
+  const int32_t d = j->kind == TRC_D45 ? j->off : -j->off;
+  *px = mx, *py = my;
+  if (j->axis == 1)
+    *py = my + d;
+  else
+    *px = mx + d;
+}
+
+// Whether the diagonal leg of end e (1 or 2) of a diagonal S at the moved
+// point (mx, my) lands on the part of S that stays (between S's own end and
+// the old stretch), so the rest there can be cut back to it.
+bool diag_leg_on_rest(const drag_job* j, int e, int32_t px, int32_t py) {
+  int32_t lx, ly;
+  line_at(j, false, along(j, px, py), &lx, &ly);
+  if (lx != px || ly != py) return false;
+  int32_t olo, ohi, slo, shi;
+  stretch_range(j, &olo, &ohi);
+  seg_range(j, &slo, &shi);
+  const int32_t pa = along(j, px, py);
+  const bool low = (e == 1) == end1_low(j);
+  return low ? pa >= slo && pa < olo : pa <= shi && pa > ohi;
+}
+
+// The diagonal leg of end e from (px, py) on the rest of S to the moved
+// point (mx, my): added, and the rest cut back to it (the part beyond the
+// leg up to the first contact goes). 1 done, 0 not possible here (nothing
+// changed), -1 the store refused a piece.
+int diag_leg(const drag_job* j, int e, int32_t mx, int32_t my) {
+  if (!is_diag(j->kind)) return 0;
+  int32_t px, py;
+  diag_leg_point(j, mx, my, &px, &py);
+  trc_handle* rest = trc_find_near_net(px, py, 1, j->layer, j->net, j->code, j->kind);
+  if (!rest) return 0;
+  int32_t r1x, r1y, r2x, r2y;
+  trc_seg_ends(rest, &r1x, &r1y, &r2x, &r2y);
+  const bool done_piece = rest->rec->flags & TRC_DRAG_DONE;
+  trc_handle_free(rest);
+  // The rest reaches the old stretch at its second end (end 1) or its first
+  // (end 2); the leg point must lie on it.
+  const bool inside = std::min(r1x, r2x) <= px && px <= std::max(r1x, r2x);
+  if (done_piece || !inside || !diag_leg_on_rest(j, e, px, py)) return 0;
+  if (!drc_check_seg(px, py, mx, my, j->layer, j->net, j->code)) return 0;
+  if (!add(j, px, py, mx, my, j->code)) return -1;
+  drag_area_add(j->layer, r1x, r1y, r2x, r2y);
+  rest = trc_find_near_net(e == 1 ? r2x : r1x, e == 1 ? r2y : r1y, 1, j->layer, j->net, j->code,
+                           j->kind);
+  if (rest) {
+    trc_trim_free_end(rest, e == 1 ? 2 : 1, 1);
+    trc_handle_free(rest);
+  }
+  return 1;
+}
+
+}  // namespace
+
 int relay_diag_ends(drag_job* j) {
-  // The diagonal end forms are not laid: the general re-lay's straight legs
-  // serve every end of a diagonal segment.
-  (void)j;
-  return 0;
+  // The diagonal form at an end that needs a leg: when the leg across the
+  // other axis lands on the rest of S, the general re-lay lays it (in
+  // relay_general) instead of the leg along the move. Here: whether any end
+  // takes that form; if so the re-lay is done on a level of its own, so that
+  // a refusal leaves the store as it was for the general re-lay.
+  if (!is_diag(j->kind)) return 0;
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  if (flo == fhi) return 0;
+  bool any = false;
+  for (int e = 1; e <= 2 && !any; ++e) {
+    if (!(j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2))) continue;
+    const bool low = (e == 1) == end1_low(j);
+    int32_t mx, my, px, py;
+    line_at(j, true, low ? flo : fhi, &mx, &my);
+    diag_leg_point(j, mx, my, &px, &py);
+    any =
+        diag_leg_on_rest(j, e, px, py) && drc_check_seg(px, py, mx, my, j->layer, j->net, j->code);
+  }
+  if (!any) return 0;
+  edit_scope level;
+  j->mode |= DRAG_DIAG_DONE;
+  if (!relay_general(j)) {
+    level.rollback();
+    j->mode &= ~DRAG_DIAG_DONE;
+    return 0;
+  }
+  level.commit();
+  return 1;
 }
 
 namespace {
@@ -365,6 +492,9 @@ int relay_general(drag_job* j) {
     int32_t ox, oy, mx, my;
     line_at(j, true, fe, &mx, &my);
     if (j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2)) {
+      const int diag = diag_leg(j, e, mx, my);
+      if (diag < 0) return 0;
+      if (diag > 0) continue;
       line_at(j, false, fe, &ox, &oy);
       if (!add(j, ox, oy, mx, my, j->code)) return 0;
       if (!overshoot_trim(j, ox, oy, mx, my, j->code)) return 0;

@@ -63,14 +63,19 @@ class DragRandom : public TraceBulk {
     TraceBulk::TearDown();
   }
 
-  // `count` drags of random segments of the board by random grid offsets;
-  // returns how many moved.
-  int drags(uint32_t seed, int count) {
+  // `count` drags of random segments of the board (only diagonal ones when
+  // `diagonals` is set) by random grid offsets; returns how many moved.
+  int drags(uint32_t seed, int count, bool diagonals = false) {
     std::mt19937 rng(seed * 7919u + 1);
     auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int moved = 0;
     for (int i = 0; i < count; ++i) {
-      const std::vector<straight> all = straights();
+      std::vector<straight> all = straights();
+      if (diagonals)
+        all.erase(std::remove_if(
+                      all.begin(), all.end(),
+                      [](const straight& s) { return s.kind != TRC_D45 && s.kind != TRC_D135; }),
+                  all.end());
       if (all.empty()) break;
       const straight& s = all[static_cast<size_t>(uni(0, static_cast<int>(all.size()) - 1))];
       // A grab point on the segment, and a target one or two grid steps away
@@ -142,6 +147,30 @@ TEST_F(DragRandom, FourLayerBoards) {
     o.pads = 12;
     random(seed, o);
     moved += drags(seed + 100, 10);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(moved, 15);
+  RecordProperty("moved", moved);
+}
+
+// Boards of mostly diagonal pieces with horizontal and vertical ones among
+// them, and only diagonal segments dragged: the diagonal end forms and the
+// diagonal neighbours of the re-lay.
+TEST_F(DragRandom, DiagonalBoards) {
+  int moved = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    trc_store_clear();
+    pad_store_clear();
+    random_board_options o;
+    o.copper = 40;
+    o.nets = {1, 2, 3};
+    o.span = 480;
+    o.length = 360;
+    o.kinds = {random_kind::d45,  random_kind::d135, random_kind::d45,
+               random_kind::d135, random_kind::hor,  random_kind::ver};
+    o.pads = 10;
+    random(seed, o);
+    moved += drags(seed + 300, 10, true);
     if (HasFailure()) break;
   }
   EXPECT_GT(moved, 15);

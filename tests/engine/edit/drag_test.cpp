@@ -188,6 +188,110 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
   }
 }
 
+TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    strings expected;
+  };
+  const row rows[] = {
+      {"a diagonal between two horizontals moved in x: one lengthened, one shortened",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+       },
+       150,
+       150,
+       210,
+       150,
+       {"L1 N1 (-300,0)-(60,0)", "L1 N1 (360,300)-(600,300)", "L1 N1 (60,0)-(360,300)"}},
+      {"the same moved the other way",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+       },
+       150,
+       150,
+       90,
+       150,
+       {"L1 N1 (-300,0)-(-60,0)", "L1 N1 (-60,0)-(240,300)", "L1 N1 (240,300)-(600,300)"}},
+      {"a diagonal between two verticals moved in y",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, -300, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 300, 600);
+       },
+       150,
+       150,
+       150,
+       90,
+       {"L1 N1 (0,-300)-(0,-60)", "L1 N1 (0,-60)-(300,240)", "L1 N1 (300,240)-(300,600)"}},
+      // Net 2 cuts the moved end short (to x = 60): the leg from the old line
+      // runs across the other axis from the rest of S, which is cut back to
+      // it, so the trace bends by 45 degrees, never folds back.
+      {"a diagonal with a rest at its end gets a 45-degree leg from the rest",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300);
+         bb.net(2).seg(0, -60, 0, -120);
+       },
+       150,
+       150,
+       150,
+       90,
+       {"L1 N1 (-300,0)-(60,0)", "L1 N1 (60,0)-(300,240)", "L1 N2 (0,-120)-(0,-60)"}},
+      {"a diagonal teeing in is lengthened along its line to the moved segment",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       60,
+       0,
+       60,
+       60,
+       {"L1 N1 (0,-150)-(210,60)", "L1 N1 (0,60)-(300,60)"}},
+      // The diagonal's line meets the moved line beyond the segment's end:
+      // the moved segment is lengthened to it as well.
+      {"a diagonal meeting the moved line beyond the end",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 360, 0).seg(260, -60, 320, 0); },
+       60,
+       0,
+       60,
+       60,
+       {"L1 N1 (0,60)-(380,60)", "L1 N1 (260,-60)-(380,60)"}},
+      // The moved end is cut short by a short track of net 2 above it (to
+      // x = 60 on the grid), but the diagonal the end joins meets the moved
+      // line there: the end gets S's own end back and slides.
+      {"an end narrowed short of the diagonal it joins slides along it",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       150,
+       0,
+       150,
+       60,
+       {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)", "L1 N2 (20,80)-(20,200)"}},
+      // The same with the slide blocked by net 2 beside the diagonal: the
+      // end keeps its narrowed place and gets a leg.
+      {"a blocked slide keeps the narrowed end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0);
+         bb.net(2).seg(20, 80, 20, 200).seg(10, 40, 10, 120);
+       },
+       150,
+       0,
+       150,
+       60,
+       {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)",
+        "L1 N1 (60,60)-(300,60)", "L1 N2 (10,40)-(10,120)", "L1 N2 (20,80)-(20,200)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    const net_groups groups = net_groups_now();
+    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_EQ(joinable_pairs(), "");
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  }
+}
+
 TEST_F(Drag, ARestCoveredByAnOverlappingPieceOfTheNetIsDropped) {
   // Two pieces of net 1 on one line between two pads, the second lying
   // over the first from x = 60 on; net 2 above the line near both ends
