@@ -179,11 +179,11 @@ CPolygonDlgBase::CPolygonDlgBase(int template_id, const char* title, QWidget* pa
   MakeCheck(IDC_STANDARD, "S&tandard pads");
   MakeCheck(IDC_SMD, "S&MD pads");
   MakeCheck(IDC_VIAS, "&Vias");
-  code_combo_->setMinimumWidth(code_combo_->fontMetrics().horizontalAdvance(
-                                   "cd: 00, width: 00000000, clr: 00000000") +
-                               40);
+  code_combo_->setMinimumWidth(
+      code_combo_->fontMetrics().horizontalAdvance("cd: 00, width: 00000000, clr: 00000000") + 40);
   net_combo_->setMinimumWidth(chars_width(net_combo_, 16));
-  for (QLineEdit* e : {static_cast<QLineEdit*>(min_clear_edit_), static_cast<QLineEdit*>(fill_dist_edit_)})
+  for (QLineEdit* e :
+       {static_cast<QLineEdit*>(min_clear_edit_), static_cast<QLineEdit*>(fill_dist_edit_)})
     e->setMinimumWidth(chars_width(e, 10));
   connect(code_combo_, &QComboBox::activated, this, [this] {
     if (!have_codes_) return;
@@ -228,8 +228,8 @@ void CPolygonDlgBase::FillControls() {
   // The patterns are added again at every showing: the old ones go first.
   fill_combo_->clear();
   for (int i = 0; i < FILL_PATTERNS; ++i)
-    fill_combo_->AddBitmap(dlg_picture(dlg_fill_picture_id(poly_fill_code(i)),
-                                       fill_combo_->devicePixelRatioF()));
+    fill_combo_->AddBitmap(
+        dlg_picture(dlg_fill_picture_id(poly_fill_code(i)), fill_combo_->devicePixelRatioF()));
   min_clear_edit_->AttachRange(IDC_MIN_CLEAR, IDC_MIN_CLEAR_SPIN, this, FE_CLASS_DIMENSION, 0,
                                POLY_MIN_CLEAR_MAX);
   fill_dist_edit_->AttachRange(IDC_FILL_DIST, IDC_FILL_DIST_SPIN, this, FE_CLASS_DIMENSION, 0,
@@ -378,14 +378,20 @@ CVerticesEditDlg::CVerticesEditDlg(QWidget* parent) : CDialogBase(IDD, "Vertices
     });
   }
   auto* close = MakeButton(ID_OK, "Close", true);
-  OnButton(ID_OK, [this] {
-    last_ = ID_OK;
-    EndDialog(ID_OK);
-  });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(frame);
   layout->addWidget(close);
   layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CVerticesEditDlg::OnOK() {
+  last_ = ID_OK;
+  EndDialog(ID_OK);
+}
+
+void CVerticesEditDlg::OnCancel() {
+  last_ = ID_CANCEL;
+  EndDialog(ID_CANCEL);
 }
 
 // ---- Change trace -----------------------------------------------------------------------------
@@ -395,16 +401,16 @@ CChangeTraceDlg::CChangeTraceDlg(int code, int type, QWidget* parent)
   code_combo_ = MakeCombo(IDC_CODE);
   auto* type_combo = MakeCombo(IDC_TYPE);
   type_combo->addItems({"Fixed", "Variable"});
-  code_combo_->setMinimumWidth(code_combo_->fontMetrics().horizontalAdvance(
-                                   "cd: 00, width: 00000000, clr: 00000000") +
-                               40);
+  code_combo_->setMinimumWidth(
+      code_combo_->fontMetrics().horizontalAdvance("cd: 00, width: 00000000, clr: 00000000") + 40);
   auto* frame = new QGroupBox("Trace settings", this);
   auto* form = new QFormLayout(frame);
   form->addRow(MakeLabel("Trace &code:", code_combo_), code_combo_);
   form->addRow(MakeLabel("Trace &type:", type_combo), type_combo);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(frame, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -533,9 +539,10 @@ CModifyTracesDlg::CModifyTracesDlg(QWidget* parent) : CDialogBase(IDD, "Modify t
   left->addWidget(modify);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left, 1);
-  layout->addLayout(button_column(
-      {MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"), MakeButton(IDC_APPLY, "Appl&y"),
-       MakeButton(IDC_DELETE, "Delete &traces"), MakeButton(IDC_SHOW, "&Show selection")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"),
+                     MakeButton(IDC_APPLY, "Appl&y"), MakeButton(IDC_DELETE, "Delete &traces"),
+                     MakeButton(IDC_SHOW, "&Show selection")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(net_combo_, &QComboBox::activated, this,

@@ -162,8 +162,14 @@ class CVerticesEditDlg : public CDialogBase {
  public:
   enum : int { IDD = 282, IDC_MOVE = 1864, IDC_ADD = 1075, IDC_DELETE = 1076 };
   explicit CVerticesEditDlg(QWidget* parent = nullptr);
-  // The button that ended the last showing (ID_OK for Close).
+  // The button that ended the last showing: a vertex button, ID_OK for
+  // Close, ID_CANCEL for Esc or the close box (which ends the editing like
+  // Close, so that no vertex command runs again).
   int LastButton() const { return last_; }
+
+ protected:
+  void OnOK() override;
+  void OnCancel() override;
 
  private:
   int last_ = ID_OK;
@@ -273,4 +279,3 @@ class CModifyTracesDlg : public CDialogBase {
   uint32_t layers_ = 0;
   bool opened_ = false;
 };
-

@@ -64,8 +64,7 @@ void traces_change_pick_loop(QWidget* parent) {
   layer_keys_bind();
   int32_t x = 0, y = 0;
   while (get_point(MSG_CHANGE_TRACE_PICK, &x, &y) != POINT_CANCEL) {
-    trc_handle* h =
-        trc_pick(x, y, change_pick_radius(), grid_size, cur_layer, TRC_ALL & ~TRC_POLY);
+    trc_handle* h = trc_pick(x, y, change_pick_radius(), grid_size, cur_layer, TRC_ALL & ~TRC_POLY);
     if (!h) continue;
     CChangeTraceDlg dlg(h->rec->code & 0x3F, h->rec->flags & TRC_VARIABLE, parent);
     if (dlg.DoModal() == ID_OK) trc_code_type_set(h, dlg.Code(), dlg.Type());
@@ -164,7 +163,7 @@ void polygon_change_command(QWidget* parent) {
       case CChangePolygonDlg::ACTION_EDIT_VERTICES:
         poly_edit_word_set(polygon);
         poly_vertex_edit();
-        while (vertices.DoModal() != ID_OK) {
+        while (vertices.DoModal() != ID_OK && vertices.LastButton() != ID_CANCEL) {
           switch (vertices.LastButton()) {
             case CVerticesEditDlg::IDC_MOVE:
               poly_vertex_move();
