@@ -22,11 +22,14 @@
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/nets.h"
 #include "engine/engine_life.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
+#include "frontend/dlg_trace.h"
+#include "support/engine/board_builder.h"
 #include "support/engine/scripted_engine_backend.h"
 
 namespace {
@@ -156,6 +159,38 @@ TEST_F(DialogShots, EveryDialogAtBothScales) {
     CColorPaletteDlg d;
     d.SetColor(color_rgb_get(5));
     shoot(d, "color");
+  }
+}
+
+TEST_F(DialogShots, TraceAndPolygonDialogs) {
+  net_new("GND", 1);
+  net_new("VCC_3V3_LONGER_NAME", 2);
+  zt::board_builder b;
+  b.on(1).net(0).code(1).poly({{0, 0}, {600, 0}, {600, 600}, {0, 600}}, {}, 4, 48, 12, 1);
+  trc_handle polygon = b.last();
+  {
+    CCreatePolygonDlg d;
+    shoot(d, "create_polygon");
+  }
+  {
+    CChangePolygonDlg d(&polygon);
+    shoot(d, "change_polygon");
+  }
+  {
+    CVerticesEditDlg d;
+    shoot(d, "vertices_edit");
+  }
+  {
+    CChangeTraceDlg d(2, 128);
+    shoot(d, "change_trace");
+  }
+  {
+    CSelectTraceDlg d;
+    shoot(d, "select_trace");
+  }
+  {
+    CModifyTracesDlg d;
+    shoot(d, "modify_traces");
   }
 }
 
