@@ -12,7 +12,9 @@
 #include "engine/edit/poly_edit.h"
 #include "engine/edit/pour.h"
 #include "engine/edit/trc_change.h"
+#include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
+#include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/poly_mode.h"
 #include "engine/ui/trace_mode.h"
@@ -202,6 +204,20 @@ void polygon_update_single_command() {
   polygon_let_go();
 }
 
+// ---- Tools/Info ------------------------------------------------------------------------------
+
+void info_net_status_command() {
+  stat_refresh();
+  layer_keys_bind();
+  uint32_t net = NO_NET;
+  for (;;) {
+    const int r = net_pick(MSG_PICK_NET, &net);
+    if (r == 1) break;
+    if (r == 0) net_info_dialog(static_cast<int>(net));
+  }
+  layer_keys_unbind();
+}
+
 // ---- Installing --------------------------------------------------------------------------------
 
 void zb_menu_dialogs_install(CMainFrame& frame) {
@@ -212,6 +228,9 @@ void zb_menu_dialogs_install(CMainFrame& frame) {
   d.SetHandler(32833, [parent] { polygon_new_command(parent); });
   d.SetHandler(32841, [parent] { polygon_change_command(parent); });
   d.SetHandler(32892, [] { polygon_update_single_command(); });
+  d.SetHandler(32997, [] { item_info(); });
+  d.SetHandler(32996, [] { board_status_dialog(); });
+  d.SetHandler(32999, [] { info_net_status_command(); });
   d.SetHandler(32982, [parent] {
     CActiveLayersDlg dlg(parent);
     dlg.DoModal();

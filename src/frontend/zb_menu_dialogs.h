@@ -27,3 +27,8 @@ void polygon_new_command(QWidget* parent);
 void polygon_change_command(QWidget* parent);
 // Traces/Polygon/Update Single: refill picked polygons until cancelled.
 void polygon_update_single_command();
+
+// Tools/Info/Net status: the user picks nets one after another (the layer
+// keys switch layers meanwhile); each found net's information is shown; a
+// pick on empty space says so and asks again; Esc ends.
+void info_net_status_command();
