@@ -460,12 +460,12 @@ CBoardStatusDlg::CBoardStatusDlg(QWidget* parent)
                     {IDC_COMPLETION, "Completion (in %):"}},
                    parent) {
   grid_ = Named(new CGridList(this), IDC_STATISTICS);
-  grid_->AddColumn(0, "Layer", GRID_ALIGN_LEFT, 60);
+  grid_->AddColumn(0, "Layer", GRID_ALIGN_LEFT, 80);
   grid_->AddColumn(1, "Traces", GRID_ALIGN_LEFT, 52);
   grid_->AddColumn(2, "Polygons", GRID_ALIGN_LEFT, 60);
   grid_->AddColumn(3, "PowerPlane", GRID_ALIGN_LEFT, 72);
   grid_->setMinimumHeight(160);
-  grid_->setMinimumWidth(270);
+  grid_->setMinimumWidth(290);
   form_->addRow(MakeLabel("&Statistics:", grid_), grid_);
 }
 

@@ -23,8 +23,10 @@
 
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
+#include "engine/db/pads.h"
 #include "engine/engine_life.h"
 #include "frontend/dlg_color.h"
+#include "frontend/dlg_info.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
@@ -191,6 +193,49 @@ TEST_F(DialogShots, TraceAndPolygonDialogs) {
   {
     CModifyTracesDlg d;
     shoot(d, "modify_traces");
+  }
+}
+
+TEST_F(DialogShots, InformationDialogs) {
+  const uint32_t net = net_new("VCC_3V3_LONGER_NAME", 0);
+  zt::board_builder b;
+  b.on(1).net(net).code(1).seg(0, 0, 1200, 0);
+  trc_handle seg = b.last();
+  b.on(1).net(net).code(1).poly({{0, 0}, {600, 0}, {600, 600}, {0, 600}}, {}, 8, 48, 12, 1);
+  trc_handle polygon = b.last();
+  b.net(net).via(-600, 0, 240);
+  {
+    CTraceInfoDlg d(&seg);
+    shoot(d, "trace_info");
+  }
+  {
+    CViaInfoDlg d(pad_at(-600, 0));
+    shoot(d, "via_info");
+  }
+  {
+    CPadInfoDlg d(pad_at(-600, 0));
+    shoot(d, "pad_info");
+  }
+  {
+    CPolygonInfoDlg d(static_cast<trc_poly*>(polygon.rec));
+    shoot(d, "polygon_info");
+  }
+  {
+    CNetInfoDlg d(static_cast<int>(net));
+    shoot(d, "net_info");
+  }
+  {
+    CComponentInfoDlg d(nullptr);
+    shoot(d, "component_info");
+  }
+  {
+    CInfoObjectSelectDlg d;
+    d.SetLabels("Component", "Polygon");
+    shoot(d, "info_object_select");
+  }
+  {
+    CBoardStatusDlg d;
+    shoot(d, "board_status");
   }
 }
 
