@@ -18,6 +18,7 @@
 #include "engine/ui/point_input.h"
 #include "engine/ui/poly_mode.h"
 #include "engine/ui/trace_mode.h"
+#include "frontend/dlg_net.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_trace.h"
 #include "frontend/zb_engine_cmds.h"
@@ -231,6 +232,10 @@ void zb_menu_dialogs_install(CMainFrame& frame) {
   d.SetHandler(32997, [] { item_info(); });
   d.SetHandler(32996, [] { board_status_dialog(); });
   d.SetHandler(32999, [] { info_net_status_command(); });
+  d.SetHandler(32971, [parent] {
+    CHighlightNetDlg dlg(parent);
+    dlg.DoModal();
+  });
   d.SetHandler(32982, [parent] {
     CActiveLayersDlg dlg(parent);
     dlg.DoModal();

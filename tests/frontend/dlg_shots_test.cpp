@@ -27,6 +27,7 @@
 #include "engine/engine_life.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_info.h"
+#include "frontend/dlg_net.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
@@ -236,6 +237,10 @@ TEST_F(DialogShots, InformationDialogs) {
   {
     CBoardStatusDlg d;
     shoot(d, "board_status");
+  }
+  {
+    CHighlightNetDlg d;
+    shoot(d, "highlight_net");
   }
 }
 

@@ -40,6 +40,8 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/poly_mode.h"
+#include "frontend/dlg_gridlist.h"
+#include "frontend/dlg_info.h"
 #include "frontend/dlg_support.h"
 #include "frontend/dlg_trace.h"
 #include "frontend/qt_view.h"
@@ -454,7 +456,7 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
   std::filesystem::copy_file(source_path("resources/designs/sample.ddf"), board);
   ASSERT_EQ(app.OpenDocumentFile(board), app.Document());
   CMainFrame* f = app.Frame();
-  for (int id : {32776, 33004, 32833, 32841, 32892, 32982})
+  for (int id : {32776, 33004, 32833, 32841, 32892, 32971, 32982, 32996, 32997, 32999})
     EXPECT_TRUE(f->Dispatcher().HasHandler(id)) << id;
   f->resize(1000, 700);
   f->show();
@@ -529,6 +531,39 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
       if ((shot.pixel(px) & 0xFFFFFF) == want) ++inside;
     }
   EXPECT_GT(inside, total / 4) << inside << " of " << total;
+  app.Document()->SetModifiedFlag(false);
+  app.ExitInstance();
+}
+
+TEST(TraceCommandsInTheProgram, BoardStatusOnTheSampleBoardShowsItsCounts) {
+  zt::TempDir dir;
+  zb_app_options opts;
+  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                     dir.file("state").c_str(), dir.path().c_str());
+  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+  opts.crash_handler = false;
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const std::string board = dir.file("sample.ddf");
+  std::filesystem::copy_file(source_path("resources/designs/sample.ddf"), board);
+  ASSERT_EQ(app.OpenDocumentFile(board), app.Document());
+  using S = CBoardStatusDlg;
+  std::string pins, connections, completion, summary;
+  showings ran({[&](CDialogBase& d) {
+    EXPECT_EQ(d.TemplateId(), S::IDD);
+    pins = text_of(d, S::IDC_PINS);
+    connections = text_of(d, S::IDC_CONNECTIONS);
+    completion = text_of(d, S::IDC_COMPLETION);
+    CGridList* g = static_cast<S&>(d).Statistics();
+    summary = g->GetItemText(g->GetItemCount() - 1, 0);
+    click(d, ID_OK);
+  }});
+  app.Frame()->Action(32996)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return ran.ran() == 1; }, 5000));
+  EXPECT_GT(std::stoi(pins), 0);
+  EXPECT_GT(std::stoi(connections), 0);
+  EXPECT_TRUE(completion.ends_with(" %")) << completion;
+  EXPECT_EQ(summary, "Summary");
   app.Document()->SetModifiedFlag(false);
   app.ExitInstance();
 }
