@@ -16,11 +16,13 @@
 #include <utility>
 #include <vector>
 
+#include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
 #include "engine/edit/pour.h"
+#include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/ui/trace_mode.h"
 #include "frontend/dlg_color.h"
@@ -686,4 +688,45 @@ void CModifyTracesDlg::OnOK() {
   if (!UpdateData(true)) return;
   EndDialog(ID_OK);
   Apply();
+}
+
+// ---- Chamfer corners --------------------------------------------------------------------------
+
+CChamferCornersDlg::CChamferCornersDlg(QWidget* parent)
+    : CDialogBase(IDD, "Chamfer corners", parent) {
+  auto* grid = MakeEdit(IDC_GRID, true);
+  combo_ = MakeCombo(IDC_CHAMFER);
+  grid->setMinimumWidth(chars_width(grid, 10));
+  auto* frame = new QGroupBox("Chamfer options", this);
+  auto* form = new QFormLayout(frame);
+  form->addRow(MakeLabel("Current routing grid", grid), grid);
+  form->addRow(MakeLabel("&Chamfer grid", combo_), combo_);
+  form->addRow(
+      MakeLabel("Tip: Always chamfer the corners twice\n       as coarse as the routing grid"));
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(frame, 1);
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int CChamferCornersDlg::EntryOf(int32_t distance, int32_t grid) {
+  if (grid <= 0) return 0;
+  const int64_t k = (int64_t{distance} + grid / 2) / grid;  // nearest multiple
+  return static_cast<int>(std::clamp<int64_t>(k, 1, 6) - 1);
+}
+
+void CChamferCornersDlg::OnInitDialog() {
+  combo_->clear();
+  char b[32];
+  for (int k = 1; k <= 6; ++k) combo_->addItem(chamfer_mil_text(k, grid_size, b));
+  if (chamfer_distance == 0) chamfer_distance = grid_size;
+  combo_->setCurrentIndex(EntryOf(chamfer_distance, grid_size));
+  dlg_set_text(GetDlgItem(IDC_GRID), chamfer_mil_text(1, grid_size, b));
+}
+
+void CChamferCornersDlg::OnOK() {
+  const int index = std::max(0, combo_->currentIndex());
+  chamfer_distance = (index + 1) * grid_size;
+  EndDialog(ID_OK);
 }

@@ -279,3 +279,25 @@ class CModifyTracesDlg : public CDialogBase {
   uint32_t layers_ = 0;
   bool opened_ = false;
 };
+
+// ---- Chamfer corners ------------------------------------------------------------------------
+
+// Six chamfer sizes, 1 to 6 routing grid steps, listed in mil. A stored
+// chamfer distance that is no such multiple of the grid (the grid changed
+// since) shows the nearest entry, so that OK always stores one of the six.
+class CChamferCornersDlg : public CDialogBase {
+  Q_OBJECT
+
+ public:
+  enum : int { IDD = 115, IDC_GRID = 1190, IDC_CHAMFER = 1193 };
+  explicit CChamferCornersDlg(QWidget* parent = nullptr);
+  // The list entry for a chamfer distance on a grid: 0..5, the nearest.
+  static int EntryOf(int32_t distance, int32_t grid);
+
+ protected:
+  void OnInitDialog() override;
+  void OnOK() override;
+
+ private:
+  QComboBox* combo_;
+};

@@ -11,6 +11,7 @@
 #include "engine/disp/draw.h"
 #include "engine/edit/poly_edit.h"
 #include "engine/edit/pour.h"
+#include "engine/edit/trace_edit.h"
 #include "engine/edit/trc_change.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
@@ -232,6 +233,10 @@ void zb_menu_dialogs_install(CMainFrame& frame) {
   d.SetHandler(32997, [] { item_info(); });
   d.SetHandler(32996, [] { board_status_dialog(); });
   d.SetHandler(32999, [] { info_net_status_command(); });
+  d.SetHandler(32808, [parent] {
+    CChamferCornersDlg dlg(parent);
+    if (dlg.DoModal() == ID_OK) trc_chamfer();
+  });
   d.SetHandler(32971, [parent] {
     CHighlightNetDlg dlg(parent);
     dlg.DoModal();

@@ -195,6 +195,10 @@ TEST_F(DialogShots, TraceAndPolygonDialogs) {
     CModifyTracesDlg d;
     shoot(d, "modify_traces");
   }
+  {
+    CChamferCornersDlg d;
+    shoot(d, "chamfer_corners");
+  }
 }
 
 TEST_F(DialogShots, InformationDialogs) {

@@ -577,3 +577,52 @@ TEST_F(TraceDialogs, ModifyTracesApplyKeepsItOpenAndFromScreenTakesAPickedNet) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Chamfer corners ----------------------------------------------------------------------------
+
+TEST_F(TraceDialogs, ChamferCornersListsSixGridStepsAndAlwaysStoresOne) {
+  using C = CChamferCornersDlg;
+  grid_size = 60;
+  struct row {
+    const char* what;
+    int32_t stored;
+    int shown;
+  };
+  const row rows[] = {{"unset: one grid step", 0, 0},
+                      {"three steps", 180, 2},
+                      {"seven steps: the largest entry, not none", 420, 5},
+                      {"between two entries: the nearer", 100, 1},
+                      {"below one step", 10, 0}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    chamfer_distance = r.stored;
+    C dlg;
+    EXPECT_EQ(run_modal(dlg,
+                        [&](CDialogBase& d) {
+                          auto* c = d.Item<QComboBox>(C::IDC_CHAMFER);
+                          EXPECT_EQ(combo_texts(c),
+                                    (std::vector<std::string>{"50 mil", "100 mil", "150 mil",
+                                                              "200 mil", "250 mil", "300 mil"}));
+                          EXPECT_EQ(text_of(d, C::IDC_GRID), "50 mil");
+                          EXPECT_EQ(c->currentIndex(), r.shown);
+                          click(d, ID_OK);
+                        }),
+              ID_OK);
+    EXPECT_EQ(chamfer_distance, (r.shown + 1) * 60);
+  }
+  // A choice and Cancel keep the distance.
+  chamfer_distance = 120;
+  C dlg;
+  EXPECT_EQ(run_modal(dlg,
+                      [](CDialogBase& d) {
+                        d.Item<QComboBox>(C::IDC_CHAMFER)->setCurrentIndex(4);
+                        click(d, ID_CANCEL);
+                      }),
+            ID_CANCEL);
+  EXPECT_EQ(chamfer_distance, 120);
+  chamfer_distance = 0;
+}
+
+}  // namespace

@@ -456,7 +456,7 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
   std::filesystem::copy_file(source_path("resources/designs/sample.ddf"), board);
   ASSERT_EQ(app.OpenDocumentFile(board), app.Document());
   CMainFrame* f = app.Frame();
-  for (int id : {32776, 33004, 32833, 32841, 32892, 32971, 32982, 32996, 32997, 32999})
+  for (int id : {32776, 33004, 32808, 32833, 32841, 32892, 32971, 32982, 32996, 32997, 32999})
     EXPECT_TRUE(f->Dispatcher().HasHandler(id)) << id;
   f->resize(1000, 700);
   f->show();
