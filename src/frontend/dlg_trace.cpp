@@ -17,10 +17,12 @@
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/edit/plane_edit.h"
 #include "engine/edit/pour.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
@@ -728,5 +730,141 @@ void CChamferCornersDlg::OnInitDialog() {
 void CChamferCornersDlg::OnOK() {
   const int index = std::max(0, combo_->currentIndex());
   chamfer_distance = (index + 1) * grid_size;
+  EndDialog(ID_OK);
+}
+
+// ---- Powerplanes ------------------------------------------------------------------------------
+
+CPowerplanesDlg::CPowerplanesDlg(QWidget* parent) : CDialogBase(IDD, "Powerplanes", parent) {
+  layer_combo_ = MakeCombo(IDC_LAYER);
+  net_combo_ = MakeCombo(IDC_NET);
+  net_combo_->setMinimumWidth(chars_width(net_combo_, 16));
+  layer_combo_->setMinimumWidth(chars_width(layer_combo_, 12));
+  auto* frame = new QGroupBox("Plane settings", this);
+  auto* form = new QFormLayout(frame);
+  form->addRow(MakeLabel("Available &layers:", layer_combo_), layer_combo_);
+  form->addRow(MakeLabel("Attached &net:", net_combo_), net_combo_);
+  auto* clear = MakeButton(IDC_CLEAR, "&Clear plane");
+  auto* select = MakeButton(IDC_SELECT, "&Select >>");
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  left->addWidget(frame);
+  auto* row = new QHBoxLayout;
+  row->addWidget(clear);
+  row->addWidget(select);
+  row->addStretch(1);
+  left->addLayout(row);
+  layout->addLayout(left, 1);
+  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"),
+                                   MakeButton(IDC_APPLY, "&Apply")}));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  connect(layer_combo_, &QComboBox::activated, this, [this](int index) {
+    TakeShownNet();
+    layer_index_ = index;
+    ShowPositionNet();
+    UpdateApply();
+  });
+  connect(net_combo_, &QComboBox::activated, this, [this] { UpdateApply(); });
+  OnButton(IDC_CLEAR, [this] {
+    net_name_ = " ";
+    UpdateData(false);
+    UpdateApply();
+  });
+  OnButton(IDC_SELECT, [this] {
+    TakeShownNet();
+    EndDialog(IDC_SELECT);
+  });
+  OnButton(IDC_APPLY, [this] {
+    if (!UpdateData(true)) return;
+    Store();
+  });
+}
+
+uint32_t CPowerplanesDlg::PlaneNet(int position) const {
+  return position >= 0 && position < 32 ? nets_[position] : uint32_t{NO_NET};
+}
+
+void CPowerplanesDlg::OnInitDialog() {
+  const bool have_nets = net_combo_fill(net_combo_, true) > 0;
+  GetDlgItem(IDC_SELECT)->setEnabled(have_nets);
+  layer_combo_->clear();
+  for (int position = 0; position < layer_count() && position < 32; ++position) {
+    char name[81] = "";
+    if (layer_pos_name(position, name, sizeof name) == -1) break;
+    layer_combo_->addItem(qt_from_latin1(name));
+  }
+  if (!opened_) {
+    for (int position = 0; position < 32; ++position) {
+      const int layer = layer_pos_to_num(position);
+      nets_[position] = layer >= 1 && layer <= 32 ? plane_net[layer - 1] : uint32_t{NO_NET};
+    }
+    layer_index_ = 0;
+    const std::string name = net_name_of(nets_[0]);
+    net_name_ = name.empty() ? " " : name;
+  }
+  UpdateData(false);
+  UpdateApply();
+  opened_ = true;
+}
+
+void CPowerplanesDlg::DoDataExchange(CDataExchange& dx) {
+  DDX_CBIndex(dx, IDC_LAYER, layer_index_);
+  dx.PrepareCtrl(IDC_NET);
+  if (!net_combo_->isEnabled()) return;
+  if (dx.Saving()) {
+    net_name_ = qt_to_latin1(net_combo_->currentText());
+  } else {
+    const int i = net_combo_->findText(qt_from_latin1(net_name_), Qt::MatchExactly);
+    net_combo_->setCurrentIndex(i >= 0 ? i : 0);
+  }
+}
+
+void CPowerplanesDlg::TakeShownNet() {
+  if (layer_index_ < 0 || layer_index_ >= 32) return;
+  if (!net_combo_->isEnabled()) {
+    nets_[layer_index_] = NO_NET;
+    return;
+  }
+  const QVariant v = net_combo_->currentData();
+  nets_[layer_index_] = v.isValid() ? v.toUInt() : uint32_t{NO_NET};
+}
+
+void CPowerplanesDlg::ShowPositionNet() {
+  const std::string name =
+      layer_index_ >= 0 && layer_index_ < 32 ? net_name_of(nets_[layer_index_]) : std::string();
+  net_name_ = name.empty() ? " " : name;
+  UpdateData(false);
+}
+
+void CPowerplanesDlg::UpdateApply() {
+  uint32_t shown[32];
+  std::copy(std::begin(nets_), std::end(nets_), shown);
+  if (layer_index_ >= 0 && layer_index_ < 32 && net_combo_->isEnabled()) {
+    const QVariant v = net_combo_->currentData();
+    shown[layer_index_] = v.isValid() ? v.toUInt() : uint32_t{NO_NET};
+  }
+  bool differs = false;
+  for (int position = 0; position < layer_combo_->count(); ++position) {
+    const int layer = layer_pos_to_num(position);
+    if (layer >= 1 && layer <= 32 && shown[position] != plane_net[layer - 1]) differs = true;
+  }
+  GetDlgItem(IDC_APPLY)->setEnabled(differs);
+}
+
+void CPowerplanesDlg::Store() {
+  TakeShownNet();
+  uint32_t by_layer[32];
+  std::copy(std::begin(plane_net), std::end(plane_net), by_layer);
+  for (int position = 0; position < layer_combo_->count(); ++position) {
+    const int layer = layer_pos_to_num(position);
+    if (layer >= 1 && layer <= 32) by_layer[layer - 1] = nets_[position];
+  }
+  plane_nets_store(by_layer);
+  UpdateApply();
+}
+
+void CPowerplanesDlg::OnOK() {
+  if (!UpdateData(true)) return;
+  Store();
   EndDialog(ID_OK);
 }

@@ -301,3 +301,40 @@ class CChamferCornersDlg : public CDialogBase {
  private:
   QComboBox* combo_;
 };
+
+// ---- Powerplanes ------------------------------------------------------------------------------
+
+// A plane net per layer stack position; the choices are kept while the user
+// switches layers, and OK or Apply stores them all. Apply is enabled only
+// while some position differs from the design. The object keeps the
+// choices over the re-showings after "Select >>".
+class CPowerplanesDlg : public CDialogBase {
+  Q_OBJECT
+
+ public:
+  enum : int { IDD = 283, IDC_LAYER = 1867, IDC_NET = 1013, IDC_CLEAR = 1868 };
+  enum : int { IDC_SELECT = 1869, IDC_APPLY = 1553 };
+  explicit CPowerplanesDlg(QWidget* parent = nullptr);
+  // A picked net's name, shown for the current layer at the next showing.
+  void SetNetName(const std::string& name) { net_name_ = name; }
+  // The plane net chosen for a stack position (NO_NET: none).
+  uint32_t PlaneNet(int position) const;
+
+ protected:
+  void OnInitDialog() override;
+  void DoDataExchange(CDataExchange& dx) override;
+  void OnOK() override;
+
+ private:
+  // The net shown (NO_NET for the blank) into the current position.
+  void TakeShownNet();
+  void ShowPositionNet();
+  void UpdateApply();
+  void Store();
+  QComboBox* layer_combo_;
+  QComboBox* net_combo_;
+  int layer_index_ = -1;
+  std::string net_name_;
+  uint32_t nets_[32] = {};
+  bool opened_ = false;
+};

@@ -199,6 +199,10 @@ TEST_F(DialogShots, TraceAndPolygonDialogs) {
     CChamferCornersDlg d;
     shoot(d, "chamfer_corners");
   }
+  {
+    CPowerplanesDlg d;
+    shoot(d, "powerplanes");
+  }
 }
 
 TEST_F(DialogShots, InformationDialogs) {

@@ -27,6 +27,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/engine_life.h"
@@ -623,6 +624,83 @@ TEST_F(TraceDialogs, ChamferCornersListsSixGridStepsAndAlwaysStoresOne) {
             ID_CANCEL);
   EXPECT_EQ(chamfer_distance, 120);
   chamfer_distance = 0;
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Powerplanes ------------------------------------------------------------------------------
+
+TEST_F(TraceDialogs, PowerplanesKeepEachLayersChoiceAndStoreThemAll) {
+  using P = CPowerplanesDlg;
+  b = zt::check_tech(4);
+  const int inner1 = layer_pos_to_num(1), inner2 = layer_pos_to_num(2);
+  plane_net[inner1 - 1] = net_b;
+  P dlg;
+  const uint64_t marks = edit_stats_get().marks;
+  EXPECT_EQ(run_modal(dlg,
+                      [&](CDialogBase& d) {
+                        auto* layers = d.Item<QComboBox>(P::IDC_LAYER);
+                        EXPECT_EQ(layers->count(), 4);
+                        EXPECT_EQ(layers->currentIndex(), 0);
+                        EXPECT_EQ(text_of(d, P::IDC_NET), " ");
+                        EXPECT_FALSE(d.GetDlgItem(P::IDC_APPLY)->isEnabled());
+                        choose(d, P::IDC_LAYER, 1);
+                        EXPECT_EQ(text_of(d, P::IDC_NET), "B");
+                        // The second inner layer gets A; back and forth keeps it.
+                        choose(d, P::IDC_LAYER, 2);
+                        choose(d, P::IDC_NET, 1);  // "A"
+                        EXPECT_TRUE(d.GetDlgItem(P::IDC_APPLY)->isEnabled());
+                        choose(d, P::IDC_LAYER, 1);
+                        click(d, P::IDC_CLEAR);  // the first inner layer loses B
+                        EXPECT_EQ(text_of(d, P::IDC_NET), " ");
+                        choose(d, P::IDC_LAYER, 2);
+                        EXPECT_EQ(text_of(d, P::IDC_NET), "A");
+                        // Nothing stored yet.
+                        EXPECT_EQ(plane_net[inner1 - 1], net_b);
+                        click(d, ID_OK);
+                      }),
+            ID_OK);
+  EXPECT_EQ(plane_net[inner1 - 1], uint32_t{NO_NET});
+  EXPECT_EQ(plane_net[inner2 - 1], net_a);
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
+  EXPECT_TRUE(edit_stats_get().last_mask & OBJ_LAY);
+  // A new dialog starts from the design; Apply stores and stays; Cancel
+  // after a choice stores nothing.
+  P again;
+  EXPECT_EQ(run_modal(again,
+                      [&](CDialogBase& d) {
+                        choose(d, P::IDC_LAYER, 2);
+                        EXPECT_EQ(text_of(d, P::IDC_NET), "A");
+                        EXPECT_FALSE(d.GetDlgItem(P::IDC_APPLY)->isEnabled());
+                        choose(d, P::IDC_NET, 3);  // "C"
+                        click(d, P::IDC_APPLY);
+                        EXPECT_TRUE(d.isVisible());
+                        EXPECT_EQ(plane_net[inner2 - 1], net_c);
+                        EXPECT_FALSE(d.GetDlgItem(P::IDC_APPLY)->isEnabled());
+                        choose(d, P::IDC_NET, 0);
+                        click(d, ID_CANCEL);
+                      }),
+            ID_CANCEL);
+  EXPECT_EQ(plane_net[inner2 - 1], net_c);
+  // "Select >>" keeps the choices; a picked net shows at the next showing.
+  EXPECT_EQ(run_modal(again,
+                      [](CDialogBase& d) {
+                        choose(d, P::IDC_LAYER, 3);
+                        click(d, P::IDC_SELECT);
+                      }),
+            P::IDC_SELECT);
+  again.SetNetName("B");
+  EXPECT_EQ(run_modal(again,
+                      [](CDialogBase& d) {
+                        EXPECT_EQ(d.Item<QComboBox>(P::IDC_LAYER)->currentIndex(), 3);
+                        EXPECT_EQ(text_of(d, P::IDC_NET), "B");
+                        click(d, ID_OK);
+                      }),
+            ID_OK);
+  EXPECT_EQ(plane_net[layer_pos_to_num(3) - 1], net_b);
+  for (uint32_t& n : plane_net) n = NO_NET;
 }
 
 }  // namespace
