@@ -206,6 +206,17 @@ void polygon_update_single_command() {
   polygon_let_go();
 }
 
+// ---- Netlist/Powerplanes ---------------------------------------------------------------------
+
+void netlist_powerplanes_command(QWidget* parent) {
+  CPowerplanesDlg dlg(parent);
+  while (dlg.DoModal() == CPowerplanesDlg::IDC_SELECT) {
+    const uint32_t net = zb_pick_net(MSG_PICK_NET);
+    if (net == NO_NET) break;
+    dlg.SetNetName(net_name(net));
+  }
+}
+
 // ---- Tools/Info ------------------------------------------------------------------------------
 
 void info_net_status_command() {
@@ -233,6 +244,7 @@ void zb_menu_dialogs_install(CMainFrame& frame) {
   d.SetHandler(32997, [] { item_info(); });
   d.SetHandler(32996, [] { board_status_dialog(); });
   d.SetHandler(32999, [] { info_net_status_command(); });
+  d.SetHandler(32816, [parent] { netlist_powerplanes_command(parent); });
   d.SetHandler(32808, [parent] {
     CChamferCornersDlg dlg(parent);
     if (dlg.DoModal() == ID_OK) trc_chamfer();

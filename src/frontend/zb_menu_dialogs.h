@@ -32,3 +32,8 @@ void polygon_update_single_command();
 // keys switch layers meanwhile); each found net's information is shown; a
 // pick on empty space says so and asks again; Esc ends.
 void info_net_status_command();
+
+// Netlist/Powerplanes: the Powerplanes dialog; its "Select >>" lets the user
+// pick a net for the layer shown and shows the dialog again; a cancelled
+// pick ends the command.
+void netlist_powerplanes_command(QWidget* parent);

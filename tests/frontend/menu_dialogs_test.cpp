@@ -429,6 +429,31 @@ TEST_F(TraceCommands, TracesModifyTakesANetFromTheScreenAndEndsTheSelection) {
   EXPECT_EQ(zt::screen_check(ui), "");
 }
 
+// ---- Netlist Powerplanes ------------------------------------------------------------------------
+
+TEST_F(TraceCommands, PowerplanesSelectPicksANetForTheLayerShown) {
+  using P = CPowerplanesDlg;
+  b.on(1).net(net_b).code(0).seg(0, 0, 1200, 0);
+  ui.paint();
+  ui.click(600, 0);
+  showings ran({
+      [](CDialogBase& d) {
+        choose(d, P::IDC_LAYER, 1);
+        click(d, P::IDC_SELECT);
+      },
+      [](CDialogBase& d) {
+        EXPECT_EQ(text_of(d, P::IDC_NET), "B");
+        click(d, ID_OK);
+      },
+  });
+  zt::command_session s(ui);
+  s.run([] { netlist_powerplanes_command(nullptr); });
+  EXPECT_EQ(ran.ran(), 2);
+  EXPECT_TRUE(ui.finished());
+  EXPECT_EQ(plane_net[layer_pos_to_num(1) - 1], net_b);
+  plane_net[layer_pos_to_num(1) - 1] = NO_NET;
+}
+
 // ---- In the program -----------------------------------------------------------------------------
 
 std::string source_path(const char* relative) {
@@ -456,7 +481,8 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
   std::filesystem::copy_file(source_path("resources/designs/sample.ddf"), board);
   ASSERT_EQ(app.OpenDocumentFile(board), app.Document());
   CMainFrame* f = app.Frame();
-  for (int id : {32776, 33004, 32808, 32833, 32841, 32892, 32971, 32982, 32996, 32997, 32999})
+  for (int id :
+       {32776, 33004, 32808, 32816, 32833, 32841, 32892, 32971, 32982, 32996, 32997, 32999})
     EXPECT_TRUE(f->Dispatcher().HasHandler(id)) << id;
   f->resize(1000, 700);
   f->show();
