@@ -570,15 +570,14 @@ CModifyTracesDlg::CModifyTracesDlg(QWidget* parent) : CDialogBase(IDD, "Modify t
   OnButton(IDC_SHOW, [this] {
     if (!UpdateData(true)) return;
     trc_sel_unmark();
-    SetFilters();
-    trc_sel_mark();
+    if (SetFilters()) trc_sel_mark();
   });
   OnButton(IDC_DELETE, [this] {
     if (!UpdateData(true)) return;
-    SetFilters();
+    const bool selected = SetFilters();
     EndDialog(ID_OK);
     // The dialog is closed: the delete asks for its area in the view.
-    trc_sel_delete();
+    if (selected) trc_sel_delete();
   });
 }
 
@@ -666,7 +665,8 @@ void CModifyTracesDlg::EnableModifyControls() {
   new_code_combo_->setEnabled(code_on);
 }
 
-void CModifyTracesDlg::SetFilters() {
+bool CModifyTracesDlg::SetFilters() {
+  if (net_choice_ == 2 && net_number_of(net_name_) == NO_NET) return false;
   trc_sel_set_type(type_choice_ == 0 ? 0 : type_choice_ == 1 ? 128 : 255);
   trc_sel_set_code(sel_code_check_ == 1 && sel_code_ >= 0 ? sel_code_ : 255);
   uint32_t net = ANY_NET;
@@ -676,10 +676,11 @@ void CModifyTracesDlg::SetFilters() {
     net = net_number_of(net_name_);
   trc_sel_set_net(net);
   trc_sel_set_layers(layers_);
+  return true;
 }
 
 void CModifyTracesDlg::Apply() {
-  SetFilters();
+  if (!SetFilters()) return;
   trc_sel_unmark();
   trc_sel_new_type_set(new_type_ == 1 ? 128 : 0);
   if (new_code_ >= 0) trc_sel_new_code_set(new_code_);

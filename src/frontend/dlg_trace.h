@@ -258,8 +258,10 @@ class CModifyTracesDlg : public CDialogBase {
   void OnOK() override;
 
  private:
-  // The four selection filters from the members.
-  void SetFilters();
+  // The four selection filters from the members; false (nothing set) for a
+  // selective net whose name names no net, which would otherwise select
+  // the copper without a net.
+  bool SetFilters();
   // Filters, marks off, new values, and the change when a check asks for it.
   void Apply();
   void EnableModifyControls();

@@ -546,6 +546,26 @@ TEST_F(TraceDialogs, ModifyTracesAppliesItsFiltersAndTheNextOpeningStartsFromThe
   EXPECT_EQ(dump_copper(), copper);
 }
 
+// "Selective net" without a net of that name selects nothing (the copper
+// without a net stays as it is).
+TEST_F(TraceDialogs, ModifyTracesWithAnUnknownSelectiveNetChangesNothing) {
+  b.on(1).net(NO_NET).code(0).seg(0, 0, 600, 0);
+  nets_clear();
+  const std::string before = dump_copper();
+  using M = CModifyTracesDlg;
+  M dlg;
+  EXPECT_EQ(run_modal(dlg,
+                      [](CDialogBase& d) {
+                        toggle(d, 1926);
+                        toggle(d, M::IDC_MODIFY_CODE);
+                        choose_data(d, M::IDC_NEW_CODE, 1);
+                        click(d, ID_OK);
+                      }),
+            ID_OK);
+  EXPECT_EQ(dump_copper(), before);
+  EXPECT_EQ(trc_sel_net_get(), uint32_t{ANY_NET});  // the filters untouched
+}
+
 TEST_F(TraceDialogs, ModifyTracesApplyKeepsItOpenAndFromScreenTakesAPickedNet) {
   b.on(1).net(net_a).code(0).seg(0, 0, 600, 0);
   b.on(1).net(net_b).code(0).flags(128).seg(0, 600, 600, 600);
