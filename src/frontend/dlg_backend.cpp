@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QFileDialog>
 
+#include "frontend/dlg_info.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_text.h"
@@ -53,4 +54,59 @@ int qt_backend::dlg_area_select(int& option) {
   if (dlg.DoModal() != ID_OK) return ID_CANCEL;
   option = dlg.Option();
   return ID_OK;
+}
+
+// ---- Information dialogs ----------------------------------------------------------------------
+
+int qt_backend::dlg_info_object_select(const char* label1, const char* label2, int& choice) {
+  dialog_scope scope(*this);
+  CInfoObjectSelectDlg dlg(frame_);
+  dlg.SetLabels(label1 ? label1 : "", label2 ? label2 : "");
+  if (dlg.DoModal() != ID_OK) return ID_CANCEL;
+  choice = dlg.Choice();
+  return ID_OK;
+}
+
+int qt_backend::dlg_board_status() {
+  dialog_scope scope(*this);
+  CBoardStatusDlg dlg(frame_);
+  return dlg.DoModal();
+}
+
+int qt_backend::dlg_net_info(int net) {
+  dialog_scope scope(*this);
+  CNetInfoDlg dlg(net, frame_);
+  return dlg.DoModal();
+}
+
+int qt_backend::dlg_trace_info(trc_handle* trace) {
+  dialog_scope scope(*this);
+  CTraceInfoDlg dlg(trace, frame_);
+  return dlg.DoModal();
+}
+
+int qt_backend::dlg_component_info(cmp_rec* component) {
+  dialog_scope scope(*this);
+  CComponentInfoDlg dlg(component, frame_);
+  return dlg.DoModal();
+}
+
+int qt_backend::dlg_polygon_info(trc_poly* polygon) {
+  dialog_scope scope(*this);
+  CPolygonInfoDlg dlg(polygon, 0, frame_);
+  return dlg.DoModal();
+}
+
+int qt_backend::dlg_pad_info(pad_handle* pad) {
+  dialog_scope scope(*this);
+  CPadInfoDlg dlg(pad, frame_);
+  const int r = dlg.DoModal();
+  return r == CPadInfoDlg::IDC_EDIT_CODE ? int{ID_EDIT_PAD_CODE} : r;
+}
+
+int qt_backend::dlg_via_info(pad_handle* via) {
+  dialog_scope scope(*this);
+  CViaInfoDlg dlg(via, frame_);
+  const int r = dlg.DoModal();
+  return r == CViaInfoDlg::IDC_EDIT_CODE ? int{ID_EDIT_VIA_CODE} : r;
 }

@@ -2,8 +2,9 @@
 // with a drawing view, an edit bar and a status bar. It implements the four
 // host concerns (host/backend.h) and the engine's dialogs
 // (engine/ui/dialog_backend.h); install() puts it in place for all of them.
-// Of the engine's dialogs, "Specify coordinate" and "Area select" have
-// windows (dlg_small.h); the others close with Cancel until theirs exist.
+// Of the engine's dialogs, "Specify coordinate" and "Area select" (dlg_small.h)
+// and the information dialogs (dlg_info.h) have windows; the others close
+// with Cancel until theirs exist.
 //
 // The engine's wait for input (key_wait) calls pump(), which blocks in Qt's
 // event loop until an event arrives or the 55 ms wait tick passes, so a
@@ -142,6 +143,16 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int folder_dialog(const std::string& title, std::string& path) override;
   int dlg_specify_coord(int& x, int& y) override;
   int dlg_area_select(int& option) override;
+  // The information dialogs of design objects and the board status
+  // (dlg_info.h, dlg_backend.cpp).
+  int dlg_info_object_select(const char* label1, const char* label2, int& choice) override;
+  int dlg_board_status() override;
+  int dlg_net_info(int net) override;
+  int dlg_trace_info(trc_handle* trace) override;
+  int dlg_component_info(cmp_rec* component) override;
+  int dlg_polygon_info(trc_poly* polygon) override;
+  int dlg_pad_info(pad_handle* pad) override;
+  int dlg_via_info(pad_handle* via) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }

@@ -22,11 +22,17 @@
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/nets.h"
+#include "engine/db/pads.h"
 #include "engine/engine_life.h"
 #include "frontend/dlg_color.h"
+#include "frontend/dlg_info.h"
+#include "frontend/dlg_net.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
+#include "frontend/dlg_trace.h"
+#include "support/engine/board_builder.h"
 #include "support/engine/scripted_engine_backend.h"
 
 namespace {
@@ -156,6 +162,93 @@ TEST_F(DialogShots, EveryDialogAtBothScales) {
     CColorPaletteDlg d;
     d.SetColor(color_rgb_get(5));
     shoot(d, "color");
+  }
+}
+
+TEST_F(DialogShots, TraceAndPolygonDialogs) {
+  net_new("GND", 1);
+  net_new("VCC_3V3_LONGER_NAME", 2);
+  zt::board_builder b;
+  b.on(1).net(0).code(1).poly({{0, 0}, {600, 0}, {600, 600}, {0, 600}}, {}, 4, 48, 12, 1);
+  trc_handle polygon = b.last();
+  {
+    CCreatePolygonDlg d;
+    shoot(d, "create_polygon");
+  }
+  {
+    CChangePolygonDlg d(&polygon);
+    shoot(d, "change_polygon");
+  }
+  {
+    CVerticesEditDlg d;
+    shoot(d, "vertices_edit");
+  }
+  {
+    CChangeTraceDlg d(2, 128);
+    shoot(d, "change_trace");
+  }
+  {
+    CSelectTraceDlg d;
+    shoot(d, "select_trace");
+  }
+  {
+    CModifyTracesDlg d;
+    shoot(d, "modify_traces");
+  }
+  {
+    CChamferCornersDlg d;
+    shoot(d, "chamfer_corners");
+  }
+  {
+    CPowerplanesDlg d;
+    shoot(d, "powerplanes");
+  }
+}
+
+TEST_F(DialogShots, InformationDialogs) {
+  const uint32_t net = net_new("VCC_3V3_LONGER_NAME", 0);
+  zt::board_builder b;
+  b.on(1).net(net).code(1).seg(0, 0, 1200, 0);
+  trc_handle seg = b.last();
+  b.on(1).net(net).code(1).poly({{0, 0}, {600, 0}, {600, 600}, {0, 600}}, {}, 8, 48, 12, 1);
+  trc_handle polygon = b.last();
+  b.net(net).via(-600, 0, 240);
+  {
+    CTraceInfoDlg d(&seg);
+    shoot(d, "trace_info");
+  }
+  {
+    CViaInfoDlg d(pad_at(-600, 0));
+    shoot(d, "via_info");
+  }
+  {
+    CPadInfoDlg d(pad_at(-600, 0));
+    shoot(d, "pad_info");
+  }
+  {
+    CPolygonInfoDlg d(static_cast<trc_poly*>(polygon.rec));
+    shoot(d, "polygon_info");
+  }
+  {
+    CNetInfoDlg d(static_cast<int>(net));
+    shoot(d, "net_info");
+  }
+  {
+    CComponentInfoDlg d(nullptr);
+    shoot(d, "component_info");
+  }
+  {
+    CInfoObjectSelectDlg d;
+    d.SetLabels("Component", "Polygon");
+    shoot(d, "info_object_select");
+  }
+  {
+    CBoardStatusDlg d;
+    shoot(d, "board_status");
+  }
+  {
+    CHighlightNetDlg d;
+    shoot(d, "highlight_net");
   }
 }
 
