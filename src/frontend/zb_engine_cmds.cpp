@@ -40,7 +40,10 @@ void zb_engine_calls_reset() {
 int zb_run_mode_command(int (*enter)(), int (*command)(), int (*exit)()) {
   if (enter() == 0) return 0;
   command();
-  if (exit != nullptr)
+  // The exit function runs once; when it is still the registered finish
+  // callback it runs as that and is cleared, so no spent callback of a
+  // finished command is called again at the next close.
+  if (exit != nullptr && cmd_finish_get() != exit)
     exit();
   else
     cmd_finish_call();
