@@ -254,6 +254,20 @@ TEST_F(MenuPlace, DeleteRepeatsUntilNoAndGlueFlipsTheBit) {
   EXPECT_EQ(engine_mode, MODE_NONE);
 }
 
+TEST_F(MenuPlace, TextPositionDragsTheNearestComponentText) {
+  cmp_rec* r1 = cmp_by_name("R1");
+  r1->name_text = cmp_text{0, 100, 0, 80, 60, 100};
+  ui.paint();
+  command_session s(ui);
+  ui.click(0, 200).click(-300, -600).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(menu(s, 32991), 1);
+  EXPECT_EQ(r1->name_text.x, -300);
+  EXPECT_EQ(r1->name_text.y, -600);
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  EXPECT_EQ(edit_depth(), 0);
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 // A command of one mode while another mode is on changes nothing and asks
 // for nothing.
 TEST_F(MenuPlace, AModesCommandWhileAnotherModeIsOnDoesNothing) {

@@ -6,6 +6,8 @@
 // the scripted back end, each checked by the stores and the screen.
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "engine/engine_life.h"
 #include "engine/ui/modes.h"
 #include "frontend/zb_engine_cmds.h"
+#include "frontend/qt_view.h"
 #include "frontend/zb_frame.h"
 #include "host/evq.h"
 #include "support/engine/check_boards.h"
@@ -182,6 +185,15 @@ TEST_F(MenuTraces, APendingBlockEndsOnlyBeforeCommandsOutsideTheKeepList) {
     cmd_finish_call();
     engine_mode = MODE_NONE;
   }
+  // The New trace button relays to Traces/New as a menu command, later.
+  calls.clear();
+  engine_mode = MODE_BLOCK;
+  cmd_finish_set(block_exit_spy);
+  frame->EnableMenuBar(1);
+  EXPECT_TRUE(frame->OnCommand(32955, zb_source::toolbar));
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(QTest::qWaitFor([] { return calls.size() == 4; }, 2000));
+  EXPECT_EQ(calls, (strings{"block ended", "enter", "new", "exit"}));
   // View/Redraw screen is kept.
   calls.clear();
   engine_mode = MODE_BLOCK;
@@ -219,13 +231,17 @@ TEST_F(MenuTraces, DeletionsRunTheEngineCommands) {
   EXPECT_EQ(pieces(), 2);
   finish_checks();
   // All traces, whole design; No first changes nothing.
+  // The view is redrawn whole only when traces went.
   const std::string kept = dump_design();
+  const int redraws = frame->GetMainView()->RedrawCount();
   ui.area(0).no();
   EXPECT_EQ(menu(s, 32839), 1);
   EXPECT_EQ(dump_design(), kept);
+  EXPECT_EQ(frame->GetMainView()->RedrawCount(), redraws);
   ui.area(0).yes();
   EXPECT_EQ(menu(s, 32839), 1);
   EXPECT_EQ(pieces(), 0);
+  EXPECT_EQ(frame->GetMainView()->RedrawCount(), redraws + 1);
   finish_checks();
 }
 
