@@ -13,8 +13,8 @@
 namespace {
 
 zb_trace_calls engine_trace_calls() {
-  return {trace_mode_enter, trace_mode_exit, trace_new,    trace_move,
-          trace_delete,     trace_continue,  trace_arc,    trace_layer_push};
+  return {trace_mode_enter, trace_mode_exit, trace_new, trace_move,
+          trace_delete,     trace_continue,  trace_arc, trace_layer_push};
 }
 
 zb_block_calls engine_block_calls() {

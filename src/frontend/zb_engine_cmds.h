@@ -70,7 +70,7 @@ struct zb_block_calls {
   int (*mode_exit)();  // the finish callback block mode registers
   int (*move)();
   int (*copy)();
-  int (*erase)();  // block_delete
+  int (*erase)();   // block_delete
   int (*resume)();  // block_continue
   int (*undo)();
   int (*move_cmps)();

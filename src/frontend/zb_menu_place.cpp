@@ -20,9 +20,7 @@ namespace {
 constexpr int kOptionsPageBlock = 3;
 constexpr int kNoPreselectedCode = -1;
 
-void warning(const char* text) {
-  host_ui().message_box(msgbox_kind::warning, text, PRODUCT_NAME);
-}
+void warning(const char* text) { host_ui().message_box(msgbox_kind::warning, text, PRODUCT_NAME); }
 
 // Whether a block operation is pending: block mode's finish callback is
 // the current one.
@@ -89,9 +87,8 @@ void zb_menu_place_install(CMainFrame& frame) {
         frame.RedrawViewer();
       },
       block_defined);
-  d.SetHandler(32859, [] {
-    engine_dialogs().dlg_options_sheet(kOptionsPageBlock, kNoPreselectedCode);
-  });
+  d.SetHandler(32859,
+               [] { engine_dialogs().dlg_options_sheet(kOptionsPageBlock, kNoPreselectedCode); });
 
   // ---- Components ----
   d.SetHandler(32822, [] {

@@ -29,8 +29,8 @@ void zb_menu_traces_install(CMainFrame& frame) {
     int id;
     int (*zb_trace_calls::*command)();
   } routing[] = {
-      {32773, &zb_trace_calls::trace_new},      {32774, &zb_trace_calls::trace_move},
-      {32775, &zb_trace_calls::trace_delete},   {32820, &zb_trace_calls::trace_continue},
+      {32773, &zb_trace_calls::trace_new},    {32774, &zb_trace_calls::trace_move},
+      {32775, &zb_trace_calls::trace_delete}, {32820, &zb_trace_calls::trace_continue},
       {32836, &zb_trace_calls::trace_arc},
   };
   for (const auto& r : routing) {
@@ -55,8 +55,7 @@ void zb_menu_traces_install(CMainFrame& frame) {
     if (trace_delete_all() != 0) frame.RedrawView(1);
   });
   d.SetHandler(32840, [] {
-    if (host_ui().message_box(msgbox_kind::yes_no, "Remove unused vias ?", PRODUCT_NAME) !=
-        ID_YES)
+    if (host_ui().message_box(msgbox_kind::yes_no, "Remove unused vias ?", PRODUCT_NAME) != ID_YES)
       return;
     zb_wait_cursor wait;
     via_delete_unused();

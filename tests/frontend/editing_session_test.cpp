@@ -122,9 +122,8 @@ TEST_F(EditingSession, ComponentsMoveDragsAPartWithItsRatsnestAndTheMoveIsSaved)
   const int32_t x0 = c->x, y0 = c->y;
   const QPoint from = view->DesignToPixel(x0, y0);
   // A place a fifth of the view to the left or right, wherever the part is.
-  const QPoint to = from + QPoint(from.x() > view->width() / 2 ? -view->width() / 5
-                                                               : view->width() / 5,
-                                  0);
+  const QPoint to =
+      from + QPoint(from.x() > view->width() / 2 ? -view->width() / 5 : view->width() / 5, 0);
   ASSERT_TRUE(view->rect().contains(from));
   std::vector<move_rat_line> picked_lines, moved_lines;
   bool moving_seen = false;

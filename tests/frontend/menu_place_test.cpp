@@ -142,8 +142,8 @@ class MenuPlace : public ::testing::Test {
 // ones that need a dialog of their own or a block file format do not yet.
 TEST_F(MenuPlace, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id : {32855, 32856, 32857, 32858, 32860, 32859, 32822, 32823, 32825, 32826, 32991,
-                 32827, 32829, 32830, 32831, 32832})
+  for (int id : {32855, 32856, 32857, 32858, 32860, 32859, 32822, 32823, 32825, 32826, 32991, 32827,
+                 32829, 32830, 32831, 32832})
     EXPECT_TRUE(d.HasHandler(id)) << id;
   for (int id : {32861, 32862, 32821, 32828, 32900}) EXPECT_FALSE(d.HasHandler(id)) << id;
 }
@@ -190,8 +190,8 @@ TEST_F(MenuPlace, ContinueAndUndoNeedAPendingBlock) {
   spy_block();
   command_session s(ui);
   // Without one: the warning, nothing called, nothing changed.
-  for (auto [id, text] : {std::pair{32858, "Unable to continue block"},
-                          std::pair{32860, "Unable to undo block"}}) {
+  for (auto [id, text] :
+       {std::pair{32858, "Unable to continue block"}, std::pair{32860, "Unable to undo block"}}) {
     ui.clear_log();
     EXPECT_EQ(menu(s, id), 1);
     EXPECT_EQ(ui.warnings(), strings{text});

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,8 +19,8 @@
 #include "engine/edit/pour.h"
 #include "engine/engine_life.h"
 #include "engine/ui/modes.h"
-#include "frontend/zb_engine_cmds.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_engine_cmds.h"
 #include "frontend/zb_frame.h"
 #include "host/evq.h"
 #include "support/engine/check_boards.h"
@@ -97,8 +96,8 @@ class MenuTraces : public ::testing::Test {
     engine_exit(0);
   }
   static void spy_trace() {
-    zb_trace_calls_set({spy_enter, spy_exit, spy_new, spy_move, spy_delete, spy_continue, spy_arc,
-                        spy_push});
+    zb_trace_calls_set(
+        {spy_enter, spy_exit, spy_new, spy_move, spy_delete, spy_continue, spy_arc, spy_push});
   }
   int menu(command_session& s, int id, zb_source source = zb_source::menu) {
     return s.run([&] { return frame->OnCommand(id, source) ? 1 : 0; });
@@ -126,8 +125,8 @@ class MenuTraces : public ::testing::Test {
 
 TEST_F(MenuTraces, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id : {32773, 32774, 32775, 32820, 32836, 32807, 32834, 32835, 32837, 32838, 32839,
-                 32840, 32981})
+  for (int id :
+       {32773, 32774, 32775, 32820, 32836, 32807, 32834, 32835, 32837, 32838, 32839, 32840, 32981})
     EXPECT_TRUE(d.HasHandler(id)) << id;
 }
 
@@ -136,11 +135,8 @@ TEST_F(MenuTraces, RoutingCommandsRunInTraceModeAndEndIt) {
   const struct {
     int id;
     const char* command;
-  } rows[] = {{32773, "new"},
-              {32774, "move"},
-              {32775, "delete"},
-              {32820, "continue"},
-              {32836, "arc"}};
+  } rows[] = {
+      {32773, "new"}, {32774, "move"}, {32775, "delete"}, {32820, "continue"}, {32836, "arc"}};
   command_session s(ui);
   for (const auto& r : rows) {
     SCOPED_TRACE(r.id);
