@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QTest>
@@ -56,6 +57,7 @@ cmp_rec* component_with_nets() {
 class EditingSession : public ::testing::Test {
  protected:
   void SetUp() override {
+    pointer = QCursor::pos();
     board = dir.file("sample.ddf");
     std::filesystem::copy_file(std::string(ZUROZA_BUILD_DATA_DIR) + "/designs/sample.ddf", board);
     opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
@@ -83,6 +85,9 @@ class EditingSession : public ::testing::Test {
   }
   void TearDown() override {
     if (app) stop();
+    // The pointer moves with the test's mouse events: put it back, as later
+    // tests expect it.
+    QCursor::setPos(pointer);
   }
 
   void move_to(QPoint p) { QTest::mouseMove(view, p); }
@@ -101,6 +106,7 @@ class EditingSession : public ::testing::Test {
     }
   }
 
+  QPoint pointer;
   zt::TempDir dir;
   std::string board;
   zb_app_options opts;
