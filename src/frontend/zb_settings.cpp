@@ -12,6 +12,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
+#include "engine/edit/component_edit.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/point_input.h"
 #include "frontend/zb_util.h"
@@ -383,8 +384,8 @@ std::vector<zb_setting_row> zb_settings_table(zb_settings_host* host) {
   t.push_back(disp_bit("DRC error", 1, 7));
   t.push_back(disp_bit("WYSIWYG text", 2, 0));
   t.push_back(flag(
-      kDisplay, "Rats nest", [] { return int64_t{zb_shell().move_rats}; },
-      [](int64_t v) { zb_shell().move_rats = static_cast<int>(v); }));
+      kDisplay, "Rats nest", [] { return int64_t{move_rats_get()}; },
+      [](int64_t v) { move_rats_set(static_cast<int>(v)); }));
   t.push_back(flag(
       kDisplay, "Numeric cursor", [] { return int64_t{numeric_cursor_get()}; },
       [](int64_t v) { numeric_cursor_set(static_cast<int>(v)); }));

@@ -104,7 +104,6 @@ class zb_registry_settings : public zb_settings_store {
 struct zb_shell_values {
   int pan_step = 4;               // 2..10 (the view's edge pan)
   int block_incl = 15;            // 1 components, 2 traces, 4 texts, 8 polygons
-  int move_rats = 1;              // rubber lines while a component moves
   std::string library_names[30];  // 19 characters each at most
   // Folders (the pcbs folder is also the engine's pcbs_folder).
   std::string library_dir, pcbs_dir, project_dir, help_dir, macro_dir, network_dir;

@@ -667,10 +667,12 @@ TEST_F(FrameWindow, MenusToolbarsAndLayerItemsComeFromTheTable) {
   EXPECT_FALSE(top->isChecked());
   top->trigger();
   EXPECT_EQ(layer_visible_get(1), 1);
-  // Commands of later parts are there, greyed.
+  // Commands of later parts are there, greyed (Block/Import: no block file
+  // format yet).
   frame->UpdateActions();
-  ASSERT_NE(frame->Action(32773), nullptr);
-  EXPECT_FALSE(frame->Action(32773)->isEnabled());
+  ASSERT_NE(frame->Action(32861), nullptr);
+  EXPECT_FALSE(frame->Action(32861)->isEnabled());
+  EXPECT_TRUE(frame->Action(32773)->isEnabled());
   EXPECT_TRUE(frame->Action(32847)->isEnabled());
 }
 
@@ -682,8 +684,9 @@ TEST_F(FrameWindow, EnableMenuBarGreysMenusAndButtons) {
   frame->EnableMenuBar(1);
   for (QAction* a : frame->menuBar()->actions()) EXPECT_TRUE(a->isEnabled());
   EXPECT_TRUE(frame->ButtonAction(32956)->isEnabled());
-  // No relay target yet: greyed.
-  EXPECT_FALSE(frame->ButtonAction(32955)->isEnabled());
+  // No relay target yet (the autorouter's hand-over): greyed.
+  EXPECT_FALSE(frame->ButtonAction(33019)->isEnabled());
+  EXPECT_TRUE(frame->ButtonAction(32955)->isEnabled());
   // A bar layout that does not read is refused; the bars stay.
   const QByteArray good = frame->SaveBarState();
   EXPECT_FALSE(frame->RestoreBarState("not a layout"));

@@ -1,0 +1,224 @@
+// The program with the bundled sample board, driven through its menus and
+// the view's mouse events: Components > Move picks a component, the nearest-
+// pin rubber lines follow it on the raster surface, the move is saved and
+// comes back on reopening; a menu command chosen while the move waits ends
+// the move's wait and runs after it; the Ratsnest option comes from the
+// settings file and goes back to it.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
+#include <QSettings>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
+#include "engine/db/design.h"
+#include "engine/db/dump.h"
+#include "engine/db/pads.h"
+#include "engine/edit/component_edit.h"
+#include "engine/engine_life.h"
+#include "engine/ui/component_mode.h"
+#include "engine/ui/modes.h"
+#include "frontend/qt_view.h"
+#include "frontend/zb_app.h"
+#include "frontend/zb_frame.h"
+#include "frontend/zb_settings.h"
+#include "frontend/zb_view.h"
+#include "host/shell_hooks.h"
+#include "libs/rtl/basetypes.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kRatsKey = "5.3/Settings/Display items/Rats nest";
+
+// A component of the board with a pin on a net, not glued.
+cmp_rec* component_with_nets() {
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    if (c->flags & CMP_GLUED) continue;
+    pad_array* a = cmp_pads_collect(c);
+    bool netted = false;
+    for (const pad_handle* h : a->pads)
+      if (h && h->pad->net != NO_NET) netted = true;
+    cmp_pads_release(a);
+    if (netted) return c;
+  }
+  return nullptr;
+}
+
+class EditingSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    pointer = QCursor::pos();
+    board = dir.file("sample.ddf");
+    std::filesystem::copy_file(std::string(ZUROZA_BUILD_DATA_DIR) + "/designs/sample.ddf", board);
+    opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                       dir.file("state").c_str(), dir.path().c_str());
+    opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+    opts.crash_handler = false;
+  }
+  // Starts the program on the sample board, the window at a fixed size with
+  // the whole board in view.
+  void start() {
+    app = std::make_unique<CZbwinApp>(opts);
+    ASSERT_TRUE(app->InitInstance());
+    ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
+    frame = app->Frame();
+    frame->resize(1000, 700);
+    frame->show();
+    view_zoom_full();
+    QTest::qWait(100);
+    view = frame->View();
+  }
+  void stop() {
+    frame->SetCloseSteps({}, {});
+    app->ExitInstance();
+    app.reset();
+  }
+  void TearDown() override {
+    if (app) stop();
+    // The pointer moves with the test's mouse events: put it back, as later
+    // tests expect it.
+    QCursor::setPos(pointer);
+  }
+
+  void move_to(QPoint p) { QTest::mouseMove(view, p); }
+  void click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
+    move_to(p);
+    QTest::mousePress(view, button, {}, p);
+    QTest::mouseRelease(view, button, {}, p);
+  }
+  // Steps that run one after another while the engine waits for input (each
+  // a little after the one before, so every click meets its own wait).
+  void script(std::vector<std::function<void()>> steps) {
+    int at = 50;
+    for (auto& step : steps) {
+      QTimer::singleShot(at, std::move(step));
+      at += 120;
+    }
+  }
+
+  QPoint pointer;
+  zt::TempDir dir;
+  std::string board;
+  zb_app_options opts;
+  std::unique_ptr<CZbwinApp> app;
+  CMainFrame* frame = nullptr;
+  CSurfaceView* view = nullptr;
+};
+
+TEST_F(EditingSession, ComponentsMoveDragsAPartWithItsRatsnestAndTheMoveIsSaved) {
+  {
+    QSettings ini(opts.settings_path, QSettings::IniFormat);
+    ini.setValue(kRatsKey, 1);
+  }
+  start();
+  EXPECT_EQ(move_rats_get(), 1);
+  cmp_rec* c = component_with_nets();
+  ASSERT_NE(c, nullptr);
+  const std::string name = c->name;
+  const int32_t x0 = c->x, y0 = c->y;
+  const QPoint from = view->DesignToPixel(x0, y0);
+  // A place a fifth of the view to the left or right, wherever the part is.
+  const QPoint to =
+      from + QPoint(from.x() > view->width() / 2 ? -view->width() / 5 : view->width() / 5, 0);
+  ASSERT_TRUE(view->rect().contains(from));
+  std::vector<move_rat_line> picked_lines, moved_lines;
+  bool moving_seen = false;
+  QImage during;
+  script({
+      [&] { click(from); },  // the pick: the part nearest the pointer
+      [&] {
+        moving_seen = cmp_moving != nullptr;
+        picked_lines = move_rats_lines();
+        during = view->Image().copy();
+        move_to(to);
+      },
+      [&] { click(to); },  // one move step
+      [&] {
+        moved_lines = move_rats_lines();
+        click(to, Qt::RightButton);  // the move ends
+      },
+      [&] { click(to, Qt::RightButton); },  // no further part: the command ends
+  });
+  frame->Action(32822)->trigger();
+  EXPECT_TRUE(moving_seen);
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  EXPECT_EQ(cmd_finish_get(), nullptr);
+  c = cmp_by_name(name.c_str());
+  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c->x, x0);
+  EXPECT_EQ(c->y, y0);
+  // The lines ran from the part's pins and followed its step.
+  ASSERT_FALSE(picked_lines.empty());
+  ASSERT_EQ(moved_lines.size(), picked_lines.size());
+  EXPECT_EQ(moved_lines[0].x1 - picked_lines[0].x1, c->x - x0);
+  // They were on the surface while the part moved: the picture then differs
+  // from a redraw of the same place afterwards along the first line.
+  frame->RedrawView(0);
+  const QImage after = view->Image();
+  const QPoint mid = view->DesignToPixel((picked_lines[0].x1 + picked_lines[0].x2) / 2,
+                                         (picked_lines[0].y1 + picked_lines[0].y2) / 2);
+  ASSERT_TRUE(during.rect().contains(mid));
+  int differ = 0;
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy)
+      if (during.pixel(mid + QPoint(dx, dy)) != after.pixel(mid + QPoint(dx, dy))) ++differ;
+  EXPECT_GT(differ, 0);
+  // Save, reopen: the part is where it was moved to.
+  const int32_t x1 = c->x, y1 = c->y;
+  EXPECT_TRUE(app->Document()->IsModified());
+  frame->Action(57603)->trigger();
+  EXPECT_FALSE(app->Document()->IsModified());
+  ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
+  c = cmp_by_name(name.c_str());
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->x, x1);
+  EXPECT_EQ(c->y, y1);
+  // The option goes back to the settings file at the close.
+  move_rats_set(0);
+  EXPECT_TRUE(frame->close());
+  stop();
+  QSettings ini(opts.settings_path, QSettings::IniFormat);
+  EXPECT_EQ(ini.value(kRatsKey).toInt(), 0);
+}
+
+// A menu command chosen while the move waits for a point is queued: the
+// wait ends as cancelled, the move ends with the part where it was, and the
+// queued command runs once the engine is idle.
+TEST_F(EditingSession, AMenuCommandDuringAMoveWaitsForTheMoveToEnd) {
+  start();
+  cmp_rec* c = component_with_nets();
+  ASSERT_NE(c, nullptr);
+  const std::string name = c->name;
+  const int32_t x0 = c->x, y0 = c->y;
+  const std::string before = dump_design();
+  const QPoint from = view->DesignToPixel(x0, y0);
+  int mode_when_glue_ran = -1;
+  frame->Dispatcher().SetHandler(32826, [&] { mode_when_glue_ran = engine_mode; });
+  script({
+      [&] { click(from); },
+      [&] {
+        // Components Glue from the menu while the part follows the pointer.
+        frame->Action(32826)->trigger();
+      },
+  });
+  frame->Action(32822)->trigger();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return mode_when_glue_ran != -1; }, 2000));
+  EXPECT_EQ(mode_when_glue_ran, MODE_NONE);
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  c = cmp_by_name(name.c_str());
+  EXPECT_EQ(c->x, x0);
+  EXPECT_EQ(c->y, y0);
+  EXPECT_EQ(dump_design(), before);
+}
+
+}  // namespace
