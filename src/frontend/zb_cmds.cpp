@@ -2,6 +2,7 @@
 
 #include <QTimer>
 
+#include "engine/edit/block.h"
 #include "engine/ui/modes.h"
 #include "frontend/qt_backend.h"
 
@@ -280,7 +281,8 @@ void default_block_mode_exit() {
   // leaves the mode.
   if (engine_mode == MODE_BLOCK) cmd_finish_call();
 }
-void default_block_free() {}
+// A pending block (a deleted one kept for Undo) is freed.
+void default_block_free() { block_free(); }
 
 }  // namespace
 

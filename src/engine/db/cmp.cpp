@@ -186,10 +186,8 @@ cmp_rec* cmp_alloc(int32_t x, int32_t y, int32_t rotation, const char* name, con
   return c;
 }
 
-void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
+void cmp_link(cmp_rec* c) {
   if (!c) return;
-  c->x = x;
-  c->y = y;
   if (journal_on()) {
     // The undo unlinks the component (its pads and attributes were undone
     // before) and frees it unless it was unlinked earlier in the record.
@@ -213,6 +211,13 @@ void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
     c->next = *link;
     *link = c;
   }
+}
+
+void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
+  if (!c) return;
+  c->x = x;
+  c->y = y;
+  cmp_link(c);
   cmp_pads_make(c, nullptr, 1);
 }
 

@@ -95,6 +95,9 @@ cmp_rec* cmp_alloc(int32_t x, int32_t y, int32_t rotation, const char* name, con
 // Sets the position, links c in name order (appended when it sorts at or
 // after the last) and makes its pads.
 void cmp_insert(cmp_rec* c, int32_t x, int32_t y);
+// Links c in name order without making pads (a component whose pads were
+// taken out with it goes back: the block commands).
+void cmp_link(cmp_rec* c);
 cmp_rec* cmp_new(int32_t x, int32_t y, int32_t rotation, const char* name, const char* alias,
                  shape_rec* shape, const cmp_layout& layout);
 // cmp_new with the shape's text layouts and default placement data.
