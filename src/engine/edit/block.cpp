@@ -46,6 +46,9 @@ block_rec* current = nullptr;
 int state = BLOCK_NONE;
 int incl = BLOCK_INCL_DEFAULT;
 bool outline_shown = false;
+// Whether the floating lists are drawn (a moved block is not while it is
+// dragged).
+bool lists_shown = true;
 int fail_countdown = 0;
 bool out_of_memory = false;
 
@@ -634,6 +637,9 @@ int block_put_all_back() {
   }
   block_free();
   current = nullptr;
+  lists_shown = true;
+  // The elements are drawn in the order of a redraw again.
+  if (any) redraw_screen();
   return any ? 1 : 0;
 }
 
@@ -647,8 +653,13 @@ void block_draw_list_hl(obj_list list, int mode) {
   for (obj_node* n = list; n; n = n->next) draw_node(n, mode, true);
 }
 
+void block_lists_show(bool on) {
+  lists_shown = on;
+  redraw_screen();
+}
+
 void block_redraw() {
-  if (current && state != BLOCK_DELETE) {
+  if (current && state != BLOCK_DELETE && lists_shown) {
     block_draw_list(current->copper, 0);
     block_draw_list(current->cmps, 0);
   }
@@ -700,6 +711,7 @@ void block_module_reset() {
   state = BLOCK_NONE;
   incl = BLOCK_INCL_DEFAULT;
   outline_shown = false;
+  lists_shown = true;
   fail_countdown = 0;
   out_of_memory = false;
   block_drag_state_clear();

@@ -88,6 +88,10 @@ int block_put_all_back();
 // _hl form draws components highlighted.
 void block_draw_list(obj_list list, int mode);
 void block_draw_list_hl(obj_list list, int mode);
+// Shows or hides the floating lists and redraws the view, so that what is
+// drawn is what a redraw draws (elements overlapping other objects
+// included).
+void block_lists_show(bool on);
 // The pending block after a redraw (not a deleted one); its components
 // without pads for the bird's-eye view.
 void block_redraw();

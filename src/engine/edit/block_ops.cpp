@@ -293,11 +293,8 @@ void block_place(int32_t x, int32_t y, int32_t angle) {
     b->ref_x = x;
     b->ref_y = y;
   }
-  const int was = crsh_hide();
-  block_draw_list(b->copper, 0);
-  block_draw_list(b->cmps, 0);
+  block_lists_show(true);
   block_outline_show();
-  if (was) crsh_show();
 }
 
 // ---- Copies --------------------------------------------------------------------------------

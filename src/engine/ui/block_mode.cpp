@@ -141,12 +141,7 @@ int turn_key(int) {
   return 0;
 }
 
-void both_lists(int mode) {
-  const block_rec* b = block_current();
-  if (!b) return;
-  block_draw_list(b->copper, mode);
-  block_draw_list(b->cmps, mode);
-}
+void both_lists(int mode) { block_lists_show(mode == 0); }
 
 void placement_aids_update() {
   const redraw_hooks& rh = redraw_hooks_get();
@@ -161,9 +156,7 @@ int glue_round(int glue) {
                     message_text(MSG_BLOCK_DRAW_OUTLINE)))
     return 0;
   block_rec* b = block_current();
-  block_draw_list(b->cmps, 2);
   block_glue_set(b->cmps, glue);
-  block_draw_list(b->cmps, 0);
   block_outline_hide();
   block_mode_exit();
   gfx_flush();
@@ -310,6 +303,7 @@ int block_drag(int copy) {
   if (!accepted) {
     if (copy) {
       block_free();
+      redraw_screen();
     } else {
       both_lists(0);
       block_outline_show();
@@ -354,9 +348,8 @@ int block_delete() {
   ask_yes_no_msg(MSG_DELETE_MARKED_ITEM, &answer);
   block_draw_list_hl(b->cmps, 2);
   if (answer == 'Y') {
-    block_draw_list(b->cmps, 2);
-    block_draw_list(b->copper, 2);
-    gfx_flush();
+    // Kept for Undo, not drawn.
+    redraw_screen();
     design_changed(OBJ_ALL);
     return 1;
   }
@@ -371,7 +364,7 @@ int block_move_cmps() {
   block_reset();
   if (!block_select(BLOCK_INCL_CMP, BLOCK_MOVE, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 0;
   block_outline_hide();
-  block_draw_list(block_current()->cmps, 2);
+  both_lists(2);
   block_drag(0);
   block_mode_exit();
   gfx_flush();
@@ -400,6 +393,7 @@ int block_continue() {
       block_outline_hide();
       if (!block_drop_copy(b->copper, b->cmps)) break;
       placement_aids_update();
+      redraw_screen();
       block_drag(1);
       block_outline_hide();
       gfx_flush();
@@ -416,7 +410,6 @@ int block_continue() {
 
 int block_undo() {
   if (!block_defined()) return 1;
-  block_rec* b = block_current();
   switch (block_state_get()) {
     case BLOCK_MOVE: {
       block_outline_hide();
@@ -430,13 +423,12 @@ int block_undo() {
     }
     case BLOCK_COPY:
       block_outline_hide();
-      both_lists(2);
       block_free();
+      both_lists(2);
       break;
     case BLOCK_DELETE:
       block_state_set(BLOCK_NONE);
-      block_draw_list(b->copper, 0);
-      block_draw_list(b->cmps, 0);
+      both_lists(0);
       break;
     default:
       stat_print(message_text(MSG_NO_BLOCK));
