@@ -215,11 +215,14 @@ void take_components(take_ctx& t) {
     cmp_extent(c, &x0, &y0, &x1, &y1);
     if (box_meets(t.outline, x0, y0, x1, y1)) chosen.push_back(c);
   }
+  // The pin extents are rebuilt once after the walk, not after each
+  // component (the result is the same).
+  net_extents_hold_begin();
   for (cmp_rec* c : chosen) {
-    if (out_of_memory) return;
+    if (out_of_memory) break;
     if (!pins_complete(c)) continue;
     obj_node* node = try_node(nullptr, OBJ_CLASS_CMP);
-    if (!node) return;
+    if (!node) break;
     const int count = pin_count(c);
     if (t.op == BLOCK_COPY) {
       cmp_rec* copy = cmp_copy(c);
@@ -227,7 +230,7 @@ void take_components(take_ctx& t) {
       if (!o) {
         cmp_free(copy);
         obj_node_free(node);
-        return;
+        break;
       }
       for (int i = 0; i < count; ++i) {
         pad_handle* h = cmp_pin_pad(c, i);
@@ -239,7 +242,7 @@ void take_components(take_ctx& t) {
       cmp_obj* o = try_cmp_obj(c);
       if (!o) {
         obj_node_free(node);
-        return;
+        break;
       }
       pad_array* pa = cmp_pads_take(c);
       for (int i = 0; i < count; ++i) o->pins[i] = pa->pads[static_cast<size_t>(i)];
@@ -249,6 +252,7 @@ void take_components(take_ctx& t) {
     }
     obj_list_link(t.cmps, node);
   }
+  net_extents_hold_end();
   net_extents_refresh();
 }
 
@@ -529,6 +533,11 @@ int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int in
 void block_put_back(obj_list* list) {
   if (!list) return;
   edit_scope scope;
+  // The components are linked in one pass over the component list.
+  std::vector<cmp_rec*> components;
+  for (obj_node* n = *list; n; n = n->next)
+    if (n->cls == OBJ_CLASS_CMP) components.push_back(static_cast<cmp_obj*>(n->object)->cmp);
+  if (!components.empty()) cmp_link_many(components.data(), components.size());
   obj_node* n = *list;
   while (n) {
     obj_node* next = n->next;
@@ -547,7 +556,6 @@ void block_put_back(obj_list* list) {
       }
       case OBJ_CLASS_CMP: {
         auto* o = static_cast<cmp_obj*>(n->object);
-        cmp_link(o->cmp);
         for (int i = 0; i < pin_count(o->cmp); ++i) {
           pad_handle* h = o->pins[i];
           if (!h) continue;
