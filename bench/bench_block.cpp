@@ -49,7 +49,7 @@ uint64_t fnv(const std::string& text) {
 
 struct board {
   gpoly* outline = nullptr;
-  gpoly* moved = nullptr;  // the outline at the block's new place
+  gpoly* moved = nullptr;        // the outline at the block's new place
   int32_t ref_x = 0, ref_y = 0;  // the outline's first point
   int32_t dx = 0, dy = 0;        // the move that the placement check accepts
   bool placed = false;

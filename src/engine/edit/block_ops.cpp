@@ -1,10 +1,10 @@
 // Moving and turning the floating block, the placement check and the putting
 // down, leaving copies in the design with fresh component names and nets,
 // and the conflict points of a refused placement.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -73,10 +73,10 @@ void move_straight(trc_handle* h) {
   if (!trc_seg_ends(h, &x1, &y1, &x2, &y2)) return;
   move_point(&x1, &y1);
   move_point(&x2, &y2);
-  const int kind = x1 == x2                             ? TRC_VER
-                   : y1 == y2                           ? TRC_HOR
+  const int kind = x1 == x2                               ? TRC_VER
+                   : y1 == y2                             ? TRC_HOR
                    : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
-                                                        : TRC_D135;
+                                                          : TRC_D135;
   int64_t line1, along1, line2, along2;
   trc_line_coords(kind, x1, y1, &line1, &along1);
   trc_line_coords(kind, x2, y2, &line2, &along2);

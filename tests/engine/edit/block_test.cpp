@@ -70,9 +70,10 @@ TEST(BlockTurn, NegativeRotationsStayNegative) {
     int32_t rotation, angle, expected;
   };
   const turn_case cases[] = {
-      {0, 5760, 5760},          {17280, 5760, 0},           {11520, 17280, 5760},
-      {-5760, 5760, -23040},    {-23040, 17280, -5760},     {-17280, 11520, -5760},
-      {-11520, 0, -11520},      {2880, 23040 - 5760, 20160},
+      {0, 5760, 5760},        {17280, 5760, 0},
+      {11520, 17280, 5760},   {-5760, 5760, -23040},
+      {-23040, 17280, -5760}, {-17280, 11520, -5760},
+      {-11520, 0, -11520},    {2880, 23040 - 5760, 20160},
   };
   for (const turn_case& c : cases)
     EXPECT_EQ(block_turn(c.rotation, c.angle), c.expected) << c.rotation << " + " << c.angle;

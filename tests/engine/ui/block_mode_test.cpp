@@ -357,12 +357,7 @@ TEST_F(BlockMode, UndoAfterATurnedMoveRestoresTheDesignExactly) {
 TEST_F(BlockMode, FourQuarterTurnsBringTheAngleBackAndContinueMovesAgain) {
   const std::string expected = expected_moved(200, 0);
   command_session s(ui);
-  outline()
-      .key(KEY_MBUTTON)
-      .key(KEY_MBUTTON)
-      .key(KEY_MBUTTON)
-      .key(KEY_MBUTTON)
-      .click(-100, -300);
+  outline().key(KEY_MBUTTON).key(KEY_MBUTTON).key(KEY_MBUTTON).key(KEY_MBUTTON).click(-100, -300);
   EXPECT_EQ(run_in_mode(s, block_move), 1);
   EXPECT_EQ(block_angle_get(), 0);
   ui.click(0, -300);
@@ -387,10 +382,7 @@ TEST_F(BlockMode, PlacementsOnTakenPadsOrOutsideTheAreaAreRefusedAndTheDragGoesO
   const std::string expected = expected_moved(0, -600);
   command_session s(ui);
   // R1's pin 0 (-60, 0) onto U1's pin 0 (1440, 1000): refused with marks.
-  outline()
-      .click(1300, 700)
-      .run([] { EXPECT_GT(conflict_point_count(), 0); })
-      .click(-200, -900);
+  outline().click(1300, 700).run([] { EXPECT_GT(conflict_point_count(), 0); }).click(-200, -900);
   EXPECT_EQ(run_in_mode(s, block_move), 1);
   EXPECT_TRUE(s.shown(ERR_POSITION_TAKEN, message_channel::status));
   EXPECT_EQ(conflict_point_count(), 0);
@@ -410,13 +402,10 @@ TEST_F(BlockMode, APlacementOutsideTheWorkingAreaIsRefused) {
   }),
             1);
   const block_rec* blk = block_current();
-  EXPECT_EQ(s.run([&] {
-    return block_place_check(blk->copper, blk->cmps, 26600, 0, 26800, 300, 0);
-  }),
-            0);
+  EXPECT_EQ(
+      s.run([&] { return block_place_check(blk->copper, blk->cmps, 26600, 0, 26800, 300, 0); }), 0);
   EXPECT_TRUE(s.shown(ERR_OUTSIDE_WORKING_AREA, message_channel::box));
-  EXPECT_EQ(s.run([&] { return block_place_check(blk->copper, blk->cmps, 0, 0, 200, 300, 0); }),
-            1);
+  EXPECT_EQ(s.run([&] { return block_place_check(blk->copper, blk->cmps, 0, 0, 200, 300, 0); }), 1);
   block_mode_exit();
 }
 
@@ -475,9 +464,7 @@ TEST_F(BlockMode, ACopyOnItsSourceIsRefusedAndUndoOrCancelDiscardsTheFloatingCop
        },
        false},
       {"undone",
-       [](scripted_engine_backend& u) {
-         u.click(-200, -300).click(600, 300).click(-1200, -1100);
-       },
+       [](scripted_engine_backend& u) { u.click(-200, -300).click(600, 300).click(-1200, -1100); },
        true},
   };
   for (const copy_case& c : cases) {
