@@ -326,10 +326,17 @@ int block_drop_copy(obj_list copper, obj_list cmps) {
         break;
     }
   }
+  // The components are linked in one pass over the component list, then
+  // their pads stored.
+  std::vector<std::pair<cmp_rec*, const cmp_obj*>> copies;
   for (obj_node* n = cmps; n; n = n->next) {
-    auto* o = static_cast<cmp_obj*>(n->object);
-    cmp_rec* c = cmp_copy(o->cmp);
-    cmp_link(c);
+    const auto* o = static_cast<const cmp_obj*>(n->object);
+    copies.emplace_back(cmp_copy(o->cmp), o);
+  }
+  std::vector<cmp_rec*> records;
+  for (const auto& p : copies) records.push_back(p.first);
+  cmp_link_many(records.data(), records.size());
+  for (const auto& [c, o] : copies) {
     for (int i = 0; i < pin_count(c); ++i) {
       if (!o->pins[i]) continue;
       pad_handle* h = pad_dup(o->pins[i], c);
