@@ -27,6 +27,7 @@
 #include "engine/db/units.h"
 #include "engine/disp/highl.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/block.h"
 #include "engine/edit/board_outline_copper.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/layer_count.h"
@@ -41,6 +42,7 @@
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
+#include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
@@ -218,6 +220,8 @@ const life_step connect_steps[] = {
     {"board_copper_register", board_copper_register},
     {"layer_count_register", layer_count_register},
     {"net_order_register", net_order_register},
+    {"block_register", block_register},
+    {"block_mode_connect", block_mode_connect},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -287,9 +291,8 @@ const life_step exit_steps[] = {
     {"status_sink_disconnect", status_sink_disconnect},
 };
 
-// Clearing the design, in order. Still to come, at their places: block_free
-// (after drc_errors_clear); the plane net of every layer back to NO_NET
-// (with the layer table, beside nets_clear).
+// Clearing the design, in order. Still to come, at their places: the plane net of every layer back
+// to NO_NET (with the layer table, beside nets_clear).
 const life_step clear_steps[] = {
     // A clear runs outside any edit record: one left open is dropped first.
     {"edit_record_reset", edit_record_reset},
@@ -303,6 +306,8 @@ const life_step clear_steps[] = {
     {"sizes_reset", sizes_reset},
     {"txt_clear_all", txt_clear_all},
     {"drc_errors_clear", drc_errors_clear},
+    // A block still held (a deleted one kept for Undo) goes with the design.
+    {"block_design_clear", block_design_clear},
 };
 
 void new_design_values() {

@@ -31,6 +31,7 @@
 #include "engine/disp/highl.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/block.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/expand.h"
 #include "engine/edit/pour.h"
@@ -45,6 +46,7 @@
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
+#include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/engine_dialogs.h"
@@ -125,6 +127,8 @@ void engine_reset_all() {
   component_mode_reset();
   shape_mode_reset();
   trace_mode_reset();
+  block_module_reset();
+  block_mode_reset();
   poly_refill_reset();
   trim_cut_along_set(nullptr);  // the plain cut until the next start-up
   host_reset_all();

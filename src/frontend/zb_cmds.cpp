@@ -281,7 +281,7 @@ void default_block_mode_exit() {
   // leaves the mode.
   if (engine_mode == MODE_BLOCK) cmd_finish_call();
 }
-// Then the block itself is freed (outline and element lists).
+// A pending block (a deleted one kept for Undo) is freed.
 void default_block_free() { block_free(); }
 
 }  // namespace

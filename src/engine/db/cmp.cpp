@@ -186,10 +186,38 @@ cmp_rec* cmp_alloc(int32_t x, int32_t y, int32_t rotation, const char* name, con
   return c;
 }
 
-void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
+namespace {
+// The undo of a link: the component unlinked (its pads and attributes were
+// undone before) and freed unless it was unlinked earlier in the record.
+void journal_link(cmp_rec* c) {
+  if (!journal_on()) return;
+  const bool known = journal_removed(c);
+  journal_undo(OBJ_CMP, [c, known] {
+    cmp_unlink(c);
+    if (!known) record_free(c);
+  });
+}
+}  // namespace
+
+void cmp_link_many(cmp_rec* const* records, size_t count) {
+  std::vector<cmp_rec*> order;
+  for (size_t i = 0; i < count; ++i)
+    if (records[i]) order.push_back(records[i]);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const cmp_rec* a, const cmp_rec* b) { return cmp_compare(a, b) < 0; });
+  cmp_rec** link = &cmp_list;
+  for (cmp_rec* c : order) {
+    journal_link(c);
+    while (*link && cmp_compare(*link, c) <= 0) link = &(*link)->next;
+    c->next = *link;
+    *link = c;
+    if (!c->next) cmp_last = c;
+    link = &c->next;
+  }
+}
+
+void cmp_link(cmp_rec* c) {
   if (!c) return;
-  c->x = x;
-  c->y = y;
   if (journal_on()) {
     // The undo unlinks the component (its pads and attributes were undone
     // before) and frees it unless it was unlinked earlier in the record.
@@ -213,6 +241,13 @@ void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
     c->next = *link;
     *link = c;
   }
+}
+
+void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
+  if (!c) return;
+  c->x = x;
+  c->y = y;
+  cmp_link(c);
   cmp_pads_make(c, nullptr, 1);
 }
 

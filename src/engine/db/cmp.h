@@ -8,6 +8,7 @@
 // is kept with its attributes until the record ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/db/flag_bits.h"
@@ -95,6 +96,12 @@ cmp_rec* cmp_alloc(int32_t x, int32_t y, int32_t rotation, const char* name, con
 // Sets the position, links c in name order (appended when it sorts at or
 // after the last) and makes its pads.
 void cmp_insert(cmp_rec* c, int32_t x, int32_t y);
+// Links c in name order without making pads (a component whose pads were
+// taken out with it goes back: the block commands).
+void cmp_link(cmp_rec* c);
+// cmp_link of many components in one pass over the list (they are sorted
+// by name first): for a block of components put back at once.
+void cmp_link_many(cmp_rec* const* records, size_t count);
 cmp_rec* cmp_new(int32_t x, int32_t y, int32_t rotation, const char* name, const char* alias,
                  shape_rec* shape, const cmp_layout& layout);
 // cmp_new with the shape's text layouts and default placement data.

@@ -73,7 +73,7 @@ void txt_insert(txt_rec* t) {
   txt_list = t;
 }
 
-int txt_delete(txt_rec* t) {
+int txt_unlink(txt_rec* t) {
   if (!t) return 0;
   txt_rec* prev = nullptr;
   for (txt_rec** link = &txt_list; *link; prev = *link, link = &(*link)->next) {
@@ -87,11 +87,17 @@ int txt_delete(txt_rec* t) {
           *at = t;
         });
       }
-      if (!journal_defer_free(t, [t] { blk_free(txt_pool, t); })) blk_free(txt_pool, t);
+      t->next = nullptr;
       return 1;
     }
   }
   return 0;
+}
+
+int txt_delete(txt_rec* t) {
+  if (!txt_unlink(t)) return 0;
+  if (!journal_defer_free(t, [t] { blk_free(txt_pool, t); })) blk_free(txt_pool, t);
+  return 1;
 }
 
 void txt_for_each(txt_fn fn, void* context) {

@@ -58,6 +58,9 @@ void txt_journal(txt_rec* t);
 
 // Links the record at the front of the list.
 void txt_insert(txt_rec* t);
+// Unlinks the record without freeing it (the block commands keep it): 1, or
+// 0 when it is not in the list.
+int txt_unlink(txt_rec* t);
 // Unlinks and frees the record: 1, or 0 when it is not in the list (then
 // nothing is freed).
 int txt_delete(txt_rec* t);

@@ -18,6 +18,7 @@ int save_unavailable(const char*) {
 }
 
 design_io_service current;
+design_save_prepare_fn save_prepare = nullptr;
 
 }  // namespace
 
@@ -47,8 +48,15 @@ int design_load(const char* path) {
   return r;
 }
 
+design_save_prepare_fn design_save_prepare_set(design_save_prepare_fn fn) {
+  const design_save_prepare_fn previous = save_prepare;
+  save_prepare = fn;
+  return previous;
+}
+
 int design_save(const char* path) {
   const std::string file = path ? path : "";
+  if (save_prepare) save_prepare();
   const int r = current.save ? current.save(file.c_str()) : save_unavailable(file.c_str());
   if (r == DESIGN_SAVE_OK) design_path = file;
   return r;
@@ -57,4 +65,7 @@ int design_save(const char* path) {
 bool design_load_available() { return current.load != nullptr; }
 bool design_save_available() { return current.save != nullptr; }
 
-void design_io_reset() { current = design_io_service{}; }
+void design_io_reset() {
+  current = design_io_service{};
+  save_prepare = nullptr;
+}

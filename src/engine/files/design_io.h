@@ -52,6 +52,12 @@ int design_load(const char* path);
 // failed save keeps the name it had.
 int design_save(const char* path);
 
+// Called by design_save before anything is written, so that no part of the
+// design is held outside its stores while it is saved (the block commands
+// put a floating block back). Returns the previous function; null: none.
+using design_save_prepare_fn = void (*)();
+design_save_prepare_fn design_save_prepare_set(design_save_prepare_fn fn);
+
 // True when a loader (or a writer) has been registered.
 bool design_load_available();
 bool design_save_available();

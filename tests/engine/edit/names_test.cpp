@@ -28,6 +28,7 @@
 #include "engine/ui/trace_mode.h"
 
 struct gpnt;
+struct gpoly;
 struct pad_handle;
 struct trc_handle;
 
@@ -56,6 +57,28 @@ DECLARED(block_outline_hide, act);
 DECLARED(block_reset, act);
 DECLARED(block_select, int (*)(int, int, const char*));
 DECLARED(block_undo, cmd);
+DECLARED(block_state_get, cmd);
+DECLARED(block_take, int (*)(int, int, const char*));
+DECLARED(block_define, gpnt* (*)());
+DECLARED(block_drag, int (*)(int));
+DECLARED(block_collect, int (*)(const gpoly*, obj_list*, obj_list*, int, int));
+DECLARED(block_put_back, void (*)(obj_list*));
+DECLARED(block_list_free, void (*)(obj_list*));
+DECLARED(block_draw_list, void (*)(obj_list, int));
+DECLARED(block_draw_list_hl, void (*)(obj_list, int));
+DECLARED(block_outline_show, act);
+DECLARED(block_redraw, act);
+DECLARED(block_redraw_cmps, act);
+DECLARED(obj_move_list, void (*)(obj_list, int32_t, int32_t, int32_t, int32_t, int32_t));
+DECLARED(block_place_check,
+         int (*)(obj_list, obj_list, int32_t, int32_t, int32_t, int32_t, int32_t));
+DECLARED(block_place, void (*)(int32_t, int32_t, int32_t));
+DECLARED(block_drop_copy, int (*)(obj_list, obj_list));
+DECLARED(cmp_copy_rename, int (*)(obj_list));
+DECLARED(block_net_rename, void (*)(obj_list, obj_list));
+DECLARED(conflict_point_add, void (*)(int32_t, int32_t));
+DECLARED(conflict_marks_draw, void (*)(int));
+DECLARED(conflict_points_free, act);
 
 // Chamfer.
 DECLARED(chamfer_distance, int32_t*);

@@ -1,0 +1,13 @@
+// What the block's own files share: the drag state and the conflict marks.
+#pragma once
+
+#include <cstdint>
+
+// The saved reference point and the drag angle back to 0.
+void block_drag_state_clear();
+// The conflict marks drawn again after a repaint (when they are shown).
+void conflict_marks_redraw();
+// The conflict points dropped without drawing (reset).
+void conflict_points_forget();
+// Whether the block outline is drawn.
+bool block_outline_shown();
