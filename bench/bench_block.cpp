@@ -33,36 +33,24 @@
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
+#include "gen_board.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
+using gen::fnv;
+
 constexpr int BLOCK_COMPONENTS = 500;
 
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
 struct board {
+  gen::engine_board engine{gen::unpoured_board(5000, 2)};
   gpoly* outline = nullptr;
   gpoly* moved = nullptr;        // the outline at the block's new place
   int32_t ref_x = 0, ref_y = 0;  // the outline's first point
   int32_t dx = 0, dy = 0;        // the move that the placement check accepts
   bool placed = false;
   board() {
-    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
-    engine_start();
-    boardgen_options o;
-    o.components = 5000;
-    o.layers = 2;
-    o.seed = SEED;
-    o.realistic = true;
-    o.pours = false;
-    boardgen_build(o);
     // The stripe at the board's top edge with 500 components whose boxes
     // lie in it (the board fills the working area's width, not its height).
     std::vector<int32_t> bottom;
@@ -109,7 +97,6 @@ struct board {
   ~board() {
     poly_free(outline);
     poly_free(moved);
-    engine_exit(0);
   }
 };
 

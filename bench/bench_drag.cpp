@@ -25,23 +25,15 @@
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
+#include "gen_board.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
+using gen::fnv;
+using gen::mix;
+
 constexpr int DRAGS = 20;
-
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-uint64_t mix(uint64_t h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  return h;
-}
 
 struct drag_step {
   int32_t x0, y0, x1, y1;
@@ -49,19 +41,9 @@ struct drag_step {
 };
 
 struct board {
+  gen::engine_board engine{gen::unpoured_board(5000, 2)};
   std::vector<drag_step> steps;
   board() {
-    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
-    engine_start();
-    boardgen_options o;
-    o.components = 5000;
-    o.layers = 2;
-    o.seed = SEED;
-    o.realistic = true;
-    // Without its pours: filling them takes minutes on a loaded machine,
-    // and a drag never changes a pour.
-    o.pours = false;
-    boardgen_build(o);
     std::vector<drag_step> all;
     trc_for_each(
         0, TRC_HOR | TRC_VER,
@@ -93,7 +75,6 @@ struct board {
     const size_t step = std::max<size_t>(1, all.size() / DRAGS);
     for (size_t i = 0; i < all.size() && steps.size() < DRAGS; i += step) steps.push_back(all[i]);
   }
-  ~board() { engine_exit(0); }
 };
 
 board& the_board() {

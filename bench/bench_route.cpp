@@ -34,24 +34,16 @@
 #include "engine/files/boardgen.h"
 #include "engine/ui/route.h"
 #include "engine/ui/trace_mode.h"
+#include "gen_board.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/paths.h"
 
 namespace {
 
-constexpr uint64_t SEED = 20260101;  // the seed of scripts/bench's boards
+using gen::fnv;
+using gen::mix;
+
 constexpr int PIECES = 20;
-
-uint64_t fnv(const std::string& text) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : text) h = (h ^ c) * 1099511628211ull;
-  return h;
-}
-
-uint64_t mix(uint64_t h, uint64_t v) {
-  for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
-  return h;
-}
 
 struct piece {
   int32_t x0, y0, x1, y1;
@@ -59,17 +51,9 @@ struct piece {
 };
 
 struct board {
+  gen::engine_board engine{gen::unpoured_board(5000, 2)};
   std::vector<piece> pieces;
   board() {
-    path_data_dir_set(ZUROZA_BUILD_DATA_DIR);
-    engine_start();
-    boardgen_options o;
-    o.components = 5000;
-    o.layers = 2;
-    o.seed = SEED;
-    o.realistic = true;
-    o.pours = false;
-    boardgen_build(o);
     std::vector<piece> all;
     pad_for_each(
         [](pad_handle* p, void* context) {
@@ -86,7 +70,6 @@ struct board {
     rule_level = 0;
     cur_layer = 1;
   }
-  ~board() { engine_exit(0); }
 };
 
 board& the_board() {

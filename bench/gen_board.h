@@ -166,6 +166,19 @@ inline boardgen_options realistic_board(int components, int layers) {
   return o;
 }
 
+// The same board without its pours, for the editing benchmarks: filling
+// them takes minutes on a loaded machine, and the edits measured never
+// change a pour.
+inline boardgen_options unpoured_board(int components, int layers) {
+  boardgen_options o;
+  o.components = components;
+  o.layers = layers;
+  o.seed = BENCH_SEED;
+  o.realistic = true;
+  o.pours = false;
+  return o;
+}
+
 // The pour-heavy board: 200 components on 4 layers, every layer poured in
 // one piece. At scale 1 its fills hold about 150,000 points (52 points to a
 // full circle of a cut-out); scale 2 and 4 double and quadruple the points
