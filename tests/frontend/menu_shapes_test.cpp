@@ -182,10 +182,8 @@ TEST_F(MenuShapes, EditAShippedFootprintDrawALineAndExit) {
   const QPoint a(view->width() / 4, view->height() / 4);
   const QPoint b(view->width() / 4, view->height() * 3 / 4);
   script({
-      [&] { click(a); },
-      [&] { click(b); },
-      [&] { click(b, Qt::RightButton); },  // the line ends
-      [&] { click(b, Qt::RightButton); },  // the command ends
+      [&] { click(a); }, [&] { click(b); }, [&] { click(b, Qt::RightButton); },  // the line ends
+      [&] { click(b, Qt::RightButton); },                                        // the command ends
   });
   frame->Action(32910)->trigger();
   EXPECT_EQ(engine_mode, MODE_SHAPE);
