@@ -12,3 +12,6 @@ void zb_menu_place_install(CMainFrame& frame);
 // The commands that open the trace, polygon, net and information dialogs
 // (Traces and Tools).
 void zb_menu_dialogs_install(CMainFrame& frame);
+// The shape editor: Shapes/Edit and Delete, Tools/Board outline/Edit, and
+// the shape editor's File/Exit, Edit and Place commands.
+void zb_menu_shapes_install(CMainFrame& frame);
