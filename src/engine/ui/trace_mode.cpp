@@ -344,7 +344,6 @@ void trace_hl_key_unbind() {
   key_bind(key_f(3), hl_key_saved);
   hl_key_saved = nullptr;
   hl_key_bound = false;
-  route_state_reset();
 }
 
 // ---- Choice dialogs ----

@@ -38,7 +38,7 @@ TEST_F(Route, PadToPadWithBendsTakesThePadsNetAndItsCode) {
   paint();
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
-  ui.click(5, 5).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC).key(KEY_ESC);
+  ui.click(5, 5).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_TRUE(s.shown(MSG_ROUTE_START_POINT));
@@ -68,7 +68,7 @@ TEST_F(Route, ClickOnTheRoutePointStoresNothingAndRoutingGoesOn) {
   paint();
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
-  ui.click(0, 0).click(0, 0).click(200, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0).click(0, 0).click(200, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(copper(),
@@ -138,7 +138,7 @@ TEST_F(Route, ArcModeStoresArcsUnjoined) {
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
   // Start, centre, end direction; then Esc twice.
-  ui.click(0, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_arc, s), 1);
   EXPECT_FALSE(s.exhausted());
   const std::string c = copper();
@@ -181,7 +181,7 @@ TEST_F(Route, AViolatingPieceFollowsTheRuleLevel) {
     ui.click(0, 0).click(400, 0);
     if (r.answer == 'Y') ui.yes();
     if (r.answer == 'N') ui.no();
-    ui.key(KEY_ESC).key(KEY_ESC);
+    ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     const int beeps = ui.beeps();
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
@@ -252,7 +252,7 @@ TEST_F(Route, FullCheckAddsNoViolationOnARandomBoard) {
       for (int i = 0; i < 4; ++i) ui.click(grid(), grid());
       ui.key(KEY_ESC);
     }
-    ui.key(KEY_ESC);
+    ui.key(KEY_ESC).key(KEY_ESC);
     route(trace_new, s);
     EXPECT_EQ(new_violations(before, findings()), "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
@@ -284,7 +284,7 @@ TEST_F(TakeOver, YesGivesThePadsNetToTheNetlessCopperOnly) {
   board();
   route_code = 0;
   command_session s(ui);
-  ui.click(0, 0).click(400, 0).yes().click(400, 200).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0).click(400, 0).yes().click(400, 200).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(ui.questions().size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(TakeOver, NoOrTwoNetsTouchedGoesToTheRuleLevel) {
   const std::string start = dump();
   {
     command_session s(ui);
-    ui.click(0, 0).click(400, 0).no().key(KEY_ESC).key(KEY_ESC);
+    ui.click(0, 0).click(400, 0).no().key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
     EXPECT_EQ(dump(), start);
@@ -322,7 +322,7 @@ TEST_F(TakeOver, NoOrTwoNetsTouchedGoesToTheRuleLevel) {
   const std::string two = dump();
   {
     command_session s(ui);
-    ui.click(0, 0).click(400, 0).key(KEY_ESC).key(KEY_ESC);
+    ui.click(0, 0).click(400, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
     EXPECT_TRUE(ui.questions().empty());
@@ -352,7 +352,7 @@ TEST_F(Route, MiddleButtonPlacesAViaAndRoutesOnTheOtherLayer) {
   command_session s(ui);
   ui.click(0, 0).click(300, 0).key(KEY_MBUTTON);
   ui.run([] { EXPECT_EQ(cur_layer, 2); });
-  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC);
+  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_TRUE(s.shown(MSG_VIA_PLACED_DEFAULT_SHAPE)) << ui.status();
@@ -375,7 +375,7 @@ TEST_F(Route, MiddleButtonAgainTakesTheViaBack) {
   command_session s(ui);
   ui.click(0, 0).click(300, 0).key(KEY_MBUTTON).key(KEY_MBUTTON);
   ui.run([] { EXPECT_EQ(cur_layer, 1); });
-  ui.key(KEY_ESC).key(KEY_ESC);
+  ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(dump_pads().find("PADUSE 240"), std::string::npos) << dump_pads();
@@ -401,7 +401,7 @@ TEST_F(Route, ViaConnectedOnTwoLayersAsksBeforeItGoes) {
     else
       ui.no();
     ui.run([] { EXPECT_EQ(cur_layer, 2); });
-    ui.key(KEY_ESC).key(KEY_ESC);
+    ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
     ASSERT_EQ(ui.questions().size(), 1u);
@@ -419,7 +419,7 @@ TEST_F(Route, SurfacePadWithoutTheTargetLayerKeepsTheLayer) {
   command_session s(ui);
   ui.click(0, 0).click(300, 0).key(KEY_MBUTTON);
   ui.run([] { EXPECT_EQ(cur_layer, 1); });
-  ui.key(KEY_ESC).key(KEY_ESC);
+  ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_TRUE(s.shown(ERR_PAD_NOT_ON_LAYER, message_channel::status));
   EXPECT_EQ(dump_pads().find("PADUSE 240"), std::string::npos);
@@ -443,7 +443,7 @@ TEST_F(Route, FourLayersViaToTheSteppedTargetLayer) {
   });
   ui.click(300, 0).key(KEY_MBUTTON);
   ui.run([inner1] { EXPECT_EQ(cur_layer, inner1); });
-  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC);
+  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(copper(),
@@ -494,12 +494,12 @@ TEST_F(Route, ContinueResumesAtTheEndOfTheLastTrace) {
   paint();
   {
     command_session s(ui);
-    ui.click(0, 0).click(300, 0).key(KEY_ESC).key(KEY_ESC);
+    ui.click(0, 0).click(300, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
   }
   {
     command_session s(ui);
-    ui.click(300, 300).key(KEY_ESC).key(KEY_ESC);
+    ui.click(300, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_continue, s), 1);
     EXPECT_FALSE(s.exhausted());
   }

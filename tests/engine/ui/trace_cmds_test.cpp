@@ -409,6 +409,7 @@ TEST_F(TraceCmds, TheShiftKeyDuringAViaMoveRebindsItselfAndKeepsTheShiftSetting)
   command_session s(ui);
   ui.click(0, 0)
       .key(KEY_CTRL_F5)
+      .choice_cancel()
       .run([&] {
         during = key_bind(KEY_CTRL_F5, nullptr);
         key_bind(KEY_CTRL_F5, during);
@@ -421,6 +422,53 @@ TEST_F(TraceCmds, TheShiftKeyDuringAViaMoveRebindsItselfAndKeepsTheShiftSetting)
   const keypre_handler after = key_bind(KEY_CTRL_F5, nullptr);
   key_bind(KEY_CTRL_F5, after);
   EXPECT_EQ(after, outside) << "the via loop leaves Ctrl+F5 as it found it";
+}
+
+TEST_F(TraceCmds, CtrlF5DuringAViaMoveShiftsTheViaByTheChosenCorner) {
+  grid_size = 20;
+  via_shift = 3;
+  b.net(1).pad(-600, 0, fake_cmp(0), 0, TH);
+  b.on(1).seg(-600, 0, 0, 0).via(0, 0, VIA);
+  ui.paint();
+  struct row {
+    const char* what;
+    bool cancel;
+    int shift;
+  };
+  const row rows[] = {{"cancelled", true, 0}, {"corner 2", false, 2}, {"corner 1", false, 1}};
+  int own = 0;
+  int32_t x = 0, y = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string copper_before = dump_copper();
+    const uint64_t c0 = commits();
+    copper_touched = 0;
+    command_session s(ui);
+    ui.click(x, y).key(KEY_CTRL_F5);
+    if (r.cancel)
+      ui.choice_cancel();
+    else
+      ui.choose(r.shift);
+    ui.key(KEY_ESC).key(KEY_ESC);
+    run(s, trace_move);
+    const std::vector<pad_handle> vias = vias_now();
+    ASSERT_EQ(vias.size(), 1u);
+    const int expected = r.cancel ? own : r.shift;
+    int32_t dx = 0, dy = 0;
+    if (expected) via_shift_offset(expected, &dx, &dy, vias[0].pad->code);
+    EXPECT_EQ(vias[0].pad->flags & PAD_SHIFT_MASK, expected);
+    EXPECT_EQ(vias[0].x, dx);
+    EXPECT_EQ(vias[0].y, dy);
+    EXPECT_EQ(commits() - c0, r.cancel ? 0u : 1u);
+    EXPECT_EQ(copper_touched, r.cancel ? 0 : 1);
+    EXPECT_EQ(via_shift, 3) << "the routing shift setting is kept";
+    // The traces stay on the grid point.
+    EXPECT_EQ(dump_copper(), copper_before);
+    own = expected;
+    x = vias[0].x;
+    y = vias[0].y;
+    ui.clear_log();
+  }
 }
 
 // ---- Layer push ---------------------------------------------------------------------------------
