@@ -511,5 +511,49 @@ TEST_F(Route, ContinueResumesAtTheEndOfTheLastTrace) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+TEST_F(Route, EscAtTheStartPromptDragsASegmentThenResumesWhileTheEndHasCopper) {
+  // Routed pad (0, 0) -> (300, 0) -> (300, 300) -> (600, 300); Esc ends the
+  // trace, Esc at the start prompt enters pick-and-move, one segment is
+  // dragged a grid step, Esc ends the drag and Esc the pick loop. Routing
+  // then goes on at (600, 300) while copper of SIG is still there on layer
+  // 1; else the click at (600, 600) is a new start point.
+  struct row {
+    const char* name;
+    int32_t pick_x, pick_y, to_x, to_y;
+    bool resumed;
+  };
+  const row rows[] = {
+      {"the middle segment moved: the end stays", 300, 150, 360, 150, true},
+      {"the last segment moved: the end is gone", 450, 300, 450, 360, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    b.net(sig).pad(0, 0, fake_cmp(), 0, TH);
+    paint();
+    const net_groups groups = net_groups_now();
+    command_session s(ui);
+    ui.click(0, 0).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC);
+    ui.key(KEY_ESC);  // the start prompt: pick-and-move
+    ui.click(r.pick_x, r.pick_y).click(r.to_x, r.to_y).key(KEY_ESC);
+    ui.key(KEY_ESC);  // ends the pick loop: resume or the start prompt
+    ui.click(600, 600).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+    EXPECT_EQ(route(trace_new, s), 1);
+    EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+    EXPECT_TRUE(s.shown(MSG_MOVE_PICK_SEGMENT_OR_VIA));
+    EXPECT_TRUE(s.shown(MSG_DRAGGING_TRACE_SEGMENT));
+    const std::string c = copper();
+    EXPECT_EQ(c.find("L1 VER x=600 y=300..600") != std::string::npos, r.resumed) << c;
+    EXPECT_EQ(c.find("VER x=360 y=0..300") != std::string::npos, r.resumed) << c;
+    EXPECT_EQ(c.find("HOR y=360 x=300..600") != std::string::npos, !r.resumed) << c;
+    EXPECT_EQ(copper_touched, 1);
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_EQ(screen_check(ui), "");
+    EXPECT_TRUE(no_borrowed_bit_left());
+    EXPECT_EQ(trc_store_check(), std::string());
+    design_clear();
+    ui.clear_log();
+  }
+}
+
 }  // namespace
 }  // namespace zt
