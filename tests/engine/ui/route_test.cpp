@@ -254,6 +254,7 @@ TEST_F(Route, FullCheckAddsNoViolationOnARandomBoard) {
     }
     ui.key(KEY_ESC).key(KEY_ESC);
     route(trace_new, s);
+    EXPECT_EQ(screen_check(ui), "");
     EXPECT_EQ(new_violations(before, findings()), "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
     EXPECT_EQ(joinable_pairs(), joinable);
@@ -261,6 +262,25 @@ TEST_F(Route, FullCheckAddsNoViolationOnARandomBoard) {
     EXPECT_EQ(trc_store_check(), std::string());
     design_clear();
   }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+TEST_F(Route, RetracingOverCrossingCopperKeepsTheCrossingCopperOnScreen) {
+  // Routed out along y = 0 and back: the way back takes the part under it
+  // off, also where a SIG trace and a copper area of the layer cross it.
+  b.net(sig).pad(0, 0, fake_cmp(), 0, TH);
+  b.net(sig).code(0).seg(200, -200, 200, 200);
+  b.net(sig).poly({{340, -60}, {420, -60}, {420, 60}, {340, 60}});
+  paint();
+  command_session s(ui);
+  ui.click(0, 0).click(500, 0).click(100, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(route(trace_new, s), 1);
+  EXPECT_FALSE(s.exhausted());
+  EXPECT_NE(copper().find("L1 HOR y=0 x=0..100 net=0 code=1"), std::string::npos) << copper();
+  EXPECT_EQ(copper().find("x=0..500"), std::string::npos) << copper();
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
 }
 
 // ---- Net take-over -------------------------------------------------------------------------
