@@ -38,7 +38,8 @@ TEST_F(Route, PadToPadWithBendsTakesThePadsNetAndItsCode) {
   paint();
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
-  ui.click(5, 5).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+  ui.click(5, 5).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC).key(KEY_ESC).key(
+      KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_TRUE(s.shown(MSG_ROUTE_START_POINT));
@@ -68,7 +69,14 @@ TEST_F(Route, ClickOnTheRoutePointStoresNothingAndRoutingGoesOn) {
   paint();
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
-  ui.click(0, 0).click(0, 0).click(200, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0)
+      .click(0, 0)
+      .click(200, 0)
+      .click(200, 0)
+      .click(200, 200)
+      .key(KEY_ESC)
+      .key(KEY_ESC)
+      .key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(copper(),

@@ -219,8 +219,8 @@ TEST_F(TraceCmds, F3DuringAMoveTogglesThePickedNetsTraces) {
   const keypre_handler after = key_bind(key_f(3), nullptr);
   key_bind(key_f(3), after);
   EXPECT_EQ(after, outside) << "F3 is given back when the command ends";
-  EXPECT_EQ(pieces(), (strings{"L1 N1 (0,0)-(600,0)", "L1 N1 (600,0)-(600,300)",
-                               "L1 N2 (0,300)-(300,300)"}));
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(600,0)", "L1 N1 (600,0)-(600,300)", "L1 N2 (0,300)-(300,300)"}));
 }
 
 TEST_F(TraceCmds, MoveRefusalsLeaveTheDesignAsItWas) {
