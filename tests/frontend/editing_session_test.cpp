@@ -3,7 +3,8 @@
 // pin rubber lines follow it on the raster surface, the move is saved and
 // comes back on reopening; a menu command chosen while the move waits ends
 // the move's wait and runs after it; the Ratsnest option comes from the
-// settings file and goes back to it.
+// settings file and goes back to it; Traces > New routes a trace from pad
+// to pad with a bend, and the trace is saved and comes back on reopening.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -13,8 +14,10 @@
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,11 +25,14 @@
 #include "engine/db/cmp_pads.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/pads.h"
+#include "engine/db/tech.h"
 #include "engine/edit/component_edit.h"
 #include "engine/engine_life.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/modes.h"
+#include "engine/ui/route.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_frame.h"
@@ -219,6 +225,98 @@ TEST_F(EditingSession, AMenuCommandDuringAMoveWaitsForTheMoveToEnd) {
   EXPECT_EQ(c->x, x0);
   EXPECT_EQ(c->y, y0);
   EXPECT_EQ(dump_design(), before);
+}
+
+// Two component pads of one net on the top layer, in view.
+struct pad_pair {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  uint32_t net = NO_NET;
+  bool found = false;
+};
+
+pad_pair pads_of_one_net(CSurfaceView* view) {
+  struct walk {
+    CSurfaceView* view;
+    std::vector<pad_handle> pads;
+  } w{view, {}};
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        auto* w = static_cast<walk*>(context);
+        // On the grid, where a click lands after snapping.
+        if (h->pad->cmp && h->pad->net != NO_NET && pad_on_layer(h->pad, 1, 0) &&
+            h->x % grid_size == 0 && h->y % grid_size == 0 &&
+            w->view->rect().contains(w->view->DesignToPixel(h->x, h->y)))
+          w->pads.push_back(*h);
+        return 0;
+      },
+      &w);
+  pad_pair out;
+  for (size_t i = 0; i < w.pads.size() && !out.found; ++i)
+    for (size_t j = i + 1; j < w.pads.size() && !out.found; ++j) {
+      const pad_handle &a = w.pads[i], &b = w.pads[j];
+      // Far enough apart for a bend between them in the view's pixels.
+      const QPoint d = view->DesignToPixel(a.x, a.y) - view->DesignToPixel(b.x, b.y);
+      if (a.pad->net != b.pad->net || std::abs(d.x()) < 40 || std::abs(d.y()) < 40) continue;
+      out = {a.x, a.y, b.x, b.y, a.pad->net, true};
+    }
+  return out;
+}
+
+TEST_F(EditingSession, TracesNewRoutesPadToPadWithTheMouseAndTheTraceIsSaved) {
+  start();
+  // Pieces that cross other copper are stored without asking, so that no
+  // message box waits in the middle of the test.
+  const int level = rule_level;
+  rule_level = 2;
+  const pad_pair p = pads_of_one_net(view);
+  ASSERT_TRUE(p.found);
+  const std::string before = dump_copper();
+  const QPoint a = view->DesignToPixel(p.x1, p.y1);
+  const QPoint bend = view->DesignToPixel(p.x2, p.y1);
+  const QPoint b = view->DesignToPixel(p.x2, p.y2);
+  script({
+      [&] { click(a); },                   // the start on a pad
+      [&] { click(bend); },                // the first leg
+      [&] { click(b); },                   // the second leg, onto the other pad
+      [&] { click(b, Qt::RightButton); },  // the trace ends
+      [&] { click(b, Qt::RightButton); },  // the start prompt: pick-and-move
+      [&] { click(b, Qt::RightButton); },  // the command ends
+  });
+  // A question the route should not ask, or a command still waiting after
+  // the script, would hold the test: reported, closed and cancelled.
+  QTimer guard;
+  guard.setInterval(400);
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* box = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "a dialog was shown while routing";
+      box->close();
+    } else {
+      click(b, Qt::RightButton);
+    }
+  });
+  QTimer::singleShot(2000, [&] { guard.start(); });
+  frame->Action(32773)->trigger();
+  guard.stop();
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  EXPECT_EQ(cmd_finish_get(), nullptr);
+  const std::string routed = dump_copper();
+  EXPECT_NE(routed, before);
+  // New copper of the pads' net on the top layer.
+  const std::string net = "net=" + std::to_string(p.net) + " ";
+  int added = 0;
+  std::istringstream lines(routed);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("L1 ", 0) == 0 && line.find(net) != std::string::npos &&
+        before.find(line + "\n") == std::string::npos)
+      ++added;
+  EXPECT_GE(added, 1) << routed;
+  EXPECT_EQ(copper_touched, 1);
+  EXPECT_TRUE(app->Document()->IsModified());
+  frame->Action(57603)->trigger();
+  EXPECT_FALSE(app->Document()->IsModified());
+  ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
+  EXPECT_EQ(dump_copper(), routed);
+  rule_level = level;
 }
 
 }  // namespace

@@ -13,9 +13,11 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
+#include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pad_overdraw.h"
+#include "engine/edit/trace_bulk.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ namespace {
 // took out (detached, TRC_UNSTORED, owned) and copies of the handles of the
 // pieces it stored, so that the screen changes only once the call has
 // succeeded: the pieces taken out are erased and the pieces stored drawn
-// (XOR pairs, so the order does not matter). A refused call has drawn
+// (see commit for copper drawn opaque). A refused call has drawn
 // nothing.
 
 struct batch {
@@ -83,11 +85,17 @@ struct batch {
   // draws the pads and vias over them again (the display draws those last,
   // opaque, so the XOR drawing of the copper under them spoilt them), and
   // commits this level of the record.
+  //
+  // Copper drawn opaque (the display's default) is erased by clearing its
+  // pixels, which also clears the pixels it shared with crossing copper of
+  // its layer (a trace through it, a copper area around it): where pieces
+  // were taken out, everything there is drawn again in the redraw's order.
   void commit() {
     std::vector<drawn_area> areas;
+    std::vector<drawn_area> erased;
     for (trc_handle* h : removed) {
       if (draw) {
-        areas.push_back(drawn_area_of(h));
+        erased.push_back(drawn_area_of(h));
         trc_erase(h, 0);
       }
       trc_handle_free(h);  // the record stays readable until the record ends
@@ -97,6 +105,13 @@ struct batch {
       for (const trc_handle& h : stored) {
         areas.push_back(drawn_area_of(&h));
         trc_draw(&h, 0);
+      }
+      const bool opaque = draw_mode_xor(DM_TRACE) == 0 && draw_mode_xor(DM_POLYGONS) == 0;
+      for (const drawn_area& a : erased) {
+        if (opaque)
+          area_touch_up(a.x1, a.y1, a.x2, a.y2);
+        else
+          areas.push_back(a);
       }
       for (const drawn_area& a : areas) pads_redraw(a);
     }

@@ -269,6 +269,7 @@ int trace_continue() {
 void route_highlight_reset() {
   hl_net = NO_NET;
   routing_highlight = 0;
+  route_traces_off();
   net_highlight(NO_NET);
   gfx_flush();
 }

@@ -16,7 +16,8 @@ extern uint32_t route_net;
 // mode is entered; read by the copper polygon editing.
 extern int copper_touched;
 
-// hl_net = NO_NET, routing highlight off, the net highlight off.
+// hl_net = NO_NET, routing highlight off, the net highlight and the
+// highlighted traces of F3 off.
 void route_highlight_reset();
 // The routing highlight flag (the redraw restores the net highlight while
 // it is on).
@@ -105,6 +106,8 @@ void route_point_set(int32_t x, int32_t y);
 int route_highlight_get();
 // The routed net's traces shown highlighted (F3).
 int route_traces_shown();
+// Takes the traces F3 drew highlighted off the screen (at a command's end).
+void route_traces_off();
 
 // The inner steps of the routing commands. route_start decides the start
 // point, net, trace code and type at a clicked point; route_commit stores

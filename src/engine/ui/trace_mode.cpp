@@ -49,6 +49,9 @@ int32_t guide_from_x = 0, guide_from_y = 0;  // where the drawn line starts
 
 // The routed net's traces drawn highlighted (F3).
 int traces_shown = 0;
+// The net whose traces F3 drew highlighted: the picked net may change while
+// they are shown (pick-and-move), and only the drawn net may be taken off.
+uint32_t traces_net = NO_NET;
 
 // Handlers that a key family replaced, bound again when the family goes.
 struct key_frame {
@@ -197,8 +200,7 @@ void overlays_erase() {
   guide_drawn = 0;
   trc_sel_unmark();
   net_highlight(NO_NET);
-  if (traces_shown && route_net != NO_NET) rat_net_draw_traces(route_net, 2);
-  traces_shown = 0;
+  route_traces_off();
   drc_marks_clear();
 }
 
@@ -267,8 +269,15 @@ int via_key(int) {
 int route_traces_toggle(int) {
   drc_marks_clear();
   guide_line_erase();
-  if (route_net != NO_NET) rat_net_draw_traces(route_net, traces_shown ? 2 : 0);
-  traces_shown = traces_shown ? 0 : 1;
+  if (traces_shown) {
+    if (traces_net != NO_NET) rat_net_draw_traces(traces_net, 2);
+    traces_shown = 0;
+    traces_net = NO_NET;
+  } else {
+    if (route_net != NO_NET) rat_net_draw_traces(route_net, 0);
+    traces_shown = 1;
+    traces_net = route_net;
+  }
   guide_line_follow();
   gfx_flush();
   return 0;
@@ -344,7 +353,6 @@ void trace_hl_key_unbind() {
   key_bind(key_f(3), hl_key_saved);
   hl_key_saved = nullptr;
   hl_key_bound = false;
-  route_state_reset();
 }
 
 // ---- Choice dialogs ----
@@ -455,6 +463,12 @@ void guide_line_target(int32_t* x, int32_t* y, int* index, int* drawn) {
 
 int route_traces_shown() { return traces_shown; }
 
+void route_traces_off() {
+  if (traces_shown && traces_net != NO_NET) rat_net_draw_traces(traces_net, 2);
+  traces_shown = 0;
+  traces_net = NO_NET;
+}
+
 // ---- Start-up and reset ----
 
 void trace_mode_connect() { redraw_overlay_add(overlays_erase, overlays_redraw); }
@@ -469,6 +483,7 @@ void trace_mode_reset() {
   guide_drawn = 0;
   guide_index = 0;
   traces_shown = 0;
+  traces_net = NO_NET;
   layer_frame = key_frame();
   route_frame = key_frame();
   for (keypre_handler& h : saved_slots) h = nullptr;

@@ -38,7 +38,8 @@ TEST_F(Route, PadToPadWithBendsTakesThePadsNetAndItsCode) {
   paint();
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
-  ui.click(5, 5).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC).key(KEY_ESC);
+  ui.click(5, 5).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC).key(KEY_ESC).key(
+      KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_TRUE(s.shown(MSG_ROUTE_START_POINT));
@@ -68,7 +69,14 @@ TEST_F(Route, ClickOnTheRoutePointStoresNothingAndRoutingGoesOn) {
   paint();
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
-  ui.click(0, 0).click(0, 0).click(200, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0)
+      .click(0, 0)
+      .click(200, 0)
+      .click(200, 0)
+      .click(200, 200)
+      .key(KEY_ESC)
+      .key(KEY_ESC)
+      .key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(copper(),
@@ -138,7 +146,7 @@ TEST_F(Route, ArcModeStoresArcsUnjoined) {
   const uint64_t marks = edit_stats_get().marks;
   command_session s(ui);
   // Start, centre, end direction; then Esc twice.
-  ui.click(0, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0).click(200, 0).click(200, 200).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_arc, s), 1);
   EXPECT_FALSE(s.exhausted());
   const std::string c = copper();
@@ -181,7 +189,7 @@ TEST_F(Route, AViolatingPieceFollowsTheRuleLevel) {
     ui.click(0, 0).click(400, 0);
     if (r.answer == 'Y') ui.yes();
     if (r.answer == 'N') ui.no();
-    ui.key(KEY_ESC).key(KEY_ESC);
+    ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     const int beeps = ui.beeps();
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
@@ -252,8 +260,9 @@ TEST_F(Route, FullCheckAddsNoViolationOnARandomBoard) {
       for (int i = 0; i < 4; ++i) ui.click(grid(), grid());
       ui.key(KEY_ESC);
     }
-    ui.key(KEY_ESC);
+    ui.key(KEY_ESC).key(KEY_ESC);
     route(trace_new, s);
+    EXPECT_EQ(screen_check(ui), "");
     EXPECT_EQ(new_violations(before, findings()), "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
     EXPECT_EQ(joinable_pairs(), joinable);
@@ -261,6 +270,25 @@ TEST_F(Route, FullCheckAddsNoViolationOnARandomBoard) {
     EXPECT_EQ(trc_store_check(), std::string());
     design_clear();
   }
+}
+
+// ---- Drawing ---------------------------------------------------------------------------------
+
+TEST_F(Route, RetracingOverCrossingCopperKeepsTheCrossingCopperOnScreen) {
+  // Routed out along y = 0 and back: the way back takes the part under it
+  // off, also where a SIG trace and a copper area of the layer cross it.
+  b.net(sig).pad(0, 0, fake_cmp(), 0, TH);
+  b.net(sig).code(0).seg(200, -200, 200, 200);
+  b.net(sig).poly({{340, -60}, {420, -60}, {420, 60}, {340, 60}});
+  paint();
+  command_session s(ui);
+  ui.click(0, 0).click(500, 0).click(100, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(route(trace_new, s), 1);
+  EXPECT_FALSE(s.exhausted());
+  EXPECT_NE(copper().find("L1 HOR y=0 x=0..100 net=0 code=1"), std::string::npos) << copper();
+  EXPECT_EQ(copper().find("x=0..500"), std::string::npos) << copper();
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_TRUE(no_borrowed_bit_left());
 }
 
 // ---- Net take-over -------------------------------------------------------------------------
@@ -284,7 +312,7 @@ TEST_F(TakeOver, YesGivesThePadsNetToTheNetlessCopperOnly) {
   board();
   route_code = 0;
   command_session s(ui);
-  ui.click(0, 0).click(400, 0).yes().click(400, 200).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0).click(400, 0).yes().click(400, 200).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(ui.questions().size(), 1u);
@@ -309,7 +337,7 @@ TEST_F(TakeOver, NoOrTwoNetsTouchedGoesToTheRuleLevel) {
   const std::string start = dump();
   {
     command_session s(ui);
-    ui.click(0, 0).click(400, 0).no().key(KEY_ESC).key(KEY_ESC);
+    ui.click(0, 0).click(400, 0).no().key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
     EXPECT_EQ(dump(), start);
@@ -322,7 +350,7 @@ TEST_F(TakeOver, NoOrTwoNetsTouchedGoesToTheRuleLevel) {
   const std::string two = dump();
   {
     command_session s(ui);
-    ui.click(0, 0).click(400, 0).key(KEY_ESC).key(KEY_ESC);
+    ui.click(0, 0).click(400, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
     EXPECT_TRUE(ui.questions().empty());
@@ -352,7 +380,7 @@ TEST_F(Route, MiddleButtonPlacesAViaAndRoutesOnTheOtherLayer) {
   command_session s(ui);
   ui.click(0, 0).click(300, 0).key(KEY_MBUTTON);
   ui.run([] { EXPECT_EQ(cur_layer, 2); });
-  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC);
+  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_TRUE(s.shown(MSG_VIA_PLACED_DEFAULT_SHAPE)) << ui.status();
@@ -375,7 +403,7 @@ TEST_F(Route, MiddleButtonAgainTakesTheViaBack) {
   command_session s(ui);
   ui.click(0, 0).click(300, 0).key(KEY_MBUTTON).key(KEY_MBUTTON);
   ui.run([] { EXPECT_EQ(cur_layer, 1); });
-  ui.key(KEY_ESC).key(KEY_ESC);
+  ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(dump_pads().find("PADUSE 240"), std::string::npos) << dump_pads();
@@ -401,7 +429,7 @@ TEST_F(Route, ViaConnectedOnTwoLayersAsksBeforeItGoes) {
     else
       ui.no();
     ui.run([] { EXPECT_EQ(cur_layer, 2); });
-    ui.key(KEY_ESC).key(KEY_ESC);
+    ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
     EXPECT_FALSE(s.exhausted());
     ASSERT_EQ(ui.questions().size(), 1u);
@@ -419,7 +447,7 @@ TEST_F(Route, SurfacePadWithoutTheTargetLayerKeepsTheLayer) {
   command_session s(ui);
   ui.click(0, 0).click(300, 0).key(KEY_MBUTTON);
   ui.run([] { EXPECT_EQ(cur_layer, 1); });
-  ui.key(KEY_ESC).key(KEY_ESC);
+  ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_TRUE(s.shown(ERR_PAD_NOT_ON_LAYER, message_channel::status));
   EXPECT_EQ(dump_pads().find("PADUSE 240"), std::string::npos);
@@ -443,7 +471,7 @@ TEST_F(Route, FourLayersViaToTheSteppedTargetLayer) {
   });
   ui.click(300, 0).key(KEY_MBUTTON);
   ui.run([inner1] { EXPECT_EQ(cur_layer, inner1); });
-  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC);
+  ui.click(300, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(copper(),
@@ -494,12 +522,12 @@ TEST_F(Route, ContinueResumesAtTheEndOfTheLastTrace) {
   paint();
   {
     command_session s(ui);
-    ui.click(0, 0).click(300, 0).key(KEY_ESC).key(KEY_ESC);
+    ui.click(0, 0).click(300, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_new, s), 1);
   }
   {
     command_session s(ui);
-    ui.click(300, 300).key(KEY_ESC).key(KEY_ESC);
+    ui.click(300, 300).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
     EXPECT_EQ(route(trace_continue, s), 1);
     EXPECT_FALSE(s.exhausted());
   }
@@ -509,6 +537,50 @@ TEST_F(Route, ContinueResumesAtTheEndOfTheLastTrace) {
             "USE 1 2\n"
             "MAXTRC width=40 clearance=15\n");
   EXPECT_EQ(screen_check(ui), "");
+}
+
+TEST_F(Route, EscAtTheStartPromptDragsASegmentThenResumesWhileTheEndHasCopper) {
+  // Routed pad (0, 0) -> (300, 0) -> (300, 300) -> (600, 300); Esc ends the
+  // trace, Esc at the start prompt enters pick-and-move, one segment is
+  // dragged a grid step, Esc ends the drag and Esc the pick loop. Routing
+  // then goes on at (600, 300) while copper of SIG is still there on layer
+  // 1; else the click at (600, 600) is a new start point.
+  struct row {
+    const char* name;
+    int32_t pick_x, pick_y, to_x, to_y;
+    bool resumed;
+  };
+  const row rows[] = {
+      {"the middle segment moved: the end stays", 300, 150, 360, 150, true},
+      {"the last segment moved: the end is gone", 450, 300, 450, 360, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    b.net(sig).pad(0, 0, fake_cmp(), 0, TH);
+    paint();
+    const net_groups groups = net_groups_now();
+    command_session s(ui);
+    ui.click(0, 0).click(300, 0).click(300, 300).click(600, 300).key(KEY_ESC);
+    ui.key(KEY_ESC);  // the start prompt: pick-and-move
+    ui.click(r.pick_x, r.pick_y).click(r.to_x, r.to_y).key(KEY_ESC);
+    ui.key(KEY_ESC);  // ends the pick loop: resume or the start prompt
+    ui.click(600, 600).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+    EXPECT_EQ(route(trace_new, s), 1);
+    EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+    EXPECT_TRUE(s.shown(MSG_MOVE_PICK_SEGMENT_OR_VIA));
+    EXPECT_TRUE(s.shown(MSG_DRAGGING_TRACE_SEGMENT));
+    const std::string c = copper();
+    EXPECT_EQ(c.find("L1 VER x=600 y=300..600") != std::string::npos, r.resumed) << c;
+    EXPECT_EQ(c.find("VER x=360 y=0..300") != std::string::npos, r.resumed) << c;
+    EXPECT_EQ(c.find("HOR y=360 x=300..600") != std::string::npos, !r.resumed) << c;
+    EXPECT_EQ(copper_touched, 1);
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_EQ(screen_check(ui), "");
+    EXPECT_TRUE(no_borrowed_bit_left());
+    EXPECT_EQ(trc_store_check(), std::string());
+    design_clear();
+    ui.clear_log();
+  }
 }
 
 }  // namespace

@@ -199,6 +199,30 @@ TEST_F(TraceCmds, MoveDragsASegmentStepByStepPushingAnObstacle) {
   EXPECT_EQ(trc_drag_active(), 0);
 }
 
+TEST_F(TraceCmds, F3DuringAMoveTogglesThePickedNetsTraces) {
+  b.on(1).net(1).seg(0, 0, 600, 0).seg(600, 0, 600, 300);
+  b.net(2).seg(0, 300, 300, 300);
+  ui.paint();
+  const keypre_handler outside = key_bind(key_f(3), nullptr);
+  key_bind(key_f(3), outside);
+  std::vector<int> shown;
+  auto note = [&shown] { shown.push_back(route_traces_shown()); };
+  command_session s(ui);
+  ui.run(note).click(300, 0).key(key_f(3)).run(note).key(key_f(3)).run(note);
+  ui.key(key_f(3)).run(note).key(KEY_ESC);
+  // A segment of net 2 picked while net 1's traces are shown: F3 takes net
+  // 1's off, then shows net 2's.
+  ui.click(150, 300).key(key_f(3)).run(note).key(key_f(3)).run(note).key(KEY_ESC).key(KEY_ESC);
+  run(s, trace_move);
+  EXPECT_EQ(shown, (std::vector<int>{0, 1, 0, 1, 0, 1}));
+  EXPECT_EQ(route_traces_shown(), 0) << "the command's end takes the traces off";
+  const keypre_handler after = key_bind(key_f(3), nullptr);
+  key_bind(key_f(3), after);
+  EXPECT_EQ(after, outside) << "F3 is given back when the command ends";
+  EXPECT_EQ(pieces(),
+            (strings{"L1 N1 (0,0)-(600,0)", "L1 N1 (600,0)-(600,300)", "L1 N2 (0,300)-(300,300)"}));
+}
+
 TEST_F(TraceCmds, MoveRefusalsLeaveTheDesignAsItWas) {
   b.on(1).net(1).seg(0, 0, 600, 0);
   b.net(2).seg(0, 120, 600, 120).seg(-300, -300, -300, 300);
@@ -409,6 +433,7 @@ TEST_F(TraceCmds, TheShiftKeyDuringAViaMoveRebindsItselfAndKeepsTheShiftSetting)
   command_session s(ui);
   ui.click(0, 0)
       .key(KEY_CTRL_F5)
+      .choice_cancel()
       .run([&] {
         during = key_bind(KEY_CTRL_F5, nullptr);
         key_bind(KEY_CTRL_F5, during);
@@ -421,6 +446,53 @@ TEST_F(TraceCmds, TheShiftKeyDuringAViaMoveRebindsItselfAndKeepsTheShiftSetting)
   const keypre_handler after = key_bind(KEY_CTRL_F5, nullptr);
   key_bind(KEY_CTRL_F5, after);
   EXPECT_EQ(after, outside) << "the via loop leaves Ctrl+F5 as it found it";
+}
+
+TEST_F(TraceCmds, CtrlF5DuringAViaMoveShiftsTheViaByTheChosenCorner) {
+  grid_size = 20;
+  via_shift = 3;
+  b.net(1).pad(-600, 0, fake_cmp(0), 0, TH);
+  b.on(1).seg(-600, 0, 0, 0).via(0, 0, VIA);
+  ui.paint();
+  struct row {
+    const char* what;
+    bool cancel;
+    int shift;
+  };
+  const row rows[] = {{"cancelled", true, 0}, {"corner 2", false, 2}, {"corner 1", false, 1}};
+  int own = 0;
+  int32_t x = 0, y = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string copper_before = dump_copper();
+    const uint64_t c0 = commits();
+    copper_touched = 0;
+    command_session s(ui);
+    ui.click(x, y).key(KEY_CTRL_F5);
+    if (r.cancel)
+      ui.choice_cancel();
+    else
+      ui.choose(r.shift);
+    ui.key(KEY_ESC).key(KEY_ESC);
+    run(s, trace_move);
+    const std::vector<pad_handle> vias = vias_now();
+    ASSERT_EQ(vias.size(), 1u);
+    const int expected = r.cancel ? own : r.shift;
+    int32_t dx = 0, dy = 0;
+    if (expected) via_shift_offset(expected, &dx, &dy, vias[0].pad->code);
+    EXPECT_EQ(vias[0].pad->flags & PAD_SHIFT_MASK, expected);
+    EXPECT_EQ(vias[0].x, dx);
+    EXPECT_EQ(vias[0].y, dy);
+    EXPECT_EQ(commits() - c0, r.cancel ? 0u : 1u);
+    EXPECT_EQ(copper_touched, r.cancel ? 0 : 1);
+    EXPECT_EQ(via_shift, 3) << "the routing shift setting is kept";
+    // The traces stay on the grid point.
+    EXPECT_EQ(dump_copper(), copper_before);
+    own = expected;
+    x = vias[0].x;
+    y = vias[0].y;
+    ui.clear_log();
+  }
 }
 
 // ---- Layer push ---------------------------------------------------------------------------------
@@ -457,6 +529,59 @@ TEST_F(TraceCmds, ARefusedLayerPushShowsError13AndChangesNothing) {
   run(s, trace_layer_push);
   EXPECT_EQ(errors_of(s), (std::vector<int>{ERR_POSITION_TAKEN.number}));
   EXPECT_EQ(dump(), before);
+}
+
+// ---- Layer keys around picking ----------------------------------------------------------------
+
+TEST_F(TraceCmds, TheMiddleButtonAtThePickPromptPicksOnTheOtherActiveLayer) {
+  // A net 1 trace on layer 1 and a net 2 trace on layer 2, apart: each pick
+  // at (300, 300) finds the layer-2 trace only after the swap to layer 2.
+  struct row {
+    const char* what;
+    int (*command)();
+    bool swap;
+    strings pieces;
+    std::vector<int> errors;
+    strings dialogs;
+  };
+  const strings both = {"L1 N1 (0,0)-(600,0)", "L2 N2 (0,300)-(600,300)"};
+  const row rows[] = {
+      {"delete, swapped", trace_delete, true, {"L1 N1 (0,0)-(600,0)"}, {}, {}},
+      {"delete, not swapped", trace_delete, false, both, {ERR_NO_TRACE_HERE.number}, {}},
+      {"layer push, swapped",
+       trace_layer_push,
+       true,
+       {"L1 N1 (0,0)-(600,0)", "L1 N2 (0,300)-(600,300)"},
+       {},
+       {}},
+      {"layer push, not swapped", trace_layer_push, false, both, {ERR_NO_TRACE_HERE.number}, {}},
+      {"object status, swapped", item_info, true, both, {}, {"Trace info"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    b.on(1).net(1).seg(0, 0, 600, 0);
+    b.on(2).net(2).seg(0, 300, 600, 300);
+    cur_layer = 1;
+    ui.paint();
+    ui.clear_log();
+    const keypre_handler outside = key_bind(KEY_MBUTTON, nullptr);
+    key_bind(KEY_MBUTTON, outside);
+    command_session s(ui);
+    if (r.swap) ui.key(KEY_MBUTTON);
+    ui.click(300, 300);
+    if (r.command == trace_delete && r.swap) ui.click(300, 300);
+    ui.key(KEY_ESC);
+    run(s, r.command);
+    EXPECT_EQ(cur_layer, r.swap ? 2 : 1);
+    EXPECT_EQ(pieces(), r.pieces);
+    EXPECT_EQ(errors_of(s), r.errors);
+    EXPECT_EQ(ui.dialogs(), r.dialogs);
+    const keypre_handler after = key_bind(KEY_MBUTTON, nullptr);
+    key_bind(KEY_MBUTTON, after);
+    EXPECT_EQ(after, outside) << "the layer keys are unbound after the command";
+  }
+  cur_layer = 1;
 }
 
 // ---- Object status

@@ -74,7 +74,7 @@ TEST_F(TraceMode, EnterAndExitSetAndRestoreTheKeyTable) {
   command_session s(ui);
   std::vector<keypre_handler> prompt, routing;
   ui.run([&prompt] { prompt = key_table(); }).click(0, 0);
-  ui.run([&routing] { routing = key_table(); }).key(KEY_ESC).key(KEY_ESC);
+  ui.run([&routing] { routing = key_table(); }).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(trace_mode_enter(), 1);
   s.run(trace_new);
   ASSERT_EQ(prompt.size(), defaults.size());
@@ -200,7 +200,7 @@ TEST_F(TraceMode, F3TogglesTheRoutedNetsTraces) {
     redraw_screen();
     ui.paint();
   });
-  ui.run(note).key(KEY_ESC).key(KEY_ESC);
+  ui.run(note).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(shown, (std::vector<int>{1, 0, 1, 0}));
@@ -246,7 +246,7 @@ TEST_F(Guide, CtrlF3StepsSecondNearestNoneNearest) {
     guide_line_target(nullptr, nullptr, nullptr, &drawn);
     EXPECT_EQ(drawn, 1);
   });
-  ui.key(KEY_ESC).key(KEY_ESC);
+  ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_FALSE(s.exhausted());
   EXPECT_EQ(targets, (std::vector<int32_t>{200, 600, -1, 200}));
@@ -265,7 +265,7 @@ TEST_F(Guide, ReachingTheTargetMovesTheLineToTheNextPad) {
     guide_line_target(&x, &y, nullptr, nullptr);
     after = x;
   });
-  ui.key(KEY_ESC).key(KEY_ESC);
+  ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   // (190, 0) lies within half a grid of the pad at (200, 0) only when the
   // grid is at least 19; with the grid of 20 the target is reached.
@@ -283,7 +283,7 @@ TEST_F(Guide, OptionOffShowsTheLineOnCtrlF3Only) {
     drawn.push_back(d);
   };
   command_session s(ui);
-  ui.click(0, 0).run(note).key(KEY_CTRL_F3).run(note).key(KEY_ESC).key(KEY_ESC);
+  ui.click(0, 0).run(note).key(KEY_CTRL_F3).run(note).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
   EXPECT_EQ(route(trace_new, s), 1);
   EXPECT_EQ(drawn, (std::vector<int>{0, 1}));
   EXPECT_EQ(screen_check(ui), "");
