@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ class EditingSession : public ::testing::Test {
     app.reset();
   }
   void TearDown() override {
+    // Steps still pending (a test that ended early) go with their owner.
+    steps_owner.reset();
     if (app) stop();
     // The pointer moves with the test's mouse events: put it back, as later
     // tests expect it.
@@ -107,10 +110,12 @@ class EditingSession : public ::testing::Test {
   void script(std::vector<std::function<void()>> steps) {
     int at = 50;
     for (auto& step : steps) {
-      QTimer::singleShot(at, std::move(step));
+      QTimer::singleShot(at, steps_owner.get(), std::move(step));
       at += 120;
     }
-  }
+  }  // Owns the scheduled steps: a step not yet run when the test ends is
+  // dropped with it instead of running into the next test.
+  std::unique_ptr<QObject> steps_owner = std::make_unique<QObject>();
 
   QPoint pointer;
   zt::TempDir dir;
@@ -294,7 +299,7 @@ TEST_F(EditingSession, TracesNewRoutesPadToPadWithTheMouseAndTheTraceIsSaved) {
       click(b, Qt::RightButton);
     }
   });
-  QTimer::singleShot(2000, [&] { guard.start(); });
+  QTimer::singleShot(2000, &guard, [&] { guard.start(); });
   frame->Action(32773)->trigger();
   guard.stop();
   EXPECT_EQ(engine_mode, MODE_NONE);

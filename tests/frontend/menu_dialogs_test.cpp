@@ -512,6 +512,9 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
                                 Qt::NoButton, Qt::NoModifier));
     }
   };
+  // Owns the timed steps below: those still pending when the test ends go
+  // with it.
+  QObject pending;
   // The keep question is answered Yes when it shows.
   int questions = 0;
   std::function<void(int)> answer = [&](int tries) {
@@ -521,14 +524,14 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
       box->button(QMessageBox::Yes)->click();
       return;
     }
-    if (tries > 0) QTimer::singleShot(10, [&answer, tries] { answer(tries - 1); });
+    if (tries > 0) QTimer::singleShot(10, &pending, [&answer, tries] { answer(tries - 1); });
   };
   showings ran({
       [&](CDialogBase& d) {
         choose(d, CCreatePolygonDlg::IDC_FILL, 0);
         click(d, ID_OK);
-        QTimer::singleShot(50, post_clicks);
-        QTimer::singleShot(100, [&answer] { answer(300); });
+        QTimer::singleShot(50, &pending, post_clicks);
+        QTimer::singleShot(100, &pending, [&answer] { answer(300); });
       },
       [](CDialogBase& d) { click(d, ID_CANCEL); },
   });

@@ -73,6 +73,8 @@ class MenuShapes : public ::testing::Test {
     board_scale = view->Map().scale;
   }
   void TearDown() override {
+    // Steps still pending (a test that ended early) go with their owner.
+    steps_owner.reset();
     if (app) {
       frame->SetCloseSteps({}, {});
       app->ExitInstance();
@@ -95,10 +97,13 @@ class MenuShapes : public ::testing::Test {
   void script(std::vector<std::function<void()>> steps) {
     int at = 50;
     for (auto& step : steps) {
-      QTimer::singleShot(at, std::move(step));
+      QTimer::singleShot(at, steps_owner.get(), std::move(step));
       at += 120;
     }
-  }
+  }  // Owns the scheduled steps: a step not yet run when the test ends is
+  // dropped with it instead of running into the next test.
+  std::unique_ptr<QObject> steps_owner = std::make_unique<QObject>();
+
   // Shapes/Edit with the footprint typed at the prompt.
   void open_footprint() {
     script({[&] { type(kFootprint); }});
