@@ -6,11 +6,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -451,4 +453,25 @@ std::vector<QRadioButton*> CDialogBase::MakeRadioGroup(
   }
   radio_groups_[buttons.front().first] = out;
   return out;
+}
+
+// ---- Layout pieces -------------------------------------------------------------------------
+
+QHBoxLayout* dimension_field(QWidget* edit, QWidget* spin) {
+  auto* h = new QHBoxLayout;
+  h->setSpacing(0);
+  h->addWidget(edit, 1);
+  h->addWidget(spin);
+  return h;
+}
+
+QVBoxLayout* button_column(std::initializer_list<QPushButton*> buttons) {
+  auto* v = new QVBoxLayout;
+  for (QPushButton* b : buttons) v->addWidget(b);
+  v->addStretch(1);
+  return v;
+}
+
+int chars_width(const QWidget* w, int n) {
+  return w->fontMetrics().horizontalAdvance(QString(n, QChar('0'))) + 16;
 }

@@ -52,6 +52,17 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class CDialogBase;
+class QHBoxLayout;
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+// Layout pieces the dialogs share: a dimension edit with its spin arrows
+// side by side; buttons under each other at the right of a dialog; the
+// width of an edit that holds about n characters.
+QHBoxLayout* dimension_field(QWidget* edit, QWidget* spin);
+QVBoxLayout* button_column(std::initializer_list<QPushButton*> buttons);
+int chars_width(const QWidget* w, int n);
 
 // The object name of the control with an id ("1825").
 QString dlg_id_name(int id);

@@ -42,28 +42,6 @@ namespace {
 
 dlg_engine_services services;
 
-// A dimension edit with its spin arrows, side by side.
-QHBoxLayout* dimension_field(QWidget* edit, QWidget* spin) {
-  auto* h = new QHBoxLayout;
-  h->setSpacing(0);
-  h->addWidget(edit, 1);
-  h->addWidget(spin);
-  return h;
-}
-
-// OK and Cancel (or only OK) under each other at the right of a dialog.
-QVBoxLayout* button_column(std::initializer_list<QPushButton*> buttons) {
-  auto* v = new QVBoxLayout;
-  for (QPushButton* b : buttons) v->addWidget(b);
-  v->addStretch(1);
-  return v;
-}
-
-// The width of an edit that holds about n characters.
-int chars_width(const QWidget* w, int n) {
-  return w->fontMetrics().horizontalAdvance(QString(n, QChar('0'))) + 16;
-}
-
 }  // namespace
 
 // ---- Version and memory ---------------------------------------------------------------------

@@ -37,25 +37,6 @@ namespace {
 
 constexpr int FILL_PATTERNS = 7;
 
-QHBoxLayout* dimension_field(QWidget* edit, QWidget* spin) {
-  auto* h = new QHBoxLayout;
-  h->setSpacing(0);
-  h->addWidget(edit, 1);
-  h->addWidget(spin);
-  return h;
-}
-
-QVBoxLayout* button_column(std::initializer_list<QPushButton*> buttons) {
-  auto* v = new QVBoxLayout;
-  for (QPushButton* b : buttons) v->addWidget(b);
-  v->addStretch(1);
-  return v;
-}
-
-int chars_width(const QWidget* w, int n) {
-  return w->fontMetrics().horizontalAdvance(QString(n, QChar('0'))) + 16;
-}
-
 // Selects the entry whose item data is the value (none when no entry has it).
 void combo_select_data(QComboBox* combo, int value) {
   combo->setCurrentIndex(combo->findData(value));
