@@ -41,6 +41,7 @@
 #include "frontend/zb_view.h"
 #include "host/shell_hooks.h"
 #include "libs/rtl/basetypes.h"
+#include "program_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -61,70 +62,7 @@ cmp_rec* component_with_nets() {
   return nullptr;
 }
 
-class EditingSession : public ::testing::Test {
- protected:
-  void SetUp() override {
-    pointer = QCursor::pos();
-    board = dir.file("sample.ddf");
-    std::filesystem::copy_file(std::string(ZUROZA_BUILD_DATA_DIR) + "/designs/sample.ddf", board);
-    opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                       dir.file("state").c_str(), dir.path().c_str());
-    opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-    opts.crash_handler = false;
-  }
-  // Starts the program on the sample board, the window at a fixed size with
-  // the whole board in view.
-  void start() {
-    app = std::make_unique<CZbwinApp>(opts);
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
-    frame = app->Frame();
-    frame->resize(1000, 700);
-    frame->show();
-    view_zoom_full();
-    QTest::qWait(100);
-    view = frame->View();
-  }
-  void stop() {
-    frame->SetCloseSteps({}, {});
-    app->ExitInstance();
-    app.reset();
-  }
-  void TearDown() override {
-    // Steps still pending (a test that ended early) go with their owner.
-    steps_owner.reset();
-    if (app) stop();
-    // The pointer moves with the test's mouse events: put it back, as later
-    // tests expect it.
-    QCursor::setPos(pointer);
-  }
-
-  void move_to(QPoint p) { QTest::mouseMove(view, p); }
-  void click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    move_to(p);
-    QTest::mousePress(view, button, {}, p);
-    QTest::mouseRelease(view, button, {}, p);
-  }
-  // Steps that run one after another while the engine waits for input (each
-  // a little after the one before, so every click meets its own wait).
-  void script(std::vector<std::function<void()>> steps) {
-    int at = 50;
-    for (auto& step : steps) {
-      QTimer::singleShot(at, steps_owner.get(), std::move(step));
-      at += 120;
-    }
-  }  // Owns the scheduled steps: a step not yet run when the test ends is
-  // dropped with it instead of running into the next test.
-  std::unique_ptr<QObject> steps_owner = std::make_unique<QObject>();
-
-  QPoint pointer;
-  zt::TempDir dir;
-  std::string board;
-  zb_app_options opts;
-  std::unique_ptr<CZbwinApp> app;
-  CMainFrame* frame = nullptr;
-  CSurfaceView* view = nullptr;
-};
+class EditingSession : public zt::SampleProgram {};
 
 TEST_F(EditingSession, ComponentsMoveDragsAPartWithItsRatsnestAndTheMoveIsSaved) {
   {

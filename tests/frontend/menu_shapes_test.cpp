@@ -35,6 +35,7 @@
 #include "frontend/zb_frame.h"
 #include "frontend/zb_view.h"
 #include "host/shell_hooks.h"
+#include "program_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -50,59 +51,14 @@ std::string text(const view_rect& r) {
          "," + std::to_string(r.bottom);
 }
 
-class MenuShapes : public ::testing::Test {
+class MenuShapes : public zt::SampleProgram {
  protected:
   void SetUp() override {
-    pointer = QCursor::pos();
-    board = dir.file("sample.ddf");
-    std::filesystem::copy_file(std::string(ZUROZA_BUILD_DATA_DIR) + "/designs/sample.ddf", board);
-    opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                       dir.file("state").c_str(), dir.path().c_str());
-    opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-    opts.crash_handler = false;
-    app = std::make_unique<CZbwinApp>(opts);
-    ASSERT_TRUE(app->InitInstance());
-    ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
-    frame = app->Frame();
-    frame->resize(1000, 700);
-    frame->show();
-    view_zoom_full();
-    QTest::qWait(100);
-    view = frame->View();
+    zt::SampleProgram::SetUp();
+    start();
     board_window = view->Map().visible;
     board_scale = view->Map().scale;
   }
-  void TearDown() override {
-    // Steps still pending (a test that ended early) go with their owner.
-    steps_owner.reset();
-    if (app) {
-      frame->SetCloseSteps({}, {});
-      app->ExitInstance();
-      app.reset();
-    }
-    QCursor::setPos(pointer);
-  }
-
-  QLineEdit* edit() const { return frame->EditBar()->Combo()->lineEdit(); }
-  void click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseMove(view, p);
-    QTest::mousePress(view, button, {}, p);
-    QTest::mouseRelease(view, button, {}, p);
-  }
-  void type(const char* s) {
-    edit()->setText(s);
-    QTest::keyClick(edit(), Qt::Key_Return);
-  }
-  // Steps that run one after another while the engine waits for input.
-  void script(std::vector<std::function<void()>> steps) {
-    int at = 50;
-    for (auto& step : steps) {
-      QTimer::singleShot(at, steps_owner.get(), std::move(step));
-      at += 120;
-    }
-  }  // Owns the scheduled steps: a step not yet run when the test ends is
-  // dropped with it instead of running into the next test.
-  std::unique_ptr<QObject> steps_owner = std::make_unique<QObject>();
 
   // Shapes/Edit with the footprint typed at the prompt.
   void open_footprint() {
@@ -125,13 +81,6 @@ class MenuShapes : public ::testing::Test {
     EXPECT_EQ(frame->Action(32909), nullptr);
   }
 
-  QPoint pointer;
-  zt::TempDir dir;
-  std::string board;
-  zb_app_options opts;
-  std::unique_ptr<CZbwinApp> app;
-  CMainFrame* frame = nullptr;
-  CSurfaceView* view = nullptr;
   view_rect board_window{};
   int32_t board_scale = 0;
 };
