@@ -15,3 +15,6 @@ void zb_menu_dialogs_install(CMainFrame& frame);
 // The shape editor: Shapes/Edit and Delete, Tools/Board outline/Edit, and
 // the shape editor's File/Exit, Edit and Place commands.
 void zb_menu_shapes_install(CMainFrame& frame);
+// File/Import (components, netlist, design rules) and File/Export
+// (placement, netlist, documentation).
+void zb_menu_file_io_install(CMainFrame& frame);
