@@ -15,3 +15,11 @@ void zb_menu_dialogs_install(CMainFrame& frame);
 // The shape editor: Shapes/Edit and Delete, Tools/Board outline/Edit, and
 // the shape editor's File/Exit, Edit and Place commands.
 void zb_menu_shapes_install(CMainFrame& frame);
+// Tools: the checks, Pad stack, the board outline from a rectangle, a
+// polygon or a file, the reference point, relative mode (the menu item; Ctrl+R
+// stays with the frame), the design factor and View nets.
+void zb_menu_tools_install(CMainFrame& frame);
+
+// Tools/View nets: the "View selective net" dialog with its pick loop on
+// "From screen >>". The button that ended it.
+int zb_view_selective_net_dialog();
