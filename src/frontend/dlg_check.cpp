@@ -100,7 +100,8 @@ void CCheckDlgBase::OnInitDialog() {
   GetDlgItem(ids_.select)->setEnabled(any);
   GetDlgItem(ids_.selective)->setEnabled(any);
   net_name = any ? qt_to_latin1(net_combo_->itemText(0)) : std::string(DLG_NO_NETS);
-  if (!any) scope = 0;
+  // Every showing starts on the whole board.
+  scope = 0;
   pick_requested = 0;
   UpdateData(false);
 }
