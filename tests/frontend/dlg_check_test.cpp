@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QObject>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -74,7 +75,9 @@ class on_showings {
   QObject owner_;
   std::vector<std::function<void(CDialogBase&)>> acts_;
   int done_ = 0;
-  CDialogBase* last_ = nullptr;
+  // A guarded pointer: a new dialog built where an old one was is another
+  // showing.
+  QPointer<CDialogBase> last_;
   int last_showing_ = 0;
 };
 
