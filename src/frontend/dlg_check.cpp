@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/checks/concheck.h"
-#include "engine/db/design.h"
 #include "engine/checks/drc_batch.h"
+#include "engine/db/design.h"
 #include "engine/db/host_glue.h"
 #include "engine/db/nets.h"
 #include "engine/files/report.h"
@@ -143,8 +143,8 @@ void CCheckDlgBase::OfferReport(const std::string& head, const char* path) {
 // ---- Connectivity Check ----------------------------------------------------------------------
 
 CConnectivityCheckDlg::CConnectivityCheckDlg(QWidget* parent, std::function<void()> redraw)
-    : CCheckDlgBase(IDD, "Connectivity Check",
-                    {IDC_ENTIRE, IDC_SELECTIVE, IDC_NET, IDC_SELECT}, parent),
+    : CCheckDlgBase(IDD, "Connectivity Check", {IDC_ENTIRE, IDC_SELECTIVE, IDC_NET, IDC_SELECT},
+                    parent),
       redraw_(std::move(redraw)) {}
 
 int CConnectivityCheckDlg::RunCheck() {

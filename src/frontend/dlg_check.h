@@ -25,10 +25,10 @@ class CCheckDlgBase : public CDialogBase {
 
  public:
   struct ids {
-    int entire;    // "Entire Board" radio (the group's first)
-    int selective; // "Selective net" radio
-    int net;       // the net list
-    int select;    // "Select >>"
+    int entire;     // "Entire Board" radio (the group's first)
+    int selective;  // "Selective net" radio
+    int net;        // the net list
+    int select;     // "Select >>"
   };
   enum : int { IDC_APPLY = 1553 };
 

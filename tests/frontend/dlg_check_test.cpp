@@ -173,8 +173,8 @@ struct twin {
   int entire, selective, net, select;
 };
 const twin kTwins[] = {
-    {"connectivity", [] { return std::make_unique<Conn>(); }, Conn::IDC_ENTIRE,
-     Conn::IDC_SELECTIVE, Conn::IDC_NET, Conn::IDC_SELECT},
+    {"connectivity", [] { return std::make_unique<Conn>(); }, Conn::IDC_ENTIRE, Conn::IDC_SELECTIVE,
+     Conn::IDC_NET, Conn::IDC_SELECT},
     {"design rules", [] { return std::make_unique<Drc>(); }, Drc::IDC_ENTIRE, Drc::IDC_SELECTIVE,
      Drc::IDC_NET, Drc::IDC_SELECT},
 };
@@ -259,8 +259,8 @@ TEST_F(CheckDialogs, ConnectivityFailureOffersTheReportToTheViewer) {
   EXPECT_EQ(conncheck_single, 0);
   EXPECT_EQ(redraws, 1);
   ASSERT_EQ(ui.questions().size(), 1u);
-  EXPECT_EQ(ui.questions()[0], message_fmt(MSG_CONNECTIVITY_ERRORS, report(".con")) +
-                                   "\n\n" + DLG_VIEW_LOG_QUESTION);
+  EXPECT_EQ(ui.questions()[0],
+            message_fmt(MSG_CONNECTIVITY_ERRORS, report(".con")) + "\n\n" + DLG_VIEW_LOG_QUESTION);
   EXPECT_EQ(ui.programs(), (std::vector<std::string>{"myview --flag " + report(".con")}));
   const std::string text = zt::TempDir::read(report(".con"));
   EXPECT_NE(text.find("A"), std::string::npos) << text;
@@ -310,9 +310,9 @@ TEST_F(CheckDialogs, WholeBoardPassesAreLogged) {
   });
   Drc drc;
   run_modal(drc, [](CDialogBase& d) { click(d, ID_OK); });
-  EXPECT_EQ(ui.warnings(),
-            (std::vector<std::string>{message_fmt(MSG_CONNECTIVITY_OK),
-                                      message_fmt(MSG_CONNECTIVITY_OK), message_fmt(MSG_DRC_PASSED)}));
+  EXPECT_EQ(ui.warnings(), (std::vector<std::string>{message_fmt(MSG_CONNECTIVITY_OK),
+                                                     message_fmt(MSG_CONNECTIVITY_OK),
+                                                     message_fmt(MSG_DRC_PASSED)}));
   EXPECT_EQ(log_codes(), (std::vector<int>{13, 13, 12}));
   EXPECT_EQ(zt::TempDir::read(report(".con")), "\n+++  No connectivity errors  +++\n");
   EXPECT_TRUE(ui.questions().empty());

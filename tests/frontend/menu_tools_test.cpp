@@ -187,8 +187,8 @@ TEST_F(MenuTools, PadStackGivesPickedViasTheChosenLayers) {
       [inner_a](CDialogBase& d) {
         // The via's own layers are shown first.
         for (int layer = 1; layer <= 4; ++layer)
-          EXPECT_TRUE(d.Item<QCheckBox>(CSelectLayersDlg::BoxIdOfPosition(
-                                            layer_num_to_pos(layer), num_layers))
+          EXPECT_TRUE(d.Item<QCheckBox>(
+                           CSelectLayersDlg::BoxIdOfPosition(layer_num_to_pos(layer), num_layers))
                           ->isChecked())
               << layer;
         choose_layers(std::vector<int>{1, inner_a})(d);
@@ -343,10 +343,9 @@ TEST_F(ToolsInTheProgram, ChecksWriteTheirReportsBesideTheDesignAndMarkTheView) 
     shots.push_back(view->Image().copy());
   }
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0], message_fmt(MSG_CONNECTIVITY_ERRORS, beside(".con")) + "\n\n" +
-                          DLG_VIEW_LOG_QUESTION);
-  EXPECT_EQ(texts[1], message_fmt(MSG_DRC_ERRORS, beside(".err")) + "\n\n" +
-                          DLG_VIEW_LOG_QUESTION);
+  EXPECT_EQ(texts[0],
+            message_fmt(MSG_CONNECTIVITY_ERRORS, beside(".con")) + "\n\n" + DLG_VIEW_LOG_QUESTION);
+  EXPECT_EQ(texts[1], message_fmt(MSG_DRC_ERRORS, beside(".err")) + "\n\n" + DLG_VIEW_LOG_QUESTION);
   // The reports: open connections listed by net with their pins; clearance
   // errors by layer.
   const std::string con = TempDir::read(beside(".con"));

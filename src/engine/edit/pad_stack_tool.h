@@ -7,9 +7,9 @@ struct pad_handle;
 
 // Outcomes of padstack_mask_set.
 enum : int {
-  PADSTACK_SET = 1,         // stored (or already so: nothing to change)
-  PADSTACK_EMPTY_MASK = 0,  // refused: a pad keeps at least one layer
-  PADSTACK_NO_VIA_TYPE = -1 // refused: no via type spans the mask
+  PADSTACK_SET = 1,          // stored (or already so: nothing to change)
+  PADSTACK_EMPTY_MASK = 0,   // refused: a pad keeps at least one layer
+  PADSTACK_NO_VIA_TYPE = -1  // refused: no via type spans the mask
 };
 
 // Gives the pad or via the layer mask (bit L - 1 for layer L; layers beyond
