@@ -53,10 +53,9 @@ class CCheckDlgBase : public CDialogBase {
   // The net number of the net name (NO_NET when no net has it).
   uint32_t NetNumber() const;
   // The failure question: `head` then the viewer question; Yes opens the
-  // report in the user's text viewer.
+  // report in the user's text viewer. Nothing is asked without a report of
+  // this run (empty path): the check has already said why there is none.
   static void OfferReport(const std::string& head, const char* path);
-  // The extra control row the design-rule twin adds below the net list.
-  QWidget* extra_ = nullptr;
 
  private:
   ids ids_;
