@@ -250,6 +250,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   zb_menu_dialogs_install(*this);
   zb_menu_shapes_install(*this);
   zb_menu_file_io_install(*this);
+  zb_menu_tools_install(*this);
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
   // When a menu or a dialog closes, the keys go to the view again.
@@ -400,7 +401,8 @@ void CMainFrame::InstallOwnHandlers() {
     relative_mode_toggle();
     UpdateStatusBar();
   };
-  d.SetHandler(32984, relative, {}, [] { return relative_mode != 0; });
+  // Ctrl+R switches without asking; the menu item (Tools) asks for the
+  // reference point first.
   d.SetHandler(32878, relative);
   // Function keys: during a wait the key goes to the waiting command, as
   // the input pump would post it; otherwise the view hands it to the

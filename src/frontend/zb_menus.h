@@ -18,3 +18,11 @@ void zb_menu_shapes_install(CMainFrame& frame);
 // File/Import (components, netlist, design rules) and File/Export
 // (placement, netlist, documentation).
 void zb_menu_file_io_install(CMainFrame& frame);
+// Tools: the checks, Pad stack, the board outline from a rectangle, a
+// polygon or a file, the reference point, relative mode (the menu item; Ctrl+R
+// stays with the frame), the design factor and View nets.
+void zb_menu_tools_install(CMainFrame& frame);
+
+// Tools/View nets: the "View selective net" dialog with its pick loop on
+// "From screen >>". The button that ended it.
+int zb_view_selective_net_dialog();

@@ -25,6 +25,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/engine_life.h"
+#include "frontend/dlg_check.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
@@ -249,6 +250,14 @@ TEST_F(DialogShots, InformationDialogs) {
   {
     CHighlightNetDlg d;
     shoot(d, "highlight_net");
+  }
+  {
+    CConnectivityCheckDlg d;
+    shoot(d, "connectivity_check");
+  }
+  {
+    CDesignRuleCheckDlg d;
+    shoot(d, "design_rule_check");
   }
 }
 
