@@ -28,6 +28,7 @@
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
+#include "frontend/dlg_net2.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
@@ -249,6 +250,35 @@ TEST_F(DialogShots, InformationDialogs) {
   {
     CHighlightNetDlg d;
     shoot(d, "highlight_net");
+  }
+}
+
+TEST_F(DialogShots, NetDialogs) {
+  net_new("VCC_3V3_LONGER_NAME", 0);
+  net_new("GND", 0);
+  {
+    CRouteNetDlg d;
+    shoot(d, "route_net");
+  }
+  {
+    CNetlistListsDlg d;
+    shoot(d, "netlist_lists");
+  }
+  {
+    CCreateNetDlg d;
+    shoot(d, "create_net");
+  }
+  {
+    CEditNetDlg d;
+    shoot(d, "edit_net");
+  }
+  {
+    CNetPropertiesDlg d;
+    shoot(d, "net_properties");
+  }
+  {
+    CViewSelectiveNetDlg d;
+    shoot(d, "view_selective_net");
   }
 }
 
