@@ -30,6 +30,7 @@
 #include "engine/edit/net_props.h"
 #include "engine/engine_life.h"
 #include "frontend/dlg_gridlist.h"
+#include "frontend/dialog_steps.h"
 #include "frontend/dlg_support.h"
 #include "frontend/dlg_trace.h"
 #include "frontend/qt_text.h"
@@ -50,33 +51,7 @@ using zt::type_into;
 using act = std::function<void(CDialogBase&)>;
 using names = std::vector<std::string>;
 
-// Runs the acts one after the other, each on the next showing of a dialog
-// of the framework, while the owner lives (the owner dies with the test, so
-// a poll left over never runs into the next test).
-class showings {
- public:
-  explicit showings(std::vector<act> acts) : acts_(std::move(acts)) { poll(); }
-  int ran() const { return done_; }
-
- private:
-  void poll() {
-    QTimer::singleShot(5, &owner_, [this] {
-      if (done_ >= static_cast<int>(acts_.size())) return;
-      CDialogBase* d = zt::top_dialog();
-      if (d && d->Showing() && (d != last_ || d->Showings() != last_showing_)) {
-        last_ = d;
-        last_showing_ = d->Showings();
-        acts_[static_cast<size_t>(done_++)](*d);
-      }
-      poll();
-    });
-  }
-  QObject owner_;
-  std::vector<act> acts_;
-  int done_ = 0;
-  CDialogBase* last_ = nullptr;
-  int last_showing_ = 0;
-};
+using showings = zt::dialog_steps;
 
 names list_entries(CDialogBase& d, int id) {
   names out;
