@@ -29,6 +29,7 @@
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
 #include "frontend/dlg_net2.h"
+#include "frontend/dlg_text.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
@@ -279,6 +280,17 @@ TEST_F(DialogShots, NetDialogs) {
   {
     CViewSelectiveNetDlg d;
     shoot(d, "view_selective_net");
+  }
+}
+
+TEST_F(DialogShots, TextDialogs) {
+  {
+    CCreateTextDlg d("REVISION 2B", "Create text", 1000, 800, 12, -3, 90 * 64);
+    shoot(d, "create_text");
+  }
+  {
+    CChangeTextDlg d("U$NAME", 1000, 800, 12, 0);
+    shoot(d, "change_text");
   }
 }
 
