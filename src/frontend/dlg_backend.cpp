@@ -128,10 +128,9 @@ int qt_backend::dlg_change_text(change_text_fields& fields) {
 
 int qt_backend::dlg_create_text(create_text_fields& fields) {
   dialog_scope scope(*this);
-  CCreateTextDlg dlg(fields.text,
-                     fields.title_id == TITLE_CHANGE_TEXT ? "Change text" : "Create text",
-                     fields.height, fields.width, fields.thickness, fields.layer, fields.angle64,
-                     frame_);
+  CCreateTextDlg dlg(
+      fields.text, fields.title_id == TITLE_CHANGE_TEXT ? "Change text" : "Create text",
+      fields.height, fields.width, fields.thickness, fields.layer, fields.angle64, frame_);
   if (dlg.DoModal() != ID_OK) return ID_CANCEL;
   fields.text = dlg.Text();
   fields.height = dlg.Height();

@@ -27,8 +27,13 @@ class CRouteNetDlg : public CDialogBase {
   Q_OBJECT
 
  public:
-  enum : int { IDD = 202, IDC_NETS = 1538, IDC_INCLUDE = 1539, IDC_EXCLUDE = 1540,
-               IDC_FROM_SCREEN = 1682 };
+  enum : int {
+    IDD = 202,
+    IDC_NETS = 1538,
+    IDC_INCLUDE = 1539,
+    IDC_EXCLUDE = 1540,
+    IDC_FROM_SCREEN = 1682
+  };
   explicit CRouteNetDlg(QWidget* parent = nullptr);
   bool HasNets() const { return has_nets_; }
 
@@ -52,8 +57,13 @@ class CNetlistListsDlg : public CDialogBase {
   Q_OBJECT
 
  public:
-  enum : int { IDD = 199, IDC_LIST = 1529, IDC_NETLIST = 1530, IDC_UNCONNECTED = 1531,
-               IDC_SINGLE_CMP = 1831 };
+  enum : int {
+    IDD = 199,
+    IDC_LIST = 1529,
+    IDC_NETLIST = 1530,
+    IDC_UNCONNECTED = 1531,
+    IDC_SINGLE_CMP = 1831
+  };
   explicit CNetlistListsDlg(QWidget* parent = nullptr);
   // The component whose unconnected pins the pin list shows (empty: all).
   void SetComponentName(const std::string& name) { cmp_name_ = name; }
@@ -118,8 +128,14 @@ class CEditNetDlg : public CDialogBase {
   Q_OBJECT
 
  public:
-  enum : int { IDD = 296, IDC_NET = 1920, IDC_FROM_SCREEN = 1921, IDC_PINS = 1922,
-               IDC_ADD_PINS = 1918, IDC_DELETE_PINS = 1919 };
+  enum : int {
+    IDD = 296,
+    IDC_NET = 1920,
+    IDC_FROM_SCREEN = 1921,
+    IDC_PINS = 1922,
+    IDC_ADD_PINS = 1918,
+    IDC_DELETE_PINS = 1919
+  };
   explicit CEditNetDlg(QWidget* parent = nullptr);
   // The net shown (the caller writes a picked net's name).
   std::string net_name;
@@ -141,8 +157,14 @@ class CNetPropertiesDlg : public CDialogBase {
   Q_OBJECT
 
  public:
-  enum : int { IDD = 249, IDC_NET = 1851, IDC_NEW_NAME = 1852, IDC_CODE = 1013,
-               IDC_SELECT_NET = 1853, IDC_APPLY = 1553 };
+  enum : int {
+    IDD = 249,
+    IDC_NET = 1851,
+    IDC_NEW_NAME = 1852,
+    IDC_CODE = 1013,
+    IDC_SELECT_NET = 1853,
+    IDC_APPLY = 1553
+  };
   explicit CNetPropertiesDlg(QWidget* parent = nullptr);
   // Shows the net next (its name and trace code).
   void SetNet(const std::string& name);
@@ -174,8 +196,16 @@ class CViewSelectiveNetDlg : public CDialogBase {
   Q_OBJECT
 
  public:
-  enum : int { IDD = 276, IDC_NET = 1837, IDC_FROM_SCREEN = 1838, IDC_PREV = 1839,
-               IDC_NEXT = 1840, IDC_ADD = 1833, IDC_RESET = 1834, IDC_APPLY = 1553 };
+  enum : int {
+    IDD = 276,
+    IDC_NET = 1837,
+    IDC_FROM_SCREEN = 1838,
+    IDC_PREV = 1839,
+    IDC_NEXT = 1840,
+    IDC_ADD = 1833,
+    IDC_RESET = 1834,
+    IDC_APPLY = 1553
+  };
   explicit CViewSelectiveNetDlg(QWidget* parent = nullptr);
   // The net shown (the caller writes a picked net's name).
   std::string net_name;

@@ -48,8 +48,7 @@ int text_rotation_of(const std::string& text) {
 
 // ---- The shared part ---------------------------------------------------------------------
 
-CTextDlgBase::CTextDlgBase(int template_id, const char* title, bool text_editable,
-                           QWidget* parent)
+CTextDlgBase::CTextDlgBase(int template_id, const char* title, bool text_editable, QWidget* parent)
     : CDialogBase(template_id, title, parent) {
   QLineEdit* text = MakeEdit(IDC_TEXT, !text_editable);
   text->setMinimumWidth(chars_width(text, 26));

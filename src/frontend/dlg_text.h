@@ -73,8 +73,8 @@ class CChangeTextDlg : public CTextDlgBase {
 
  public:
   enum : int { IDD = 297 };
-  CChangeTextDlg(const std::string& text, int32_t height, int32_t width, int thickness,
-                 int angle64, QWidget* parent = nullptr);
+  CChangeTextDlg(const std::string& text, int32_t height, int32_t width, int thickness, int angle64,
+                 QWidget* parent = nullptr);
 };
 
 class CCreateTextDlg : public CTextDlgBase {

@@ -29,8 +29,8 @@
 #include "engine/disp/redraw.h"
 #include "engine/edit/net_props.h"
 #include "engine/engine_life.h"
-#include "frontend/dlg_gridlist.h"
 #include "frontend/dialog_steps.h"
+#include "frontend/dlg_gridlist.h"
 #include "frontend/dlg_support.h"
 #include "frontend/dlg_trace.h"
 #include "frontend/qt_text.h"
@@ -264,14 +264,22 @@ TEST_F(NetDialogs2, EveryDialogShowsNoNetsAvailableAndDisablesWhatNeedsANet) {
   };
   const std::vector<row> rows = {
       {[] { return std::make_unique<CRouteNetDlg>(); }, CRouteNetDlg::IDC_NETS, true, {}},
-      {[] { return std::make_unique<CNetlistListsDlg>(); }, CNetlistListsDlg::IDC_LIST, true,
+      {[] { return std::make_unique<CNetlistListsDlg>(); },
+       CNetlistListsDlg::IDC_LIST,
+       true,
        {CNetlistListsDlg::IDC_SINGLE_CMP}},
-      {[] { return std::make_unique<CEditNetDlg>(); }, CEditNetDlg::IDC_NET, false,
+      {[] { return std::make_unique<CEditNetDlg>(); },
+       CEditNetDlg::IDC_NET,
+       false,
        {CEditNetDlg::IDC_FROM_SCREEN}},
-      {[] { return std::make_unique<CNetPropertiesDlg>(); }, CNetPropertiesDlg::IDC_NET, false,
+      {[] { return std::make_unique<CNetPropertiesDlg>(); },
+       CNetPropertiesDlg::IDC_NET,
+       false,
        {CNetPropertiesDlg::IDC_SELECT_NET}},
-      {[] { return std::make_unique<CViewSelectiveNetDlg>(); }, CViewSelectiveNetDlg::IDC_NET,
-       false, {CViewSelectiveNetDlg::IDC_FROM_SCREEN}},
+      {[] { return std::make_unique<CViewSelectiveNetDlg>(); },
+       CViewSelectiveNetDlg::IDC_NET,
+       false,
+       {CViewSelectiveNetDlg::IDC_FROM_SCREEN}},
   };
   for (const row& r : rows) {
     auto dlg = r.make();
@@ -286,8 +294,10 @@ TEST_F(NetDialogs2, EveryDialogShowsNoNetsAvailableAndDisablesWhatNeedsANet) {
       EXPECT_FALSE(d.GetDlgItem(r.list)->isEnabled());
       for (int id : r.disabled) EXPECT_FALSE(d.GetDlgItem(id)->isEnabled()) << id;
       // OK changes nothing and does not fail.
-      if (d.GetDlgItem(ID_OK)) click(d, ID_OK);
-      else d.EndDialog(ID_CANCEL);
+      if (d.GetDlgItem(ID_OK))
+        click(d, ID_OK);
+      else
+        d.EndDialog(ID_CANCEL);
     });
     EXPECT_TRUE(net_route_marked().empty());
     EXPECT_FALSE(disp_net_active());
@@ -307,8 +317,7 @@ TEST_F(NetDialogs2, NetlistListsShowsNetsOrUnconnectedPinsOfAllOrOneComponent) {
                         EXPECT_EQ(selected_entries(d, L::IDC_LIST), (names{"A"}));
                         EXPECT_FALSE(d.GetDlgItem(L::IDC_SINGLE_CMP)->isEnabled());
                         check_radio(d, L::IDC_UNCONNECTED);
-                        EXPECT_EQ(list_entries(d, L::IDC_LIST),
-                                  (names{"R1-1", "U1-1", "U1-2"}));
+                        EXPECT_EQ(list_entries(d, L::IDC_LIST), (names{"R1-1", "U1-1", "U1-2"}));
                         EXPECT_TRUE(d.GetDlgItem(L::IDC_SINGLE_CMP)->isEnabled());
                         click(d, L::IDC_SINGLE_CMP);
                       }),
@@ -322,8 +331,7 @@ TEST_F(NetDialogs2, NetlistListsShowsNetsOrUnconnectedPinsOfAllOrOneComponent) {
                         // Switching back and forth forgets the component.
                         check_radio(d, L::IDC_NETLIST);
                         check_radio(d, L::IDC_UNCONNECTED);
-                        EXPECT_EQ(list_entries(d, L::IDC_LIST),
-                                  (names{"R1-1", "U1-1", "U1-2"}));
+                        EXPECT_EQ(list_entries(d, L::IDC_LIST), (names{"R1-1", "U1-1", "U1-2"}));
                         d.close();  // the close box
                       }),
             ID_CANCEL);

@@ -50,14 +50,14 @@ TEST_F(TextDialogs, RotationsComeInAsDegreesAndTypedOnesAreBroughtIntoACircle) {
   struct row {
     int angle64;
     int shown;
-  } in[] = {{0, 0}, {90 * 64, 90}, {-90 * 64, 270}, {31, 0}, {32, 1}, {-33, 359},
-            {720 * 64, 0}, {359 * 64 + 40, 0}};
+  } in[] = {{0, 0},  {90 * 64, 90}, {-90 * 64, 270}, {31, 0},
+            {32, 1}, {-33, 359},    {720 * 64, 0},   {359 * 64 + 40, 0}};
   for (const row& r : in) EXPECT_EQ(text_rotation_degrees(r.angle64), r.shown) << r.angle64;
   struct typed {
     const char* text;
     int degrees;
-  } out[] = {{"720", 0}, {"-45", 315}, {"90 Degrees", 90}, {"  180", 180}, {"abc", 0},
-             {"", 0}, {"+400", 40}, {"-360", 0}};
+  } out[] = {{"720", 0}, {"-45", 315}, {"90 Degrees", 90}, {"  180", 180},
+             {"abc", 0}, {"", 0},      {"+400", 40},       {"-360", 0}};
   for (const typed& t : out) EXPECT_EQ(text_rotation_of(t.text), t.degrees) << t.text;
   // A number beyond any integer still gives a value in the circle.
   const int huge = text_rotation_of("99999999999999999999999");

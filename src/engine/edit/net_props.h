@@ -21,9 +21,9 @@ std::vector<uint32_t> net_route_marked();
 
 // Results of net_props_change.
 enum net_props_result : int {
-  NET_PROPS_UNCHANGED = 0,  // nothing differed
-  NET_PROPS_CHANGED = 1,    // name and/or trace code stored
-  NET_PROPS_NO_NET = -1,    // no net of that number
+  NET_PROPS_UNCHANGED = 0,    // nothing differed
+  NET_PROPS_CHANGED = 1,      // name and/or trace code stored
+  NET_PROPS_NO_NET = -1,      // no net of that number
   NET_PROPS_NAME_TAKEN = -2,  // another net has the new name: nothing stored
   NET_PROPS_BAD_NAME = -3,    // the new name is empty or longer than 40 characters
   NET_PROPS_BAD_CODE = -4,    // the trace code is not 0..63
