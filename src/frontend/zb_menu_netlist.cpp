@@ -1,4 +1,4 @@
-// The commands of the net dialogs: the Netlist menu's Lists and Properties,
+// The commands of the net dialogs: the Netlist menu's Load, Lists and Properties,
 // Tools/View nets and the Route net dialog's loop. Each shows its dialog in a
 // loop: a pick button ends the dialog, the pick runs in the view, its result
 // goes into the dialog, which is shown again.
@@ -6,6 +6,7 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/nets.h"
+#include "engine/edit/edit_cmds.h"
 #include "engine/edit/net_props.h"
 #include "engine/ui/component_mode.h"
 #include "frontend/dlg_net2.h"
@@ -74,6 +75,9 @@ int zb_view_selective_net_dialog() {
 void zb_menu_netlist_install(CMainFrame& frame) {
   CommandDispatcher& d = frame.Dispatcher();
   QWidget* parent = &frame;
+  // Load: the netlist import (it asks for the file and the default trace
+  // code and redraws).
+  d.SetHandler(32809, [] { net_import_cmd(1); });
   d.SetHandler(32811, [parent] { zb_net_properties_command(parent); });
   d.SetHandler(32813, [parent] { zb_netlist_lists_command(parent); });
 }

@@ -15,7 +15,7 @@ void zb_menu_dialogs_install(CMainFrame& frame);
 // The shape editor: Shapes/Edit and Delete, Tools/Board outline/Edit, and
 // the shape editor's File/Exit, Edit and Place commands.
 void zb_menu_shapes_install(CMainFrame& frame);
-// Netlist: Lists and Properties (the net dialogs).
+// Netlist: Load (the netlist import), Lists and Properties (the net dialogs).
 void zb_menu_netlist_install(CMainFrame& frame);
 // Tools/View nets: the "View selective net" dialog in its pick loop; the
 // result of its last showing.

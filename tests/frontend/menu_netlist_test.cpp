@@ -1,14 +1,17 @@
-// The Netlist menu: which commands have handlers (Lists and Properties; Load,
-// Create, Edit and Compare wait for the netlist editor and the netlist
-// comparison in the engine), and Lists and Properties run from the frame
-// with their dialogs answered and the picks scripted.
+// The Netlist menu: which commands have handlers (Load, Lists and
+// Properties; Create, Edit and Compare wait for the netlist editor and the
+// netlist comparison in the engine); Load reads a netlist chosen in the file
+// dialog; Lists and Properties run from the frame with their dialogs
+// answered and the picks scripted.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QListWidget>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/edit/edit_record.h"
@@ -22,6 +25,7 @@
 #include "support/engine/check_boards.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
+#include "support/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -48,14 +52,37 @@ class MenuNetlist : public ::testing::Test {
   }
   scripted_engine_backend ui;
   board_builder b;
+  TempDir dir;
   std::unique_ptr<CMainFrame> frame;
   uint32_t net_a = 0, net_b = 0;
 };
 
 TEST_F(MenuNetlist, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id : {32811, 32813}) EXPECT_TRUE(d.HasHandler(id)) << id;
-  for (int id : {32809, 32814, 33001, 32817}) EXPECT_FALSE(d.HasHandler(id)) << id;
+  for (int id : {32809, 32811, 32813}) EXPECT_TRUE(d.HasHandler(id)) << id;
+  for (int id : {32814, 33001, 32817}) EXPECT_FALSE(d.HasHandler(id)) << id;
+}
+
+// Load: the file from the file dialog, code 1 chosen for the new nets; the
+// pins named in the file join their nets, as one change of the design.
+TEST_F(MenuNetlist, LoadReadsTheChosenNetlist) {
+  b.shape({"SQ",
+           {{"1", TH, -30, 0}, {"2", TH, 30, 0}},
+           {{-50, -50}, {50, -50}, {50, 50}, {-50, 50}, {-50, -50}},
+           {},
+           {}});
+  b.component("R1", "SQ", 2400, 0).component("U1", "SQ", 2400, 600);
+  const std::string path = dir.write("in.net", "*CLK\nR1-1 U1-2 \n");
+  ui.file(path).choose(1);
+  command_session s(ui);
+  const uint64_t marks = edit_stats_get().marks;
+  EXPECT_EQ(menu(s, 32809), 1);
+  std::string key = "CLK";
+  const uint32_t clk = net_num_by_name(key.data());
+  ASSERT_NE(clk, uint32_t{NO_NET});
+  EXPECT_EQ(unconnected_pin_entries(""), (std::vector<std::string>{"R1-2", "U1-1"}));
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
+  EXPECT_TRUE(ui.finished());
 }
 
 // Properties: "Select net >>" picks B in the view; the rename and the new
