@@ -474,12 +474,11 @@ void CNetPropertiesDlg::DoDataExchange(CDataExchange& dx) {
   dx.PrepareCtrl(IDC_CODE);
   if (!code_combo_->isEnabled()) return;
   if (dx.Saving()) {
-    code_ = code_combo_->currentData().toInt();
+    if (code_combo_->currentIndex() >= 0) code_ = code_combo_->currentData().toInt();
   } else {
-    // A code without an entry (undefined width or clearance) shows the first
-    // entry; the net keeps its code unless the user picks another.
-    const int i = code_combo_->findData(code_);
-    code_combo_->setCurrentIndex(i >= 0 ? i : 0);
+    // A code without an entry (its width or clearance undefined) shows no
+    // entry: the net keeps its code unless the user picks another.
+    code_combo_->setCurrentIndex(code_combo_->findData(code_));
   }
 }
 

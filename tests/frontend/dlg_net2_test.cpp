@@ -517,6 +517,25 @@ TEST_F(NetDialogs2, NetPropertiesRenamesAndRecodesKeepingTheRoutingMark) {
   EXPECT_EQ(dump_design(), before);
 }
 
+// A net whose trace code has no entry (its width undefined) keeps that code
+// through an OK that only renames it.
+TEST_F(NetDialogs2, NetPropertiesKeepsACodeTheListDoesNotHold) {
+  using P = CNetPropertiesDlg;
+  const uint32_t odd = net_new("AA", 5);
+  P dlg;
+  EXPECT_EQ(run_modal(dlg,
+                      [](CDialogBase& d) {
+                        EXPECT_EQ(text_of(d, P::IDC_NET), "A");
+                        choose_text(d, P::IDC_NET, "AA");
+                        EXPECT_EQ(d.Item<QComboBox>(P::IDC_CODE)->currentIndex(), -1);
+                        type_into(d, P::IDC_NEW_NAME, "AB");
+                        click(d, ID_OK);
+                      }),
+            ID_OK);
+  EXPECT_STREQ(net_by_number(odd)->name, "AB");
+  EXPECT_EQ(net_by_number(odd)->flags, 5);
+}
+
 TEST_F(NetDialogs2, NetPropertiesSelectNetShowsThePickedNet) {
   using P = CNetPropertiesDlg;
   ui.click(600, 600);
