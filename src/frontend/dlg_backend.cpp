@@ -6,6 +6,7 @@
 
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_small.h"
+#include "frontend/dlg_text.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_text.h"
 #include "host/colors.h"
@@ -109,4 +110,33 @@ int qt_backend::dlg_via_info(pad_handle* via) {
   CViaInfoDlg dlg(via, frame_);
   const int r = dlg.DoModal();
   return r == CViaInfoDlg::IDC_EDIT_CODE ? int{ID_EDIT_VIA_CODE} : r;
+}
+
+// ---- Text dialogs ------------------------------------------------------------------------------
+
+int qt_backend::dlg_change_text(change_text_fields& fields) {
+  dialog_scope scope(*this);
+  CChangeTextDlg dlg(fields.title, fields.height, fields.width, fields.thickness, fields.angle64,
+                     frame_);
+  if (dlg.DoModal() != ID_OK) return ID_CANCEL;
+  fields.height = dlg.Height();
+  fields.width = dlg.Width();
+  fields.thickness = dlg.Thickness();
+  fields.angle_deg = dlg.Rotation();
+  return ID_OK;
+}
+
+int qt_backend::dlg_create_text(create_text_fields& fields) {
+  dialog_scope scope(*this);
+  CCreateTextDlg dlg(
+      fields.text, fields.title_id == TITLE_CHANGE_TEXT ? "Change text" : "Create text",
+      fields.height, fields.width, fields.thickness, fields.layer, fields.angle64, frame_);
+  if (dlg.DoModal() != ID_OK) return ID_CANCEL;
+  fields.text = dlg.Text();
+  fields.height = dlg.Height();
+  fields.width = dlg.Width();
+  fields.thickness = dlg.Thickness();
+  fields.layer = dlg.Layer();
+  fields.angle_deg = dlg.Rotation();
+  return ID_OK;
 }

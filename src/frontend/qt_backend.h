@@ -153,6 +153,9 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int dlg_polygon_info(trc_poly* polygon) override;
   int dlg_pad_info(pad_handle* pad) override;
   int dlg_via_info(pad_handle* via) override;
+  // The text dialogs (dlg_text.h, dlg_backend.cpp).
+  int dlg_change_text(change_text_fields& fields) override;
+  int dlg_create_text(create_text_fields& fields) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }

@@ -23,6 +23,8 @@ void zb_menu_file_io_install(CMainFrame& frame);
 // stays with the frame), the design factor and View nets.
 void zb_menu_tools_install(CMainFrame& frame);
 
-// Tools/View nets: the "View selective net" dialog with its pick loop on
-// "From screen >>". The button that ended it.
+// Netlist: Load (the netlist import), Lists and Properties (the net dialogs).
+void zb_menu_netlist_install(CMainFrame& frame);
+// Tools/View nets: the "View selective net" dialog in its pick loop; the
+// result of its last showing.
 int zb_view_selective_net_dialog();

@@ -29,9 +29,11 @@
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
+#include "frontend/dlg_net2.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
+#include "frontend/dlg_text.h"
 #include "frontend/dlg_trace.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/scripted_engine_backend.h"
@@ -258,6 +260,46 @@ TEST_F(DialogShots, InformationDialogs) {
   {
     CDesignRuleCheckDlg d;
     shoot(d, "design_rule_check");
+  }
+}
+
+TEST_F(DialogShots, NetDialogs) {
+  net_new("VCC_3V3_LONGER_NAME", 0);
+  net_new("GND", 0);
+  {
+    CRouteNetDlg d;
+    shoot(d, "route_net");
+  }
+  {
+    CNetlistListsDlg d;
+    shoot(d, "netlist_lists");
+  }
+  {
+    CCreateNetDlg d;
+    shoot(d, "create_net");
+  }
+  {
+    CEditNetDlg d;
+    shoot(d, "edit_net");
+  }
+  {
+    CNetPropertiesDlg d;
+    shoot(d, "net_properties");
+  }
+  {
+    CViewSelectiveNetDlg d;
+    shoot(d, "view_selective_net");
+  }
+}
+
+TEST_F(DialogShots, TextDialogs) {
+  {
+    CCreateTextDlg d("REVISION 2B", "Create text", 1000, 800, 12, -3, 90 * 64);
+    shoot(d, "create_text");
+  }
+  {
+    CChangeTextDlg d("U$NAME", 1000, 800, 12, 0);
+    shoot(d, "change_text");
   }
 }
 
