@@ -805,7 +805,7 @@ TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrde
         break;
     }
     const int32_t m = margin(rng);
-    for (const uint32_t net : {1u, 2u, NO_NET}) {
+    for (const uint32_t net : {1u, 2u, uint32_t{NO_NET}}) {
       for (int layer = 0; layer <= 4; ++layer) {
         seen_copper store{net, {}}, copy{net, {}};
         trc_sweep(x1, y1, x2, y2, box, m, layer, TRC_ALL, collect_copper, &store);
