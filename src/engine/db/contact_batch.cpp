@@ -41,15 +41,21 @@ void make_groups(const std::vector<Entry>& entries, std::vector<Group>* groups, 
   }
 }
 
-// The entries of the key's group with a in [a_lo, a_hi] and b in [from,
-// b_hi]: lines of one a from the greatest down, each from the least b up.
-// visit(entry) answers true to stop. Returns false when stopped.
-template <class Entry, class Group, class Visit>
-bool walk_group(const std::vector<Entry>& entries, const std::vector<Group>& groups, uint32_t key,
-                int32_t a_lo, int32_t a_hi, int64_t from, int32_t b_hi, Visit visit) {
+// The group of the key; null when it has none.
+template <class Group>
+const Group* find_group(const std::vector<Group>& groups, uint32_t key) {
   const auto g = std::lower_bound(groups.begin(), groups.end(), key,
                                   [](const Group& x, uint32_t k) { return x.key < k; });
-  if (g == groups.end() || g->key != key) return true;
+  return g == groups.end() || g->key != key ? nullptr : &*g;
+}
+
+// The entries of the group with a in [a_lo, a_hi] and b in [from, b_hi]:
+// lines of one a from the greatest down, each from the least b up.
+// visit(entry) answers true to stop. Returns false when stopped.
+template <class Entry, class Group, class Visit>
+bool walk_group(const std::vector<Entry>& entries, const Group* g, int32_t a_lo, int32_t a_hi,
+                int64_t from, int32_t b_hi, Visit visit) {
+  if (!g) return true;
   const Entry* first = entries.data() + g->first;
   // `end`: the end of the line below the one walked last.
   const Entry* end = std::upper_bound(first, entries.data() + g->end, a_hi,
@@ -131,18 +137,13 @@ int net_pieces::net_view::walk(int layer, int t, int32_t a_lo, int32_t a_hi, int
                                int32_t b_hi, bool bounded, int32_t need, piece_fn fn,
                                void* context) const {
   if (a_lo > a_hi || b_lo > b_hi) return 1;
-  const uint32_t key = group_key(net_, layer, t);
+  const group* g = find_group(all_->groups_, group_key(net_, layer, t));
+  if (!g) return 1;
   // A piece starting before need - span (the group's longest piece) ends
   // before need.
-  int64_t from = b_lo;
-  if (bounded) {
-    const auto g = std::lower_bound(all_->groups_.begin(), all_->groups_.end(), key,
-                                    [](const group& x, uint32_t k) { return x.key < k; });
-    if (g == all_->groups_.end() || g->key != key) return 1;
-    from = std::max<int64_t>(b_lo, int64_t{need} - g->span);
-  }
+  const int64_t from = bounded ? std::max<int64_t>(b_lo, int64_t{need} - g->span) : b_lo;
   if (from > b_hi) return 1;
-  return walk_group(all_->pieces_, all_->groups_, key, a_lo, a_hi, from, b_hi,
+  return walk_group(all_->pieces_, g, a_lo, a_hi, from, b_hi,
                     [&](const piece& p) { return fn(p.a, p.b, p.seg, context) == 1; })
              ? 1
              : 0;
@@ -151,6 +152,6 @@ int net_pieces::net_view::walk(int layer, int t, int32_t a_lo, int32_t a_hi, int
 void net_pieces::net_pads_view::walk(int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_t y_hi,
                                      point_fn fn, void* context) const {
   if (x_lo > x_hi || y_lo > y_hi) return;
-  walk_group(all_->pads_, all_->pad_groups_, net_, x_lo, x_hi, y_lo, y_hi,
+  walk_group(all_->pads_, find_group(all_->pad_groups_, net_), x_lo, x_hi, y_lo, y_hi,
              [&](const pad_point& p) { return fn(p.a, p.b, p.rec, context) == 1; });
 }
