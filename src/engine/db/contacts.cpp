@@ -664,8 +664,7 @@ struct pad_source_of {
 };
 
 contact_rec* pad_contacts_build(const pad_handle* pad, int kinds, int layer,
-                                std::vector<trc_handle>* into,
-                                const net_pieces* pieces = nullptr) {
+                                std::vector<trc_handle>* into, const net_pieces* pieces = nullptr) {
   if (!pad || !pad->pad) return nullptr;
   pad_list_build b{pad, pad->x, pad->y, nullptr, into};
   const pad_rec* rec = pad->pad;

@@ -744,7 +744,6 @@ TEST_P(ContactsIntoTest, ArraysHoldTheListsHandlesAndLeaveTheStoreAsTheListsDo) 
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ContactsIntoTest, ::testing::Values(3u, 17u, 45u));
 
-
 // ---- Batch contacts: the lists through the copy of the trees by net ----------------------
 
 // Compares the store's sweeps with the sweeps of one net's copy on many
@@ -870,12 +869,10 @@ TEST_P(ContactsBatchTest, ListsThroughTheNetCopyEqualTheStoresLists) {
   };
   for (const pad_handle& p : pads)
     for (int layer = 1; layer <= 4; ++layer)
-      both(
-          [&](std::vector<trc_handle>* out, const net_pieces* with) {
-            pad_contacts_into(&p, TRC_ALL, layer, out, with);
-          },
-          "pad at " + std::to_string(p.x) + "," + std::to_string(p.y) + " layer " +
-              std::to_string(layer));
+      both([&](std::vector<trc_handle>* out,
+               const net_pieces* with) { pad_contacts_into(&p, TRC_ALL, layer, out, with); },
+           "pad at " + std::to_string(p.x) + "," + std::to_string(p.y) + " layer " +
+               std::to_string(layer));
   for (const trc_handle& h : copper) {
     const std::string what = "copper kind " + std::to_string(int{h.kind}) + " layer " +
                              std::to_string(h.layer) + " net " + std::to_string(h.rec->net);
