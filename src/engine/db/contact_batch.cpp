@@ -94,14 +94,18 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
     trc_for_each(
         layer, STRAIGHT,
         [](trc_handle* h, void* context) {
-          auto* out = static_cast<std::vector<piece>*>(context);
+          auto* self = static_cast<net_pieces*>(context);
           auto* seg = static_cast<trc_seg*>(h->rec);
+          // A net number beyond the key's 24 bits (never stored by the
+          // loaders) would share a key: such a copy is never used.
+          if (seg->net >= (1u << 24)) self->wide_net_ = true;
           const int kind = h->kind & static_cast<uint8_t>(~TRC_UNSTORED);
-          out->push_back({group_key(seg->net, static_cast<int>(h->layer), tree_index(kind)), h->a,
-                          h->b, seg->high, seg});
+          self->pieces_.push_back(
+              {group_key(seg->net, static_cast<int>(h->layer), tree_index(kind)), h->a, h->b,
+               seg->high, seg});
           return 0;
         },
-        &pieces_);
+        this);
   }
   std::sort(pieces_.begin(), pieces_.end(), [](const piece& x, const piece& y) {
     return std::tie(x.key, x.a, x.b) < std::tie(y.key, y.a, y.b);
@@ -131,7 +135,7 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
   make_groups(pads_, &pad_groups_, [](const pad_point& p) { return p.b; });
 }
 
-bool net_pieces::current() const { return cnode_change_count() == change_count_; }
+bool net_pieces::current() const { return !wide_net_ && cnode_change_count() == change_count_; }
 
 int net_pieces::net_view::walk(int layer, int t, int32_t a_lo, int32_t a_hi, int32_t b_lo,
                                int32_t b_hi, bool bounded, int32_t need, piece_fn fn,

@@ -35,7 +35,8 @@ class net_pieces {
   net_pieces(const net_pieces&) = delete;
   net_pieces& operator=(const net_pieces&) = delete;
 
-  // Whether the store's trees are still those it copied.
+  // Whether the store's trees are still those it copied (and every piece's
+  // net fits the copy's keys).
   bool current() const;
   // The pieces copied.
   size_t size() const { return pieces_.size(); }
@@ -93,4 +94,5 @@ class net_pieces {
   std::vector<pad_point> pads_;
   std::vector<group> pad_groups_;
   uint64_t change_count_;
+  bool wide_net_ = false;  // a piece's net does not fit its key
 };
