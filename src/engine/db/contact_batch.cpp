@@ -30,6 +30,9 @@ constexpr int STRAIGHT = TRC_HOR | TRC_VER | TRC_D45 | TRC_D135;
 // b_end - b of its entries.
 template <class Entry, class Group, class End>
 void make_groups(const std::vector<Entry>& entries, std::vector<Group>* groups, End b_end) {
+  size_t count = entries.empty() ? 0 : 1;
+  for (size_t i = 1; i < entries.size(); ++i) count += entries[i].key != entries[i - 1].key;
+  groups->reserve(count);
   for (size_t i = 0; i < entries.size();) {
     Group g{entries[i].key, static_cast<uint32_t>(i), 0, 0};
     for (; i < entries.size() && entries[i].key == g.key; ++i) {
