@@ -245,6 +245,9 @@ struct flood_state {
 // lists (null outside one).
 const net_pieces* build_pieces = nullptr;
 
+// Whether builds of every net make the copy (conn_batch_contacts_set).
+bool batch_contacts = true;
+
 // Sets build_pieces for the life of a build.
 struct build_pieces_scope {
   explicit build_pieces_scope(const net_pieces* pieces) { build_pieces = pieces; }
@@ -1513,7 +1516,7 @@ int conn_build(uint32_t net) {
   // The straight pieces by net, copied once for the nets' copper lists (a
   // build of one net walks the store's trees).
   std::optional<net_pieces> pieces;
-  if (all) pieces.emplace();
+  if (all && batch_contacts) pieces.emplace();
   const build_pieces_scope pieces_scope(pieces ? &*pieces : nullptr);
   for (uint32_t n = first; n < end; ++n) {
     if (abort_poll()) return build_broken(net);
@@ -1554,7 +1557,14 @@ int conn_recheck(conn_rec* conn, uint32_t net) {
   return conn_test(conn, 1, width, nullptr);
 }
 
+int conn_batch_contacts_set(int on) {
+  const int was = batch_contacts ? 1 : 0;
+  batch_contacts = on != 0;
+  return was;
+}
+
 void conn_reset() {
+  batch_contacts = true;
   conn_pools_exit();
   conn_pins = conn_pins_free = conn_vias = 0;
   conn_total = conn_open = conn_open_sel = 0;
