@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/db/cnode.h"
+#include "engine/db/contact_batch.h"
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
@@ -118,6 +119,9 @@ struct contact_memo {
     }
   };
   list_table lists;
+  // The copy of the straight pieces by net the build made (null: none), for
+  // the copper lists.
+  const net_pieces* pieces = nullptr;
   std::vector<trc_handle> copper;
   std::vector<pad_handle> pads;
   std::vector<const trc_rec*> whole;
@@ -235,6 +239,21 @@ struct flood_state {
   int32_t target_x = 0, target_y = 0;
   int32_t best_score = 0, best_len = 0, best_x = 0, best_y = 0;
   int best_layer = 0;
+};
+
+// The copy of the straight pieces by net made for the build of every net's
+// lists (null outside one).
+const net_pieces* build_pieces = nullptr;
+
+// Whether builds of every net make the copy (conn_batch_contacts_set).
+bool batch_contacts = true;
+
+// Sets build_pieces for the life of a build.
+struct build_pieces_scope {
+  explicit build_pieces_scope(const net_pieces* pieces) { build_pieces = pieces; }
+  ~build_pieces_scope() { build_pieces = nullptr; }
+  build_pieces_scope(const build_pieces_scope&) = delete;
+  build_pieces_scope& operator=(const build_pieces_scope&) = delete;
 };
 
 bool routing_selected() { return route_selected_nets() != 0; }
@@ -563,7 +582,7 @@ contact_memo::list memo_pad_copper(contact_memo& memo, const pad_handle* p, int 
   if (memo_current(memo, m)) return m;
   const uint64_t before = contacts_splits_made();
   const size_t copper_from = memo.copper.size(), pads_from = memo.pads.size();
-  pad_contacts_into(p, TRC_ALL, layer, &memo.copper);
+  pad_contacts_into(p, TRC_ALL, layer, &memo.copper, memo.pieces);
   memo_take(memo, m, copper_from, pads_from, nullptr, before);
   return m;
 }
@@ -581,9 +600,9 @@ contact_memo::list memo_copper_number(contact_memo& memo, uint32_t n, bool pads)
   contact_memo::list m;
   const size_t copper_from = memo.copper.size(), pads_from = memo.pads.size();
   if (pads)
-    trc_pad_contacts_into(&t, &memo.pads);
+    trc_pad_contacts_into(&t, &memo.pads, memo.pieces);
   else
-    trc_contacts_into(&t, &memo.copper);
+    trc_contacts_into(&t, &memo.copper, memo.pieces);
   memo_take(memo, m, copper_from, pads_from, &t, before);
   (pads ? memo.copper_pads[n] : memo.copper_copper[n]) = m;
   return m;
@@ -1439,7 +1458,10 @@ conn_rec* conn_net_make(conn_rec* list, int32_t width) {
   // lists they asked for (outside a build the contact lists merge their
   // polygons back as they are freed, so nothing is kept).
   contact_memo memo;
-  if (conn_building()) w.memo = &memo;
+  if (conn_building()) {
+    w.memo = &memo;
+    memo.pieces = build_pieces;
+  }
   kept_index kept(&w.kept);
   // The flood finds the kept connections through the index while this net
   // is built.
@@ -1491,6 +1513,11 @@ int conn_build(uint32_t net) {
 
   const bool all = net == CONN_ALL_NETS || net == CONN_ROUTE_SCOPE;
   const uint32_t first = all ? 0 : net, end = all ? net_count : net + 1;
+  // The straight pieces by net, copied once for the nets' copper lists (a
+  // build of one net walks the store's trees).
+  std::optional<net_pieces> pieces;
+  if (all && batch_contacts) pieces.emplace();
+  const build_pieces_scope pieces_scope(pieces ? &*pieces : nullptr);
   for (uint32_t n = first; n < end; ++n) {
     if (abort_poll()) return build_broken(net);
     net_rec* r = net_by_number(n);
@@ -1530,7 +1557,14 @@ int conn_recheck(conn_rec* conn, uint32_t net) {
   return conn_test(conn, 1, width, nullptr);
 }
 
+int conn_batch_contacts_set(int on) {
+  const int was = batch_contacts ? 1 : 0;
+  batch_contacts = on != 0;
+  return was;
+}
+
 void conn_reset() {
+  batch_contacts = true;
   conn_pools_exit();
   conn_pins = conn_pins_free = conn_vias = 0;
   conn_total = conn_open = conn_open_sel = 0;

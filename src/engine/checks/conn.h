@@ -104,6 +104,12 @@ int conn_add_nearest_pad(conn_rec* list);
 // Whether a pad lies in the autorouter's current scope.
 int conn_pad_in_scope(const pad_handle* pad);
 
+// Whether a build of every net's lists has its contact lists walk a copy of
+// the trees sorted by net (engine/db/contact_batch.h; on at start). Off,
+// every list walks the store's trees: the same lists, more slowly (for the
+// tests and benchmarks that compare the two). Returns the previous setting.
+int conn_batch_contacts_set(int on);
+
 // Back to the state at program start (tests call it between cases).
-// Pools destroyed, counters zero.
+// Pools destroyed, counters zero, the copy by net on.
 void conn_reset();

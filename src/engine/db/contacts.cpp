@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine/db/conn_store.h"
+#include "engine/db/contact_batch.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"
@@ -643,8 +644,27 @@ bool fill_box_within(const trc_handle* h, int32_t* x1, int32_t* y1, int32_t* x2,
 
 namespace {
 
+// The piece source of a net's copper lists: its pieces in the builder's copy
+// while that is current, else the store's trees (null).
+struct source_of {
+  source_of(const net_pieces* pieces, uint32_t net)
+      : view(pieces, net), on(pieces && pieces->current()) {}
+  net_pieces::net_view view;
+  bool on;
+  const trc_piece_source* get() const { return on ? &view : nullptr; }
+};
+
+// The same for the pads of a copper object's pad list.
+struct pad_source_of {
+  pad_source_of(const net_pieces* pieces, uint32_t net)
+      : view(pieces, net), on(pieces && pieces->current()) {}
+  net_pieces::net_pads_view view;
+  bool on;
+  const pad_point_source* get() const { return on ? &view : nullptr; }
+};
+
 contact_rec* pad_contacts_build(const pad_handle* pad, int kinds, int layer,
-                                std::vector<trc_handle>* into) {
+                                std::vector<trc_handle>* into, const net_pieces* pieces = nullptr) {
   if (!pad || !pad->pad) return nullptr;
   pad_list_build b{pad, pad->x, pad->y, nullptr, into};
   const pad_rec* rec = pad->pad;
@@ -661,14 +681,17 @@ contact_rec* pad_contacts_build(const pad_handle* pad, int kinds, int layer,
   pad_extent(pad, &x1, &y1, &x2, &y2, &corner, nullptr);
   const int64_t cy = (int64_t{y1} + y2) / 2;
   const int64_t margin = (int64_t{y2} - y1 + 1) / 2 + corner + half(max_width()) + 1;
-  trc_sweep(x1, static_cast<int32_t>(cy), x2, static_cast<int32_t>(cy), 0,
-            static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer, kinds,
-            pad_list_visit, &b);
+  const source_of source(pieces, rec->net);
+  trc_sweep_in(source.get(), x1, static_cast<int32_t>(cy), x2, static_cast<int32_t>(cy), 0,
+               static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
+               kinds, pad_list_visit, &b);
   return b.list;
 }
 
-contact_rec* trc_contacts_build(const trc_handle* object, std::vector<trc_handle>* into) {
+contact_rec* trc_contacts_build(const trc_handle* object, std::vector<trc_handle>* into,
+                                const net_pieces* pieces = nullptr) {
   if (!object || !object->rec) return nullptr;
+  const source_of source(pieces, object->rec->net);
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
   const int32_t margin = half(trc_obj_width(object)) + half(max_width());
@@ -679,15 +702,17 @@ contact_rec* trc_contacts_build(const trc_handle* object, std::vector<trc_handle
     // Everything but polygons by the fill's box, then the polygons (found
     // by their outlines' boxes) by the outline's box: the order of one
     // sweep, which reports polygons last.
-    trc_sweep(fx1, fy1, fx2, fy2, box, margin, layer, TRC_ALL & ~TRC_POLY, copper_list_visit, &b);
+    trc_sweep_in(source.get(), fx1, fy1, fx2, fy2, box, margin, layer, TRC_ALL & ~TRC_POLY,
+                 copper_list_visit, &b);
     trc_sweep(x1, y1, x2, y2, box, margin, layer, TRC_POLY, copper_list_visit, &b);
     return b.list;
   }
-  trc_sweep(x1, y1, x2, y2, box, margin, layer, TRC_ALL, copper_list_visit, &b);
+  trc_sweep_in(source.get(), x1, y1, x2, y2, box, margin, layer, TRC_ALL, copper_list_visit, &b);
   return b.list;
 }
 
-contact_rec* trc_pad_contacts_build(const trc_handle* object, std::vector<pad_handle>* into) {
+contact_rec* trc_pad_contacts_build(const trc_handle* object, std::vector<pad_handle>* into,
+                                    const net_pieces* pieces = nullptr) {
   if (!object || !object->rec) return nullptr;
   int32_t x1, y1, x2, y2;
   const int box = sweep_shape(object, &x1, &y1, &x2, &y2);
@@ -703,9 +728,10 @@ contact_rec* trc_pad_contacts_build(const trc_handle* object, std::vector<pad_ha
   pad_of_trc_build b{object, kind == TRC_D45 || kind == TRC_D135, nullptr, into};
   // A polygon's pads lie near its fill.
   fill_box_within(object, &x1, &y1, &x2, &y2);
-  pad_sweep(x1, y1, x2, y2, box,
-            static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
-            pad_of_trc_visit, &b);
+  const pad_source_of source(pieces, object->rec->net);
+  pad_sweep_in(source.get(), x1, y1, x2, y2, box,
+               static_cast<int32_t>(std::min<int64_t>(margin, 4 * int64_t{WORLD_LIMIT})), layer,
+               pad_of_trc_visit, &b);
   return b.list;
 }
 
@@ -721,21 +747,24 @@ contact_rec* trc_pad_contacts(const trc_handle* object) {
   return trc_pad_contacts_build(object, nullptr);
 }
 
-void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out) {
+void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out,
+                       const net_pieces* pieces) {
   const size_t from = out->size();
-  pad_contacts_build(pad, kinds, layer, out);
+  pad_contacts_build(pad, kinds, layer, out, pieces);
   handles_finish(out, from);
 }
 
-void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out) {
+void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out,
+                       const net_pieces* pieces) {
   const size_t from = out->size();
-  trc_contacts_build(object, out);
+  trc_contacts_build(object, out, pieces);
   handles_finish(out, from);
 }
 
-void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out) {
+void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out,
+                           const net_pieces* pieces) {
   const size_t from = out->size();
-  trc_pad_contacts_build(object, out);
+  trc_pad_contacts_build(object, out, pieces);
   std::reverse(out->begin() + static_cast<std::ptrdiff_t>(from), out->end());
 }
 

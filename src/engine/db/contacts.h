@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <vector>
 
+class net_pieces;
 struct pad_handle;
 struct trc_handle;
 
@@ -84,9 +85,18 @@ void pad_contact_centre(const contact_rec* entry, int kind, int32_t* x, int32_t*
 // as if the list were made, its handles copied and the list freed: the same
 // polygons are split at the same points, and let go of as the list's free
 // would. For callers that keep only the handles (the connection builder).
-void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out);
-void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out);
-void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out);
+//
+// With `pieces`, the straight pieces and the pads are taken from the copy of
+// the trees the connection builder made (engine/db/contact_batch.h), those of
+// the pad's or the object's own net only: the same handles in the same order,
+// the same splits. A copy that is out of date is not used (the store's trees
+// are walked).
+void pad_contacts_into(const pad_handle* pad, int kinds, int layer, std::vector<trc_handle>* out,
+                       const net_pieces* pieces = nullptr);
+void trc_contacts_into(const trc_handle* object, std::vector<trc_handle>* out,
+                       const net_pieces* pieces = nullptr);
+void trc_pad_contacts_into(const trc_handle* object, std::vector<pad_handle>* out,
+                           const net_pieces* pieces = nullptr);
 
 // Adds a copper contact at the front of the list (a copy of the handle); a
 // copper polygon that is not split yet is split at the point.

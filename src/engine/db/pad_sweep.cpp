@@ -89,6 +89,13 @@ void range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo
   cnode_defer_flush();
 }
 
+// A pad of a source's walk: the same test and report as the tree walk's.
+int source_visit(int32_t x, int32_t y, pad_rec* rec, void* context) {
+  const auto& cur = *static_cast<const sweep_state*>(context);
+  if (!wanted(cur, rec, x, y)) return 0;
+  return dispatch(cur, rec, x, y) == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 int pad_on_layer(const pad_rec* pad, int layer, int through) {
@@ -106,6 +113,11 @@ int pad_on_layer(const pad_rec* pad, int layer, int through) {
 
 void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
                pad_sweep_fn fn, void* context) {
+  pad_sweep_in(nullptr, x1, y1, x2, y2, box, margin, layer, fn, context);
+}
+
+void pad_sweep_in(const pad_point_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  int box, int32_t margin, int layer, pad_sweep_fn fn, void* context) {
   if (!fn || !pad_tree) return;
   sweep_state cur;
   cur.layer = layer;
@@ -126,7 +138,11 @@ void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t 
     cur.s_lo = clamp_to(std::min(s1, s2) - 2 * m, 2 * WORLD_LIMIT);
     cur.s_hi = clamp_to(std::max(s1, s2) + 2 * m, 2 * WORLD_LIMIT);
   }
-  if (xlo <= xhi && ylo <= yhi) range_walk(cur, xlo, xhi, ylo, yhi);
+  if (xlo > xhi || ylo > yhi) return;
+  if (source)
+    source->walk(xlo, xhi, ylo, yhi, source_visit, &cur);
+  else
+    range_walk(cur, xlo, xhi, ylo, yhi);
 }
 
 // ---- Directional sweeps --------------------------------------------------------------

@@ -36,6 +36,23 @@ using pad_sweep_fn = int (*)(pad_handle* handle, void* context);
 void pad_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
                pad_sweep_fn fn, void* context);
 
+// The pads of a sweep from another source than the pad tree: a subset of its
+// pads (such as the pads of one net) that does not change while the sweep
+// runs. The window, the tests and the order stay those of pad_sweep, so that
+// the sweep reports what pad_sweep reports of that subset, in the same order.
+struct pad_point_source {
+  using point_fn = int (*)(int32_t x, int32_t y, pad_rec* rec, void* context);
+  virtual ~pad_point_source() = default;
+  // fn(x, y, record, context) for the pads with x in [x_lo, x_hi] and y in
+  // [y_lo, y_hi]: columns from the greatest x down, each from the least y up.
+  // Stops when fn answers 1.
+  virtual void walk(int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_t y_hi, point_fn fn,
+                    void* context) const = 0;
+};
+// pad_sweep with the pads taken from the source (null: the pad tree).
+void pad_sweep_in(const pad_point_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                  int box, int32_t margin, int layer, pad_sweep_fn fn, void* context);
+
 // ---- Directional sweeps --------------------------------------------------------------
 //
 // Pads and vias on one side of a start point, nearest first, for the searches

@@ -113,6 +113,7 @@ struct query {
   gbox* wbox;  // W
   gbox* rbox;  // R, in (d, s)
   bool stopped;
+  const trc_piece_source* source;  // null: the store's trees
 };
 
 bool meet(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) { return lo1 <= hi2 && lo2 <= hi1; }
@@ -162,15 +163,18 @@ bool accept(const query* q, int32_t a, int32_t lo, int32_t hi) {
   }
 }
 
-int tree_visit(CNODE* outer, CNODE* inner, void* context) {
+int piece_visit(int32_t a, int32_t b, trc_seg* s, void* context) {
   auto* q = static_cast<query*>(context);
-  auto* s = static_cast<trc_seg*>(inner->data);
-  if (!accept(q, outer->key, inner->key, s->high)) return 0;
-  if (dispatch(q->fn, q->context, q->kind, q->layer, outer->key, inner->key, s) == 1) {
+  if (!accept(q, a, b, s->high)) return 0;
+  if (dispatch(q->fn, q->context, q->kind, q->layer, a, b, s) == 1) {
     q->stopped = true;
     return 1;
   }
   return 0;  // every other answer: the walk finds its place again by key
+}
+
+int tree_visit(CNODE* outer, CNODE* inner, void* context) {
+  return piece_visit(outer->key, inner->key, static_cast<trc_seg*>(inner->data), context);
 }
 
 void tree_phase(query* q, int t) {
@@ -220,6 +224,10 @@ void tree_phase(query* q, int t) {
     default:
       need = corridor ? q->rd1 : q->wx1 - q->wy2;
       break;
+  }
+  if (q->source) {
+    q->source->walk(q->layer, t, a_lo, a_hi, b_lo, b_hi, bounded, need, piece_visit, q);
+    return;
   }
   const line_span_of span{q->layer, t};
   range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi, bounded ? &span : nullptr, need,
@@ -301,9 +309,15 @@ bool layer_range(int layer, int* first, int* last) {
 
 int trc_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
               int kinds, trc_walk_fn fn, void* context) {
+  return trc_sweep_in(nullptr, x1, y1, x2, y2, box, margin, layer, kinds, fn, context);
+}
+
+int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                 int box, int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context) {
   int first, last;
   if (!fn || !trc_seg_pool || !(kinds & TRC_ALL) || !layer_range(layer, &first, &last)) return 1;
   query q{};
+  q.source = source;
   q.fn = fn;
   q.context = context;
   const int64_t m = margin;

@@ -83,6 +83,28 @@ int tree2d_range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_
 int trc_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t margin, int layer,
               int kinds, trc_walk_fn fn, void* context);
 
+// The straight pieces of a sweep from another source than the store's trees:
+// a subset of them (such as the pieces of one net) that does not change
+// while the sweep runs. The sweep's windows, tests and order stay those of
+// trc_sweep, so that it reports what trc_sweep reports of that subset, in the
+// same order.
+struct trc_piece_source {
+  using piece_fn = int (*)(int32_t a, int32_t b, trc_seg* seg, void* context);
+  virtual ~trc_piece_source() = default;
+  // fn(line key, low end, record, context) for the pieces of tree t (0 HOR,
+  // 1 VER, 2 D45, 3 D135) of the layer with line key in [a_lo, a_hi] and low
+  // end in [b_lo, b_hi]: lines from the greatest key down, along each line
+  // from the least low end up. With bounded set, pieces whose high end lies
+  // below `need` may be left out (the sweep rejects them). Stops when fn
+  // answers 1 and returns 0 then; else 1.
+  virtual int walk(int layer, int t, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
+                   bool bounded, int32_t need, piece_fn fn, void* context) const = 0;
+};
+// trc_sweep with the straight pieces taken from the source (null: the
+// store's trees); vectors, arcs and polygons come from the store's lists.
+int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                 int box, int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context);
+
 // fn(handle, context) for every object of the kinds on the layer (0: every
 // layer 1..num_layers): the trees HOR, VER, D45, D135 (constant coordinate
 // ascending, along each line alternately ascending and descending), then

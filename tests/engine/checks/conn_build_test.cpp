@@ -369,5 +369,55 @@ TEST_P(ConnRandom, ListsSpanEveryNetWithoutRedundantConnections) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ConnRandom, ::testing::Range(1u, 56u));
 
+class ConnBatchRandom : public ::testing::TestWithParam<uint32_t> {
+ protected:
+  scripted_backend host;
+  ~ConnBatchRandom() override { conn_batch_contacts_set(1); }
+};
+
+// A build of every net with its contact lists through the copy of the trees
+// by net and one through the store's trees give the same lists (ends,
+// lengths, scores, layers), the same counters and the same store after (the
+// polygons split during the build merged back); seeds above 40 add pours of
+// many points over the board.
+TEST_P(ConnBatchRandom, CopyByNetGivesTheStoresLists) {
+  board_builder b = check_tech();
+  random_conn_board(GetParam(), 30, 20);
+  if (GetParam() > 40) {
+    std::vector<uint32_t> nets;
+    for (uint32_t n = 0; n < net_count; ++n)
+      if (net_by_number(n)) nets.push_back(n);
+    random_pours(GetParam(), 2, nets, -1100, -1100, 1100, 1100);
+  }
+  struct result {
+    std::vector<std::vector<conn_view>> lists;
+    uint32_t total, open;
+    std::string copper;
+  };
+  auto build = [&](int batch) {
+    conn_batch_contacts_set(batch);
+    conn_dirty = 1;
+    EXPECT_EQ(conn_build(CONN_ALL_NETS), 1);
+    result r{{}, conn_total, conn_open, dump_copper()};
+    for (uint32_t n = 0; n < net_count; ++n) r.lists.push_back(list_of(n));
+    EXPECT_FALSE(any_mark_left());
+    return r;
+  };
+  const result store = build(0);
+  const result copy = build(1);
+  ASSERT_EQ(copy.lists.size(), store.lists.size());
+  size_t connections = 0;
+  for (size_t n = 0; n < store.lists.size(); ++n) {
+    EXPECT_EQ(copy.lists[n], store.lists[n]) << "net " << n;
+    connections += store.lists[n].size();
+  }
+  EXPECT_EQ(copy.total, store.total);
+  EXPECT_EQ(copy.open, store.open);
+  EXPECT_EQ(copy.copper, store.copper);
+  EXPECT_GT(connections, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ConnBatchRandom, ::testing::Range(1u, 56u, 3u));
+
 }  // namespace
 }  // namespace zt

@@ -19,10 +19,12 @@
 #include <vector>
 
 #include "engine/checks/conn.h"
+#include "engine/db/contact_batch.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
@@ -741,6 +743,190 @@ TEST_P(ContactsIntoTest, ArraysHoldTheListsHandlesAndLeaveTheStoreAsTheListsDo) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ContactsIntoTest, ::testing::Values(3u, 17u, 45u));
+
+// ---- Batch contacts: the lists through the copy of the trees by net ----------------------
+
+// Compares the store's sweeps with the sweeps of one net's copy on many
+// windows of every mode (box, point, horizontal, vertical, 45-degree and
+// any-angle segments): the same objects of that net in the same order.
+class ContactsBatchSweepTest : public ::testing::TestWithParam<uint32_t> {};
+
+struct seen_copper {
+  uint32_t net;
+  std::vector<trc_handle> v;
+};
+
+int collect_copper(trc_handle* h, void* context) {
+  auto* s = static_cast<seen_copper*>(context);
+  if (h->rec->net == s->net) s->v.push_back(*h);
+  return 0;
+}
+
+struct seen_pads {
+  uint32_t net;
+  std::vector<pad_handle> v;
+};
+
+int collect_pad(pad_handle* h, void* context) {
+  auto* s = static_cast<seen_pads*>(context);
+  if (h->pad->net == s->net) s->v.push_back(*h);
+  return 0;
+}
+
+TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrder) {
+  auto b = tech_board(4);
+  random_board(GetParam());
+  const net_pieces pieces;
+  ASSERT_GT(pieces.size(), 0u);
+  std::mt19937 rng(GetParam());
+  std::uniform_int_distribution<int32_t> pos(-500, 500), len(0, 400), margin(0, 120);
+  int reported = 0;
+  for (int i = 0; i < 300; ++i) {
+    const int32_t x1 = pos(rng), y1 = pos(rng), l = len(rng);
+    int32_t x2 = x1, y2 = y1, box = 0;
+    switch (i % 6) {
+      case 0:  // a box
+        x2 = x1 + l, y2 = y1 + len(rng), box = 1;
+        break;
+      case 1:  // a point
+        break;
+      case 2:
+        x2 = x1 + l;
+        break;
+      case 3:
+        y2 = y1 + l;
+        break;
+      case 4:  // 45 degrees, either way
+        x2 = x1 + l, y2 = (i & 8) ? y1 + l : y1 - l;
+        break;
+      default:  // any angle
+        x2 = x1 + l, y2 = y1 + len(rng) / 3 + 1;
+        break;
+    }
+    const int32_t m = margin(rng);
+    for (const uint32_t net : {1u, 2u, uint32_t{NO_NET}}) {
+      for (int layer = 0; layer <= 4; ++layer) {
+        seen_copper store{net, {}}, copy{net, {}};
+        trc_sweep(x1, y1, x2, y2, box, m, layer, TRC_ALL, collect_copper, &store);
+        const net_pieces::net_view view = pieces.of_net(net);
+        trc_sweep_in(&view, x1, y1, x2, y2, box, m, layer, TRC_ALL, collect_copper, &copy);
+        ASSERT_EQ(copy.v.size(), store.v.size()) << "window " << i << " net " << net;
+        for (size_t k = 0; k < store.v.size(); ++k)
+          EXPECT_TRUE(same_handle(copy.v[k], store.v[k])) << "window " << i << ", entry " << k;
+        reported += static_cast<int>(store.v.size());
+
+        seen_pads pstore{net, {}}, pcopy{net, {}};
+        pad_sweep(x1, y1, x2, y2, box, m, layer, collect_pad, &pstore);
+        const net_pieces::net_pads_view pview = pieces.pads_of_net(net);
+        pad_sweep_in(&pview, x1, y1, x2, y2, box, m, layer, collect_pad, &pcopy);
+        ASSERT_EQ(pcopy.v.size(), pstore.v.size()) << "window " << i << " net " << net;
+        for (size_t k = 0; k < pstore.v.size(); ++k) {
+          EXPECT_EQ(pcopy.v[k].pad, pstore.v[k].pad) << "window " << i << ", pad " << k;
+          EXPECT_EQ(pcopy.v[k].x, pstore.v[k].x);
+          EXPECT_EQ(pcopy.v[k].y, pstore.v[k].y);
+        }
+        reported += static_cast<int>(pstore.v.size());
+      }
+    }
+  }
+  EXPECT_TRUE(pieces.current());
+  EXPECT_GT(reported, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsBatchSweepTest, ::testing::Values(2u, 11u, 29u, 47u));
+
+class ContactsBatchTest : public ::testing::TestWithParam<uint32_t> {};
+
+// Every contact list of random boards with pours (islands, many-point fill
+// contours), arcs, vectors, vias and pads on four layers, made through the
+// store's trees and through the copy by net: the same handles in the same
+// order, the same polygons split, the store left the same.
+TEST_P(ContactsBatchTest, ListsThroughTheNetCopyEqualTheStoresLists) {
+  const uint32_t seed = GetParam();
+  auto b = tech_board(4);
+  random_board(seed);
+  random_pours(seed + 40, 4, {1, 2, NO_NET}, -450, -450, 950, 950);
+  const std::vector<trc_handle> copper = all_copper();
+  const std::vector<pad_handle> pads = all_pads();
+  const net_pieces pieces;
+  int entries = 0;
+  uint64_t splits = 0;
+  auto both = [&](auto make, const std::string& what) {
+    std::vector<trc_handle> store, copy;
+    uint64_t before = contacts_splits_made();
+    make(&store, nullptr);
+    const uint64_t store_splits = contacts_splits_made() - before;
+    const std::string after_store = dump_copper();
+    before = contacts_splits_made();
+    make(&copy, &pieces);
+    EXPECT_EQ(contacts_splits_made() - before, store_splits) << what;
+    EXPECT_EQ(dump_copper(), after_store) << what;
+    ASSERT_EQ(copy.size(), store.size()) << what;
+    for (size_t i = 0; i < store.size(); ++i)
+      EXPECT_TRUE(same_handle(copy[i], store[i])) << what << ", entry " << i;
+    entries += static_cast<int>(store.size());
+    splits += store_splits;
+  };
+  for (const pad_handle& p : pads)
+    for (int layer = 1; layer <= 4; ++layer)
+      both([&](std::vector<trc_handle>* out,
+               const net_pieces* with) { pad_contacts_into(&p, TRC_ALL, layer, out, with); },
+           "pad at " + std::to_string(p.x) + "," + std::to_string(p.y) + " layer " +
+               std::to_string(layer));
+  for (const trc_handle& h : copper) {
+    const std::string what = "copper kind " + std::to_string(int{h.kind}) + " layer " +
+                             std::to_string(h.layer) + " net " + std::to_string(h.rec->net);
+    both([&](std::vector<trc_handle>* out,
+             const net_pieces* with) { trc_contacts_into(&h, out, with); },
+         what);
+    std::vector<pad_handle> store, copy;
+    trc_pad_contacts_into(&h, &store);
+    trc_pad_contacts_into(&h, &copy, &pieces);
+    ASSERT_EQ(copy.size(), store.size()) << what;
+    for (size_t i = 0; i < store.size(); ++i) {
+      EXPECT_EQ(copy[i].pad, store[i].pad) << what << ", pad " << i;
+      EXPECT_EQ(copy[i].x, store[i].x);
+      EXPECT_EQ(copy[i].y, store[i].y);
+      EXPECT_EQ(copy[i].flags, 0);
+    }
+    entries += static_cast<int>(store.size());
+  }
+  // The copy stood for the trees all along (the lists split and merged
+  // polygons, which live in the lists, not in the trees).
+  EXPECT_TRUE(pieces.current());
+  EXPECT_STREQ(trc_store_check(), "");
+  EXPECT_GT(entries, 100);
+  EXPECT_GT(splits, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsBatchTest, ::testing::Values(3u, 8u, 17u, 45u, 52u));
+
+// A copy made before a piece or a pad was stored is out of date: the lists
+// walk the store's trees and find the new objects.
+TEST(ContactsBatchExtraTest, OutOfDateCopyIsNotUsed) {
+  auto b = tech_board(2);
+  b.net(1).code(0).seg(0, 0, 200, 0);
+  const trc_handle hor = b.last();
+  const net_pieces pieces;
+  EXPECT_TRUE(pieces.current());
+  b.seg(100, 0, 100, 150);  // a T-junction stored after the copy
+  const trc_handle ver = b.last();
+  EXPECT_FALSE(pieces.current());
+  std::vector<trc_handle> out;
+  trc_contacts_into(&hor, &out, &pieces);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].rec, ver.rec);
+
+  const net_pieces pads_before;
+  pad_handle* via = stored_via(200, 0, 1);
+  ASSERT_NE(via, nullptr);
+  EXPECT_FALSE(pads_before.current());
+  std::vector<pad_handle> pads;
+  trc_pad_contacts_into(&hor, &pads, &pads_before);
+  ASSERT_EQ(pads.size(), 1u);
+  EXPECT_EQ(pads[0].pad, via->pad);
+  pad_handle_free(via);
+}
 
 }  // namespace
 }  // namespace zt

@@ -1,0 +1,164 @@
+#include "engine/db/contact_batch.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <tuple>
+
+#include "engine/db/cnode.h"
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
+
+namespace {
+
+int tree_index(int kind) {
+  switch (kind) {
+    case TRC_HOR:
+      return 0;
+    case TRC_VER:
+      return 1;
+    case TRC_D45:
+      return 2;
+    default:
+      return 3;
+  }
+}
+
+constexpr int STRAIGHT = TRC_HOR | TRC_VER | TRC_D45 | TRC_D135;
+
+// The groups of a sorted array: each run of one key, with the longest
+// b_end - b of its entries.
+template <class Entry, class Group, class End>
+void make_groups(const std::vector<Entry>& entries, std::vector<Group>* groups, End b_end) {
+  size_t count = entries.empty() ? 0 : 1;
+  for (size_t i = 1; i < entries.size(); ++i) count += entries[i].key != entries[i - 1].key;
+  groups->reserve(count);
+  for (size_t i = 0; i < entries.size();) {
+    Group g{entries[i].key, static_cast<uint32_t>(i), 0, 0};
+    for (; i < entries.size() && entries[i].key == g.key; ++i) {
+      const int64_t length = int64_t{b_end(entries[i])} - entries[i].b;
+      g.span = static_cast<int32_t>(std::clamp<int64_t>(length, g.span, INT32_MAX));
+    }
+    g.end = static_cast<uint32_t>(i);
+    groups->push_back(g);
+  }
+}
+
+// The group of the key; null when it has none.
+template <class Group>
+const Group* find_group(const std::vector<Group>& groups, uint32_t key) {
+  const auto g = std::lower_bound(groups.begin(), groups.end(), key,
+                                  [](const Group& x, uint32_t k) { return x.key < k; });
+  return g == groups.end() || g->key != key ? nullptr : &*g;
+}
+
+// The entries of the group with a in [a_lo, a_hi] and b in [from, b_hi]:
+// lines of one a from the greatest down, each from the least b up.
+// visit(entry) answers true to stop. Returns false when stopped.
+template <class Entry, class Group, class Visit>
+bool walk_group(const std::vector<Entry>& entries, const Group* g, int32_t a_lo, int32_t a_hi,
+                int64_t from, int32_t b_hi, Visit visit) {
+  if (!g) return true;
+  const Entry* first = entries.data() + g->first;
+  // `end`: the end of the line below the one walked last.
+  const Entry* end = std::upper_bound(first, entries.data() + g->end, a_hi,
+                                      [](int32_t a, const Entry& x) { return a < x.a; });
+  while (end != first) {
+    const int32_t a = end[-1].a;
+    if (a < a_lo) break;
+    const Entry* line =
+        std::lower_bound(first, end, a, [](const Entry& x, int32_t k) { return x.a < k; });
+    const Entry* p =
+        std::lower_bound(line, end, from, [](const Entry& x, int64_t b) { return x.b < b; });
+    for (; p != end && p->b <= b_hi; ++p)
+      if (visit(*p)) return false;
+    end = line;
+  }
+  return true;
+}
+
+}  // namespace
+
+net_pieces::net_pieces() : change_count_(cnode_change_count()) {
+  // Counted first, so that the array is allocated once: growing it would
+  // copy megabytes into fresh pages.
+  size_t count = 0;
+  for (int layer = 1; layer < TRC_LAYERS; ++layer) {
+    trc_for_each(
+        layer, STRAIGHT,
+        [](trc_handle*, void* context) {
+          ++*static_cast<size_t*>(context);
+          return 0;
+        },
+        &count);
+  }
+  pieces_.reserve(count);
+  for (int layer = 1; layer < TRC_LAYERS; ++layer) {
+    trc_for_each(
+        layer, STRAIGHT,
+        [](trc_handle* h, void* context) {
+          auto* self = static_cast<net_pieces*>(context);
+          auto* seg = static_cast<trc_seg*>(h->rec);
+          // A net number beyond the key's 24 bits (never stored by the
+          // loaders) would share a key: such a copy is never used.
+          if (seg->net >= (1u << 24)) self->wide_net_ = true;
+          const int kind = h->kind & static_cast<uint8_t>(~TRC_UNSTORED);
+          self->pieces_.push_back(
+              {group_key(seg->net, static_cast<int>(h->layer), tree_index(kind)), h->a, h->b,
+               seg->high, seg});
+          return 0;
+        },
+        this);
+  }
+  std::sort(pieces_.begin(), pieces_.end(), [](const piece& x, const piece& y) {
+    return std::tie(x.key, x.a, x.b) < std::tie(y.key, y.a, y.b);
+  });
+  make_groups(pieces_, &groups_, [](const piece& p) { return p.high; });
+
+  size_t pad_count = 0;
+  if (pad_pool) {
+    pad_for_each(
+        [](pad_handle*, void* context) {
+          ++*static_cast<size_t*>(context);
+          return 0;
+        },
+        &pad_count);
+    pads_.reserve(pad_count);
+    pad_for_each(
+        [](pad_handle* h, void* context) {
+          static_cast<std::vector<pad_point>*>(context)->push_back(
+              {h->pad->net, h->x, h->y, h->pad});
+          return 0;
+        },
+        &pads_);
+  }
+  std::sort(pads_.begin(), pads_.end(), [](const pad_point& x, const pad_point& y) {
+    return std::tie(x.key, x.a, x.b) < std::tie(y.key, y.a, y.b);
+  });
+  make_groups(pads_, &pad_groups_, [](const pad_point& p) { return p.b; });
+}
+
+bool net_pieces::current() const { return !wide_net_ && cnode_change_count() == change_count_; }
+
+int net_pieces::net_view::walk(int layer, int t, int32_t a_lo, int32_t a_hi, int32_t b_lo,
+                               int32_t b_hi, bool bounded, int32_t need, piece_fn fn,
+                               void* context) const {
+  if (a_lo > a_hi || b_lo > b_hi) return 1;
+  const group* g = find_group(all_->groups_, group_key(net_, layer, t));
+  if (!g) return 1;
+  // A piece starting before need - span (the group's longest piece) ends
+  // before need.
+  const int64_t from = bounded ? std::max<int64_t>(b_lo, int64_t{need} - g->span) : b_lo;
+  if (from > b_hi) return 1;
+  return walk_group(all_->pieces_, g, a_lo, a_hi, from, b_hi,
+                    [&](const piece& p) { return fn(p.a, p.b, p.seg, context) == 1; })
+             ? 1
+             : 0;
+}
+
+void net_pieces::net_pads_view::walk(int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_t y_hi,
+                                     point_fn fn, void* context) const {
+  if (x_lo > x_hi || y_lo > y_hi) return;
+  walk_group(all_->pads_, find_group(all_->pad_groups_, net_), x_lo, x_hi, y_lo, y_hi,
+             [&](const pad_point& p) { return fn(p.a, p.b, p.rec, context) == 1; });
+}
