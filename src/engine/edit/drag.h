@@ -98,7 +98,9 @@ int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below
 
 // Whether the free extent of the job is usable: it holds the corridor with a
 // grid step to spare at one end and is at least a grid step long (or is the
-// whole moved segment). 1 or 0. On the way, an end of the extent that was
+// whole moved segment). 1 or 0. An extent that does not hold the corridor
+// (snapping moved an end past the grab point) is usable as it is when it is
+// at least a grid step long, else not. On the way, an end of the extent that was
 // narrowed short of S's own end, where S joins a diagonal of its net, gets
 // the moved end back (an end not yet given a leg or a slide, and only where
 // the moved line out to it is clear): for a diagonal S at once, for a

@@ -15,6 +15,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
@@ -83,6 +84,53 @@ class Drag : public TraceBulk {
     return r;
   }
 };
+
+// The free-extent test on a horizontal segment (0,0)-(600,0) dragged to
+// y = 60 whose end 1 joins a 45-degree piece of its net; that piece's line
+// meets the moved line at x = 60, so a narrowed end 1 can be given back.
+TEST_F(Drag, TheFreeExtentTest) {
+  struct row {
+    const char* what;
+    int32_t lo, hi;    // the corridor along S
+    int32_t flo, fhi;  // the free extent along S
+    int want;
+    int32_t want_lo, want_hi;  // the extent after the test
+  };
+  const row rows[] = {
+      {"the whole moved segment", 300, 300, 0, 600, 1, 0, 600},
+      {"a long extent: end 1 given back", 300, 300, 120, 600, 1, 0, 600},
+      {"a short extent holding the grab point: given back, long", 130, 130, 120, 150, 1, 0, 150},
+      {"a short extent beside the grab point: refused", 100, 100, 120, 150, 0, 120, 150},
+      {"a long extent beside the grab point: kept as it is", 100, 100, 120, 300, 1, 120, 300},
+      {"an extent turned inside out by the snap", 150, 150, 180, 120, 0, 180, 120},
+      {"a corridor without a grid step to spare", 130, 140, 120, 150, 0, 120, 150},
+      {"a corridor with a step to spare", 200, 240, 120, 300, 1, 0, 300},
+  };
+  b.on(1).net(1).seg(0, 0, 600, 0).seg(-120, -120, 0, 0);
+  trc_handle* s = trc_find_near_net(300, 0, 1, 1, 1, -1, TRC_HOR);
+  ASSERT_NE(s, nullptr);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    drag_job j{};
+    j.seg = s;
+    j.kind = TRC_HOR;
+    j.layer = 1;
+    j.net = 1;
+    j.code = 0;
+    j.sx1 = 0, j.sy1 = 0, j.sx2 = 600, j.sy2 = 0;
+    j.mx1 = 0, j.my1 = 60, j.mx2 = 600, j.my2 = 60;
+    j.axis = 2;
+    j.off = 60;
+    j.mode = DRAG_SEGMENT;
+    j.x = r.lo, j.y = 60;
+    j.lo = r.lo, j.hi = r.hi;
+    j.fx1 = r.flo, j.fy1 = 60, j.fx2 = r.fhi, j.fy2 = 60;
+    EXPECT_EQ(drag_extent_ok(&j), r.want);
+    EXPECT_EQ(j.fx1, r.want_lo);
+    EXPECT_EQ(j.fx2, r.want_hi);
+  }
+  trc_handle_free(s);
+}
 
 TEST_F(Drag, DragsThatDoNothing) {
   b.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 300, 300);
