@@ -300,6 +300,50 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        60,
        60,
        {"L1 N1 (0,60)-(380,60)", "L1 N1 (260,-60)-(380,60)"}},
+      // Moved up, the leg along the move would fold back onto the rest of S
+      // at end 2 (net 2 cuts the moved end short there): the leg runs
+      // across from the rest one offset back, the rest cut back to it.
+      {"the leg at the fold end of a diagonal comes off the rest",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+         bb.net(2).seg(250, 330, 250, 420);
+       },
+       150,
+       150,
+       150,
+       210,
+       {"L1 N1 (0,60)-(240,300)", "L1 N1 (240,300)-(600,300)", "L1 N2 (250,330)-(250,420)"}},
+      // The rest at end 2 is 60 long, the offset 120: the leg starts at S's
+      // own end and meets the moved segment inside; the rest and the moved
+      // segment's part beyond the leg go.
+      {"a rest shorter than the offset: the leg from the segment's own end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+         bb.net(2).seg(290, 430, 290, 500);
+       },
+       150,
+       150,
+       150,
+       270,
+       {"L1 N1 (0,120)-(180,300)", "L1 N1 (180,300)-(600,300)", "L1 N2 (290,430)-(290,500)"}},
+      {"the same at end 1, moved in x the other way",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300);
+         bb.net(2).seg(-90, 50, -180, 50);
+       },
+       150,
+       150,
+       30,
+       150,
+       {"L1 N1 (-300,0)-(0,0)", "L1 N1 (0,0)-(0,120)", "L1 N1 (0,120)-(180,300)",
+        "L1 N2 (-180,50)-(-90,50)"}},
+      {"a trace across the move at the fold end is shortened to the moved segment",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 300, 600); },
+       150,
+       150,
+       210,
+       150,
+       {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(300,240)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
