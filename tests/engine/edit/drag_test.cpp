@@ -15,6 +15,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/pads.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
@@ -381,6 +382,57 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
     EXPECT_EQ(pieces(), r.expected);
     EXPECT_EQ(joinable_pairs(), "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  }
+}
+
+// A via drag moves the via first and then drags the traces at it with the
+// grab point at the via's new place. Where the via sat, at the fold end of
+// a diagonal, the end keeps the leg along the move out to the via; else the
+// trace across the move there is shortened to the moved segment.
+TEST_F(Drag, WhereADraggedViaSatTheEndKeepsTheLegAlongTheMove) {
+  struct row {
+    const char* what;
+    bool via, dragged;
+    strings expected;
+  };
+  const row rows[] = {
+      {"the via is being dragged",
+       true,
+       true,
+       {"L1 N1 (300,300)-(300,600)", "L1 N1 (300,300)-(360,300)", "L1 N1 (60,0)-(360,300)"}},
+      {"a via of the net at the grab point",
+       true,
+       false,
+       {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(360,300)"}},
+      {"no via", false, false, {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(300,240)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    b.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 300, 600);
+    if (r.via) b.via(360, 300, VIA);
+    trc_handle* s = trc_find_near_net(150, 150, 1, 1, 1, -1, TRC_D45);
+    ASSERT_NE(s, nullptr);
+    {
+      flag_borrow_scope relay(FLAG_PAD, PAD_VIA_RELAY, true);
+      flag_borrow_scope marks(FLAG_COPPER, TRC_DRAG_DONE, true);
+      ASSERT_TRUE(relay.ok() && marks.ok());
+      if (r.dragged) {
+        pad_handle* v = pad_at(360, 300);
+        ASSERT_NE(v, nullptr);
+        pad_flags_set(v, v->pad->flags | PAD_VIA_RELAY);
+        pad_handle_free(v);
+      }
+      trc_drag_active_set(1);
+      edit_scope scope;
+      EXPECT_EQ(trc_drag_move(s, 360, 300, 0, 0, 60, 1, DRAG_SEGMENT), 1);
+      scope.commit();
+      trc_drag_active_set(0);
+    }
+    trc_handle_free(s);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_TRUE(no_borrowed_bit_left());
   }
 }
 
