@@ -484,6 +484,92 @@ TEST_F(Drag, APushPushesOnDownTheChainAndBothWays) {
   EXPECT_EQ(pieces(), (strings{"L1 N1 (60,0)-(60,600)", "L1 N2 (0,0)-(0,600)"}));
 }
 
+// A diagonal segment dragged onto a parallel diagonal of another net
+// pushes it by one spacing in whole grid steps along the same axis; the
+// pushed diagonal's own neighbours are joined to it as the dragged one's
+// are; a push that cannot be made leaves everything in place.
+TEST_F(Drag, ADiagonalPushesItsParallelNeighbours) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    int moved;
+    strings expected;  // empty: as before
+  };
+  const row rows[] = {
+      {"pushed in x",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(60, 0, 360, 300);
+       },
+       150, 150, 210, 150, 1,
+       {"L1 N1 (60,0)-(360,300)", "L1 N2 (120,0)-(420,300)"}},
+      {"pushed in y",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(0, 60, 300, 360);
+       },
+       150, 150, 150, 210, 1,
+       {"L1 N1 (0,60)-(300,360)", "L1 N2 (0,120)-(300,420)"}},
+      {"a 135-degree pair",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 300, 300, 0);
+         bb.net(2).seg(60, 300, 360, 0);
+       },
+       150, 150, 210, 150, 1,
+       {"L1 N1 (60,300)-(360,0)", "L1 N2 (120,300)-(420,0)"}},
+      {"down a chain of two",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(60, 0, 360, 300);
+         bb.net(3).seg(120, 0, 420, 300);
+       },
+       150, 150, 210, 150, 1,
+       {"L1 N1 (60,0)-(360,300)", "L1 N2 (120,0)-(420,300)", "L1 N3 (180,0)-(480,300)"}},
+      {"both between horizontals: every horizontal lengthened or shortened",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+         bb.net(2).seg(-300, -60, 0, -60).seg(0, -60, 300, 240).seg(300, 240, 600, 240);
+       },
+       150, 150, 210, 150, 1,
+       {"L1 N1 (-300,0)-(60,0)", "L1 N1 (360,300)-(600,300)", "L1 N1 (60,0)-(360,300)",
+        "L1 N2 (-300,-60)-(60,-60)", "L1 N2 (360,240)-(600,240)", "L1 N2 (60,-60)-(360,240)"}},
+      {"both between verticals, moved in y",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, -300, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 300, 600);
+         bb.net(2).seg(60, -300, 60, 0).seg(60, 0, 360, 300).seg(360, 300, 360, 600);
+       },
+       150, 150, 150, 90, 1,
+       {"L1 N1 (0,-300)-(0,-60)", "L1 N1 (0,-60)-(300,240)", "L1 N1 (300,240)-(300,600)",
+        "L1 N2 (360,240)-(360,600)", "L1 N2 (60,-300)-(60,-60)", "L1 N2 (60,-60)-(360,240)"}},
+      {"the pushed diagonal blocked by a pad of a third net",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(60, 0, 360, 300);
+         bb.net(3).pad(170, 30, fake_cmp(), 0, TH);
+       },
+       150, 150, 210, 150, 0, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    const std::string before = dump();
+    const net_groups groups = net_groups_now();
+    const drc_findings found = findings();
+    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), r.moved);
+    if (r.moved) {
+      EXPECT_EQ(pieces(), r.expected);
+    } else {
+      EXPECT_EQ(dump(), before);
+    }
+    EXPECT_EQ(joinable_pairs(), "");
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_EQ(new_violations_off_old_lines(found, findings(), true), "");
+  }
+}
+
 TEST_F(Drag, APushThatCannotBeMadeLeavesEverythingInPlace) {
   struct row {
     const char* what;
