@@ -160,6 +160,39 @@ bool at_joined_end(const drag_job* j, const drag_contact& c) {
   return false;
 }
 
+// A piece from (px, py) to (qx, qy) on the moved line, the moved segment
+// lengthened along its line to q when q lies beyond the free extent; every
+// piece is checked before any is added. 1 added, 0 not clear (nothing
+// changed), -1 a store refused a piece.
+int join_to_moved(const drag_job* j, int32_t px, int32_t py, int32_t qx, int32_t qy, int code) {
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t qa = along(j, qx, qy);
+  int32_t ox = qx, oy = qy;
+  if (qa < flo || qa > fhi) line_at(j, true, qa < flo ? flo : fhi, &ox, &oy);
+  if ((ox != qx || oy != qy) && !drc_check_seg(ox, oy, qx, qy, j->layer, j->net, j->code)) return 0;
+  if ((px != qx || py != qy) && !drc_check_seg(px, py, qx, qy, j->layer, j->net, code)) return 0;
+  if (!add(j, ox, oy, qx, qy, j->code)) return -1;
+  if (!add(j, px, py, qx, qy, code)) return -1;
+  return 1;
+}
+
+// The diagonal neighbour of kind nk and trace code `code` whose end lies at
+// (ex, ey) loses its free part there, back to the first thing touching it
+// (the moved segment or a piece just joined to it).
+void cut_back_at(const drag_job* j, int32_t ex, int32_t ey, int nk, int code) {
+  trc_handle* h = trc_find_near_net(ex, ey, 1, j->layer, j->net, code, nk);
+  if (!h) return;
+  int32_t x1, y1, x2, y2;
+  trc_seg_ends(h, &x1, &y1, &x2, &y2);
+  const int side = (x1 == ex && y1 == ey) ? 1 : (x2 == ex && y2 == ey) ? 2 : 0;
+  if (side) {
+    drag_area_add(j->layer, x1, y1, x2, y2);
+    trc_trim_free_end(h, side, 1);
+  }
+  trc_handle_free(h);
+}
+
 }  // namespace
 
 int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
@@ -168,33 +201,52 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
   int32_t qx, qy, n1x, n1y, n2x, n2y;
   diag_cross(j, n, cx, cy, &qx, &qy);
   trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  const int ncode = n->rec->code & 0x3F;
+  // N's end at the contact (the nearer one) and its far end.
+  const int64_t d1 = std::abs(int64_t{n1x} - cx) + std::abs(int64_t{n1y} - cy);
+  const int64_t d2 = std::abs(int64_t{n2x} - cx) + std::abs(int64_t{n2y} - cy);
+  const int32_t ex = d1 <= d2 ? n1x : n2x, ey = d1 <= d2 ? n1y : n2y;
+  const int32_t fx = d1 <= d2 ? n2x : n1x, fy = d1 <= d2 ? n2y : n1y;
   if (qx >= n1x && qx <= n2x) {
-    // N crosses the moved line: the moved line is lengthened to the crossing.
+    // N crosses the moved line: the moved line is lengthened to the
+    // crossing, and N's part beyond it, out to where it met the old line,
+    // goes.
     int32_t px, py;
     line_at(j, true, along(j, cx, cy), &px, &py);
-    return add_checked(j, qx, qy, px, py, j->code);
+    if (!add_checked(j, qx, qy, px, py, j->code)) return 0;
+    if (qx != ex || qy != ey) cut_back_at(j, ex, ey, nk, ncode);
+    return 1;
   }
-  // The bend: N lengthened along its own line to the point M where it meets
-  // the moved line, and, when M lies beyond the moved segment, the moved
-  // segment lengthened along its line from its nearer end to M. Every piece
-  // is checked before any is added.
-  int32_t flo, fhi;
-  ext_range(j, &flo, &fhi);
-  const int32_t qa = along(j, qx, qy);
-  int32_t nx = cx, ny = cy;
-  trc_nearest_pnt(n, &nx, &ny);
-  const int ncode = n->rec->code & 0x3F;
-  int32_t ox = qx, oy = qy;  // the moved segment's end the piece along it starts at
-  if (qa < flo || qa > fhi) line_at(j, true, qa < flo ? flo : fhi, &ox, &oy);
-  const bool along_clear =
-      (ox == qx && oy == qy) || drc_check_seg(ox, oy, qx, qy, j->layer, j->net, j->code);
-  if (along_clear && drc_check_seg(nx, ny, qx, qy, j->layer, j->net, ncode)) {
-    if (!add(j, ox, oy, qx, qy, j->code)) return 0;
-    return add(j, nx, ny, qx, qy, ncode);
+  const bool beyond_far = std::abs(int64_t{qx} - fx) < std::abs(int64_t{qx} - ex);
+  if (beyond_far) {
+    // N lies wholly between the old line and the moved one: the stepped
+    // form. A straight piece across the axis from N's far end reaches the
+    // moved line (the moved segment lengthened to it where needed) and N,
+    // which would now fold back from it, goes.
+    int32_t tx = fx, ty = fy;
+    if (j->axis == 1)
+      line_at(j, true, fy, &tx, &ty);
+    else
+      line_at(j, true, fx, &tx, &ty);
+    const int r = join_to_moved(j, fx, fy, tx, ty, ncode);
+    if (r < 0) return 0;
+    if (r > 0) {
+      cut_back_at(j, ex, ey, nk, ncode);
+      return 1;
+    }
+  } else {
+    // The bend: N lengthened along its own line from its end at the contact
+    // to the point where it meets the moved line, the moved segment
+    // lengthened to that point when it lies beyond the moved segment.
+    const int r = join_to_moved(j, ex, ey, qx, qy, ncode);
+    if (r < 0) return 0;
+    if (r > 0) return 1;
   }
   // No bend. A moved segment no longer than the search radius with a
   // diagonal of N's kind at the old stretch's first end: N itself is pushed
   // by the same offset, so its contact moves with the segment.
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
   const int32_t radius = (grid() + 1) / 2;
   if (int64_t{fhi} - flo > radius) return 0;
   int32_t olo, ohi, sx, sy;
@@ -215,13 +267,12 @@ int relay_diag_extend(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) 
   diag_cross(j, n, cx, cy, &mx, &my);
   trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
   if (mx >= n1x && mx <= n2x) return 0;
-  int32_t flo, fhi;
-  ext_range(j, &flo, &fhi);
-  const int32_t ma = along(j, mx, my);
-  if (ma < flo || ma > fhi) return 0;
+  // N lengthened from its end nearer the meeting point along its own line
+  // to the moved line; the moved segment widened along its line to meet it
+  // when the point lies beyond it.
   const int64_t d1 = std::abs(int64_t{n1x} - mx), d2 = std::abs(int64_t{n2x} - mx);
   const int32_t ex = d1 <= d2 ? n1x : n2x, ey = d1 <= d2 ? n1y : n2y;
-  return add_checked(j, ex, ey, mx, my, n->rec->code & 0x3F) ? 1 : 0;
+  return join_to_moved(j, ex, ey, mx, my, n->rec->code & 0x3F) > 0 ? 1 : 0;
 }
 
 int relay_trace_contacts(drag_job* j) {
@@ -246,12 +297,12 @@ int relay_trace_contacts(drag_job* j) {
     if (!n) continue;
     int ok = 1;
     if (trc_overlap(n, moved) == REL_CONNECTED) {
-      // Joined already (a leg, a slide or an earlier stub reached it). A
-      // straight neighbour along the move at an end of a diagonal S, which
-      // the moved segment now meets on its own line, loses the part beyond
-      // the meeting point.
-      if (is_diag(j->kind) && c.kind == (j->axis == 1 ? TRC_HOR : TRC_VER) &&
-          !(n->rec->flags & TRC_DRAG_DONE)) {
+      // Joined already (a leg, a slide or an earlier stub reached it, or it
+      // crosses the moved line). A neighbour ending at the contact loses its
+      // free part there: the part beyond the moved line out to the old one
+      // (a straight neighbour along the move at an end of a diagonal S, a
+      // tee the moved segment now crosses).
+      if (c.kind != TRC_VEC && c.kind != TRC_ARC && !(n->rec->flags & TRC_DRAG_DONE)) {
         int32_t n1x, n1y, n2x, n2y;
         trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
         const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
@@ -261,7 +312,9 @@ int relay_trace_contacts(drag_job* j) {
         }
       }
     } else if ((n->rec->flags & TRC_DRAG_DONE) && c.kind != j->axis) {
-      // Rebuilt during this drag already.
+      // Rebuilt during this drag already: a diagonal is only lengthened to
+      // the moved line.
+      relay_diag_extend(j, c.x, c.y, n);
     } else if (trc_overlap(n, t) == REL_CONNECTED) {
       if (c.kind == parallel) {
         trc_handle keep = *n;

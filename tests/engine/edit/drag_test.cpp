@@ -345,6 +345,60 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        210,
        150,
        {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(300,240)"}},
+      // Moved towards the diagonal tee, the moved line crosses it: the tee's
+      // part beyond the crossing goes (for both kinds), unless a pad at the
+      // old contact keeps it.
+      {"a 45-degree tee crossed by the moved segment is cut back to it",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(150, -150, 300, 0); },
+       450,
+       0,
+       450,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (150,-150)-(240,-60)"}},
+      {"a 135-degree tee likewise",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 450, -150); },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (360,-60)-(450,-150)"}},
+      {"a straight tee crossed likewise",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0); },
+       450,
+       0,
+       450,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (300,-300)-(300,-60)"}},
+      {"a crossed tee ending on a pad keeps its part to the pad",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0).pad(300, 0, fake_cmp(), 0, TH);
+       },
+       450,
+       0,
+       450,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (300,-300)-(300,0)"}},
+      // The diagonal lies wholly between the old and the moved line: a
+      // straight piece from its far end (a pad) reaches the moved segment and
+      // the diagonal, which would fold back, goes.
+      {"a diagonal between the old and the moved line: the stepped form",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(240, 60, 300, 0).pad(240, 60, fake_cmp(), 0, TH);
+       },
+       450,
+       0,
+       450,
+       120,
+       {"L1 N1 (0,120)-(600,120)", "L1 N1 (240,60)-(240,120)"}},
+      {"the stepped form for a vertical segment",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 0, 600).seg(60, 240, 0, 300).pad(60, 240, fake_cmp(), 0, TH);
+       },
+       0,
+       450,
+       120,
+       450,
+       {"L1 N1 (120,0)-(120,600)", "L1 N1 (60,240)-(120,240)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
@@ -431,6 +485,67 @@ TEST_F(Drag, WhereADraggedViaSatTheEndKeepsTheLegAlongTheMove) {
       trc_drag_active_set(0);
     }
     trc_handle_free(s);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_TRUE(no_borrowed_bit_left());
+  }
+}
+
+// A diagonal neighbour of a horizontal segment already moved from
+// (0,0)-(300,0) to y = 60, lengthened along its own line to the moved
+// line; the moved segment widened to meet it where that point lies beyond
+// it.
+TEST_F(Drag, ADiagonalNeighbourIsLengthenedToTheMovedLine) {
+  struct row {
+    const char* what;
+    int32_t n[4];        // the diagonal, touching the old line at its end 2
+    int32_t blocker[4];  // a track of net 2 (none when all 0)
+    int want;
+    strings expected;
+  };
+  const row rows[] = {
+      {"meeting inside the moved segment", {60, -60, 120, 0}, {}, 1,
+       {"L1 N1 (0,60)-(300,60)", "L1 N1 (60,-60)-(180,60)"}},
+      {"meeting beyond it: the moved segment widened", {240, -60, 300, 0}, {}, 1,
+       {"L1 N1 (0,60)-(360,60)", "L1 N1 (240,-60)-(360,60)"}},
+      {"crossing the moved line already: nothing", {0, 120, 120, 0}, {}, 0,
+       {"L1 N1 (0,120)-(120,0)", "L1 N1 (0,60)-(300,60)"}},
+      {"the widening blocked: nothing", {240, -60, 300, 0}, {340, 80, 340, 200}, 0,
+       {"L1 N1 (0,60)-(300,60)", "L1 N1 (240,-60)-(300,0)", "L1 N2 (340,80)-(340,200)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    b.on(1).net(1).seg(0, 60, 300, 60).seg(r.n[0], r.n[1], r.n[2], r.n[3]);
+    if (r.blocker[2] != 0) b.net(2).seg(r.blocker[0], r.blocker[1], r.blocker[2], r.blocker[3]);
+    trc_handle* moved = trc_find_near_net(150, 60, 1, 1, 1, -1, TRC_HOR);
+    const int nk = (r.n[2] - r.n[0]) == (r.n[3] - r.n[1]) ? TRC_D45 : TRC_D135;
+    trc_handle* n = trc_find_near_net(r.n[2], r.n[3], 1, 1, 1, -1, nk);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(n, nullptr);
+    drag_job j{};
+    j.seg = moved;
+    j.kind = TRC_HOR;
+    j.layer = 1;
+    j.net = 1;
+    j.code = 0;
+    j.w = 12;
+    j.c = 10;
+    j.sx1 = 0, j.sy1 = 0, j.sx2 = 300, j.sy2 = 0;
+    j.axis = 2;
+    j.off = 60;
+    j.fx1 = 0, j.fy1 = 60, j.fx2 = 300, j.fy2 = 60;
+    j.mx1 = 0, j.my1 = 60, j.mx2 = 300, j.my2 = 60;
+    {
+      flag_borrow_scope marks(FLAG_COPPER, TRC_DRAG_DONE, true);
+      trc_drag_active_set(1);
+      edit_scope scope;
+      EXPECT_EQ(relay_diag_extend(&j, r.n[2], r.n[3], n), r.want);
+      scope.commit();
+      trc_drag_active_set(0);
+    }
+    trc_handle_free(n);
+    trc_handle_free(moved);
     EXPECT_EQ(pieces(), r.expected);
     EXPECT_TRUE(no_borrowed_bit_left());
   }
