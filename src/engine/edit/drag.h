@@ -81,6 +81,10 @@ struct drag_job {
   int32_t fx1, fy1, fx2, fy2;  // free extent (S's end order)
   int32_t mx1, my1, mx2, my2;  // S's ends moved by the offset
   int slide_code[2];           // trace code of the diagonal an end slides along
+  // Per end of S: the slide runs inwards, down the diagonal to where it
+  // crosses the moved line beyond S's own end; the diagonal is cut back to
+  // the moved segment instead of lengthened.
+  bool slide_in[2];
   // Per end of the extent (0 the low, 1 the high position): where it was
   // before drag_extent_ok gave S's own end back to it (given_back set).
   int32_t narrowed[2];

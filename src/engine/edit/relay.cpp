@@ -650,7 +650,10 @@ int relay_general(drag_job* j) {
     } else if (j->mode & (e == 1 ? DRAG_SLIDE1 : DRAG_SLIDE2)) {
       ox = e == 1 ? j->sx1 : j->sx2;
       oy = e == 1 ? j->sy1 : j->sy2;
-      if (!add(j, ox, oy, mx, my, j->slide_code[e - 1])) return 0;
+      if (j->slide_in[e - 1])
+        cut_back_at(j, ox, oy, TRC_D45 | TRC_D135, j->slide_code[e - 1]);
+      else if (!add(j, ox, oy, mx, my, j->slide_code[e - 1]))
+        return 0;
     }
   }
   if (!j->tc.empty() && !relay_trace_contacts(j)) return 0;

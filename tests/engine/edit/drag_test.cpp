@@ -211,13 +211,35 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        150,
        60,
        {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)"}},
-      {"dragged away from the diagonal: a leg instead",
+      {"dragged towards the diagonal: the end slides down it, the diagonal cut back",
        [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
        150,
        0,
        150,
        -60,
-       {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,-60)-(0,0)", "L1 N1 (0,-60)-(300,-60)"}},
+       {"L1 N1 (-120,-120)-(-60,-60)", "L1 N1 (-60,-60)-(300,-60)"}},
+      {"between two diagonals: both cut back",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0).seg(300, 0, 420, -120);
+       },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (-120,-120)-(-60,-60)", "L1 N1 (-60,-60)-(360,-60)",
+        "L1 N1 (360,-60)-(420,-120)"}},
+      // Net 2 keeps the moved line from reaching the diagonal.
+      {"the slide down the diagonal blocked: a leg instead",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0);
+         bb.net(2).seg(-40, -200, -40, -80);
+       },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,-60)-(0,0)", "L1 N1 (0,-60)-(300,-60)",
+        "L1 N2 (-40,-200)-(-40,-80)"}},
       {"a diagonal segment moved in y",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300); },
        150,
