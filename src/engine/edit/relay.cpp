@@ -301,8 +301,9 @@ int relay_trace_contacts(drag_job* j) {
       // crosses the moved line). A neighbour ending at the contact loses its
       // free part there: the part beyond the moved line out to the old one
       // (a straight neighbour along the move at an end of a diagonal S, a
-      // tee the moved segment now crosses).
-      if (c.kind != TRC_VEC && c.kind != TRC_ARC && !(n->rec->flags & TRC_DRAG_DONE)) {
+      // tee the moved segment now crosses). Not for a piece parallel to S
+      // (lying along it, it touches the moved segment over a stretch).
+      if ((c.kind & TRC_STRAIGHT) && c.kind != j->kind && !(n->rec->flags & TRC_DRAG_DONE)) {
         int32_t n1x, n1y, n2x, n2y;
         trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
         const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
