@@ -226,8 +226,7 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        0,
        150,
        -60,
-       {"L1 N1 (-120,-120)-(-60,-60)", "L1 N1 (-60,-60)-(360,-60)",
-        "L1 N1 (360,-60)-(420,-120)"}},
+       {"L1 N1 (-120,-120)-(-60,-60)", "L1 N1 (-60,-60)-(360,-60)", "L1 N1 (360,-60)-(420,-120)"}},
       // Net 2 keeps the moved line from reaching the diagonal.
       {"the slide down the diagonal blocked: a leg instead",
        [](board_builder& bb) {
@@ -525,13 +524,25 @@ TEST_F(Drag, ADiagonalNeighbourIsLengthenedToTheMovedLine) {
     strings expected;
   };
   const row rows[] = {
-      {"meeting inside the moved segment", {60, -60, 120, 0}, {}, 1,
+      {"meeting inside the moved segment",
+       {60, -60, 120, 0},
+       {},
+       1,
        {"L1 N1 (0,60)-(300,60)", "L1 N1 (60,-60)-(180,60)"}},
-      {"meeting beyond it: the moved segment widened", {240, -60, 300, 0}, {}, 1,
+      {"meeting beyond it: the moved segment widened",
+       {240, -60, 300, 0},
+       {},
+       1,
        {"L1 N1 (0,60)-(360,60)", "L1 N1 (240,-60)-(360,60)"}},
-      {"crossing the moved line already: nothing", {0, 120, 120, 0}, {}, 0,
+      {"crossing the moved line already: nothing",
+       {0, 120, 120, 0},
+       {},
+       0,
        {"L1 N1 (0,120)-(120,0)", "L1 N1 (0,60)-(300,60)"}},
-      {"the widening blocked: nothing", {240, -60, 300, 0}, {340, 80, 340, 200}, 0,
+      {"the widening blocked: nothing",
+       {240, -60, 300, 0},
+       {340, 80, 340, 200},
+       0,
        {"L1 N1 (0,60)-(300,60)", "L1 N1 (240,-60)-(300,0)", "L1 N2 (340,80)-(340,200)"}},
   };
   for (const row& r : rows) {
@@ -639,21 +650,33 @@ TEST_F(Drag, ADiagonalPushesItsParallelNeighbours) {
          bb.on(1).net(1).seg(0, 0, 300, 300);
          bb.net(2).seg(60, 0, 360, 300);
        },
-       150, 150, 210, 150, 1,
+       150,
+       150,
+       210,
+       150,
+       1,
        {"L1 N1 (60,0)-(360,300)", "L1 N2 (120,0)-(420,300)"}},
       {"pushed in y",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 0, 300, 300);
          bb.net(2).seg(0, 60, 300, 360);
        },
-       150, 150, 150, 210, 1,
+       150,
+       150,
+       150,
+       210,
+       1,
        {"L1 N1 (0,60)-(300,360)", "L1 N2 (0,120)-(300,420)"}},
       {"a 135-degree pair",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 300, 300, 0);
          bb.net(2).seg(60, 300, 360, 0);
        },
-       150, 150, 210, 150, 1,
+       150,
+       150,
+       210,
+       150,
+       1,
        {"L1 N1 (60,300)-(360,0)", "L1 N2 (120,300)-(420,0)"}},
       {"down a chain of two",
        [](board_builder& bb) {
@@ -661,14 +684,22 @@ TEST_F(Drag, ADiagonalPushesItsParallelNeighbours) {
          bb.net(2).seg(60, 0, 360, 300);
          bb.net(3).seg(120, 0, 420, 300);
        },
-       150, 150, 210, 150, 1,
+       150,
+       150,
+       210,
+       150,
+       1,
        {"L1 N1 (60,0)-(360,300)", "L1 N2 (120,0)-(420,300)", "L1 N3 (180,0)-(480,300)"}},
       {"both between horizontals: every horizontal lengthened or shortened",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
          bb.net(2).seg(-300, -60, 0, -60).seg(0, -60, 300, 240).seg(300, 240, 600, 240);
        },
-       150, 150, 210, 150, 1,
+       150,
+       150,
+       210,
+       150,
+       1,
        {"L1 N1 (-300,0)-(60,0)", "L1 N1 (360,300)-(600,300)", "L1 N1 (60,0)-(360,300)",
         "L1 N2 (-300,-60)-(60,-60)", "L1 N2 (360,240)-(600,240)", "L1 N2 (60,-60)-(360,240)"}},
       {"both between verticals, moved in y",
@@ -676,7 +707,11 @@ TEST_F(Drag, ADiagonalPushesItsParallelNeighbours) {
          bb.on(1).net(1).seg(0, -300, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 300, 600);
          bb.net(2).seg(60, -300, 60, 0).seg(60, 0, 360, 300).seg(360, 300, 360, 600);
        },
-       150, 150, 150, 90, 1,
+       150,
+       150,
+       150,
+       90,
+       1,
        {"L1 N1 (0,-300)-(0,-60)", "L1 N1 (0,-60)-(300,240)", "L1 N1 (300,240)-(300,600)",
         "L1 N2 (360,240)-(360,600)", "L1 N2 (60,-300)-(60,-60)", "L1 N2 (60,-60)-(360,240)"}},
       {"the pushed diagonal blocked by a pad of a third net",
@@ -685,7 +720,12 @@ TEST_F(Drag, ADiagonalPushesItsParallelNeighbours) {
          bb.net(2).seg(60, 0, 360, 300);
          bb.net(3).pad(170, 30, fake_cmp(), 0, TH);
        },
-       150, 150, 210, 150, 0, {}},
+       150,
+       150,
+       210,
+       150,
+       0,
+       {}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
