@@ -158,9 +158,9 @@ int relay_general(drag_job* job);
 // a 135-degree segment; end 1 otherwise) is joined by a leg across the other
 // axis instead, so the trace bends by 45 degrees. The leg starts on the rest
 // of S one offset back from the old end, the rest cut back to it; when the
-// rest is shorter than the offset (or none is left and traces there need
+// rest is shorter than the offset (or none is left and traces or a pad there need
 // the end), it starts at S's own end and meets the moved segment inside, the
-// moved segment's free part beyond it trimmed. Not at a pad or via, nor
+// moved segment's free part beyond it trimmed. Not at a via (it follows), nor
 // where a via being dragged sat. 1 done, 0 when the general re-lay must do
 // it (nothing changed then).
 int relay_diag_ends(drag_job* job);

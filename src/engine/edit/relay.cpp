@@ -353,6 +353,12 @@ int relay_pad_contacts(drag_job* j) {
   int result = 1;
   for (drag_pad& p : j->pc) {
     if (p.h.pad->flags & PAD_VIA_RELAY) continue;
+    // A component pad at S's own end where the leg across the other axis
+    // starts is joined by that leg.
+    if (!p.via && j->diag_end && j->diag_short &&
+        std::abs(int64_t{p.x} - j->diag_qx) <= (grid() + 1) / 2 + j->w &&
+        std::abs(int64_t{p.y} - j->diag_qy) <= (grid() + 1) / 2 + j->w)
+      continue;
     if (trc_pad_relation(t, &p.h) != REL_CONNECTED) continue;
     const int32_t pa = along(j, p.x, p.y);
     if (p.via) {
@@ -422,14 +428,15 @@ bool diag_leg_on_rest(const drag_job* j, int e, int32_t px, int32_t py) {
   return low ? pa >= slo && pa < olo : pa <= shi && pa > ohi;
 }
 
-// Whether a pad or via lies at S's end (ex, ey), or, with no rest of S
+// Whether a via lies at S's end (ex, ey) (it follows the moved segment
+// instead), or, with no rest of S
 // left there, a trace of S's net along the move (the leg along the move is
 // its own line), or the via a running via drag is moving sat there (the
 // grab point moved back).
 bool end_keeps_plain_leg(const drag_job* j, int32_t ex, int32_t ey, bool rest) {
   const int32_t r = (grid() + 1) / 2;
   for (const drag_pad& p : j->pc)
-    if (std::abs(int64_t{p.x} - ex) <= r + j->w && std::abs(int64_t{p.y} - ey) <= r + j->w)
+    if (p.via && std::abs(int64_t{p.x} - ex) <= r + j->w && std::abs(int64_t{p.y} - ey) <= r + j->w)
       return true;
   const int along_kind = j->axis == 1 ? TRC_HOR : TRC_VER;
   for (const drag_contact& c : j->tc)

@@ -359,6 +359,15 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        150,
        {"L1 N1 (-300,0)-(0,0)", "L1 N1 (0,0)-(0,120)", "L1 N1 (0,120)-(180,300)",
         "L1 N2 (-180,50)-(-90,50)"}},
+      {"a component pad at the fold end gets the leg across the move",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300).pad(300, 300, fake_cmp(), 0, TH);
+       },
+       150,
+       150,
+       210,
+       150,
+       {"L1 N1 (300,240)-(300,300)", "L1 N1 (60,0)-(300,240)"}},
       {"a trace across the move at the fold end is shortened to the moved segment",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 300, 600); },
        150,
