@@ -654,11 +654,15 @@ int drag_extent_ok(drag_job* j) {
   const int32_t g = grid();
   if (j->lo != j->hi && !((j->lo >= flo + g && j->hi <= fhi) || (j->lo >= flo && j->hi <= fhi - g)))
     return 0;
-  if (flo <= fhi) {
-    give_back(j, false, &flo, slo);
-    give_back(j, true, &fhi, shi);
-    ext_set(j, flo, fhi);
-  }
+  const bool long_enough = int64_t{fhi} - flo >= g;
+  // The corridor (a single grab point too: snapping may have moved an end
+  // past it) must lie in the extent for the ends to be given back: an extent
+  // beside the grab point is never lengthened around it. Such an extent is
+  // usable as it is when it is long; a short one is not.
+  if (!(flo <= j->lo && j->hi <= fhi)) return long_enough ? 1 : 0;
+  give_back(j, false, &flo, slo);
+  give_back(j, true, &fhi, shi);
+  ext_set(j, flo, fhi);
   return int64_t{fhi} - flo >= g ? 1 : 0;
 }
 

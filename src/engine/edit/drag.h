@@ -81,10 +81,22 @@ struct drag_job {
   int32_t fx1, fy1, fx2, fy2;  // free extent (S's end order)
   int32_t mx1, my1, mx2, my2;  // S's ends moved by the offset
   int slide_code[2];           // trace code of the diagonal an end slides along
+  // Per end of S: the slide runs inwards, down the diagonal to where it
+  // crosses the moved line beyond S's own end; the diagonal is cut back to
+  // the moved segment instead of lengthened.
+  bool slide_in[2];
   // Per end of the extent (0 the low, 1 the high position): where it was
   // before drag_extent_ok gave S's own end back to it (given_back set).
   int32_t narrowed[2];
   bool given_back[2];
+  // The end of a diagonal S that relay_diag_ends joins by a leg across the
+  // other axis (0 none), the leg's point on the old line and on the moved
+  // line, and whether the leg starts at S's own end (the rest there being
+  // shorter than the offset, or none): the moved segment's free part beyond
+  // the leg is then trimmed.
+  int diag_end;
+  int32_t diag_qx, diag_qy, diag_mx, diag_my;
+  bool diag_short;
   std::vector<drag_contact> tc;  // trace contacts of S
   std::vector<drag_pad> pc;      // pads and vias on S
 };
@@ -98,7 +110,9 @@ int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below
 
 // Whether the free extent of the job is usable: it holds the corridor with a
 // grid step to spare at one end and is at least a grid step long (or is the
-// whole moved segment). 1 or 0. On the way, an end of the extent that was
+// whole moved segment). 1 or 0. An extent that does not hold the corridor
+// (snapping moved an end past the grab point) is usable as it is when it is
+// at least a grid step long, else not. On the way, an end of the extent that was
 // narrowed short of S's own end, where S joins a diagonal of its net, gets
 // the moved end back (an end not yet given a leg or a slide, and only where
 // the moved line out to it is clear): for a diagonal S at once, for a
@@ -138,10 +152,21 @@ int drag_obstacle_fit(drag_job* job);
 // segment and its legs added, the contacts joined again. 1 done, 0 a store
 // refused a piece (the caller rolls back).
 int relay_general(drag_job* job);
-// For a diagonal S: the ends re-laid with diagonal pieces instead of
-// straight legs where that keeps everything clear. 1 done, 0 when the
-// general re-lay must do it (nothing changed then).
+// For a diagonal S: the end where the leg along the move would fold back
+// onto what stays there (end 2 when the offset is positive and S moves in x
+// or is a 45-degree segment, or the offset is negative, S moves in y and is
+// a 135-degree segment; end 1 otherwise) is joined by a leg across the other
+// axis instead, so the trace bends by 45 degrees. The leg starts on the rest
+// of S one offset back from the old end, the rest cut back to it; when the
+// rest is shorter than the offset (or none is left and traces or a pad there need
+// the end), it starts at S's own end and meets the moved segment inside, the
+// moved segment's free part beyond it trimmed. Not at a via (it follows), nor
+// where a via being dragged sat. 1 done, 0 when the general re-lay must do
+// it (nothing changed then).
 int relay_diag_ends(drag_job* job);
+// The end of a diagonal S where a leg along the move folds back (1 or 2; 0
+// for a straight S).
+int drag_fold_end(const drag_job* job);
 // The contact passes of the re-lay: every trace and every pad or via that
 // touched the old stretch joined to the moved segment. 1, or 0 when a store
 // refused a piece.

@@ -169,6 +169,7 @@ bool end_has(const drag_job* j, int32_t ex, int32_t ey, int kind) {
 
 int drag_end_meets(drag_job* j) {
   j->mode &= ~(DRAG_LEG1 | DRAG_LEG2 | DRAG_SLIDE1 | DRAG_SLIDE2);
+  j->slide_in[0] = j->slide_in[1] = false;
   const int32_t r = (grid() + 1) / 2;
   const bool straight = j->kind == TRC_HOR || j->kind == TRC_VER;
   int32_t flo, fhi;
@@ -227,6 +228,25 @@ int drag_end_meets(drag_job* j) {
         fe = qa;
         j->mode |= slide;
         j->slide_code[e - 1] = only->code;
+        continue;
+      }
+      // Moved towards the diagonal: its line crosses the moved line on the
+      // diagonal itself, beyond S's own end. The end slides down it: the
+      // moved segment is lengthened to the crossing (when the moved line
+      // out to it is clear) and the diagonal cut back to it, so the trace
+      // keeps its 45-degree bend instead of a leg folding back.
+      int32_t n1x, n1y, n2x, n2y, mx, my;
+      trc_seg_ends(&only->h, &n1x, &n1y, &n2x, &n2y);
+      const bool n_ends_here = (n1x == ex && n1y == ey) || (n2x == ex && n2y == ey);
+      const bool on_n = qx >= std::min(n1x, n2x) && qx <= std::max(n1x, n2x) && qx != ex;
+      const bool beyond = low ? qa < ea && qa < fe : qa > ea && qa > fe;
+      line_at(j, true, fe, &mx, &my);
+      if (n_ends_here && on_n && beyond &&
+          drc_check_seg(mx, my, qx, qy, j->layer, j->net, j->code)) {
+        fe = qa;
+        j->mode |= slide;
+        j->slide_code[e - 1] = only->code;
+        j->slide_in[e - 1] = true;
         continue;
       }
     }

@@ -160,6 +160,39 @@ bool at_joined_end(const drag_job* j, const drag_contact& c) {
   return false;
 }
 
+// A piece from (px, py) to (qx, qy) on the moved line, the moved segment
+// lengthened along its line to q when q lies beyond the free extent; every
+// piece is checked before any is added. 1 added, 0 not clear (nothing
+// changed), -1 a store refused a piece.
+int join_to_moved(const drag_job* j, int32_t px, int32_t py, int32_t qx, int32_t qy, int code) {
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t qa = along(j, qx, qy);
+  int32_t ox = qx, oy = qy;
+  if (qa < flo || qa > fhi) line_at(j, true, qa < flo ? flo : fhi, &ox, &oy);
+  if ((ox != qx || oy != qy) && !drc_check_seg(ox, oy, qx, qy, j->layer, j->net, j->code)) return 0;
+  if ((px != qx || py != qy) && !drc_check_seg(px, py, qx, qy, j->layer, j->net, code)) return 0;
+  if (!add(j, ox, oy, qx, qy, j->code)) return -1;
+  if (!add(j, px, py, qx, qy, code)) return -1;
+  return 1;
+}
+
+// The diagonal neighbour of kind nk and trace code `code` whose end lies at
+// (ex, ey) loses its free part there, back to the first thing touching it
+// (the moved segment or a piece just joined to it).
+void cut_back_at(const drag_job* j, int32_t ex, int32_t ey, int nk, int code) {
+  trc_handle* h = trc_find_near_net(ex, ey, 1, j->layer, j->net, code, nk);
+  if (!h) return;
+  int32_t x1, y1, x2, y2;
+  trc_seg_ends(h, &x1, &y1, &x2, &y2);
+  const int side = (x1 == ex && y1 == ey) ? 1 : (x2 == ex && y2 == ey) ? 2 : 0;
+  if (side) {
+    drag_area_add(j->layer, x1, y1, x2, y2);
+    trc_trim_free_end(h, side, 1);
+  }
+  trc_handle_free(h);
+}
+
 }  // namespace
 
 int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
@@ -168,33 +201,52 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
   int32_t qx, qy, n1x, n1y, n2x, n2y;
   diag_cross(j, n, cx, cy, &qx, &qy);
   trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  const int ncode = n->rec->code & 0x3F;
+  // N's end at the contact (the nearer one) and its far end.
+  const int64_t d1 = std::abs(int64_t{n1x} - cx) + std::abs(int64_t{n1y} - cy);
+  const int64_t d2 = std::abs(int64_t{n2x} - cx) + std::abs(int64_t{n2y} - cy);
+  const int32_t ex = d1 <= d2 ? n1x : n2x, ey = d1 <= d2 ? n1y : n2y;
+  const int32_t fx = d1 <= d2 ? n2x : n1x, fy = d1 <= d2 ? n2y : n1y;
   if (qx >= n1x && qx <= n2x) {
-    // N crosses the moved line: the moved line is lengthened to the crossing.
+    // N crosses the moved line: the moved line is lengthened to the
+    // crossing, and N's part beyond it, out to where it met the old line,
+    // goes.
     int32_t px, py;
     line_at(j, true, along(j, cx, cy), &px, &py);
-    return add_checked(j, qx, qy, px, py, j->code);
+    if (!add_checked(j, qx, qy, px, py, j->code)) return 0;
+    if (qx != ex || qy != ey) cut_back_at(j, ex, ey, nk, ncode);
+    return 1;
   }
-  // The bend: N lengthened along its own line to the point M where it meets
-  // the moved line, and, when M lies beyond the moved segment, the moved
-  // segment lengthened along its line from its nearer end to M. Every piece
-  // is checked before any is added.
-  int32_t flo, fhi;
-  ext_range(j, &flo, &fhi);
-  const int32_t qa = along(j, qx, qy);
-  int32_t nx = cx, ny = cy;
-  trc_nearest_pnt(n, &nx, &ny);
-  const int ncode = n->rec->code & 0x3F;
-  int32_t ox = qx, oy = qy;  // the moved segment's end the piece along it starts at
-  if (qa < flo || qa > fhi) line_at(j, true, qa < flo ? flo : fhi, &ox, &oy);
-  const bool along_clear =
-      (ox == qx && oy == qy) || drc_check_seg(ox, oy, qx, qy, j->layer, j->net, j->code);
-  if (along_clear && drc_check_seg(nx, ny, qx, qy, j->layer, j->net, ncode)) {
-    if (!add(j, ox, oy, qx, qy, j->code)) return 0;
-    return add(j, nx, ny, qx, qy, ncode);
+  const bool beyond_far = std::abs(int64_t{qx} - fx) < std::abs(int64_t{qx} - ex);
+  if (beyond_far) {
+    // N lies wholly between the old line and the moved one: the stepped
+    // form. A straight piece across the axis from N's far end reaches the
+    // moved line (the moved segment lengthened to it where needed) and N,
+    // which would now fold back from it, goes.
+    int32_t tx = fx, ty = fy;
+    if (j->axis == 1)
+      line_at(j, true, fy, &tx, &ty);
+    else
+      line_at(j, true, fx, &tx, &ty);
+    const int r = join_to_moved(j, fx, fy, tx, ty, ncode);
+    if (r < 0) return 0;
+    if (r > 0) {
+      cut_back_at(j, ex, ey, nk, ncode);
+      return 1;
+    }
+  } else {
+    // The bend: N lengthened along its own line from its end at the contact
+    // to the point where it meets the moved line, the moved segment
+    // lengthened to that point when it lies beyond the moved segment.
+    const int r = join_to_moved(j, ex, ey, qx, qy, ncode);
+    if (r < 0) return 0;
+    if (r > 0) return 1;
   }
   // No bend. A moved segment no longer than the search radius with a
   // diagonal of N's kind at the old stretch's first end: N itself is pushed
   // by the same offset, so its contact moves with the segment.
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
   const int32_t radius = (grid() + 1) / 2;
   if (int64_t{fhi} - flo > radius) return 0;
   int32_t olo, ohi, sx, sy;
@@ -215,13 +267,12 @@ int relay_diag_extend(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) 
   diag_cross(j, n, cx, cy, &mx, &my);
   trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
   if (mx >= n1x && mx <= n2x) return 0;
-  int32_t flo, fhi;
-  ext_range(j, &flo, &fhi);
-  const int32_t ma = along(j, mx, my);
-  if (ma < flo || ma > fhi) return 0;
+  // N lengthened from its end nearer the meeting point along its own line
+  // to the moved line; the moved segment widened along its line to meet it
+  // when the point lies beyond it.
   const int64_t d1 = std::abs(int64_t{n1x} - mx), d2 = std::abs(int64_t{n2x} - mx);
   const int32_t ex = d1 <= d2 ? n1x : n2x, ey = d1 <= d2 ? n1y : n2y;
-  return add_checked(j, ex, ey, mx, my, n->rec->code & 0x3F) ? 1 : 0;
+  return join_to_moved(j, ex, ey, mx, my, n->rec->code & 0x3F) > 0 ? 1 : 0;
 }
 
 int relay_trace_contacts(drag_job* j) {
@@ -246,12 +297,13 @@ int relay_trace_contacts(drag_job* j) {
     if (!n) continue;
     int ok = 1;
     if (trc_overlap(n, moved) == REL_CONNECTED) {
-      // Joined already (a leg, a slide or an earlier stub reached it). A
-      // straight neighbour along the move at an end of a diagonal S, which
-      // the moved segment now meets on its own line, loses the part beyond
-      // the meeting point.
-      if (is_diag(j->kind) && c.kind == (j->axis == 1 ? TRC_HOR : TRC_VER) &&
-          !(n->rec->flags & TRC_DRAG_DONE)) {
+      // Joined already (a leg, a slide or an earlier stub reached it, or it
+      // crosses the moved line). A neighbour ending at the contact loses its
+      // free part there: the part beyond the moved line out to the old one
+      // (a straight neighbour along the move at an end of a diagonal S, a
+      // tee the moved segment now crosses). Not for a piece parallel to S
+      // (lying along it, it touches the moved segment over a stretch).
+      if ((c.kind & TRC_STRAIGHT) && c.kind != j->kind && !(n->rec->flags & TRC_DRAG_DONE)) {
         int32_t n1x, n1y, n2x, n2y;
         trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
         const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
@@ -261,7 +313,9 @@ int relay_trace_contacts(drag_job* j) {
         }
       }
     } else if ((n->rec->flags & TRC_DRAG_DONE) && c.kind != j->axis) {
-      // Rebuilt during this drag already.
+      // Rebuilt during this drag already: a diagonal is only lengthened to
+      // the moved line.
+      relay_diag_extend(j, c.x, c.y, n);
     } else if (trc_overlap(n, t) == REL_CONNECTED) {
       if (c.kind == parallel) {
         trc_handle keep = *n;
@@ -299,6 +353,12 @@ int relay_pad_contacts(drag_job* j) {
   int result = 1;
   for (drag_pad& p : j->pc) {
     if (p.h.pad->flags & PAD_VIA_RELAY) continue;
+    // A component pad at S's own end where the leg across the other axis
+    // starts is joined by that leg.
+    if (!p.via && j->diag_end && j->diag_short &&
+        std::abs(int64_t{p.x} - j->diag_qx) <= (grid() + 1) / 2 + j->w &&
+        std::abs(int64_t{p.y} - j->diag_qy) <= (grid() + 1) / 2 + j->w)
+      continue;
     if (trc_pad_relation(t, &p.h) != REL_CONNECTED) continue;
     const int32_t pa = along(j, p.x, p.y);
     if (p.via) {
@@ -342,6 +402,17 @@ void diag_leg_point(const drag_job* j, int32_t mx, int32_t my, int32_t* px, int3
     *px = mx + d;
 }
 
+// The point of the moved line straight across the other axis from (px, py)
+// on the old line (the inverse of diag_leg_point).
+void diag_leg_target(const drag_job* j, int32_t px, int32_t py, int32_t* mx, int32_t* my) {
+  const int32_t d = j->kind == TRC_D45 ? j->off : -j->off;
+  *mx = px, *my = py;
+  if (j->axis == 1)
+    *my = py - d;
+  else
+    *mx = px - d;
+}
+
 // Whether the diagonal leg of end e (1 or 2) of a diagonal S at the moved
 // point (mx, my) lands on the part of S that stays (between S's own end and
 // the old stretch), so the rest there can be cut back to it.
@@ -357,64 +428,150 @@ bool diag_leg_on_rest(const drag_job* j, int e, int32_t px, int32_t py) {
   return low ? pa >= slo && pa < olo : pa <= shi && pa > ohi;
 }
 
-// The diagonal leg of end e from (px, py) on the rest of S to the moved
-// point (mx, my): added, and the rest cut back to it (the part beyond the
-// leg up to the first contact goes). 1 done, 0 not possible here (nothing
-// changed), -1 the store refused a piece.
-int diag_leg(const drag_job* j, int e, int32_t mx, int32_t my) {
-  if (!is_diag(j->kind)) return 0;
-  int32_t px, py;
-  diag_leg_point(j, mx, my, &px, &py);
-  trc_handle* rest = trc_find_near_net(px, py, 1, j->layer, j->net, j->code, j->kind);
-  if (!rest) return 0;
-  int32_t r1x, r1y, r2x, r2y;
-  trc_seg_ends(rest, &r1x, &r1y, &r2x, &r2y);
-  const bool done_piece = rest->rec->flags & TRC_DRAG_DONE;
-  trc_handle_free(rest);
-  // The rest reaches the old stretch at its second end (end 1) or its first
-  // (end 2); the leg point must lie on it.
-  const bool inside = std::min(r1x, r2x) <= px && px <= std::max(r1x, r2x);
-  if (done_piece || !inside || !diag_leg_on_rest(j, e, px, py)) return 0;
-  if (!drc_check_seg(px, py, mx, my, j->layer, j->net, j->code)) return 0;
-  if (!add(j, px, py, mx, my, j->code)) return -1;
-  drag_area_add(j->layer, r1x, r1y, r2x, r2y);
-  rest = trc_find_near_net(e == 1 ? r2x : r1x, e == 1 ? r2y : r1y, 1, j->layer, j->net, j->code,
-                           j->kind);
+// Whether a via lies at S's end (ex, ey) (it follows the moved segment
+// instead), or, with no rest of S
+// left there, a trace of S's net along the move (the leg along the move is
+// its own line), or the via a running via drag is moving sat there (the
+// grab point moved back).
+bool end_keeps_plain_leg(const drag_job* j, int32_t ex, int32_t ey, bool rest) {
+  const int32_t r = (grid() + 1) / 2;
+  for (const drag_pad& p : j->pc)
+    if (p.via && std::abs(int64_t{p.x} - ex) <= r + j->w && std::abs(int64_t{p.y} - ey) <= r + j->w)
+      return true;
+  const int along_kind = j->axis == 1 ? TRC_HOR : TRC_VER;
+  for (const drag_contact& c : j->tc)
+    if (!rest && c.kind == along_kind && std::abs(int64_t{c.x} - ex) <= 1 &&
+        std::abs(int64_t{c.y} - ey) <= 1)
+      return true;
+  const int32_t bx = j->x - (j->axis == 1 ? j->off : 0), by = j->y - (j->axis == 2 ? j->off : 0);
+  if (bx == ex && by == ey) {
+    pad_handle* v = pad_find_near(j->x, j->y, 1, j->layer);
+    const bool dragged = v && v->pad && !v->pad->cmp && (v->pad->flags & PAD_VIA_RELAY);
+    pad_handle_free(v);
+    if (dragged) return true;
+  }
+  return false;
+}
+
+// Plans the leg across the other axis at the fold end of a diagonal S that
+// needs a leg there (into the job's diag_* fields). True when the leg is
+// possible and clear.
+bool diag_leg_plan(drag_job* j) {
+  j->diag_end = 0;
+  j->diag_short = false;
+  const int e = drag_fold_end(j);
+  if (!e || !(j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2))) return false;
+  int32_t flo, fhi, slo, shi;
+  ext_range(j, &flo, &fhi);
+  seg_range(j, &slo, &shi);
+  if (flo >= fhi) return false;
+  const bool low = (e == 1) == end1_low(j);
+  int32_t mx, my, qx, qy;
+  line_at(j, true, low ? flo : fhi, &mx, &my);
+  diag_leg_point(j, mx, my, &qx, &qy);
+  bool short_leg = false;
+  if (!diag_leg_on_rest(j, e, qx, qy)) {
+    // The rest is shorter than the offset (or there is none): the leg
+    // starts at S's own end and meets the moved segment inside it.
+    const int32_t qa = along(j, qx, qy);
+    const bool beyond = low ? qa < slo : qa > shi;
+    const int32_t ex = e == 1 ? j->sx1 : j->sx2, ey = e == 1 ? j->sy1 : j->sy2;
+    int32_t olo, ohi;
+    stretch_range(j, &olo, &ohi);
+    const bool rest = low ? olo > slo : ohi < shi;
+    if (!beyond || end_keeps_plain_leg(j, ex, ey, rest)) return false;
+    qx = ex, qy = ey;
+    diag_leg_target(j, qx, qy, &mx, &my);
+    const int32_t ma = along(j, mx, my);
+    if (ma <= flo || ma >= fhi) return false;
+    // The moved segment beyond the leg stays only as far as contacts and
+    // their stubs need it (diag_short_trim).
+    short_leg = true;
+  } else {
+    trc_handle* rest = trc_find_near_net(qx, qy, 1, j->layer, j->net, j->code, j->kind);
+    if (!rest) return false;
+    const bool done_piece = rest->rec->flags & TRC_DRAG_DONE;
+    trc_handle_free(rest);
+    if (done_piece) return false;
+  }
+  if (!drc_check_seg(qx, qy, mx, my, j->layer, j->net, j->code)) return false;
+  j->diag_end = e;
+  j->diag_short = short_leg;
+  j->diag_qx = qx, j->diag_qy = qy, j->diag_mx = mx, j->diag_my = my;
+  return true;
+}
+
+// The planned leg across the other axis at end e: added, and the rest of
+// S beyond it cut back (the part up to the first contact goes). 1 done, 0
+// not planned for this end (nothing changed), -1 the store refused a piece.
+int diag_leg(const drag_job* j, int e) {
+  if (e != j->diag_end) return 0;
+  if (!add(j, j->diag_qx, j->diag_qy, j->diag_mx, j->diag_my, j->code)) return -1;
+  // The rest from the leg to the old stretch is cut back to the leg: its
+  // piece at the old end of the stretch loses its free part there.
+  int32_t olo, ohi;
+  stretch_range(j, &olo, &ohi);
+  const bool low = (e == 1) == end1_low(j);
+  int32_t ox, oy;
+  line_at(j, false, low ? olo : ohi, &ox, &oy);
+  if (ox == j->diag_qx && oy == j->diag_qy) return 1;
+  trc_handle* rest = trc_find_near_net(ox, oy, 1, j->layer, j->net, j->code, j->kind);
   if (rest) {
-    trc_trim_free_end(rest, e == 1 ? 2 : 1, 1);
+    int32_t r1x, r1y, r2x, r2y;
+    trc_seg_ends(rest, &r1x, &r1y, &r2x, &r2y);
+    drag_area_add(j->layer, r1x, r1y, r2x, r2y);
+    const int side = (r2x == ox && r2y == oy) ? 2 : (r1x == ox && r1y == oy) ? 1 : 0;
+    if (side) trc_trim_free_end(rest, side, 1);
     trc_handle_free(rest);
   }
   return 1;
 }
 
+// After a short leg: the moved segment's free part beyond the leg (from
+// the extent's end at the fold end) is trimmed. 1, or 0 when the store
+// refused.
+int diag_short_trim(const drag_job* j) {
+  if (!j->diag_end || !j->diag_short) return 1;
+  const int e = j->diag_end;
+  int32_t flo, fhi, mx, my;
+  ext_range(j, &flo, &fhi);
+  line_at(j, true, (e == 1) == end1_low(j) ? flo : fhi, &mx, &my);
+  trc_handle* m = trc_find_near_net(mx, my, 1, j->layer, j->net, j->code, j->kind);
+  if (!m) return 1;
+  int32_t m1x, m1y, m2x, m2y;
+  trc_seg_ends(m, &m1x, &m1y, &m2x, &m2y);
+  drag_area_add(j->layer, m1x, m1y, m2x, m2y);
+  const int side = (m1x == mx && m1y == my) ? 1 : (m2x == mx && m2y == my) ? 2 : 0;
+  if (side) trc_trim_free_end(m, side, 1);
+  trc_handle_free(m);
+  return 1;
+}
+
 }  // namespace
 
+int drag_fold_end(const drag_job* j) {
+  if (!is_diag(j->kind)) return 0;
+  const bool first = (j->off > 0 && (j->axis == 1 || j->kind == TRC_D45)) ||
+                     (j->off < 0 && j->axis == 2 && j->kind == TRC_D135);
+  return first ? 2 : 1;
+}
+
 int relay_diag_ends(drag_job* j) {
-  // The diagonal form at an end that needs a leg: when the leg across the
-  // other axis lands on the rest of S, the general re-lay lays it (in
-  // relay_general) instead of the leg along the move. Here: whether any end
-  // takes that form; if so the re-lay is done on a level of its own, so that
-  // a refusal leaves the store as it was for the general re-lay.
+  // The leg across the other axis at the fold end, when it is possible and
+  // clear; the rest of the re-lay is the general one, on a level of its own
+  // so that a refusal leaves the store as it was for the general re-lay.
+  j->diag_end = 0;
   if (!is_diag(j->kind)) return 0;
   int32_t flo, fhi;
   ext_range(j, &flo, &fhi);
   if (flo == fhi) return 0;
-  bool any = false;
-  for (int e = 1; e <= 2 && !any; ++e) {
-    if (!(j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2))) continue;
-    const bool low = (e == 1) == end1_low(j);
-    int32_t mx, my, px, py;
-    line_at(j, true, low ? flo : fhi, &mx, &my);
-    diag_leg_point(j, mx, my, &px, &py);
-    any =
-        diag_leg_on_rest(j, e, px, py) && drc_check_seg(px, py, mx, my, j->layer, j->net, j->code);
-  }
-  if (!any) return 0;
+  if (!diag_leg_plan(j)) return 0;
   edit_scope level;
   j->mode |= DRAG_DIAG_DONE;
   if (!relay_general(j)) {
     level.rollback();
     j->mode &= ~DRAG_DIAG_DONE;
+    j->diag_end = 0;
     return 0;
   }
   level.commit();
@@ -492,7 +649,7 @@ int relay_general(drag_job* j) {
     int32_t ox, oy, mx, my;
     line_at(j, true, fe, &mx, &my);
     if (j->mode & (e == 1 ? DRAG_LEG1 : DRAG_LEG2)) {
-      const int diag = diag_leg(j, e, mx, my);
+      const int diag = diag_leg(j, e);
       if (diag < 0) return 0;
       if (diag > 0) continue;
       line_at(j, false, fe, &ox, &oy);
@@ -501,10 +658,13 @@ int relay_general(drag_job* j) {
     } else if (j->mode & (e == 1 ? DRAG_SLIDE1 : DRAG_SLIDE2)) {
       ox = e == 1 ? j->sx1 : j->sx2;
       oy = e == 1 ? j->sy1 : j->sy2;
-      if (!add(j, ox, oy, mx, my, j->slide_code[e - 1])) return 0;
+      if (j->slide_in[e - 1])
+        cut_back_at(j, ox, oy, TRC_D45 | TRC_D135, j->slide_code[e - 1]);
+      else if (!add(j, ox, oy, mx, my, j->slide_code[e - 1]))
+        return 0;
     }
   }
   if (!j->tc.empty() && !relay_trace_contacts(j)) return 0;
   if (!j->pc.empty() && !relay_pad_contacts(j)) return 0;
-  return 1;
+  return diag_short_trim(j);
 }

@@ -177,5 +177,21 @@ TEST_F(DragRandom, DiagonalBoards) {
   RecordProperty("moved", moved);
 }
 
+// A diagonal board where a dragged diagonal has a parallel piece of its net
+// (another trace code) lying along it: the re-lay must not trim that piece
+// away from the moved segment.
+TEST_F(DragRandom, ADiagonalBoardWithParallelPiecesAlongEachOther) {
+  random_board_options o;
+  o.copper = 40;
+  o.nets = {1, 2, 3};
+  o.span = 480;
+  o.length = 360;
+  o.kinds = {random_kind::d45,  random_kind::d135, random_kind::d45,
+             random_kind::d135, random_kind::hor,  random_kind::ver};
+  o.pads = 10;
+  random(111, o);
+  EXPECT_GT(drags(111 + 300, 10, true), 2);
+}
+
 }  // namespace
 }  // namespace zt

@@ -15,6 +15,8 @@
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/pads.h"
+#include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
@@ -83,6 +85,53 @@ class Drag : public TraceBulk {
     return r;
   }
 };
+
+// The free-extent test on a horizontal segment (0,0)-(600,0) dragged to
+// y = 60 whose end 1 joins a 45-degree piece of its net; that piece's line
+// meets the moved line at x = 60, so a narrowed end 1 can be given back.
+TEST_F(Drag, TheFreeExtentTest) {
+  struct row {
+    const char* what;
+    int32_t lo, hi;    // the corridor along S
+    int32_t flo, fhi;  // the free extent along S
+    int want;
+    int32_t want_lo, want_hi;  // the extent after the test
+  };
+  const row rows[] = {
+      {"the whole moved segment", 300, 300, 0, 600, 1, 0, 600},
+      {"a long extent: end 1 given back", 300, 300, 120, 600, 1, 0, 600},
+      {"a short extent holding the grab point: given back, long", 130, 130, 120, 150, 1, 0, 150},
+      {"a short extent beside the grab point: refused", 100, 100, 120, 150, 0, 120, 150},
+      {"a long extent beside the grab point: kept as it is", 100, 100, 120, 300, 1, 120, 300},
+      {"an extent turned inside out by the snap", 150, 150, 180, 120, 0, 180, 120},
+      {"a corridor without a grid step to spare", 130, 140, 120, 150, 0, 120, 150},
+      {"a corridor with a step to spare", 200, 240, 120, 300, 1, 0, 300},
+  };
+  b.on(1).net(1).seg(0, 0, 600, 0).seg(-120, -120, 0, 0);
+  trc_handle* s = trc_find_near_net(300, 0, 1, 1, 1, -1, TRC_HOR);
+  ASSERT_NE(s, nullptr);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    drag_job j{};
+    j.seg = s;
+    j.kind = TRC_HOR;
+    j.layer = 1;
+    j.net = 1;
+    j.code = 0;
+    j.sx1 = 0, j.sy1 = 0, j.sx2 = 600, j.sy2 = 0;
+    j.mx1 = 0, j.my1 = 60, j.mx2 = 600, j.my2 = 60;
+    j.axis = 2;
+    j.off = 60;
+    j.mode = DRAG_SEGMENT;
+    j.x = r.lo, j.y = 60;
+    j.lo = r.lo, j.hi = r.hi;
+    j.fx1 = r.flo, j.fy1 = 60, j.fx2 = r.fhi, j.fy2 = 60;
+    EXPECT_EQ(drag_extent_ok(&j), r.want);
+    EXPECT_EQ(j.fx1, r.want_lo);
+    EXPECT_EQ(j.fx2, r.want_hi);
+  }
+  trc_handle_free(s);
+}
 
 TEST_F(Drag, DragsThatDoNothing) {
   b.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 300, 300);
@@ -162,13 +211,34 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        150,
        60,
        {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)"}},
-      {"dragged away from the diagonal: a leg instead",
+      {"dragged towards the diagonal: the end slides down it, the diagonal cut back",
        [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
        150,
        0,
        150,
        -60,
-       {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,-60)-(0,0)", "L1 N1 (0,-60)-(300,-60)"}},
+       {"L1 N1 (-120,-120)-(-60,-60)", "L1 N1 (-60,-60)-(300,-60)"}},
+      {"between two diagonals: both cut back",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0).seg(300, 0, 420, -120);
+       },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (-120,-120)-(-60,-60)", "L1 N1 (-60,-60)-(360,-60)", "L1 N1 (360,-60)-(420,-120)"}},
+      // Net 2 keeps the moved line from reaching the diagonal.
+      {"the slide down the diagonal blocked: a leg instead",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0);
+         bb.net(2).seg(-40, -200, -40, -80);
+       },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,-60)-(0,0)", "L1 N1 (0,-60)-(300,-60)",
+        "L1 N2 (-40,-200)-(-40,-80)"}},
       {"a diagonal segment moved in y",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300); },
        150,
@@ -252,6 +322,113 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        60,
        60,
        {"L1 N1 (0,60)-(380,60)", "L1 N1 (260,-60)-(380,60)"}},
+      // Moved up, the leg along the move would fold back onto the rest of S
+      // at end 2 (net 2 cuts the moved end short there): the leg runs
+      // across from the rest one offset back, the rest cut back to it.
+      {"the leg at the fold end of a diagonal comes off the rest",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+         bb.net(2).seg(250, 330, 250, 420);
+       },
+       150,
+       150,
+       150,
+       210,
+       {"L1 N1 (0,60)-(240,300)", "L1 N1 (240,300)-(600,300)", "L1 N2 (250,330)-(250,420)"}},
+      // The rest at end 2 is 60 long, the offset 120: the leg starts at S's
+      // own end and meets the moved segment inside; the rest and the moved
+      // segment's part beyond the leg go.
+      {"a rest shorter than the offset: the leg from the segment's own end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+         bb.net(2).seg(290, 430, 290, 500);
+       },
+       150,
+       150,
+       150,
+       270,
+       {"L1 N1 (0,120)-(180,300)", "L1 N1 (180,300)-(600,300)", "L1 N2 (290,430)-(290,500)"}},
+      {"the same at end 1, moved in x the other way",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300);
+         bb.net(2).seg(-90, 50, -180, 50);
+       },
+       150,
+       150,
+       30,
+       150,
+       {"L1 N1 (-300,0)-(0,0)", "L1 N1 (0,0)-(0,120)", "L1 N1 (0,120)-(180,300)",
+        "L1 N2 (-180,50)-(-90,50)"}},
+      {"a component pad at the fold end gets the leg across the move",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300).pad(300, 300, fake_cmp(), 0, TH);
+       },
+       150,
+       150,
+       210,
+       150,
+       {"L1 N1 (300,240)-(300,300)", "L1 N1 (60,0)-(300,240)"}},
+      {"a trace across the move at the fold end is shortened to the moved segment",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 300, 600); },
+       150,
+       150,
+       210,
+       150,
+       {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(300,240)"}},
+      // Moved towards the diagonal tee, the moved line crosses it: the tee's
+      // part beyond the crossing goes (for both kinds), unless a pad at the
+      // old contact keeps it.
+      {"a 45-degree tee crossed by the moved segment is cut back to it",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(150, -150, 300, 0); },
+       450,
+       0,
+       450,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (150,-150)-(240,-60)"}},
+      {"a 135-degree tee likewise",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 450, -150); },
+       150,
+       0,
+       150,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (360,-60)-(450,-150)"}},
+      {"a straight tee crossed likewise",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0); },
+       450,
+       0,
+       450,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (300,-300)-(300,-60)"}},
+      {"a crossed tee ending on a pad keeps its part to the pad",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, -300, 300, 0).pad(300, 0, fake_cmp(), 0, TH);
+       },
+       450,
+       0,
+       450,
+       -60,
+       {"L1 N1 (0,-60)-(600,-60)", "L1 N1 (300,-300)-(300,0)"}},
+      // The diagonal lies wholly between the old and the moved line: a
+      // straight piece from its far end (a pad) reaches the moved segment and
+      // the diagonal, which would fold back, goes.
+      {"a diagonal between the old and the moved line: the stepped form",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(240, 60, 300, 0).pad(240, 60, fake_cmp(), 0, TH);
+       },
+       450,
+       0,
+       450,
+       120,
+       {"L1 N1 (0,120)-(600,120)", "L1 N1 (240,60)-(240,120)"}},
+      {"the stepped form for a vertical segment",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 0, 600).seg(60, 240, 0, 300).pad(60, 240, fake_cmp(), 0, TH);
+       },
+       0,
+       450,
+       120,
+       450,
+       {"L1 N1 (120,0)-(120,600)", "L1 N1 (60,240)-(120,240)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
@@ -289,6 +466,130 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
     EXPECT_EQ(pieces(), r.expected);
     EXPECT_EQ(joinable_pairs(), "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  }
+}
+
+// A via drag moves the via first and then drags the traces at it with the
+// grab point at the via's new place. Where the via sat, at the fold end of
+// a diagonal, the end keeps the leg along the move out to the via; else the
+// trace across the move there is shortened to the moved segment.
+TEST_F(Drag, WhereADraggedViaSatTheEndKeepsTheLegAlongTheMove) {
+  struct row {
+    const char* what;
+    bool via, dragged;
+    strings expected;
+  };
+  const row rows[] = {
+      {"the via is being dragged",
+       true,
+       true,
+       {"L1 N1 (300,300)-(300,600)", "L1 N1 (300,300)-(360,300)", "L1 N1 (60,0)-(360,300)"}},
+      {"a via of the net at the grab point",
+       true,
+       false,
+       {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(360,300)"}},
+      {"no via", false, false, {"L1 N1 (300,240)-(300,600)", "L1 N1 (60,0)-(300,240)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    b.on(1).net(1).seg(0, 0, 300, 300).seg(300, 300, 300, 600);
+    if (r.via) b.via(360, 300, VIA);
+    trc_handle* s = trc_find_near_net(150, 150, 1, 1, 1, -1, TRC_D45);
+    ASSERT_NE(s, nullptr);
+    {
+      flag_borrow_scope relay(FLAG_PAD, PAD_VIA_RELAY, true);
+      flag_borrow_scope marks(FLAG_COPPER, TRC_DRAG_DONE, true);
+      ASSERT_TRUE(relay.ok() && marks.ok());
+      if (r.dragged) {
+        pad_handle* v = pad_at(360, 300);
+        ASSERT_NE(v, nullptr);
+        pad_flags_set(v, v->pad->flags | PAD_VIA_RELAY);
+        pad_handle_free(v);
+      }
+      trc_drag_active_set(1);
+      edit_scope scope;
+      EXPECT_EQ(trc_drag_move(s, 360, 300, 0, 0, 60, 1, DRAG_SEGMENT), 1);
+      scope.commit();
+      trc_drag_active_set(0);
+    }
+    trc_handle_free(s);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_TRUE(no_borrowed_bit_left());
+  }
+}
+
+// A diagonal neighbour of a horizontal segment already moved from
+// (0,0)-(300,0) to y = 60, lengthened along its own line to the moved
+// line; the moved segment widened to meet it where that point lies beyond
+// it.
+TEST_F(Drag, ADiagonalNeighbourIsLengthenedToTheMovedLine) {
+  struct row {
+    const char* what;
+    int32_t n[4];        // the diagonal, touching the old line at its end 2
+    int32_t blocker[4];  // a track of net 2 (none when all 0)
+    int want;
+    strings expected;
+  };
+  const row rows[] = {
+      {"meeting inside the moved segment",
+       {60, -60, 120, 0},
+       {},
+       1,
+       {"L1 N1 (0,60)-(300,60)", "L1 N1 (60,-60)-(180,60)"}},
+      {"meeting beyond it: the moved segment widened",
+       {240, -60, 300, 0},
+       {},
+       1,
+       {"L1 N1 (0,60)-(360,60)", "L1 N1 (240,-60)-(360,60)"}},
+      {"crossing the moved line already: nothing",
+       {0, 120, 120, 0},
+       {},
+       0,
+       {"L1 N1 (0,120)-(120,0)", "L1 N1 (0,60)-(300,60)"}},
+      {"the widening blocked: nothing",
+       {240, -60, 300, 0},
+       {340, 80, 340, 200},
+       0,
+       {"L1 N1 (0,60)-(300,60)", "L1 N1 (240,-60)-(300,0)", "L1 N2 (340,80)-(340,200)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    b.on(1).net(1).seg(0, 60, 300, 60).seg(r.n[0], r.n[1], r.n[2], r.n[3]);
+    if (r.blocker[2] != 0) b.net(2).seg(r.blocker[0], r.blocker[1], r.blocker[2], r.blocker[3]);
+    trc_handle* moved = trc_find_near_net(150, 60, 1, 1, 1, -1, TRC_HOR);
+    const int nk = (r.n[2] - r.n[0]) == (r.n[3] - r.n[1]) ? TRC_D45 : TRC_D135;
+    trc_handle* n = trc_find_near_net(r.n[2], r.n[3], 1, 1, 1, -1, nk);
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(n, nullptr);
+    drag_job j{};
+    j.seg = moved;
+    j.kind = TRC_HOR;
+    j.layer = 1;
+    j.net = 1;
+    j.code = 0;
+    j.w = 12;
+    j.c = 10;
+    j.sx1 = 0, j.sy1 = 0, j.sx2 = 300, j.sy2 = 0;
+    j.axis = 2;
+    j.off = 60;
+    j.fx1 = 0, j.fy1 = 60, j.fx2 = 300, j.fy2 = 60;
+    j.mx1 = 0, j.my1 = 60, j.mx2 = 300, j.my2 = 60;
+    {
+      flag_borrow_scope marks(FLAG_COPPER, TRC_DRAG_DONE, true);
+      trc_drag_active_set(1);
+      edit_scope scope;
+      EXPECT_EQ(relay_diag_extend(&j, r.n[2], r.n[3], n), r.want);
+      scope.commit();
+      trc_drag_active_set(0);
+    }
+    trc_handle_free(n);
+    trc_handle_free(moved);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_TRUE(no_borrowed_bit_left());
   }
 }
 
@@ -338,6 +639,121 @@ TEST_F(Drag, APushPushesOnDownTheChainAndBothWays) {
   b.net(2).seg(60, 0, 60, 600);
   EXPECT_EQ(drag(120, 300, 60, 300), 1);
   EXPECT_EQ(pieces(), (strings{"L1 N1 (60,0)-(60,600)", "L1 N2 (0,0)-(0,600)"}));
+}
+
+// A diagonal segment dragged onto a parallel diagonal of another net
+// pushes it by one spacing in whole grid steps along the same axis; the
+// pushed diagonal's own neighbours are joined to it as the dragged one's
+// are; a push that cannot be made leaves everything in place.
+TEST_F(Drag, ADiagonalPushesItsParallelNeighbours) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    int moved;
+    strings expected;  // empty: as before
+  };
+  const row rows[] = {
+      {"pushed in x",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(60, 0, 360, 300);
+       },
+       150,
+       150,
+       210,
+       150,
+       1,
+       {"L1 N1 (60,0)-(360,300)", "L1 N2 (120,0)-(420,300)"}},
+      {"pushed in y",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(0, 60, 300, 360);
+       },
+       150,
+       150,
+       150,
+       210,
+       1,
+       {"L1 N1 (0,60)-(300,360)", "L1 N2 (0,120)-(300,420)"}},
+      {"a 135-degree pair",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 300, 300, 0);
+         bb.net(2).seg(60, 300, 360, 0);
+       },
+       150,
+       150,
+       210,
+       150,
+       1,
+       {"L1 N1 (60,300)-(360,0)", "L1 N2 (120,300)-(420,0)"}},
+      {"down a chain of two",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(60, 0, 360, 300);
+         bb.net(3).seg(120, 0, 420, 300);
+       },
+       150,
+       150,
+       210,
+       150,
+       1,
+       {"L1 N1 (60,0)-(360,300)", "L1 N2 (120,0)-(420,300)", "L1 N3 (180,0)-(480,300)"}},
+      {"both between horizontals: every horizontal lengthened or shortened",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
+         bb.net(2).seg(-300, -60, 0, -60).seg(0, -60, 300, 240).seg(300, 240, 600, 240);
+       },
+       150,
+       150,
+       210,
+       150,
+       1,
+       {"L1 N1 (-300,0)-(60,0)", "L1 N1 (360,300)-(600,300)", "L1 N1 (60,0)-(360,300)",
+        "L1 N2 (-300,-60)-(60,-60)", "L1 N2 (360,240)-(600,240)", "L1 N2 (60,-60)-(360,240)"}},
+      {"both between verticals, moved in y",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, -300, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 300, 600);
+         bb.net(2).seg(60, -300, 60, 0).seg(60, 0, 360, 300).seg(360, 300, 360, 600);
+       },
+       150,
+       150,
+       150,
+       90,
+       1,
+       {"L1 N1 (0,-300)-(0,-60)", "L1 N1 (0,-60)-(300,240)", "L1 N1 (300,240)-(300,600)",
+        "L1 N2 (360,240)-(360,600)", "L1 N2 (60,-300)-(60,-60)", "L1 N2 (60,-60)-(360,240)"}},
+      {"the pushed diagonal blocked by a pad of a third net",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 300, 300);
+         bb.net(2).seg(60, 0, 360, 300);
+         bb.net(3).pad(170, 30, fake_cmp(), 0, TH);
+       },
+       150,
+       150,
+       210,
+       150,
+       0,
+       {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    const std::string before = dump();
+    const net_groups groups = net_groups_now();
+    const drc_findings found = findings();
+    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), r.moved);
+    if (r.moved) {
+      EXPECT_EQ(pieces(), r.expected);
+    } else {
+      EXPECT_EQ(dump(), before);
+    }
+    EXPECT_EQ(joinable_pairs(), "");
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_EQ(new_violations_off_old_lines(found, findings(), true), "");
+  }
 }
 
 TEST_F(Drag, APushThatCannotBeMadeLeavesEverythingInPlace) {
