@@ -15,3 +15,6 @@ void zb_menu_dialogs_install(CMainFrame& frame);
 // The shape editor: Shapes/Edit and Delete, Tools/Board outline/Edit, and
 // the shape editor's File/Exit, Edit and Place commands.
 void zb_menu_shapes_install(CMainFrame& frame);
+// Components: New, Change, Attributes, Search, List, Block glue and
+// unglue, and Tools' Renumber components and Resize component text.
+void zb_menu_components_install(CMainFrame& frame);
