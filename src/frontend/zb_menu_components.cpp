@@ -9,12 +9,16 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/component_new.h"
+#include "engine/db/objlist.h"
+#include "engine/edit/block.h"
+#include "libs/pelib/msgcat.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_component.h"
 #include "frontend/dlg_component2.h"
+#include "frontend/zb_engine_cmds.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_menus.h"
 #include "host/backlog.h"
@@ -24,6 +28,8 @@
 #include "host/pump.h"
 #include "host/status.h"
 #include "msg_ids.h"
+
+#include <vector>
 
 namespace {
 
@@ -75,9 +81,10 @@ bool placement_point(const CCreateComponentDlg& dlg, const shape_rec* shape, int
 
 // Components/New: the dialog again after each component placed, until it is
 // cancelled or a placement point is cancelled.
-void components_new(QWidget* parent) {
-  if (!component_mode_enter()) return;
-  CCreateComponentDlg dlg(parent);
+QWidget* new_parent = nullptr;
+
+int components_new_loop() {
+  CCreateComponentDlg dlg(new_parent);
   while (dlg.DoModal() == ID_OK) {
     place_rotation = dlg.Rotation() * 64;
     shape_rec* shape = shp_find_or_load(dlg.ShapeName());
@@ -97,7 +104,13 @@ void components_new(QWidget* parent) {
     }
     gfx_flush();
   }
-  component_mode_exit();
+  return 1;
+}
+
+void components_new(QWidget* parent) {
+  new_parent = parent;
+  zb_run_mode_command(component_mode_enter, components_new_loop, component_mode_exit);
+  new_parent = nullptr;
 }
 
 // Components/Change: one picked component after another.
@@ -128,11 +141,31 @@ void components_attributes(QWidget* parent) {
   }
 }
 
+// One round of Block glue (glue 1) or unglue (0): the user draws an
+// outline; the components inside, glued ones included, are put back in
+// place with the block mode ended, then get the mark set or cleared on the
+// edit record (each drawn again). 0 when no block was drawn.
+int glue_round(int glue) {
+  block_reset();
+  if (!block_select(BLOCK_INCL_CMP | BLOCK_INCL_GLUED, BLOCK_MOVE,
+                    message_text(MSG_BLOCK_DRAW_OUTLINE)))
+    return 0;
+  std::vector<cmp_rec*> cmps;
+  if (const block_rec* b = block_current())
+    for (const obj_node* n = b->cmps; n; n = n->next)
+      cmps.push_back(static_cast<cmp_obj*>(n->object)->cmp);
+  block_outline_hide();
+  block_mode_exit();
+  cmp_glue_set_cmd(cmps, glue);
+  gfx_flush();
+  return 1;
+}
+
 // Block glue / unglue: one outline after another until the user draws
 // none; block mode ends after the last.
-void block_glue_loop(int (*round)()) {
+void block_glue_loop(int glue) {
   if (!block_mode_enter()) return;  // another mode runs
-  while (round() && block_mode_enter()) {
+  while (glue_round(glue) && block_mode_enter()) {
   }
   if (cmd_finish_get() == block_mode_exit) cmd_finish_call();
   gfx_flush();
@@ -154,8 +187,8 @@ void zb_menu_components_install(CMainFrame& frame) {
     CComponentListDlg dlg(parent);
     dlg.DoModal();
   });
-  d.SetHandler(32828, [] { block_glue_loop(block_glue); });
-  d.SetHandler(32900, [] { block_glue_loop(block_unglue); });
+  d.SetHandler(32828, [] { block_glue_loop(1); });
+  d.SetHandler(32900, [] { block_glue_loop(0); });
   // Tools.
   d.SetHandler(32794, [&frame, parent] {
     CComponentRenumberDlg dlg(parent);

@@ -140,3 +140,24 @@ int cmp_atts_apply_cmd(cmp_rec* c, const cmp_att_map& loaded, const cmp_att_map&
   scope.commit();
   return changed ? 1 : 0;
 }
+
+int cmp_glue_set_cmd(const std::vector<cmp_rec*>& components, int glue) {
+  int changed = 0;
+  edit_scope scope;
+  for (cmp_rec* c : components) {
+    if (!c || ((c->flags & CMP_GLUED) != 0) == (glue != 0)) continue;
+    cmp_erase(c);
+    touch_cmp(c);
+    cmp_journal(c);
+    if (glue)
+      c->flags = static_cast<uint8_t>(c->flags | CMP_GLUED);
+    else
+      c->flags = static_cast<uint8_t>(c->flags & ~CMP_GLUED);
+    cmp_draw(c);
+    touch_cmp(c);
+    ++changed;
+  }
+  if (changed) design_changed(OBJ_CMP);
+  scope.commit();
+  return changed;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 struct cmp_rec;
 struct shape_rec;
@@ -55,3 +56,7 @@ cmp_att_map cmp_atts_own(const cmp_rec* c);
 // when the list differs afterwards. 1 when the list changed, 0 when not;
 // -1 when a keyword or value is refused (nothing changed).
 int cmp_atts_apply_cmd(cmp_rec* c, const cmp_att_map& loaded, const cmp_att_map& edited);
+
+// Sets (glue 1) or clears (glue 0) the glue mark of each component, drawing
+// it again where the mark changed. The number of components changed.
+int cmp_glue_set_cmd(const std::vector<cmp_rec*>& components, int glue);
