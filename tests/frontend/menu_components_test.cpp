@@ -174,7 +174,9 @@ class ComponentCommands : public ::testing::Test {
     EXPECT_EQ(cmd_finish_get(), nullptr);
     EXPECT_EQ(edit_depth(), 0);
     EXPECT_TRUE(zt::no_borrowed_bit_left());
-    if (screen) EXPECT_EQ(zt::screen_check(ui), "");
+    if (screen) {
+      EXPECT_EQ(zt::screen_check(ui), "");
+    }
   }
   // Fills "Create component" and confirms it.
   static act create(const char* refdes, const char* value, const char* shape, bool fixed = false,
