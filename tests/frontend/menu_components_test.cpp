@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/nets.h"
+#include "engine/db/pads.h"
 #include "engine/db/shape.h"
 #include "engine/db/shp_geom.h"
 #include "engine/db/units.h"
@@ -534,6 +536,105 @@ TEST_F(ComponentCommands, RenumberOnOkAndTextSizeOnOk) {
     EXPECT_EQ(c->alias_text.width, 70) << c->name;
     EXPECT_EQ(c->name_text.line, 150) << c->name;
   }
+}
+
+}  // namespace
+
+// ---- In the program ---------------------------------------------------------------------
+
+namespace {
+
+// The pads of the component.
+int pads_of(const cmp_rec* c) {
+  struct walk {
+    const cmp_rec* c;
+    int n;
+  } w{c, 0};
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        auto* w = static_cast<walk*>(context);
+        if (h->pad->cmp == w->c) ++w->n;
+        return 0;
+      },
+      &w);
+  return w.n;
+}
+
+class ComponentsInTheProgram : public zt::SampleProgram {};
+
+// Components > New on the sample board: a footprint of the shipped library
+// typed in the dialog, put down with a click in the view; saved and opened
+// again, the component is there with its pads.
+TEST_F(ComponentsInTheProgram, NewPlacesAShippedFootprintWithTheMouse) {
+  start();
+  ASSERT_EQ(cmp_by_name("X100"), nullptr);
+  shape_rec* shape = shp_find_or_load("SOIC8");
+  ASSERT_NE(shape, nullptr) << "the shipped library has SOIC8";
+  // A grid point in view where the footprint fits, with room around it so
+  // that the click's snapping cannot meet a taken place.
+  const QRect inner = view->rect().adjusted(60, 60, -60, -60);
+  int32_t at_x = 0, at_y = 0;
+  bool found = false;
+  for (int py = inner.top(); py < inner.bottom() && !found; py += 10)
+    for (int px = inner.left(); px < inner.right() && !found; px += 10) {
+      int32_t x = 0, y = 0;
+      view->PixelToDesign(QPoint(px, py), &x, &y);
+      x -= x % grid_size;
+      y -= y % grid_size;
+      bool all = true;
+      for (int dx = -3; dx <= 3 && all; ++dx)
+        for (int dy = -3; dy <= 3 && all; ++dy)
+          all = shp_fit_test(shape, x + dx * grid_size, y + dy * grid_size, 0, 0) != 0;
+      if (all) {
+        at_x = x;
+        at_y = y;
+        found = true;
+      }
+    }
+  ASSERT_TRUE(found);
+  const QPoint p = view->DesignToPixel(at_x, at_y);
+  int shown = 0;
+  std::function<void()> poll = [&] {
+    CDialogBase* d = zt::top_dialog();
+    if (d && d->Showing() && d->Showings() > shown) {
+      shown = d->Showings();
+      if (shown == 1) {
+        using D = CCreateComponentDlg;
+        type_into(*d, D::IDC_REFDES, "X100");
+        type_into(*d, D::IDC_VALUE, "TEST");
+        set_text(*d, D::IDC_SHAPE, "SOIC8");
+        zt::click(*d, ID_OK);
+        script({[&] { move_to(p); }, [&] { click(p); }});
+      } else {
+        zt::click(*d, ID_CANCEL);
+        return;
+      }
+    }
+    QTimer::singleShot(20, steps_owner.get(), poll);
+  };
+  QTimer::singleShot(20, steps_owner.get(), poll);
+  frame->Action(32821)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown == 2 && engine_mode == MODE_NONE; }, 5000));
+  const cmp_rec* c = cmp_by_name("X100");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->shape->name, "SOIC8");
+  EXPECT_STREQ(c->alias, "TEST");
+  EXPECT_LE(std::abs(c->x - at_x), 3 * grid_size);
+  EXPECT_LE(std::abs(c->y - at_y), 3 * grid_size);
+  EXPECT_EQ(pads_of(c), 8);
+  EXPECT_EQ(cmd_finish_get(), nullptr);
+  // Saved and opened again.
+  const int32_t x = c->x, y = c->y;
+  EXPECT_TRUE(app->Document()->IsModified());
+  frame->Action(57603)->trigger();
+  EXPECT_FALSE(app->Document()->IsModified());
+  ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
+  c = cmp_by_name("X100");
+  ASSERT_NE(c, nullptr);
+  EXPECT_STREQ(c->shape->name, "SOIC8");
+  EXPECT_EQ(c->x, x);
+  EXPECT_EQ(c->y, y);
+  EXPECT_EQ(pads_of(c), 8);
 }
 
 }  // namespace
