@@ -133,12 +133,14 @@ int cmp_atts_apply_cmd(cmp_rec* c, const cmp_att_map& loaded, const cmp_att_map&
   for (const auto& [k, val] : edited) {
     if (!att_set(&c->atts, k.c_str(), val.c_str())) return -1;  // the scope rolls back
   }
-  const bool changed = cmp_atts_own(c) != before;
+  // The same list as before: the record is dropped, so the design is not
+  // marked changed.
+  if (cmp_atts_own(c) == before) return 0;  // the scope rolls back
   // Attribute edits are kept in the design file: a change marks the design
   // changed, so that closing it asks to save them.
-  if (changed) design_changed(OBJ_CMP);
+  design_changed(OBJ_CMP);
   scope.commit();
-  return changed ? 1 : 0;
+  return 1;
 }
 
 int cmp_glue_set_cmd(const std::vector<cmp_rec*>& components, int glue) {
