@@ -163,7 +163,8 @@ CCreateComponentDlg::CCreateComponentDlg(QWidget* parent)
   left->addWidget(pos);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(left, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Item<QCheckBox>(IDC_FIXED), &QCheckBox::toggled, this, [this] {
@@ -260,8 +261,8 @@ CChangeComponentDlg::CChangeComponentDlg(cmp_rec* component, QWidget* parent)
   rotation_combo_ = rotation_combo(MakeCombo(IDC_ROTATION, true));
   rotation_combo_->setInsertPolicy(QComboBox::NoInsert);
   layer_combo_ = layer_combo(MakeCombo(IDC_LAYER));
-  const int dims[6] = {IDC_X,          IDC_Y,           IDC_REF_HEIGHT,
-                       IDC_REF_WIDTH,  IDC_VALUE_HEIGHT, IDC_VALUE_WIDTH};
+  const int dims[6] = {IDC_X,          IDC_Y, IDC_REF_HEIGHT, IDC_REF_WIDTH, IDC_VALUE_HEIGHT,
+                       IDC_VALUE_WIDTH};
   for (int i = 0; i < 6; ++i) {
     edits_[i] = Named(new CDimensionEdit(this), dims[i]);
     edits_[i]->setMinimumWidth(chars_width(edits_[i], 10));
@@ -347,7 +348,8 @@ void CChangeComponentDlg::OnInitDialog() {
   edits_[0]->AttachRange(IDC_X, IDC_X_SPIN, this, FE_CLASS_DIMENSION, -27000, 27000);
   edits_[1]->AttachRange(IDC_Y, IDC_Y_SPIN, this, FE_CLASS_DIMENSION, -27000, 27000);
   const int dims[4] = {IDC_REF_HEIGHT, IDC_REF_WIDTH, IDC_VALUE_HEIGHT, IDC_VALUE_WIDTH};
-  for (int i = 0; i < 4; ++i) edits_[i + 2]->AttachRange(dims[i], 0, this, FE_CLASS_DIMENSION, 0, 27000);
+  for (int i = 0; i < 4; ++i)
+    edits_[i + 2]->AttachRange(dims[i], 0, this, FE_CLASS_DIMENSION, 0, 27000);
   GetDlgItem(IDC_TEXT_POSITION)
       ->setEnabled(disp_flag(DISP_CMP_REFDES) != 0 || disp_flag(DISP_CMP_VALUE) != 0);
   // The component's values are read at the first showing only: after

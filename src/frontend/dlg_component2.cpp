@@ -89,9 +89,9 @@ CComponentAttributesDlg::CComponentAttributesDlg(QWidget* parent)
   form->addRow(MakeLabel("&Value:", value), value);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(form, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"),
-                                   MakeButton(IDC_APPLY, "&Apply"),
-                                   MakeButton(IDC_SELECT, "&Select >>")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"),
+                     MakeButton(IDC_APPLY, "&Apply"), MakeButton(IDC_SELECT, "&Select >>")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   OnButton(IDC_SELECT, [this] {
@@ -140,9 +140,7 @@ void CComponentAttributesDlg::DoDataExchange(CDataExchange& dx) {
   DDV_MaxChars(dx, value_, 20);
 }
 
-void CComponentAttributesDlg::Load() {
-  edited_ = loaded_ = cmp_atts_own(component_);
-}
+void CComponentAttributesDlg::Load() { edited_ = loaded_ = cmp_atts_own(component_); }
 
 void CComponentAttributesDlg::FillKeywords() {
   const bool was = filling_;
@@ -231,8 +229,10 @@ void CComponentAttributesDlg::OnValueKillFocus() {
 
 bool CComponentAttributesDlg::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusOut) {
-    if (watched == key_combo_->lineEdit()) OnKeywordKillFocus();
-    else if (watched == GetDlgItem(IDC_VALUE)) OnValueKillFocus();
+    if (watched == key_combo_->lineEdit())
+      OnKeywordKillFocus();
+    else if (watched == GetDlgItem(IDC_VALUE))
+      OnValueKillFocus();
   }
   return CDialogBase::eventFilter(watched, event);
 }
@@ -304,8 +304,7 @@ void CSearchComponentDlg::OnOK() {
 
 // ---- Component list ------------------------------------------------------------------------
 
-CComponentListDlg::CComponentListDlg(QWidget* parent)
-    : CDialogBase(IDD, "Component list", parent) {
+CComponentListDlg::CComponentListDlg(QWidget* parent) : CDialogBase(IDD, "Component list", parent) {
   grid_ = Named(new CGridList(this), IDC_LIST);
   grid_->AddColumn(0, "RefDes", GRID_ALIGN_LEFT, 72);
   grid_->AddColumn(1, "Value", GRID_ALIGN_LEFT, 72);
@@ -415,8 +414,8 @@ CComponentTextSizeDlg::CComponentTextSizeDlg(QWidget* parent)
   Named(new CSpinArrows(this), IDC_HEIGHT_SPIN);
   Named(new CSpinArrows(this), IDC_WIDTH_SPIN);
   QLineEdit* thick = MakeEdit(IDC_THICKNESS);
-  for (QLineEdit* e : {static_cast<QLineEdit*>(height_edit_), static_cast<QLineEdit*>(width_edit_),
-                       thick})
+  for (QLineEdit* e :
+       {static_cast<QLineEdit*>(height_edit_), static_cast<QLineEdit*>(width_edit_), thick})
     e->setMinimumWidth(chars_width(e, 10));
   auto* form = new QFormLayout;
   form->addRow(MakeLabel("&Height:", height_edit_),
@@ -426,7 +425,8 @@ CComponentTextSizeDlg::CComponentTextSizeDlg(QWidget* parent)
   form->addRow(MakeLabel("&Thickness (%):", thick), thick);
   auto* layout = new QHBoxLayout(this);
   layout->addLayout(form, 1);
-  layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

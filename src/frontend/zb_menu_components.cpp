@@ -2,16 +2,17 @@
 // Change, Attributes, Search, List), the block glue commands, and the two
 // Tools commands of the component dialogs (Renumber components, Resize
 // component text).
+#include <vector>
+
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/host_glue.h"
+#include "engine/db/objlist.h"
 #include "engine/db/shp_geom.h"
 #include "engine/disp/cmp_draw.h"
+#include "engine/edit/block.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/component_new.h"
-#include "engine/db/objlist.h"
-#include "engine/edit/block.h"
-#include "libs/pelib/msgcat.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/modes.h"
@@ -27,9 +28,8 @@
 #include "host/prompts.h"
 #include "host/pump.h"
 #include "host/status.h"
+#include "libs/pelib/msgcat.h"
 #include "msg_ids.h"
-
-#include <vector>
 
 namespace {
 

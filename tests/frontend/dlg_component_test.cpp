@@ -3,6 +3,8 @@
 // showings, OK, Cancel and Apply; the keyword and value editing of
 // "Component attributes" with the question before switching; "Search
 // component", "Component list", the renumber preview and the text sizes.
+#include "frontend/dlg_component.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -17,7 +19,6 @@
 #include "engine/disp/disp_state.h"
 #include "engine/edit/component_new.h"
 #include "engine/engine_life.h"
-#include "frontend/dlg_component.h"
 #include "frontend/dlg_component2.h"
 #include "frontend/dlg_gridlist.h"
 #include "frontend/dlg_support.h"
@@ -91,9 +92,9 @@ TEST(ComponentDialogRules, RotationFromTextAndSide) {
     bool bottom;
     int degrees;
   } rows[] = {
-      {"90", true, -90},       {"0 Degrees", true, -360}, {"450", false, 90},
+      {"90", true, -90},       {"0 Degrees", true, -360},   {"450", false, 90},
       {"-90", false, 270},     {"270 Degrees", false, 270}, {" 180", true, -180},
-      {"1000000", false, 280}, {"abc", false, 0},         {"-720", true, -360},
+      {"1000000", false, 280}, {"abc", false, 0},           {"-720", true, -360},
   };
   for (const row& r : rows) EXPECT_EQ(cmp_dlg_rotation(r.text, r.bottom), r.degrees) << r.text;
 }
@@ -195,8 +196,8 @@ TEST_F(ComponentDialogs, ChangeShowsTheStoredRotation) {
     int16_t stored;
     const char* text;
     const char* side;
-  } rows[] = {{-23040, "0", "Bottom"}, {5791, "90", "Top"}, {5792, "91", "Top"},
-              {-5760, "90", "Bottom"}};
+  } rows[] = {
+      {-23040, "0", "Bottom"}, {5791, "90", "Top"}, {5792, "91", "Top"}, {-5760, "90", "Bottom"}};
   cmp_rec* c = cmp_by_name("R1");
   for (const row& r : rows) {
     c->rotation = r.stored;

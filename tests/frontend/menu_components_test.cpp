@@ -221,8 +221,7 @@ TEST_F(ComponentCommands, WhichCommandsHaveHandlers) {
 TEST_F(ComponentCommands, NewAtATakenFixedPositionMovesRightWhenAsked) {
   ui.yes();
   std::string proposed;
-  showings ran({create("R7", "1k", "r2", true, "0", "0"),
-                [&](CDialogBase& d) {
+  showings ran({create("R7", "1k", "r2", true, "0", "0"), [&](CDialogBase& d) {
                   proposed = text_of(d, CCreateComponentDlg::IDC_REFDES);
                   click(d, ID_CANCEL);
                 }});
@@ -292,8 +291,7 @@ TEST_F(ComponentCommands, NewAtAPointGivenInTheView) {
 // A shape no library has: error 3, the dialog again with the entries kept.
 TEST_F(ComponentCommands, NewWithAnUnknownShapeShowsTheErrorAndTheDialogAgain) {
   std::string kept;
-  showings ran({create("R7", "", "NOSUCH"),
-                [&](CDialogBase& d) {
+  showings ran({create("R7", "", "NOSUCH"), [&](CDialogBase& d) {
                   kept = text_of(d, CCreateComponentDlg::IDC_REFDES) + "/" +
                          text_of(d, CCreateComponentDlg::IDC_SHAPE);
                   click(d, ID_CANCEL);

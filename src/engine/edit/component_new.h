@@ -30,8 +30,8 @@ int cmp_fit_right(const shape_rec* shape, int32_t x, int32_t y, int32_t rotation
 // mille: thickness x 10).
 struct cmp_change_values {
   std::string name, value;
-  int32_t x = 0, y = 0;   // absolute position
-  int32_t rotation = 0;   // 1/64 degree
+  int32_t x = 0, y = 0;  // absolute position
+  int32_t rotation = 0;  // 1/64 degree
   int name_height = 0, name_width = 0, name_thickness = 1;
   int value_height = 0, value_width = 0, value_thickness = 1;
 };
