@@ -15,6 +15,7 @@
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/shape.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "engine/edit/component_new.h"
@@ -132,6 +133,7 @@ TEST_F(ComponentDialogs, CreateRemembersItsValues) {
     EXPECT_EQ(run_modal(d,
                         [](CDialogBase& dlg) {
                           auto* shapes = dlg.Item<QComboBox>(D::IDC_SHAPE);
+                          ASSERT_NE(find_shape("BOARD"), nullptr);
                           EXPECT_EQ(shapes->count(), 1);  // R2; BOARD is not offered
                           EXPECT_FALSE(dlg.GetDlgItem(D::IDC_X)->isEnabled());
                           type_into(dlg, D::IDC_REFDES, " u 1 ");
