@@ -28,3 +28,6 @@ void zb_menu_netlist_install(CMainFrame& frame);
 // Tools/View nets: the "View selective net" dialog in its pick loop; the
 // result of its last showing.
 int zb_view_selective_net_dialog();
+// Components: New, Change, Attributes, Search, List, Block glue and
+// unglue, and Tools' Renumber components and Resize component text.
+void zb_menu_components_install(CMainFrame& frame);

@@ -21,12 +21,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/engine_life.h"
 #include "frontend/dlg_check.h"
 #include "frontend/dlg_color.h"
+#include "frontend/dlg_component.h"
+#include "frontend/dlg_component2.h"
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
 #include "frontend/dlg_net2.h"
@@ -36,6 +39,7 @@
 #include "frontend/dlg_text.h"
 #include "frontend/dlg_trace.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
 #include "support/engine/scripted_engine_backend.h"
 
 namespace {
@@ -337,6 +341,45 @@ class ControlsDialog : public CDialogBase {
     grid->setSizeConstraint(QLayout::SetFixedSize);
   }
 };
+
+TEST_F(DialogShots, ComponentDialogs) {
+  zt::board_builder b = zt::check_tech();
+  b.shape({"R2",
+           {{"1", zt::TH, -100, 0}, {"2", zt::TH, 100, 0}},
+           {{-160, -60}, {160, -60}, {160, 60}, {-160, 60}, {-160, -60}},
+           {},
+           {}});
+  b.component("R1", "R2", 0, 0, 0, "10K").component("U12", "R2", 600, 0);
+  cmp_rec* r1 = cmp_by_name("R1");
+  {
+    CCreateComponentDlg d;
+    shoot(d, "create_component");
+  }
+  {
+    CChangeComponentDlg d(r1);
+    shoot(d, "change_component");
+  }
+  {
+    CComponentAttributesDlg d;
+    shoot(d, "component_attributes");
+  }
+  {
+    CSearchComponentDlg d;
+    shoot(d, "search_component");
+  }
+  {
+    CComponentListDlg d;
+    shoot(d, "component_list");
+  }
+  {
+    CComponentRenumberDlg d;
+    shoot(d, "component_renumber");
+  }
+  {
+    CComponentTextSizeDlg d;
+    shoot(d, "component_text_size");
+  }
+}
 
 TEST_F(DialogShots, TheControls) {
   ControlsDialog d;
