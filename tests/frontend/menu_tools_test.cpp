@@ -37,6 +37,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_check.h"
+#include "frontend/dlg_net2.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
 #include "frontend/qt_view.h"
@@ -271,6 +272,7 @@ TEST_F(MenuTools, DialogCommandsOpenTheirDialogs) {
       {32793, CDesignRuleCheckDlg::IDD},
       {32970, CBoardRefPointDlg::IDD},
       {32985, CDesignFactorDlg::IDD},
+      {32972, CViewSelectiveNetDlg::IDD},
   };
   command_session s(ui);
   for (const auto& r : rows) {
@@ -284,8 +286,6 @@ TEST_F(MenuTools, DialogCommandsOpenTheirDialogs) {
     EXPECT_EQ(ran.ran(), 1);
     EXPECT_EQ(shown, r.dialog);
   }
-  EXPECT_EQ(menu(s, 32972), 1);
-  EXPECT_EQ(zb_view_selective_net_dialog(), ID_CANCEL);
   EXPECT_EQ(dump_design(), before);
   EXPECT_TRUE(ui.warnings().empty());
 }
