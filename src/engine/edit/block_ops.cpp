@@ -320,7 +320,7 @@ int block_drop_copy(obj_list copper, obj_list cmps) {
         break;
       }
       case OBJ_CLASS_TXT:
-        txt_insert(txt_copy(static_cast<txt_rec*>(n->object)));
+        block_text_link(txt_copy(static_cast<txt_rec*>(n->object)));
         break;
       default:
         break;

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,19 +55,9 @@ bool bound(int code) {
   return h != nullptr;
 }
 
-std::string sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
-// The design as a sorted dump: the stores compared without the order of
-// their lists (a block put back is linked where the put-back puts it).
-std::string design_now() { return sorted_lines(dump_design()); }
+// The design as its dump, list order included: a block put back returns
+// every element to its place in its list.
+std::string design_now() { return dump_design(); }
 
 // The names of the components in the list order.
 std::string component_names() {
