@@ -322,5 +322,44 @@ TEST_F(BlockServices, RecordsWithoutAPlaceGoToTheTailOrAfterTheFirstText) {
   EXPECT_EQ(trc_store_check(), std::string());
 }
 
+// Linking after a record is one change of the edit record: its rollback
+// takes the record out again.
+TEST_F(BlockServices, LinkingAfterARecordRollsBack) {
+  text(0, 0, "A");
+  txt_rec* c = text(0, 100, "C");  // the list: C A
+  b.on(1).net(NO_NET).vec(0, 0, 100, 37).vec(1000, 1000, 1100, 1037);
+  std::vector<trc_handle> vecs;
+  trc_for_each(
+      1, TRC_VEC,
+      [](trc_handle* h, void* context) {
+        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &vecs);
+  ASSERT_EQ(vecs.size(), 2u);
+  trc_handle moved = vecs[1];
+  ASSERT_EQ(trc_remove(&moved), 1);  // outside any record: the handle owns it
+  const std::string before = dump_design();
+  auto order = [] {
+    std::string s;
+    for (const txt_rec* t = txt_list; t; t = t->next) s += t->text;
+    return s;
+  };
+  {
+    edit_scope scope;
+    txt_rec* t = txt_new();
+    txt_set_text(t, "B");
+    EXPECT_EQ(txt_insert_after(t, c), 1);
+    EXPECT_EQ(order(), "CBA");
+    EXPECT_EQ(trc_reinsert_after(&moved, nullptr), 1);  // at the head
+    EXPECT_EQ(lines_with(dump_copper(), " VEC ").find("(1000,1000)"), 7u);
+    EXPECT_EQ(trc_store_check(), std::string());
+    scope.rollback();
+  }
+  EXPECT_EQ(order(), "CA");
+  EXPECT_EQ(dump_design(), before);
+  EXPECT_EQ(trc_store_check(), std::string());
+}
+
 }  // namespace
 }  // namespace zt
