@@ -15,6 +15,7 @@
 #include "engine/disp/draw.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/block.h"
+#include "engine/edit/edit_record.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/crsh.h"
@@ -319,7 +320,44 @@ int block_drag(int copy) {
 
 // ---- Commands ------------------------------------------------------------------------
 
-int block_move() {
+namespace {
+
+// A block command runs in one edit record: the take, the placements, the
+// copies left and the put-backs it makes join it, so the command marks the
+// design changed once (a memory shortage while taking still rolls back only
+// the take).
+template <typename F>
+int in_one_record(F body) {
+  edit_scope record;
+  const int result = body();
+  record.commit();
+  return result;
+}
+
+int block_move_run();
+int block_copy_run();
+int block_delete_run();
+int block_move_cmps_run();
+int block_continue_run();
+int block_undo_run();
+
+}  // namespace
+
+int block_move() { return in_one_record(block_move_run); }
+int block_copy() { return in_one_record(block_copy_run); }
+int block_delete() { return in_one_record(block_delete_run); }
+int block_move_cmps() { return in_one_record(block_move_cmps_run); }
+int block_continue() { return in_one_record(block_continue_run); }
+int block_undo() { return in_one_record(block_undo_run); }
+int block_glue() {
+  return in_one_record([] { return glue_round(1); });
+}
+int block_unglue() {
+  return in_one_record([] { return glue_round(0); });
+}
+
+namespace {
+int block_move_run() {
   if (!block_select(block_incl_get(), BLOCK_MOVE, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 1;
   wait_cursor_begin();
   block_outline_hide();
@@ -330,14 +368,14 @@ int block_move() {
   return 1;
 }
 
-int block_copy() {
+int block_copy_run() {
   if (!block_select(block_incl_get(), BLOCK_COPY, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 1;
   block_drag(1);
   block_outline_hide();
   return 1;
 }
 
-int block_delete() {
+int block_delete_run() {
   if (!block_select(block_incl_get(), BLOCK_DELETE, message_text(MSG_DELETE_BLOCK_DRAW_OUTLINE)))
     return 1;
   block_rec* b = block_current();
@@ -350,7 +388,7 @@ int block_delete() {
   if (answer == 'Y') {
     // Kept for Undo, not drawn.
     redraw_screen();
-    design_changed(OBJ_ALL);
+    block_changed_mark();
     return 1;
   }
   // No: everything goes back as it was (the elements were never erased).
@@ -360,7 +398,7 @@ int block_delete() {
   return 1;
 }
 
-int block_move_cmps() {
+int block_move_cmps_run() {
   block_reset();
   if (!block_select(BLOCK_INCL_CMP, BLOCK_MOVE, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 0;
   block_outline_hide();
@@ -371,10 +409,7 @@ int block_move_cmps() {
   return 1;
 }
 
-int block_glue() { return glue_round(1); }
-int block_unglue() { return glue_round(0); }
-
-int block_continue() {
+int block_continue_run() {
   if (!block_defined()) return 1;
   block_rec* b = block_current();
   switch (block_state_get()) {
@@ -408,7 +443,7 @@ int block_continue() {
   return 1;
 }
 
-int block_undo() {
+int block_undo_run() {
   if (!block_defined()) return 1;
   switch (block_state_get()) {
     case BLOCK_MOVE: {
@@ -434,9 +469,11 @@ int block_undo() {
       stat_print(message_text(MSG_NO_BLOCK));
       break;
   }
-  design_changed(OBJ_ALL);
+  block_changed_mark();
   return 1;
 }
+
+}  // namespace
 
 namespace {
 // The input lines are taken off before a redraw and drawn again after it.

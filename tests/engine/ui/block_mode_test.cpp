@@ -343,6 +343,44 @@ TEST_F(BlockMode, UndoAfterATurnedMoveRestoresTheDesignExactly) {
   EXPECT_EQ(screen(), "");
 }
 
+// While a moved block floats its elements are in no store: putting it down
+// again, turning it and undoing change no store, and each marks the design
+// changed through an edit record of its own (no record stays open between
+// the commands). The design changes when the block goes back, in a record.
+TEST_F(BlockMode, AFloatingBlockChangesNoStoreAndMarksTheDesignThroughRecords) {
+  const std::string expected = expected_moved(100, 0);
+  const std::string before = design_now();
+  command_session s(ui);
+  outline().click(-100, -300);
+  EXPECT_EQ(run_in_mode(s, block_move), 1);
+  const std::string floating = design_now();  // the stores without the block
+  EXPECT_NE(floating, before);
+  struct step {
+    const char* what;
+    int (*command)();
+  };
+  const step steps[] = {{"continue with a turn", block_continue}, {"undo", block_undo}};
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.command == block_continue) ui.key(KEY_MBUTTON).click(300, -300);
+    design_modified = 0;
+    const uint64_t commits = edit_stats_get().commits;
+    const uint64_t marks = edit_stats_get().marks;
+    EXPECT_EQ(s.run(st.command), 1);
+    EXPECT_EQ(design_now(), floating);
+    EXPECT_EQ(edit_depth(), 0);
+    EXPECT_EQ(design_modified, 1);
+    EXPECT_EQ(edit_stats_get().marks, marks + 1);
+    EXPECT_EQ(edit_stats_get().commits, commits + 1);
+    EXPECT_EQ(edit_stats_get().last_mask, OBJ_ALL);
+  }
+  const uint64_t marks = edit_stats_get().marks;
+  block_mode_exit();
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);  // the put-back
+  EXPECT_EQ(design_now(), expected);
+  EXPECT_EQ(screen(), "");
+}
+
 TEST_F(BlockMode, FourQuarterTurnsBringTheAngleBackAndContinueMovesAgain) {
   const std::string expected = expected_moved(200, 0);
   command_session s(ui);
