@@ -15,9 +15,11 @@
 // (the block at its new place moved back), a copy runs inside an outer edit
 // record rolled back untimed. The label is a digest: the block's element
 // counts and a hash of the sorted design dump after one more run (lines
-// sorted: a block put back changes the order of the copper lists and
-// texts), and whether the board was as before afterwards (Move: after the
-// untimed move back; Undo: after the undo).
+// sorted, as the digests have always been, so they compare across
+// versions), whether the board was as before afterwards (Move: after the
+// untimed move back; Undo: after the undo) with its lines sorted, and
+// whether it was exactly as before, list order included ("exact": a block
+// put back returns every list record to its place).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -185,7 +187,8 @@ void BM_BlockMove500(benchmark::State& state) {
     state.SkipWithError("no free place for the block");
     return;
   }
-  const std::string before = sorted(dump_design());
+  const std::string raw_before = dump_design();
+  const std::string before = sorted(raw_before);
   for (auto _ : state) {
     benchmark::DoNotOptimize(move_once(b));
     state.PauseTiming();
@@ -195,7 +198,10 @@ void BM_BlockMove500(benchmark::State& state) {
   const counts c = move_once(b);
   const std::string dump = sorted(dump_design());
   move_back(b);
-  label(state, c, dump, sorted(dump_design()) == before ? " back=1" : " back=0");
+  const std::string raw_after = dump_design();
+  std::string extra = sorted(raw_after) == before ? " back=1" : " back=0";
+  extra += raw_after == raw_before ? " exact=1" : " exact=0";
+  label(state, c, dump, extra.c_str());
 }
 
 void BM_BlockCopy500(benchmark::State& state) {
@@ -224,7 +230,8 @@ void BM_BlockUndo500(benchmark::State& state) {
     state.SkipWithError("no free place for the block");
     return;
   }
-  const std::string before = sorted(dump_design());
+  const std::string raw_before = dump_design();
+  const std::string before = sorted(raw_before);
   counts c;
   std::string after;
   for (auto _ : state) {
@@ -247,9 +254,10 @@ void BM_BlockUndo500(benchmark::State& state) {
     after = dump_design();
     state.ResumeTiming();
   }
-  // The stores hold what they held, list order aside.
-  const bool same = sorted(after) == sorted(before);
-  label(state, c, sorted(after), same ? " same-as-before=1" : " same-as-before=0");
+  // The stores hold what they held: lines sorted, and list order included.
+  std::string extra = sorted(after) == before ? " same-as-before=1" : " same-as-before=0";
+  extra += after == raw_before ? " exact=1" : " exact=0";
+  label(state, c, sorted(after), extra.c_str());
 }
 
 }  // namespace

@@ -73,6 +73,27 @@ void txt_insert(txt_rec* t) {
   txt_list = t;
 }
 
+int txt_insert_after(txt_rec* t, txt_rec* after) {
+  if (!t) return 0;
+  txt_rec* at = after ? txt_list : nullptr;
+  while (at && at != after) at = at->next;
+  if (!at) {
+    txt_insert(t);
+    return 0;
+  }
+  if (journal_on()) {
+    const bool known = journal_removed(t);
+    journal_undo(OBJ_TXT, [t, at, known] {
+      at->next = t->next;  // the undo finds it right after `after`
+      t->next = nullptr;
+      if (!known) blk_free(txt_pool, t);
+    });
+  }
+  t->next = at->next;
+  at->next = t;
+  return 1;
+}
+
 int txt_unlink(txt_rec* t) {
   if (!t) return 0;
   txt_rec* prev = nullptr;

@@ -58,6 +58,9 @@ void txt_journal(txt_rec* t);
 
 // Links the record at the front of the list.
 void txt_insert(txt_rec* t);
+// Links the record right after `after` when that one is in the list (1),
+// else at the front (0).
+int txt_insert_after(txt_rec* t, txt_rec* after);
 // Unlinks the record without freeing it (the block commands keep it): 1, or
 // 0 when it is not in the list.
 int txt_unlink(txt_rec* t);

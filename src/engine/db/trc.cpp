@@ -858,6 +858,28 @@ int trc_reinsert(trc_handle* handle) {
   return 1;
 }
 
+int trc_reinsert_after(trc_handle* handle, const trc_listed* after) {
+  if (!handle || !handle->rec) return 0;
+  const int layer = static_cast<int>(handle->layer);
+  if (!layer_ok(layer)) return 0;
+  const int kind = kind_of(handle);
+  const int li = trc_tree_index(kind) >= 0 ? -1 : trc_list_index(kind);
+  if (li < 0) return trc_reinsert(handle);
+  trc_list* l = &trc_lists[layer][li];
+  auto* r = static_cast<trc_listed*>(handle->rec);
+  // Still linked under an open sweep, stored already, or no place to go
+  // after: as trc_reinsert.
+  if (r->sweep & TRC_MARK_DELETED) return trc_reinsert(handle);
+  if (!(handle->kind & TRC_UNSTORED) && list_link(l, r)) return 0;
+  trc_listed** at = after ? list_link(l, after) : &l->head;
+  if (!at || (after && (after->sweep & TRC_MARK_DELETED))) return trc_reinsert(handle);
+  list_link_after(l, after ? *at : nullptr, r);
+  journal_entered(kind, layer, 0, 0, r);
+  handle->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  code_take(handle->rec->code);
+  return 1;
+}
+
 int trc_list_detach(trc_handle* handle) {
   if (!handle || !handle->rec) return 0;
   const int layer = static_cast<int>(handle->layer);

@@ -219,6 +219,10 @@ int trc_remove(trc_handle* handle);
 // Puts a removed object back: 1, or 0 when its place is taken now (straight
 // kinds) or it is stored already.
 int trc_reinsert(trc_handle* handle);
+// The same, a vector, arc or polygon linked right after `after` in its
+// layer's list (at the head for null) when `after` is linked there, else
+// appended as by trc_reinsert. Other kinds as trc_reinsert.
+int trc_reinsert_after(trc_handle* handle, const trc_listed* after);
 // Unlinks a vector, arc or polygon from its list at once (block
 // operations): 1, or 0 while a sweep of that list is open or when the
 // record is not linked. The use counts are left alone.

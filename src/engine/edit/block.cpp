@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/db/att.h"
@@ -51,6 +53,11 @@ bool outline_shown = false;
 bool lists_shown = true;
 int fail_countdown = 0;
 bool out_of_memory = false;
+// Where each list record taken for a move or a delete stood: the record
+// before it in its list that was not taken (null: the head). Put back
+// returns it there, so the lists read as before the take; records without
+// a place (copies) go after the first text or at the tail of their list.
+std::unordered_map<const void*, const void*> places;
 
 constexpr int kRopXor = 1;
 
@@ -207,6 +214,55 @@ bool pins_complete(const cmp_rec* c) {
   return true;
 }
 
+// ---- Places in the lists --------------------------------------------------------------
+
+bool listed_kind(const trc_handle& h) {
+  const int kind = h.kind & ~TRC_UNSTORED;
+  return kind == TRC_VEC || kind == TRC_ARC || kind == TRC_POLY;
+}
+
+int list_of_kind(int kind) {
+  return kind == TRC_VEC ? TRC_LIST_VEC : kind == TRC_ARC ? TRC_LIST_ARC : TRC_LIST_POLY;
+}
+
+struct place_walk {
+  const std::unordered_set<const void*>* taken;
+  const void* last = nullptr;  // the last record passed that is not taken
+};
+
+int note_place(trc_listed* r, void* context) {
+  auto* w = static_cast<place_walk*>(context);
+  if (w->taken->count(r))
+    places[r] = w->last;
+  else
+    w->last = r;
+  return 0;
+}
+
+// Notes the place of every list record among the pieces about to be taken
+// out (one walk of each list they are in).
+void note_copper_places(const std::vector<trc_handle>& pieces) {
+  std::unordered_map<int, std::unordered_set<const void*>> by_list;  // layer * 4 + list
+  for (const trc_handle& h : pieces)
+    if (listed_kind(h))
+      by_list[static_cast<int>(h.layer) * 4 + list_of_kind(h.kind & ~TRC_UNSTORED)].insert(h.rec);
+  for (const auto& [key, taken] : by_list) {
+    place_walk w{&taken};
+    trc_list_walk(key / 4, key % 4, note_place, &w);
+  }
+}
+
+void note_text_places(const std::vector<txt_rec*>& chosen) {
+  const std::unordered_set<const void*> taken(chosen.begin(), chosen.end());
+  const void* last = nullptr;
+  for (const txt_rec* r = txt_list; r; r = r->next) {
+    if (taken.count(r))
+      places[r] = last;
+    else
+      last = r;
+  }
+}
+
 void take_components(take_ctx& t) {
   std::vector<cmp_rec*> chosen;
   for (cmp_rec* c = cmp_list; c; c = c->next) {
@@ -328,9 +384,13 @@ void take_copper(take_ctx& t) {
   }
   std::vector<trc_handle> pieces;
   trc_sweep(x0, y0, x1, y1, 1, 0, 0, TRC_STRAIGHT | TRC_VEC | TRC_ARC, collect_trc, &pieces);
-  for (const trc_handle& h : pieces) {
+  std::vector<trc_handle> chosen;
+  for (const trc_handle& h : pieces)
+    if (copper_meets(&h, t.outline)) chosen.push_back(h);
+  if (t.op != BLOCK_COPY) note_copper_places(chosen);
+  for (const trc_handle& h : chosen) {
     if (out_of_memory) return;
-    if (copper_meets(&h, t.outline)) take_trc(t, h);
+    take_trc(t, h);
   }
 }
 
@@ -339,9 +399,13 @@ void take_polygons(take_ctx& t) {
   outline_box(t.outline, &x0, &y0, &x1, &y1);
   std::vector<trc_handle> polys;
   trc_sweep(x0, y0, x1, y1, 1, 0, 0, TRC_POLY, collect_trc, &polys);
-  for (const trc_handle& h : polys) {
+  std::vector<trc_handle> chosen;
+  for (const trc_handle& h : polys)
+    if (copper_meets(&h, t.outline)) chosen.push_back(h);
+  if (t.op != BLOCK_COPY) note_copper_places(chosen);
+  for (const trc_handle& h : chosen) {
     if (out_of_memory) return;
-    if (copper_meets(&h, t.outline)) take_trc(t, h);
+    take_trc(t, h);
   }
 }
 
@@ -352,6 +416,7 @@ void take_texts(take_ctx& t) {
     text_box(r, &x0, &y0, &x1, &y1);
     if (box_meets(t.outline, x0, y0, x1, y1)) chosen.push_back(r);
   }
+  if (t.op != BLOCK_COPY) note_text_places(chosen);
   for (txt_rec* r : chosen) {
     if (out_of_memory) return;
     obj_node* node = try_node(nullptr, OBJ_CLASS_TXT);
@@ -461,6 +526,7 @@ void block_free() {
   outline_shown = false;
   block_list_free(&current->copper);
   block_list_free(&current->cmps);
+  places.clear();
   state = BLOCK_NONE;
   wait_cursor_end();
 }
@@ -519,6 +585,7 @@ int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int in
     }
     stat_clear_line0();
     out_of_memory = false;
+    places.clear();
     return 0;
   }
   scope.commit();
@@ -528,6 +595,13 @@ int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int in
     return 0;
   }
   return (*copper || *cmps) ? 1 : 0;
+}
+
+void block_text_link(txt_rec* t) {
+  if (txt_list)
+    txt_insert_after(t, txt_list);
+  else
+    txt_insert(t);
 }
 
 void block_put_back(obj_list* list) {
@@ -550,7 +624,13 @@ void block_put_back(obj_list* list) {
       }
       case OBJ_CLASS_TRC: {
         auto* h = static_cast<trc_handle*>(n->object);
-        trc_reinsert(h);
+        const auto at = places.find(h->rec);
+        if (at != places.end()) {
+          trc_reinsert_after(h, static_cast<const trc_listed*>(at->second));
+          places.erase(at);
+        } else {
+          trc_reinsert(h);
+        }
         trc_handle_free(h);
         break;
       }
@@ -565,9 +645,21 @@ void block_put_back(obj_list* list) {
         cmp_obj_release(o);
         break;
       }
-      case OBJ_CLASS_TXT:
-        txt_insert(static_cast<txt_rec*>(n->object));
+      case OBJ_CLASS_TXT: {
+        auto* t = static_cast<txt_rec*>(n->object);
+        const auto at = places.find(t);
+        if (at != places.end()) {
+          txt_rec* after = static_cast<txt_rec*>(const_cast<void*>(at->second));
+          places.erase(at);
+          if (after)
+            txt_insert_after(t, after);
+          else
+            txt_insert(t);
+        } else {
+          block_text_link(t);
+        }
         break;
+      }
       default:
         break;
     }
@@ -703,6 +795,7 @@ void block_register() {
 }
 
 void block_design_clear() {
+  places.clear();
   outline_shown = false;
   block_free();
   current = nullptr;
@@ -722,6 +815,7 @@ void block_module_reset() {
   lists_shown = true;
   fail_countdown = 0;
   out_of_memory = false;
+  places.clear();
   block_drag_state_clear();
   conflict_points_forget();
 }

@@ -112,6 +112,12 @@ int block_place_check(obj_list copper, obj_list cmps, int32_t cx, int32_t cy, in
 // Puts the block down at (x, y) turned by the angle: the elements, outline
 // and reference point move; the block is drawn there.
 void block_place(int32_t x, int32_t y, int32_t angle);
+// Marks the design changed (mask OBJ_ALL) through an edit record of its
+// own: a placement, an Undo or a confirmed delete of a block. Moving and
+// turning floating elements changes no store (they are in none); the
+// design changes when they are taken out and put back, each inside a
+// record.
+void block_changed_mark();
 // The saved reference point (before the last placement) and the drag angle.
 void block_saved_ref_get(int32_t* x, int32_t* y);
 void block_saved_ref_set(int32_t x, int32_t y);

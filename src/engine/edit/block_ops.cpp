@@ -281,11 +281,17 @@ int block_place_check(obj_list copper, obj_list cmps, int32_t cx, int32_t cy, in
   return 0;
 }
 
+void block_changed_mark() {
+  edit_scope scope;
+  design_changed(OBJ_ALL);
+  scope.commit();
+}
+
 void block_place(int32_t x, int32_t y, int32_t angle) {
   block_rec* b = block_current();
   if (!b) return;
   if (x != b->ref_x || y != b->ref_y || angle != 0) {
-    design_changed(OBJ_ALL);
+    block_changed_mark();
     const int32_t dx = x - b->ref_x, dy = y - b->ref_y;
     obj_move_list(b->cmps, x, y, dx, dy, angle);
     obj_move_list(b->copper, x, y, dx, dy, angle);
@@ -320,7 +326,7 @@ int block_drop_copy(obj_list copper, obj_list cmps) {
         break;
       }
       case OBJ_CLASS_TXT:
-        txt_insert(txt_copy(static_cast<txt_rec*>(n->object)));
+        block_text_link(txt_copy(static_cast<txt_rec*>(n->object)));
         break;
       default:
         break;
@@ -434,7 +440,9 @@ void block_glue_set(obj_list cmps, int glue) {
     else
       c->flags &= static_cast<uint8_t>(~CMP_GLUED);
   }
+  edit_scope scope;
   design_changed(OBJ_CMP);
+  scope.commit();
 }
 
 // ---- Conflict points -----------------------------------------------------------------------

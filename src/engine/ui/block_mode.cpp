@@ -4,17 +4,24 @@
 #include "engine/ui/block_mode.h"
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/db/cmp.h"
 #include "engine/db/host_glue.h"
 #include "engine/db/nets.h"
+#include "engine/db/pads.h"
 #include "engine/db/shape.h"
 #include "engine/db/shp_geom.h"
+#include "engine/db/text.h"
+#include "engine/db/trc.h"
 #include "engine/db/units.h"
+#include "engine/disp/cmp_draw.h"
+#include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/block.h"
+#include "engine/edit/edit_record.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/crsh.h"
@@ -103,35 +110,174 @@ void ghost_forget() {
   dd.boxes.clear();
 }
 
-// The outline and a box per component, moved so that the reference point is
-// at the cursor and turned about it by the drag angle.
+// ---- The block at the cursor ---------------------------------------------------------
+//
+// The normal drawing (mode 0, erased by 1) is the outline and a box per
+// component, moved so that the reference point is at the cursor and turned
+// about it by the drag angle. Once the cursor rests, the fuller drawing
+// (mode 2, erased by 3) shows the outline and every element at its moved
+// and turned place: components (outline, pins), then the copper list
+// (copper, pads and vias, texts), each drawn only when its display item is
+// on. Before each element the input is polled and the drawing stops when
+// an event waits; the erase takes off exactly as many elements as were
+// drawn. Everything is drawn in XOR, so erasing is drawing again.
+
+// Elements shown by the last fuller drawing.
+int rest_drawn = 0;
+
+// The display switches that are off while the block is drawn at the cursor
+// (component names and values, force vectors, pin-1 marks, drill marks,
+// filled pads), restored when the drawing is done.
+class quiet_display {
+ public:
+  quiet_display() {
+    std::memcpy(flags_, disp_flags, sizeof flags_);
+    drill_ = drill_mark_setting;
+    filled_ = filled_pads;
+    for (int item : {DISP_CMP_REFDES, DISP_CMP_VALUE, DISP_FORCE_VECTORS, DISP_PIN1_MARK})
+      disp_flag_set(item, 0);
+    drill_mark_setting = 0;
+    filled_pads = 0;
+  }
+  ~quiet_display() {
+    std::memcpy(disp_flags, flags_, sizeof flags_);
+    drill_mark_setting = drill_;
+    filled_pads = filled_;
+  }
+  quiet_display(const quiet_display&) = delete;
+  quiet_display& operator=(const quiet_display&) = delete;
+
+ private:
+  uint8_t flags_[sizeof disp_flags];
+  int drill_ = 0, filled_ = 0;
+};
+
+// The move of one drawing: offset first, then the turn about the cursor.
+struct at_cursor {
+  int32_t x, y, dx, dy, angle;
+  void move(int32_t* px, int32_t* py) const {
+    *px += dx;
+    *py += dy;
+    if (angle != 0) rotate_point_about(x, y, px, py, angle);
+  }
+  int32_t turn(int32_t r) const { return angle != 0 ? block_turn(r, angle) : r; }
+};
+
+void pad_at_cursor(const pad_handle* h, const at_cursor& m) {
+  if (!h || !h->pad) return;
+  const pad_rec* p = h->pad;
+  int32_t px = h->x, py = h->y;
+  m.move(&px, &py);
+  pad_draw_at(px, py, p->net, p->code, p->pin, m.turn(p->rot), p->mask, 0, kRopXor,
+              p->cmp == nullptr);
+}
+
+// One element of the block at the cursor (XOR).
+void element_at_cursor(const obj_node* n, const at_cursor& m) {
+  switch (n->cls) {
+    case OBJ_CLASS_CMP: {
+      const auto* o = static_cast<const cmp_obj*>(n->object);
+      cmp_rec* c = o->cmp;
+      if (disp_flag(DISP_CMP_OUTLINE)) {
+        // The record floats (in no store): it is drawn from its own fields,
+        // set to the moved place for the drawing and back at once.
+        const int32_t ox = c->x, oy = c->y;
+        const int16_t orot = c->rotation;
+        int32_t cx = c->x, cy = c->y;
+        m.move(&cx, &cy);
+        c->x = cx;
+        c->y = cy;
+        c->rotation = static_cast<int16_t>(m.turn(orot));
+        cmp_draw_mode(c, 0, kRopXor);
+        c->x = ox;
+        c->y = oy;
+        c->rotation = orot;
+      }
+      if (disp_flag(DISP_CMP_PIN) && c->shape)
+        for (int i = 0; i < c->shape->pin_count; ++i) pad_at_cursor(o->pins[i], m);
+      break;
+    }
+    case OBJ_CLASS_PAD:
+      if (disp_flag(DISP_VIA)) pad_at_cursor(static_cast<const pad_handle*>(n->object), m);
+      break;
+    case OBJ_CLASS_TRC:
+      trc_draw_mode(static_cast<const trc_handle*>(n->object), m.x, m.y, m.dx, m.dy, m.angle, -2, 0,
+                    0, 0, kRopXor);
+      break;
+    case OBJ_CLASS_TXT:
+      if (disp_flag(DISP_TEXT)) {
+        const auto* t = static_cast<const txt_rec*>(n->object);
+        int32_t tx = t->x, ty = t->y;
+        m.move(&tx, &ty);
+        const int32_t line = static_cast<int32_t>(int64_t(t->height) * t->line / 1000);
+        txt_draw_layer(t->text, tx, ty, t->width, t->height, line, t->layer, m.turn(t->rot),
+                       kRopXor);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// Draws the elements at the cursor, components first: all of them until an
+// input event waits (limit < 0), or the first `limit` (the erase). Returns
+// how many were drawn.
+int elements_at_cursor(const block_rec* b, const at_cursor& m, int limit) {
+  int n = 0;
+  for (obj_list list : {b->cmps, b->copper})
+    for (const obj_node* e = list; e; e = e->next) {
+      if (limit < 0 ? crsh_input_pending() != 0 : n >= limit) return n;
+      element_at_cursor(e, m);
+      ++n;
+    }
+  return n;
+}
+
 int block_crsh(int32_t x, int32_t y, int mode) {
   const block_rec* b = block_current();
   if (!b) return 0;
-  if (mode == 0) {
-    ghost_forget();
-    const int32_t dx = x - b->ref_x, dy = y - b->ref_y;
-    const int32_t angle = block_angle_get();
-    if (b->outline) dd.outline = poly_transform(poly_copy(b->outline), x, y, dx, dy, angle);
-    for (const obj_node* n = b->cmps; n; n = n->next) {
-      const cmp_rec* c = static_cast<const cmp_obj*>(n->object)->cmp;
-      int32_t x0, y0, x1, y1;
-      shp_extent_rotated(c->shape, c->rotation, &x0, &y0, &x1, &y1);
-      int32_t ax = x0 + c->x + dx, ay = y0 + c->y + dy, bx = x1 + c->x + dx, by = y1 + c->y + dy;
-      if (angle != 0) {
-        rotate_point_about(x, y, &ax, &ay, angle);
-        rotate_point_about(x, y, &bx, &by, angle);
+  const at_cursor m{x, y, x - b->ref_x, y - b->ref_y, block_angle_get()};
+  switch (mode) {
+    case 0:
+      ghost_forget();
+      if (b->outline) dd.outline = poly_transform(poly_copy(b->outline), x, y, m.dx, m.dy, m.angle);
+      for (const obj_node* n = b->cmps; n; n = n->next) {
+        const cmp_rec* c = static_cast<const cmp_obj*>(n->object)->cmp;
+        int32_t x0, y0, x1, y1;
+        shp_extent_rotated(c->shape, c->rotation, &x0, &y0, &x1, &y1);
+        int32_t ax = x0 + c->x + m.dx, ay = y0 + c->y + m.dy, bx = x1 + c->x + m.dx,
+                by = y1 + c->y + m.dy;
+        if (m.angle != 0) {
+          rotate_point_about(x, y, &ax, &ay, m.angle);
+          rotate_point_about(x, y, &bx, &by, m.angle);
+        }
+        dd.boxes.insert(dd.boxes.end(), {ax, ay, bx, by});
       }
-      dd.boxes.insert(dd.boxes.end(), {ax, ay, bx, by});
+      ghost_draw();
+      return 1;  // there is a fuller drawing
+    case 1:
+      ghost_draw();
+      ghost_forget();
+      return 1;
+    case 2: {
+      const quiet_display quiet;
+      ghost_forget();
+      if (b->outline) dd.outline = poly_transform(poly_copy(b->outline), x, y, m.dx, m.dy, m.angle);
+      ghost_draw();
+      rest_drawn = elements_at_cursor(b, m, -1);
+      return 1;
     }
-    ghost_draw();
-    return 0;
+    case 3: {
+      const quiet_display quiet;
+      elements_at_cursor(b, m, rest_drawn);
+      rest_drawn = 0;
+      ghost_draw();
+      ghost_forget();
+      return 1;
+    }
+    default:
+      return 0;
   }
-  if (mode == 1) {
-    ghost_draw();
-    ghost_forget();
-  }
-  return 0;
 }
 
 int turn_key(int) {
@@ -319,7 +465,44 @@ int block_drag(int copy) {
 
 // ---- Commands ------------------------------------------------------------------------
 
-int block_move() {
+namespace {
+
+// A block command runs in one edit record: the take, the placements, the
+// copies left and the put-backs it makes join it, so the command marks the
+// design changed once (a memory shortage while taking still rolls back only
+// the take).
+template <typename F>
+int in_one_record(F body) {
+  edit_scope record;
+  const int result = body();
+  record.commit();
+  return result;
+}
+
+int block_move_run();
+int block_copy_run();
+int block_delete_run();
+int block_move_cmps_run();
+int block_continue_run();
+int block_undo_run();
+
+}  // namespace
+
+int block_move() { return in_one_record(block_move_run); }
+int block_copy() { return in_one_record(block_copy_run); }
+int block_delete() { return in_one_record(block_delete_run); }
+int block_move_cmps() { return in_one_record(block_move_cmps_run); }
+int block_continue() { return in_one_record(block_continue_run); }
+int block_undo() { return in_one_record(block_undo_run); }
+int block_glue() {
+  return in_one_record([] { return glue_round(1); });
+}
+int block_unglue() {
+  return in_one_record([] { return glue_round(0); });
+}
+
+namespace {
+int block_move_run() {
   if (!block_select(block_incl_get(), BLOCK_MOVE, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 1;
   wait_cursor_begin();
   block_outline_hide();
@@ -330,14 +513,14 @@ int block_move() {
   return 1;
 }
 
-int block_copy() {
+int block_copy_run() {
   if (!block_select(block_incl_get(), BLOCK_COPY, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 1;
   block_drag(1);
   block_outline_hide();
   return 1;
 }
 
-int block_delete() {
+int block_delete_run() {
   if (!block_select(block_incl_get(), BLOCK_DELETE, message_text(MSG_DELETE_BLOCK_DRAW_OUTLINE)))
     return 1;
   block_rec* b = block_current();
@@ -350,7 +533,7 @@ int block_delete() {
   if (answer == 'Y') {
     // Kept for Undo, not drawn.
     redraw_screen();
-    design_changed(OBJ_ALL);
+    block_changed_mark();
     return 1;
   }
   // No: everything goes back as it was (the elements were never erased).
@@ -360,7 +543,7 @@ int block_delete() {
   return 1;
 }
 
-int block_move_cmps() {
+int block_move_cmps_run() {
   block_reset();
   if (!block_select(BLOCK_INCL_CMP, BLOCK_MOVE, message_text(MSG_BLOCK_DRAW_OUTLINE))) return 0;
   block_outline_hide();
@@ -371,10 +554,7 @@ int block_move_cmps() {
   return 1;
 }
 
-int block_glue() { return glue_round(1); }
-int block_unglue() { return glue_round(0); }
-
-int block_continue() {
+int block_continue_run() {
   if (!block_defined()) return 1;
   block_rec* b = block_current();
   switch (block_state_get()) {
@@ -408,7 +588,7 @@ int block_continue() {
   return 1;
 }
 
-int block_undo() {
+int block_undo_run() {
   if (!block_defined()) return 1;
   switch (block_state_get()) {
     case BLOCK_MOVE: {
@@ -434,9 +614,11 @@ int block_undo() {
       stat_print(message_text(MSG_NO_BLOCK));
       break;
   }
-  design_changed(OBJ_ALL);
+  block_changed_mark();
   return 1;
 }
+
+}  // namespace
 
 namespace {
 // The input lines are taken off before a redraw and drawn again after it.
@@ -458,6 +640,7 @@ void sides_on() {
 void block_mode_connect() { redraw_overlay_add(sides_off, sides_on); }
 
 void block_mode_reset() {
+  rest_drawn = 0;
   sides_shown = true;
   ds = define_state{};
   ghost_forget();

@@ -14,7 +14,9 @@
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
+#include "engine/db/text.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "libs/graph/geom.h"
@@ -58,6 +60,29 @@ class BlockServices : public ::testing::Test {
   const trc_handle* only_trc() const {
     EXPECT_NE(copper, nullptr);
     return copper ? static_cast<const trc_handle*>(copper->object) : nullptr;
+  }
+
+  static txt_rec* text(int32_t x, int32_t y, const char* s) {
+    txt_rec* t = txt_new();
+    t->x = x;
+    t->y = y;
+    txt_set_text(t, s);
+    txt_insert(t);
+    return t;
+  }
+
+  // The lines of a dump that hold the word, in their order.
+  static std::string lines_with(const std::string& dump, const std::string& word) {
+    std::string out;
+    size_t at = 0;
+    while (at < dump.size()) {
+      const size_t end = dump.find('\n', at);
+      const std::string line = dump.substr(at, end == std::string::npos ? end : end - at);
+      if (line.find(word) != std::string::npos) out += line + "\n";
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return out;
   }
 
   board_builder b;
@@ -222,6 +247,117 @@ TEST_F(BlockServices, AFloatingMoveBlockIsPutBackAndADeletedOneFreedForGood) {
   block_list_free(&cmps);
   EXPECT_EQ(cmp_count(), 0);
   EXPECT_EQ(pad_exists_at(-60, 0), 0);
+  EXPECT_EQ(trc_store_check(), std::string());
+}
+
+// The lists of vectors, arcs, polygons and texts with taken records between
+// records that stay, the first of a list among the taken ones: a move or
+// delete block put back returns every record to its place, so the dump is
+// the one before, list order included. The box (-400, -400)-(400, 400)
+// takes what lies inside it.
+TEST_F(BlockServices, PutBackReturnsEveryListRecordToItsPlace) {
+  b.on(1).net(NO_NET);
+  b.vec(0, 0, 100, 37).vec(1000, 1000, 1100, 1037).vec(10, 10, 110, 47);
+  b.vec(1200, 1200, 1300, 1237).vec(20, 20, 120, 57);
+  b.arc(2000, 2000, 50, 0, 5760).arc(0, 0, 50, 0, 5760).arc(2200, 2000, 50, 0, 5760);
+  b.poly({{-100, -100}, {100, -100}, {0, 50}});
+  b.poly({{1900, 1900}, {2000, 1900}, {1950, 1950}});
+  b.poly({{-200, -200}, {-100, -200}, {-150, -150}});
+  text(0, 200, "IN3");
+  text(1500, 1500, "OUT2");
+  text(0, -200, "IN1");  // the first text
+  const std::string before = dump_design();
+  for (int op : {BLOCK_MOVE, BLOCK_DELETE}) {
+    SCOPED_TRACE(op);
+    ASSERT_EQ(take(-400, -400, 400, 400, op), 1);
+    // Only the vectors outside the box are left in the store.
+    EXPECT_EQ(lines_with(dump_copper(), " VEC "),
+              lines_with(before, "(1000,1000)-") + lines_with(before, "(1200,1200)-"));
+    block_put_back(&copper);
+    block_put_back(&cmps);
+    EXPECT_EQ(dump_design(), before);
+    EXPECT_EQ(trc_store_check(), std::string());
+  }
+}
+
+// Records without a place go where the lists' own rule puts them: copies of
+// list copper at the tail of their list, copies of texts after the first
+// text; a moved record whose neighbour left the list meanwhile goes to the
+// tail, and the lists stay sound.
+TEST_F(BlockServices, RecordsWithoutAPlaceGoToTheTailOrAfterTheFirstText) {
+  b.on(1).net(NO_NET);
+  b.vec(0, 0, 100, 37).vec(1000, 1000, 1100, 1037);
+  text(1500, 1500, "OUT2");
+  text(0, 200, "IN");
+  text(1600, 1600, "OUT1");  // the first text
+  const std::string inside = lines_with(dump_copper(), "(0,0)-(100,37)");
+  const std::string outside = lines_with(dump_copper(), "(1000,1000)-");
+  ASSERT_EQ(take(-400, -400, 400, 400, BLOCK_COPY), 1);
+  block_put_back(&copper);
+  block_put_back(&cmps);
+  EXPECT_EQ(lines_with(dump_copper(), " VEC "), inside + outside + inside);
+  std::string order;
+  for (const txt_rec* t = txt_list; t; t = t->next) order += std::string(t->text) + " ";
+  EXPECT_EQ(order, "OUT1 IN IN OUT2 ");
+
+  // The vector before the moved one leaves the list while the block floats.
+  trc_store_clear();
+  b.vec(500, 500, 600, 537).vec(0, 0, 100, 37).vec(1000, 1000, 1100, 1037);
+  ASSERT_EQ(take(-400, -400, 400, 400, BLOCK_MOVE), 1);
+  std::vector<trc_handle> left;
+  trc_for_each(
+      1, TRC_VEC,
+      [](trc_handle* h, void* context) {
+        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &left);
+  ASSERT_EQ(left.size(), 2u);
+  trc_handle gone = left[0];  // (500, 500)
+  ASSERT_EQ(trc_remove(&gone), 1);
+  trc_record_free(&gone);
+  block_put_back(&copper);
+  block_put_back(&cmps);
+  EXPECT_EQ(lines_with(dump_copper(), " VEC "), outside + inside);
+  EXPECT_EQ(trc_store_check(), std::string());
+}
+
+// Linking after a record is one change of the edit record: its rollback
+// takes the record out again.
+TEST_F(BlockServices, LinkingAfterARecordRollsBack) {
+  text(0, 0, "A");
+  txt_rec* c = text(0, 100, "C");  // the list: C A
+  b.on(1).net(NO_NET).vec(0, 0, 100, 37).vec(1000, 1000, 1100, 1037);
+  std::vector<trc_handle> vecs;
+  trc_for_each(
+      1, TRC_VEC,
+      [](trc_handle* h, void* context) {
+        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &vecs);
+  ASSERT_EQ(vecs.size(), 2u);
+  trc_handle moved = vecs[1];
+  ASSERT_EQ(trc_remove(&moved), 1);  // outside any record: the handle owns it
+  const std::string before = dump_design();
+  auto order = [] {
+    std::string s;
+    for (const txt_rec* t = txt_list; t; t = t->next) s += t->text;
+    return s;
+  };
+  {
+    edit_scope scope;
+    txt_rec* t = txt_new();
+    txt_set_text(t, "B");
+    EXPECT_EQ(txt_insert_after(t, c), 1);
+    EXPECT_EQ(order(), "CBA");
+    EXPECT_EQ(trc_reinsert_after(&moved, nullptr), 1);  // at the head
+    EXPECT_EQ(lines_with(dump_copper(), " VEC ").find("(1000,1000)"), 7u);
+    EXPECT_EQ(trc_store_check(), std::string());
+    scope.rollback();
+  }
+  EXPECT_EQ(order(), "CA");
+  EXPECT_EQ(dump_design(), before);
   EXPECT_EQ(trc_store_check(), std::string());
 }
 

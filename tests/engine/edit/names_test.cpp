@@ -16,6 +16,7 @@
 #include "engine/edit/component_edit.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/pour.h"
+#include "engine/edit/pour_void.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/via_edit.h"
@@ -31,6 +32,8 @@ struct gpnt;
 struct gpoly;
 struct pad_handle;
 struct trc_handle;
+struct trc_listed;
+struct txt_rec;
 
 namespace {
 
@@ -201,6 +204,16 @@ DECLARED(poly_points, gpnt* (*)());
 DECLARED(poly_refill, void (*)(trc_handle*));
 DECLARED(poly_refill_all, act);
 DECLARED(poly_void, glist* (*)(const gpoly*, uint32_t, int, int, int, int));
+// The steps of poly_void.
+DECLARED(trc_find_free, int (*)(trc_handle*, void*));
+DECLARED(pad_find_free, int (*)(pad_handle*, void*));
+DECLARED(poly_find_free, int (*)(trc_listed*, void*));
+DECLARED(txt_find_free, void (*)(txt_rec*, void*));
+DECLARED(trc_check_conn_void, int (*)(void*));
+DECLARED(trc_void_conn, int (*)(trc_handle*, void*));
+DECLARED(pad_void_conn, int (*)(pad_handle*, void*));
+DECLARED(poly_void_conn, int (*)(trc_listed*, void*));
+DECLARED(txt_void_conn, void (*)(txt_rec*, void*));
 DECLARED(poly_update_all, cmd);
 DECLARED(poly_vertex_add, cmd);
 DECLARED(poly_vertex_delete, cmd);

@@ -25,6 +25,7 @@
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pour.h"
+#include "engine/edit/pour_void.h"
 #include "engine/engine_life.h"
 #include "engine/ui/point_input.h"
 #include "host/status.h"
@@ -127,6 +128,71 @@ TEST_F(PourRefill, AnObjectGetsAVoidUpToItsVoidDistanceAndNotOneUnitFurther) {
     b.on(1).net(1).code(0).poly({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}});
     b.net(2).seg(100, 1000 + r.gap, 900, 1000 + r.gap);
     EXPECT_EQ(voids_of(polygons()[0]), r.voids);
+  }
+}
+
+// The first void an object gets starts the connect passes, which void the
+// near neighbours it reaches by the merge test (squared distance s below
+// 4D/3 + 1 with D = (dA + dB)^2, 4D when an arc takes part; a pad as A
+// counts four times its void distance) ahead of their own sweep. A
+// neighbour past the bound is voided by its own sweep, as a group of its
+// own. Either way every near object has one void and the voids are the
+// same: the refill's answer does not depend on the step that found them.
+TEST_F(PourRefill, TheConnectPassesVoidTheNeighboursTheMergeTestReaches) {
+  struct row {
+    const char* what;
+    void (*build)(board_builder&);
+    int64_t groups, by_connect;
+  };
+  // Code-0 copper has d = 30, a via of net 2 d = 20 + 10 + 6 = 36.
+  const row rows[] = {
+      {"traces 69 apart (s = 4761 < 4801)",
+       [](board_builder& bb) { bb.seg(200, 500, 800, 500).seg(200, 569, 800, 569); }, 1, 1},
+      {"traces 70 apart (s = 4900)",
+       [](board_builder& bb) { bb.seg(200, 500, 800, 500).seg(200, 570, 800, 570); }, 2, 0},
+      {"a chain of three traces 60 apart",
+       [](board_builder& bb) {
+         bb.seg(200, 500, 800, 500).seg(200, 560, 800, 560).seg(200, 620, 800, 620);
+       },
+       1, 2},
+      // A wide trace far off widens the copper sweeps' margin to 65, so
+      // the window of the trace (its extent grown by 30) reaches the arc.
+      {"an arc 90 from a trace (s = 8100 < 4D = 14400)",
+       [](board_builder& bb) {
+         bb.code(1).seg(9000, 9000, 9100, 9000).code(0);
+         bb.seg(550, 410, 650, 410).arc(500, 500, 100, 0, ANGLE_90);
+       },
+       1, 1},
+      {"a trace 90 from a trace",
+       [](board_builder& bb) {
+         bb.code(1).seg(9000, 9000, 9100, 9000).code(0);
+         bb.seg(550, 410, 650, 410).seg(550, 500, 650, 500);
+       },
+       2, 0},
+      {"a via 76 from a trace (D = 66^2)",
+       [](board_builder& bb) { bb.seg(200, 500, 800, 500).via(500, 576, VIA); }, 1, 1},
+      {"a via 77 from a trace",
+       [](board_builder& bb) { bb.seg(200, 500, 800, 500).via(500, 577, VIA); }, 2, 0},
+      {"vias 207 apart (dA = 4 x 36)",
+       [](board_builder& bb) { bb.via(500, 500, VIA).via(707, 500, VIA); }, 1, 1},
+      {"vias 208 apart", [](board_builder& bb) { bb.via(500, 500, VIA).via(708, 500, VIA); }, 2, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    b.on(1).net(1).code(0).poly({{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}});
+    b.net(2);
+    r.build(b);
+    const trc_handle h = polygons()[0];
+    const int n = voids_of(h);
+    const poly_void_stats st = poly_void_last_stats();
+    EXPECT_EQ(st.groups, r.groups);
+    EXPECT_EQ(st.by_connect, r.by_connect);
+    EXPECT_EQ(st.voids, st.near);
+    EXPECT_EQ(st.voids, r.groups + r.by_connect);
+    EXPECT_EQ(st.far, 0);
+    EXPECT_GE(n, 1);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,9 @@
 #include "engine/engine_life.h"
 #include "engine/files/design_io.h"
 #include "engine/ui/modes.h"
+#include "host/crsh.h"
 #include "host/evq.h"
+#include "host/raster.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/edit_oracles.h"
@@ -56,19 +57,9 @@ bool bound(int code) {
   return h != nullptr;
 }
 
-std::string sorted_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  std::sort(lines.begin(), lines.end());
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
-// The design as a sorted dump: the stores compared without the order of
-// their lists (a block put back is linked where the put-back puts it).
-std::string design_now() { return sorted_lines(dump_design()); }
+// The design as its dump, list order included: a block put back returns
+// every element to its place in its list.
+std::string design_now() { return dump_design(); }
 
 // The names of the components in the list order.
 std::string component_names() {
@@ -349,6 +340,100 @@ TEST_F(BlockMode, UndoAfterATurnedMoveRestoresTheDesignExactly) {
   EXPECT_EQ(vertical, 1);  // the horizontal trace (the vertical one became horizontal)
   EXPECT_EQ(screen(false), "");
   s.run(block_undo);
+  block_mode_exit();
+  EXPECT_EQ(design_now(), before);
+  EXPECT_EQ(screen(), "");
+}
+
+// While a moved block floats its elements are in no store: putting it down
+// again, turning it and undoing change no store, and each marks the design
+// changed through an edit record of its own (no record stays open between
+// the commands). The design changes when the block goes back, in a record.
+TEST_F(BlockMode, AFloatingBlockChangesNoStoreAndMarksTheDesignThroughRecords) {
+  const std::string expected = expected_moved(100, 0);
+  const std::string before = design_now();
+  command_session s(ui);
+  outline().click(-100, -300);
+  EXPECT_EQ(run_in_mode(s, block_move), 1);
+  const std::string floating = design_now();  // the stores without the block
+  EXPECT_NE(floating, before);
+  struct step {
+    const char* what;
+    int (*command)();
+  };
+  const step steps[] = {{"continue with a turn", block_continue}, {"undo", block_undo}};
+  for (const step& st : steps) {
+    SCOPED_TRACE(st.what);
+    if (st.command == block_continue) ui.key(KEY_MBUTTON).click(300, -300);
+    design_modified = 0;
+    const uint64_t commits = edit_stats_get().commits;
+    const uint64_t marks = edit_stats_get().marks;
+    EXPECT_EQ(s.run(st.command), 1);
+    EXPECT_EQ(design_now(), floating);
+    EXPECT_EQ(edit_depth(), 0);
+    EXPECT_EQ(design_modified, 1);
+    EXPECT_EQ(edit_stats_get().marks, marks + 1);
+    EXPECT_EQ(edit_stats_get().commits, commits + 1);
+    EXPECT_EQ(edit_stats_get().last_mask, OBJ_ALL);
+  }
+  const uint64_t marks = edit_stats_get().marks;
+  block_mode_exit();
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);  // the put-back
+  EXPECT_EQ(design_now(), expected);
+  EXPECT_EQ(screen(), "");
+}
+
+// While the cursor moves the drag shows the outline and a box per
+// component; once it rests, every element at its moved and turned place
+// (component names and other display switches off meanwhile). A turn and
+// the end of the drag take that drawing off exactly: the view then equals
+// a fresh redraw.
+TEST_F(BlockMode, AtRestTheDragDrawsTheWholeBlockAndTakesItOffExactly) {
+  const std::string before = design_now();
+  disp_flag_set(DISP_CMP_REFDES, 1);
+  disp_flag_set(DISP_TEXT, 1);
+  ui.paint();
+  auto bits = [this] {
+    const CRasterSurface* r = ui.view_surface();
+    return std::vector<uint8_t>(r->Bits(), r->Bits() + size_t(r->RowLength()) * r->Height());
+  };
+  auto differing = [](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int64_t n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+  };
+  std::vector<uint8_t> moving, resting, moved_on, turned;
+  int kind_resting = 0, kind_turned = 0, names_on = 0;
+  command_session s(ui);
+  outline()
+      .move(400, -300)
+      .run([&] { moving = bits(); })
+      .rest(1000)
+      .run([&] {
+        resting = bits();
+        kind_resting = crsh_shown_kind();
+        names_on = disp_flag(DISP_CMP_REFDES);
+      })
+      .move(400, -300 + 100)
+      .move(400, -300)
+      .run([&] { moved_on = bits(); })
+      .key(KEY_MBUTTON)
+      .rest(1000)
+      .run([&] {
+        turned = bits();
+        kind_turned = crsh_shown_kind();
+      })
+      .key(KEY_ESC);
+  EXPECT_EQ(run_in_mode(s, block_move), 1);
+  EXPECT_EQ(kind_resting, 2);
+  EXPECT_EQ(kind_turned, 2);
+  EXPECT_EQ(names_on, 1);  // switched off only while the block is drawn
+  // The components, pins, copper, via and text add many pixels to the
+  // outline and boxes; moving on brings the plain drawing back exactly.
+  EXPECT_GT(differing(moving, resting), 500);
+  EXPECT_EQ(differing(moving, moved_on), 0);
+  EXPECT_GT(differing(resting, turned), 500);
+  EXPECT_EQ(disp_flag(DISP_CMP_REFDES), 1);
   block_mode_exit();
   EXPECT_EQ(design_now(), before);
   EXPECT_EQ(screen(), "");
