@@ -5,6 +5,7 @@
 #include <QFileDialog>
 
 #include "frontend/dlg_info.h"
+#include "frontend/dlg_pad.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_text.h"
@@ -109,4 +110,10 @@ int qt_backend::dlg_via_info(pad_handle* via) {
   CViaInfoDlg dlg(via, frame_);
   const int r = dlg.DoModal();
   return r == CViaInfoDlg::IDC_EDIT_CODE ? int{ID_EDIT_VIA_CODE} : r;
+}
+
+int qt_backend::dlg_change_pad(shape_pin* pad) {
+  dialog_scope scope(*this);
+  CChangePadDlg dlg(pad, frame_);
+  return dlg.DoModal() == ID_OK ? int{ID_OK} : int{ID_CANCEL};
 }

@@ -153,6 +153,8 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int dlg_polygon_info(trc_poly* polygon) override;
   int dlg_pad_info(pad_handle* pad) override;
   int dlg_via_info(pad_handle* via) override;
+  // "Change pad settings" of the shape editor (dlg_pad.h).
+  int dlg_change_pad(shape_pin* pad) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }
