@@ -167,6 +167,8 @@ bool CShapeBrowser::ListLocalShapes() {
   QListWidget* shapes = GetShapeList();
   for (const shape_rec* s = shape_list; s; s = s->next)
     if (std::strcmp(s->name, "BOARD") != 0) shapes->addItem(qt_from_latin1(s->name));
+  // Nothing is chosen in a list just filled.
+  shapes->setCurrentRow(-1);
   shapes->setEnabled(shapes->count() > 0);
   return shapes->count() > 0;
 }
@@ -394,11 +396,9 @@ void CShapeBrowseDlg::SetSourceType(int kind) {
 void CShapeBrowseDlg::UpdateShowButton() { show_->setEnabled(shapes_->currentRow() >= 0); }
 
 void CShapeBrowseDlg::OnInitDialog() {
+  // Every showing starts on the design's shapes (the folders chosen stay).
   const std::string keep_shape = shape_name_;
-  const int keep_kind = kind_;
-  // The first showing starts on the design's shapes; a showing again keeps
-  // the source the user (or SelectLocalShape) chose.
-  SetSourceType(Showings() <= 1 ? SHAPE_SOURCE_LOCAL : keep_kind);
+  SetSourceType(SHAPE_SOURCE_LOCAL);
   shape_name_ = keep_shape;
   UpdateData(false);
   UpdateShowButton();
@@ -455,10 +455,8 @@ void CShapeCopyDlg::DoDataExchange(CDataExchange& dx) {
 }
 
 void CShapeCopyDlg::SelectLocalShape(const std::string& name) {
-  if (kind_ != SHAPE_SOURCE_LOCAL) {
-    kind_ = SHAPE_SOURCE_LOCAL;
-    if (Showings() > 0) SetSourceType(SHAPE_SOURCE_LOCAL);
-  }
+  // The dialog shows the design's shapes when it shows again.
+  kind_ = SHAPE_SOURCE_LOCAL;
   shape_name_ = name;
 }
 
@@ -696,8 +694,9 @@ CShapeAttributesDlg::CShapeAttributesDlg(QWidget* parent)
   list_->SetRasterMode(true, true);
   list_->setMinimumSize(96 + 72 + 40, 200);
   connect(list_, &QTableWidget::itemSelectionChanged, this, [this] { UpdateControls(); });
-  connect(list_, &CGridList::beginLabelEdit, this, [this] {
-    if (auto* e = list_->findChild<QLineEdit*>()) e->setMaxLength(SHAPE_ATT_MAX);
+  connect(list_, &CGridList::beginLabelEdit, this, [this](int row, int column) {
+    QWidget* w = list_->indexWidget(list_->model()->index(row, column));
+    if (auto* e = qobject_cast<QLineEdit*>(w)) e->setMaxLength(SHAPE_ATT_MAX);
   });
   list_->SetEndEditHandler([this](int row, int column, std::string& text) {
     if (text.size() > SHAPE_ATT_MAX) text.resize(SHAPE_ATT_MAX);
