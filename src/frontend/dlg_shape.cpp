@@ -350,8 +350,8 @@ CShapeBrowseDlg::CShapeBrowseDlg(int template_id, const char* title, QWidget* pa
   folder_ = Named(new QLabel(this), IDC_FOLDER);
   folder_->setWordWrap(true);
   folder_->setMinimumWidth(chars_width(folder_, 40));
-  files_->setMinimumWidth(chars_width(files_, 20));
-  shapes_->setMinimumWidth(chars_width(shapes_, 20));
+  files_->setMinimumWidth(chars_width(files_, 24));
+  shapes_->setMinimumWidth(chars_width(shapes_, 24));
   shapes_->setEnabled(false);
   show_ = MakeButton(IDC_SHOW, "&Show");
   OnButton(IDC_SHOW, [this] { Show(); });
