@@ -4,6 +4,7 @@
 // libraries (directory and text form) and a design file, "Shape copy" with
 // its checks and questions, "Preferences (Shape)" and "Shape attributes".
 #include "frontend/dlg_shape.h"
+#include "frontend/dlg_shape_info.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
+#include "engine/ui/point_input.h"
 #include "engine/disp/disp_state.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/engine_life.h"
@@ -622,6 +624,99 @@ TEST_F(ShapeAttributes, AddStopsAtTheListsRoom) {
   EXPECT_EQ(shape_work_att_count, CShapeAttributesDlg::kMaxRows);
   EXPECT_STREQ(shape_work_atts[0].key, "KEYWORD1");
   EXPECT_STREQ(shape_work_atts[1].key, "KEYWORD10");
+}
+
+// ---- Information dialogs of the shape editor --------------------------------------------------
+
+class ShapeInfo : public ShapeDialogs {
+ protected:
+  void SetUp() override {
+    ShapeDialogs::SetUp();
+    board_ref = {500, 500};  // not applied to shape coordinates
+    shape_work_clear();
+    shape_work_name_set("DIP8");
+    std::snprintf(shp_edit_name, sizeof shp_edit_name, "%s", "DIP8");
+  }
+  void TearDown() override {
+    shape_work_free();
+    ShapeDialogs::TearDown();
+  }
+  template <class D>
+  std::vector<std::string> fields(D& dlg, std::initializer_list<int> ids) {
+    std::vector<std::string> out;
+    run_modal(dlg, [&](CDialogBase& d) {
+      for (int id : ids) out.push_back(dlg.Field(id));
+      click(d, ID_OK);
+    });
+    return out;
+  }
+  static std::string c(int32_t v) {
+    char b[COORD_TEXT_SIZE];
+    return coord_to_text(v, b, 1);
+  }
+};
+
+TEST_F(ShapeInfo, ArcAndPadShowTheirValuesInShapeCoordinates) {
+  const shape_arc arc{-100, 200, 150, 5791, -5760};
+  CShapeArcInfoDlg a(&arc);
+  EXPECT_EQ(fields(a, {CShapeArcInfoDlg::IDC_CENTER, CShapeArcInfoDlg::IDC_RADIUS,
+                       CShapeArcInfoDlg::IDC_START, CShapeArcInfoDlg::IDC_SWEEP}),
+            (std::vector<std::string>{shape_info_point_text(-100, 200), "150", "90", "-90"}));
+  EXPECT_EQ(shape_info_point_text(-100, 200).size(), 17u);
+  ASSERT_EQ(shape_work_pin_add({zt::SMD, -5760, 0x5u, 60, -30}, "A1"), 0);
+  ASSERT_EQ(shape_work_pin_add({zt::TH, 0, 0xFFFFFFFFu, 0, 0}, "B2"), 0);
+  CShapePadInfoDlg p(&shape_work_pads[1]);
+  CShapePadInfoDlg q(&shape_work_pads[0]);
+  char mask[40] = "";
+  const std::vector<int> ids = {CShapePadInfoDlg::IDC_NAME, CShapePadInfoDlg::IDC_ROTATION,
+                                CShapePadInfoDlg::IDC_CODE, CShapePadInfoDlg::IDC_MASK,
+                                CShapePadInfoDlg::IDC_X, CShapePadInfoDlg::IDC_Y};
+  EXPECT_EQ(fields(q, {ids[0], ids[1], ids[2], ids[3], ids[4], ids[5]}),
+            (std::vector<std::string>{"A1", "-90", std::to_string(zt::SMD),
+                                      layer_mask_text(0x5u, mask), c(60), c(-30)}));
+  EXPECT_EQ(fields(p, {CShapePadInfoDlg::IDC_NAME}), (std::vector<std::string>{"B2"}));
+}
+
+TEST_F(ShapeInfo, AVertexShowsItsNearerNeighbour) {
+  // One line of three points, and a second line starting at (500, 0).
+  shape_work_point_add(0, 0, true);
+  shape_work_point_add(100, 0, false);
+  shape_work_point_add(100, 100, false);
+  shape_work_point_add(500, 0, true);
+  const struct {
+    int vertex;
+    int32_t x, y;
+    std::string neighbour;
+  } cases[] = {
+      {1, 10, 0, shape_info_point_text(0, 0)},     // the one before is nearer
+      {1, 100, 90, shape_info_point_text(100, 100)},  // the one after
+      {0, 90, 0, shape_info_point_text(100, 0)},   // a line's start: only the next
+      {3, 0, 0, ""},                               // a lone point: none
+  };
+  for (const auto& k : cases) {
+    CShapeVertexInfoDlg dlg(&shape_work_points[k.vertex], k.x, k.y);
+    const shape_vertex& v = shape_work_points[k.vertex];
+    EXPECT_EQ(fields(dlg, {CShapeVertexInfoDlg::IDC_POSITION, CShapeVertexInfoDlg::IDC_NEIGHBOUR}),
+              (std::vector<std::string>{shape_info_point_text(v.x & ~SHAPE_PEN_UP, v.y),
+                                        k.neighbour}))
+        << k.vertex;
+  }
+}
+
+TEST_F(ShapeInfo, NameAndAliasShowTheAngleCutToWholeDegrees) {
+  shape_work_name_text = {10, 20, 50, 40, 100, 5791};
+  shape_work_alias_text = {-10, -20, 60, 45, 100, 5759};
+  CShapeNameInfoDlg name(CShapeNameInfoDlg::IDD_NAME, 1);
+  CShapeNameInfoDlg alias(CShapeNameInfoDlg::IDD_ALIAS, 0);
+  const std::initializer_list<int> ids = {
+      CShapeNameInfoDlg::IDC_TEXT, CShapeNameInfoDlg::IDC_WIDTH, CShapeNameInfoDlg::IDC_HEIGHT,
+      CShapeNameInfoDlg::IDC_X,    CShapeNameInfoDlg::IDC_Y,     CShapeNameInfoDlg::IDC_ANGLE};
+  EXPECT_EQ(fields(name, ids),
+            (std::vector<std::string>{"DIP8", c(40), c(50), c(10), c(20), "90"}));
+  EXPECT_EQ(fields(alias, ids),
+            (std::vector<std::string>{"Alias", c(45), c(60), c(-10), c(-20), "89"}));
+  EXPECT_EQ(name.windowTitle(), "Shape name info");
+  EXPECT_EQ(alias.windowTitle(), "Shape alias info");
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QRadioButton>
 #include <QCursor>
@@ -118,6 +119,19 @@ class MenuShapes : public zt::SampleProgram {
         dialog_acts[static_cast<size_t>(acted++)](*d);
       }
       poll_dialogs();
+    });
+  }
+  // Closes the next message box that shows (polled, owned by steps_owner)
+  // and keeps its text.
+  void close_message_box(std::string* text) {
+    QTimer::singleShot(10, steps_owner.get(), [this, text] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) {
+        close_message_box(text);
+        return;
+      }
+      *text = qt_to_latin1(box->text());
+      box->buttons().first()->click();
     });
   }
   // A radio button or check box chosen.
@@ -446,6 +460,39 @@ TEST_F(MenuShapes, InfoObjectShowsAPadsInformation) {
   EXPECT_EQ(acted, 1);
   EXPECT_EQ(shown, name);
   EXPECT_EQ(engine_mode, MODE_SHAPE);
+  frame->Action(32909)->trigger();
+  board_editor_back();
+}
+
+// Edit/Change on a pad opens "Change pad settings" through the engine's
+// dialogs; a number another pad holds is refused with the pad unchanged, a
+// free one is taken.
+TEST_F(MenuShapes, ChangeOnAPadOpensThePadSettings) {
+  open_footprint();
+  ASSERT_EQ(frame->MenuId(), MENU_SHAPE);
+  ASSERT_GT(shape_work_pad_count, 1);
+  const QPoint pad = view->DesignToPixel(shape_work_pads[0].x, shape_work_pads[0].y);
+  const std::string taken = shape_work_pin_name(1);
+  int refused_visible = 0;
+  std::string message;
+  on_dialogs({[&](CDialogBase& d) {
+    EXPECT_EQ(d.TemplateId(), CChangePadDlg::IDD);
+    zt::type_into(d, CChangePadDlg::IDC_NUMBER, taken);
+    close_message_box(&message);
+    zt::click(d, ID_OK);
+    refused_visible = d.isVisible() ? 1 : 0;
+    zt::type_into(d, CChangePadDlg::IDC_NUMBER, "Z9");
+    script({[&] { QTest::keyClick(edit(), Qt::Key_Escape); }});
+    zt::click(d, ID_OK);
+  }});
+  script({[&] { click(pad); }});
+  frame->Action(32921)->trigger();
+  EXPECT_EQ(acted, 1);
+  EXPECT_EQ(refused_visible, 1);
+  EXPECT_NE(message.find("number"), std::string::npos) << message;
+  EXPECT_STREQ(shape_work_pin_name(0), "Z9");
+  EXPECT_EQ(std::string(shape_work_pin_name(1)), taken);
+  EXPECT_EQ(shape_edit_modified, 1);
   frame->Action(32909)->trigger();
   board_editor_back();
 }
