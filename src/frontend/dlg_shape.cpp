@@ -109,8 +109,10 @@ shape_preview_map shape_preview_calc(int32_t min_x, int32_t min_y, int32_t max_x
   m.origin_x = static_cast<int32_t>(x0);
   m.origin_y = static_cast<int32_t>(y1);
   const int64_t w = x1 - x0, h = y1 - y0;
-  const int64_t hs = client_w == 0 ? 5000 : (w * dpi_x + 6 * int64_t{client_w}) / (12 * int64_t{client_w});
-  const int64_t vs = client_h == 0 ? hs : (h * dpi_y + 6 * int64_t{client_h}) / (12 * int64_t{client_h});
+  const int64_t hs =
+      client_w == 0 ? 5000 : (w * dpi_x + 6 * int64_t{client_w}) / (12 * int64_t{client_w});
+  const int64_t vs =
+      client_h == 0 ? hs : (h * dpi_y + 6 * int64_t{client_h}) / (12 * int64_t{client_h});
   m.scale = static_cast<int>(std::clamp<int64_t>(std::max(hs, vs), 40, 5000));
   return m;
 }
@@ -310,8 +312,7 @@ void CShapePreviewWnd::paintEvent(QPaintEvent*) {
   p.drawImage(0, 0, Render());
 }
 
-CShapePreviewDlg::CShapePreviewDlg(QWidget* parent)
-    : CDialogBase(IDD, "Shape preview", parent) {
+CShapePreviewDlg::CShapePreviewDlg(QWidget* parent) : CDialogBase(IDD, "Shape preview", parent) {
   viewer_ = new CShapePreviewWnd(this);
   viewer_->setMinimumSize(360, 300);
   auto* layout = new QVBoxLayout(this);
@@ -411,7 +412,8 @@ void CShapeBrowseDlg::DoDataExchange(CDataExchange& dx) {
     shape_name_ = s ? qt_to_latin1(s->text()) : std::string();
     file_name_ = EntryFile(files_->currentItem());
   } else {
-    const QList<QListWidgetItem*> found = shapes_->findItems(qt_from_latin1(shape_name_), Qt::MatchExactly);
+    const QList<QListWidgetItem*> found =
+        shapes_->findItems(qt_from_latin1(shape_name_), Qt::MatchExactly);
     if (!shape_name_.empty() && !found.isEmpty()) shapes_->setCurrentItem(found.first());
   }
 }
@@ -544,17 +546,15 @@ const char* kOn = "On";
 const char* kOff = "Off";
 }  // namespace
 
-CShapePrefsDlg::CShapePrefsDlg(QWidget* parent)
-    : CDialogBase(IDD, "Preferences (Shape)", parent) {
+CShapePrefsDlg::CShapePrefsDlg(QWidget* parent) : CDialogBase(IDD, "Preferences (Shape)", parent) {
   layers_ = Named(new CGridList(this), IDC_LAYERS);
   layers_->AddColumn(0, "Layer", GRID_ALIGN_LEFT, 96);
   layers_->AddColumn(1, "State", GRID_ALIGN_LEFT, 72);
   layers_->SetRasterMode(true, true);
   layers_->setMinimumWidth(96 + 72 + 24);
   layers_->setMinimumHeight(160);
-  connect(layers_, &QTableWidget::cellDoubleClicked, this, [this] {
-    ToggleLayerRow(layers_->GetFirstSelectedItem());
-  });
+  connect(layers_, &QTableWidget::cellDoubleClicked, this,
+          [this] { ToggleLayerRow(layers_->GetFirstSelectedItem()); });
   QComboBox* visible = MakeCombo(IDC_VISIBLE_GRID, true);
   QComboBox* grid = MakeCombo(IDC_GRID, true);
   visible->setMinimumWidth(chars_width(visible, 14));
@@ -767,9 +767,8 @@ void CShapeAttributesDlg::OnOK() {
     std::snprintf(a.key, sizeof a.key, "%s", upper(list_->GetItemText(r, 0)).c_str());
     std::snprintf(a.value, sizeof a.value, "%s", list_->GetItemText(r, 1).c_str());
   }
-  std::sort(atts.begin(), atts.end(), [](const shape_attr& a, const shape_attr& b) {
-    return std::strcmp(a.key, b.key) < 0;
-  });
+  std::sort(atts.begin(), atts.end(),
+            [](const shape_attr& a, const shape_attr& b) { return std::strcmp(a.key, b.key) < 0; });
   for (int r = 0; r < rows; ++r) shape_work_atts[r] = atts[static_cast<size_t>(r)];
   shape_work_att_count = rows;
   EndDialog(ID_OK);

@@ -21,7 +21,13 @@ class CShapeArcInfoDlg : public CInfoDlgBase {
   Q_OBJECT
 
  public:
-  enum : int { IDD = 313, IDC_CENTER = 1993, IDC_RADIUS = 1994, IDC_START = 1995, IDC_SWEEP = 1996 };
+  enum : int {
+    IDD = 313,
+    IDC_CENTER = 1993,
+    IDC_RADIUS = 1994,
+    IDC_START = 1995,
+    IDC_SWEEP = 1996
+  };
   explicit CShapeArcInfoDlg(const shape_arc* arc, QWidget* parent = nullptr);
 
  protected:

@@ -21,8 +21,6 @@
 #include "frontend/dlg_pad.h"
 #include "frontend/dlg_shape.h"
 #include "frontend/dlg_shape_info.h"
-#include "host/pump.h"
-#include "msg_ids.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_engine_cmds.h"
@@ -30,6 +28,8 @@
 #include "frontend/zb_menus.h"
 #include "frontend/zb_view.h"
 #include "frontend/zb_viewmap.h"
+#include "host/pump.h"
+#include "msg_ids.h"
 
 namespace {
 

@@ -36,14 +36,14 @@ TEST(PadRotation, TextsAndAnglesComeOutInWholeDegreesFrom0To359) {
   const struct {
     int32_t angle64;
     int shown;
-  } angles[] = {{0, 0}, {5760, 90}, {-5760, 270}, {5791, 90}, {5792, 91}, {-32, 0}, {-33, 359},
-                {23040, 0}};
+  } angles[] = {{0, 0},     {5760, 90}, {-5760, 270}, {5791, 90},
+                {5792, 91}, {-32, 0},   {-33, 359},   {23040, 0}};
   for (const auto& a : angles) EXPECT_EQ(pad_rotation_shown(a.angle64), a.shown) << a.angle64;
   const struct {
     const char* text;
     int degrees;
-  } texts[] = {{"450", 90}, {"90 Degrees", 90}, {"-90", 270}, {"", 0}, {"abc", 0}, {"720", 0},
-               {" 180", 180}};
+  } texts[] = {{"450", 90}, {"90 Degrees", 90}, {"-90", 270}, {"", 0},
+               {"abc", 0},  {"720", 0},         {" 180", 180}};
   for (const auto& t : texts) EXPECT_EQ(pad_rotation_degrees(t.text), t.degrees) << t.text;
 }
 
@@ -100,29 +100,29 @@ TEST_F(PadDialogs, ChangePadShowsThePadAndATakenNumberLeavesItUnchanged) {
 TEST_F(PadDialogs, ChangePadOkWritesNumberCodeRotationAndLayersTwice) {
   CChangePadDlg dlg(&shape_work_pads[1]);
   for (int showing = 0; showing < 2; ++showing) {
-    EXPECT_EQ(run_modal(dlg,
-                        [&](CDialogBase& d) {
-                          // The second showing shows what the first wrote.
-                          EXPECT_EQ(zt::text_of(d, CChangePadDlg::IDC_NUMBER),
-                                    showing ? "A7" : "2");
-                          type_into(d, CChangePadDlg::IDC_NUMBER, "A7");
-                          d.Item<QComboBox>(CChangePadDlg::IDC_CODE)->setCurrentIndex(zt::SMD);
-                          d.Item<QComboBox>(CChangePadDlg::IDC_ROTATION)->setEditText("450");
-                          // All 32 layers are offered; the design keeps its own
-                          // count meanwhile.
-                          zt::when_dialog_shows([](CDialogBase& s) {
-                            EXPECT_EQ(s.TemplateId(), CSelectLayersDlg::IDD);
-                            EXPECT_EQ(num_layers, 2);
-                            EXPECT_TRUE(s.GetDlgItem(CSelectLayersDlg::InnerBoxId(30))->isEnabled());
-                            click(s, CSelectLayersDlg::IDC_DESELECT_ALL);
-                            zt::click(s, CSelectLayersDlg::IDC_TOP);
-                            click(s, ID_OK);
-                          });
-                          click(d, CChangePadDlg::IDC_LAYERS);
-                          EXPECT_EQ(dlg.LayerMask(), 1u);
-                          click(d, ID_OK);
-                        }),
-              ID_OK);
+    EXPECT_EQ(
+        run_modal(dlg,
+                  [&](CDialogBase& d) {
+                    // The second showing shows what the first wrote.
+                    EXPECT_EQ(zt::text_of(d, CChangePadDlg::IDC_NUMBER), showing ? "A7" : "2");
+                    type_into(d, CChangePadDlg::IDC_NUMBER, "A7");
+                    d.Item<QComboBox>(CChangePadDlg::IDC_CODE)->setCurrentIndex(zt::SMD);
+                    d.Item<QComboBox>(CChangePadDlg::IDC_ROTATION)->setEditText("450");
+                    // All 32 layers are offered; the design keeps its own
+                    // count meanwhile.
+                    zt::when_dialog_shows([](CDialogBase& s) {
+                      EXPECT_EQ(s.TemplateId(), CSelectLayersDlg::IDD);
+                      EXPECT_EQ(num_layers, 2);
+                      EXPECT_TRUE(s.GetDlgItem(CSelectLayersDlg::InnerBoxId(30))->isEnabled());
+                      click(s, CSelectLayersDlg::IDC_DESELECT_ALL);
+                      zt::click(s, CSelectLayersDlg::IDC_TOP);
+                      click(s, ID_OK);
+                    });
+                    click(d, CChangePadDlg::IDC_LAYERS);
+                    EXPECT_EQ(dlg.LayerMask(), 1u);
+                    click(d, ID_OK);
+                  }),
+        ID_OK);
   }
   EXPECT_STREQ(shape_work_pin_name(1), "A7");
   EXPECT_STREQ(shape_work_pin_name(0), "1");
@@ -191,12 +191,12 @@ TEST_F(PlacePads, ApplyAndThePositionAreEnabledOnlyWithTheFixedPosition) {
   run_modal(dlg, [](CDialogBase& d) {
     auto* fixed = d.Item<QCheckBox>(CPlacePadsDlg::IDC_FIXED);
     EXPECT_FALSE(fixed->isChecked());
-    for (int id : {int{CPlacePadsDlg::IDC_APPLY}, int{CPlacePadsDlg::IDC_X},
-                   int{CPlacePadsDlg::IDC_Y_SPIN}})
+    for (int id :
+         {int{CPlacePadsDlg::IDC_APPLY}, int{CPlacePadsDlg::IDC_X}, int{CPlacePadsDlg::IDC_Y_SPIN}})
       EXPECT_FALSE(d.GetDlgItem(id)->isEnabled()) << id;
     fixed->click();
-    for (int id : {int{CPlacePadsDlg::IDC_APPLY}, int{CPlacePadsDlg::IDC_X},
-                   int{CPlacePadsDlg::IDC_Y_SPIN}})
+    for (int id :
+         {int{CPlacePadsDlg::IDC_APPLY}, int{CPlacePadsDlg::IDC_X}, int{CPlacePadsDlg::IDC_Y_SPIN}})
       EXPECT_TRUE(d.GetDlgItem(id)->isEnabled()) << id;
     // Apply places and the dialog stays.
     type_into(d, CPlacePadsDlg::IDC_NUMBER, "7");

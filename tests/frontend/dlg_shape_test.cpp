@@ -4,7 +4,6 @@
 // libraries (directory and text form) and a design file, "Shape copy" with
 // its checks and questions, "Preferences (Shape)" and "Shape attributes".
 #include "frontend/dlg_shape.h"
-#include "frontend/dlg_shape_info.h"
 
 #include <gtest/gtest.h>
 
@@ -27,13 +26,14 @@
 #include "engine/db/layers.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
-#include "engine/ui/point_input.h"
 #include "engine/disp/disp_state.h"
 #include "engine/edit/shape_editor.h"
 #include "engine/engine_life.h"
 #include "engine/files/design_io.h"
 #include "engine/files/shplib.h"
+#include "engine/ui/point_input.h"
 #include "frontend/dlg_gridlist.h"
+#include "frontend/dlg_shape_info.h"
 #include "frontend/dlg_support.h"
 #include "host/colors.h"
 #include "support/engine/check_boards.h"
@@ -469,25 +469,25 @@ TEST_F(ShapePrefs, AGridBelowOneIsRefusedAndTheOtherValuesApplyOnOk) {
   CShapePrefsDlg dlg;
   board_unit_set(0);
   const int code_before = shape_pad_code_get();
-  EXPECT_EQ(run_modal(dlg,
-                      [&](CDialogBase& d) {
-                        auto* grid = d.Item<QComboBox>(CShapePrefsDlg::IDC_GRID);
-                        auto* visible = d.Item<QComboBox>(CShapePrefsDlg::IDC_VISIBLE_GRID);
-                        grid->setEditText("0");
-                        visible->setEditText("0");
-                        click(d, ID_OK);
-                        ASSERT_TRUE(d.Showing());
-                        EXPECT_EQ(ui.warnings().size(), 1u);
-                        // Both at fault: the visible grid gets the focus.
-                        EXPECT_TRUE(d.focusWidget() == visible ||
-                                    d.focusWidget() == visible->lineEdit());
-                        grid->setEditText("25");
-                        visible->setEditText("200");
-                        d.Item<QCheckBox>(CShapePrefsDlg::IDC_SHOW_GRID)->setChecked(true);
-                        d.Item<QComboBox>(CShapePrefsDlg::IDC_PAD_CODE)->setCurrentIndex(zt::SMD);
-                        click(d, ID_OK);
-                      }),
-            ID_OK);
+  EXPECT_EQ(
+      run_modal(dlg,
+                [&](CDialogBase& d) {
+                  auto* grid = d.Item<QComboBox>(CShapePrefsDlg::IDC_GRID);
+                  auto* visible = d.Item<QComboBox>(CShapePrefsDlg::IDC_VISIBLE_GRID);
+                  grid->setEditText("0");
+                  visible->setEditText("0");
+                  click(d, ID_OK);
+                  ASSERT_TRUE(d.Showing());
+                  EXPECT_EQ(ui.warnings().size(), 1u);
+                  // Both at fault: the visible grid gets the focus.
+                  EXPECT_TRUE(d.focusWidget() == visible || d.focusWidget() == visible->lineEdit());
+                  grid->setEditText("25");
+                  visible->setEditText("200");
+                  d.Item<QCheckBox>(CShapePrefsDlg::IDC_SHOW_GRID)->setChecked(true);
+                  d.Item<QComboBox>(CShapePrefsDlg::IDC_PAD_CODE)->setCurrentIndex(zt::SMD);
+                  click(d, ID_OK);
+                }),
+      ID_OK);
   EXPECT_EQ(grid_get(), 25);
   EXPECT_EQ(visual_grid_get(), 200);
   EXPECT_EQ(disp_flag(DISP_GRID), 1);
@@ -512,13 +512,14 @@ TEST_F(ShapePrefs, AUnitChangeKeepsTheGridAndSetOriginKeepsUnappliedChoices) {
   EXPECT_EQ(board_unit_get(), 0);
   EXPECT_EQ(shape_pad_layers_get(), 1u);
   // Shown again: the metric unit, the turned layer and the grids are kept.
-  EXPECT_EQ(run_modal(dlg,
-                      [&](CDialogBase& d) {
-                        EXPECT_TRUE(d.Item<QRadioButton>(CShapePrefsDlg::IDC_UNIT_METRIC)->isChecked());
-                        EXPECT_EQ(dlg.Layers()->GetItemText(1, 1), "On");
-                        click(d, ID_OK);
-                      }),
-            ID_OK);
+  EXPECT_EQ(
+      run_modal(dlg,
+                [&](CDialogBase& d) {
+                  EXPECT_TRUE(d.Item<QRadioButton>(CShapePrefsDlg::IDC_UNIT_METRIC)->isChecked());
+                  EXPECT_EQ(dlg.Layers()->GetItemText(1, 1), "On");
+                  click(d, ID_OK);
+                }),
+      ID_OK);
   EXPECT_EQ(board_unit_get(), 2);
   EXPECT_EQ(grid_get(), 50);
   EXPECT_EQ(visual_grid_get(), 100);
@@ -670,7 +671,7 @@ TEST_F(ShapeInfo, ArcAndPadShowTheirValuesInShapeCoordinates) {
   char mask[40] = "";
   const std::vector<int> ids = {CShapePadInfoDlg::IDC_NAME, CShapePadInfoDlg::IDC_ROTATION,
                                 CShapePadInfoDlg::IDC_CODE, CShapePadInfoDlg::IDC_MASK,
-                                CShapePadInfoDlg::IDC_X, CShapePadInfoDlg::IDC_Y};
+                                CShapePadInfoDlg::IDC_X,    CShapePadInfoDlg::IDC_Y};
   EXPECT_EQ(fields(q, {ids[0], ids[1], ids[2], ids[3], ids[4], ids[5]}),
             (std::vector<std::string>{"A1", "-90", std::to_string(zt::SMD),
                                       layer_mask_text(0x5u, mask), c(60), c(-30)}));
@@ -688,17 +689,17 @@ TEST_F(ShapeInfo, AVertexShowsItsNearerNeighbour) {
     int32_t x, y;
     std::string neighbour;
   } cases[] = {
-      {1, 10, 0, shape_info_point_text(0, 0)},     // the one before is nearer
+      {1, 10, 0, shape_info_point_text(0, 0)},        // the one before is nearer
       {1, 100, 90, shape_info_point_text(100, 100)},  // the one after
-      {0, 90, 0, shape_info_point_text(100, 0)},   // a line's start: only the next
-      {3, 0, 0, ""},                               // a lone point: none
+      {0, 90, 0, shape_info_point_text(100, 0)},      // a line's start: only the next
+      {3, 0, 0, ""},                                  // a lone point: none
   };
   for (const auto& k : cases) {
     CShapeVertexInfoDlg dlg(&shape_work_points[k.vertex], k.x, k.y);
     const shape_vertex& v = shape_work_points[k.vertex];
-    EXPECT_EQ(fields(dlg, {CShapeVertexInfoDlg::IDC_POSITION, CShapeVertexInfoDlg::IDC_NEIGHBOUR}),
-              (std::vector<std::string>{shape_info_point_text(v.x & ~SHAPE_PEN_UP, v.y),
-                                        k.neighbour}))
+    EXPECT_EQ(
+        fields(dlg, {CShapeVertexInfoDlg::IDC_POSITION, CShapeVertexInfoDlg::IDC_NEIGHBOUR}),
+        (std::vector<std::string>{shape_info_point_text(v.x & ~SHAPE_PEN_UP, v.y), k.neighbour}))
         << k.vertex;
   }
 }

@@ -15,13 +15,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QListWidget>
-#include <QMessageBox>
-#include <QPointer>
-#include <QRadioButton>
 #include <QCursor>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cstring>
@@ -37,8 +37,8 @@
 #include "engine/db/host_glue.h"
 #include "engine/db/shape.h"
 #include "engine/db/units.h"
-#include "engine/files/shplib.h"
 #include "engine/edit/shape_editor.h"
+#include "engine/files/shplib.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/shape_mode.h"
 #include "frontend/dlg_info.h"
@@ -172,8 +172,8 @@ class MenuShapes : public zt::SampleProgram {
 // handler.
 TEST_F(MenuShapes, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id : {32780, 32782, 32784, 32786, 32990, 32909, 32919, 32920, 32921, 32910, 32911,
-                 32908, 32912, 32902, 32898})
+  for (int id : {32780, 32782, 32784, 32786, 32990, 32909, 32919, 32920, 32921, 32910, 32911, 32908,
+                 32912, 32902, 32898})
     EXPECT_TRUE(d.HasHandler(id)) << id;
   frame->SwitchMenu(MENU_SHAPE);
   for (int id : {32909, 32919, 32920, 32921, 32910, 32911, 32908, 32912, 32902, 32898})
