@@ -486,32 +486,16 @@ bool CShapeCopyDlg::Copy() {
   }
   int kind = kind_;
   bool loaded = false;
-  if (kind != SHAPE_SOURCE_LOCAL) {
-    const std::string path = MakePath(Folder(kind), file_name_);
-    if (find_shape(shape_name_.c_str()) != nullptr) {
-      char text[160];
-      std::snprintf(text, sizeof text, "Shape %s exists locally, use this shape?",
-                    shape_name_.c_str());
-      if (msgbox_yes_no(text, this) != ID_YES) return false;
-      kind = SHAPE_SOURCE_LOCAL;
-    } else {
-      if (const shape_rec* existing = find_shape(target)) {
-        if (shape_in_use(existing)) {
-          msgbox_error(error_text(ERR_SHAPE_USED_BY_COMPONENTS), this);
-          return false;
-        }
-        if (msgbox_yes_no(message_text(MSG_RELOAD_SHAPE_FROM_FILE), this) != ID_YES) return false;
-      }
-      if (shp_load(path.c_str(), shape_name_.c_str()) != 0 ||
-          find_shape(shape_name_.c_str()) == nullptr) {
-        msgbox_warning("Error reading shape from file.", this);
-        return false;
-      }
-      loaded = true;
-    }
-  } else if (shape_name_ != target) {
-    // A shape of the new name that other components use is not replaced
-    // behind their backs: the same checks as for a copy from a file.
+  if (kind != SHAPE_SOURCE_LOCAL && find_shape(shape_name_.c_str()) != nullptr) {
+    char text[160];
+    std::snprintf(text, sizeof text, "Shape %s exists locally, use this shape?",
+                  shape_name_.c_str());
+    if (msgbox_yes_no(text, this) != ID_YES) return false;
+    kind = SHAPE_SOURCE_LOCAL;
+  }
+  // A shape of the new name that components use is never replaced behind
+  // their backs, whatever the source; an unused one after a question.
+  if (kind != SHAPE_SOURCE_LOCAL || shape_name_ != target) {
     if (const shape_rec* existing = find_shape(target)) {
       if (shape_in_use(existing)) {
         msgbox_error(error_text(ERR_SHAPE_USED_BY_COMPONENTS), this);
@@ -519,6 +503,15 @@ bool CShapeCopyDlg::Copy() {
       }
       if (msgbox_yes_no(message_text(MSG_RELOAD_SHAPE_FROM_FILE), this) != ID_YES) return false;
     }
+  }
+  if (kind != SHAPE_SOURCE_LOCAL) {
+    const std::string path = MakePath(Folder(kind), file_name_);
+    if (shp_load(path.c_str(), shape_name_.c_str()) != 0 ||
+        find_shape(shape_name_.c_str()) == nullptr) {
+      msgbox_warning("Error reading shape from file.", this);
+      return false;
+    }
+    loaded = true;
   }
   const shape_rec* source = find_shape(shape_name_.c_str());
   if (!source) {

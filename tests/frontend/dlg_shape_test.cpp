@@ -390,6 +390,13 @@ TEST_F(ShapeCopy, ALibraryShapeThatExistsLocallyIsTakenFromTheDesignAfterYes) {
   ASSERT_NE(find_shape("SOIC14"), nullptr);
   EXPECT_EQ(find_shape("SOIC14")->pin_count, 4);
   EXPECT_EQ(ui.questions().size(), 2u);
+  // Taken from the design, the copy still may not replace a shape in use.
+  b.component("U1", "B", 0, 0);
+  const std::string before = dump_design();
+  ui.yes();
+  EXPECT_EQ(copy([&](CShapeCopyDlg& d) { choose_library(d, "SOIC14", "B"); }), ID_CANCEL);
+  EXPECT_EQ(ui.errors().size(), 1u);
+  EXPECT_EQ(dump_design(), before);
 }
 
 TEST_F(ShapeCopy, FromScreenEndsTheDialogAndAPickedShapeIsSelectedOnLocal) {
