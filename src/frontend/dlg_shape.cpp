@@ -386,7 +386,9 @@ CShapeBrowseDlg::CShapeBrowseDlg(int template_id, const char* title, QWidget* pa
 void CShapeBrowseDlg::SetSourceType(int kind) {
   CShapeBrowser::SetSourceType(kind);
   kind_ = kind;
-  if (kind == SHAPE_SOURCE_LOCAL && !ListLocalShapes()) {
+  if (kind == SHAPE_SOURCE_LOCAL && ListLocalShapes()) {
+    if (QWidget* local = GetDlgItem(IDC_LOCAL)) local->setEnabled(true);
+  } else if (kind == SHAPE_SOURCE_LOCAL) {
     if (QWidget* local = GetDlgItem(IDC_LOCAL)) local->setEnabled(false);
     CShapeBrowser::SetSourceType(SHAPE_SOURCE_LIBRARY);
     kind_ = SHAPE_SOURCE_LIBRARY;
@@ -753,6 +755,7 @@ void CShapeAttributesDlg::Remove() {
 
 void CShapeAttributesDlg::OnOK() {
   if (list_->Editing()) list_->EndEdit(true);
+  shape_work_alloc();
   const int rows = std::min(list_->GetItemCount(), SHAPE_MAX_ATTS);
   std::vector<shape_attr> atts(static_cast<size_t>(rows));
   for (int r = 0; r < rows; ++r) {
