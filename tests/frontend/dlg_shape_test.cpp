@@ -399,6 +399,27 @@ TEST_F(ShapeCopy, ALibraryShapeThatExistsLocallyIsTakenFromTheDesignAfterYes) {
   EXPECT_EQ(dump_design(), before);
 }
 
+TEST_F(ShapeCopy, AShapeOfAnotherDesignFileIsCopiedAndOnlyTheCopyStays) {
+  b.shape(shape_named("B")).shape(shape_named("A", 3)).shape(shape_named("BOARD", 0));
+  const std::string file = dir.file("other.ddf");
+  ASSERT_EQ(design_save(file.c_str()), 0);
+  design_new();
+  zt::check_tech(2);
+  b.shape(shape_named("LOCAL", 1));
+  dlg.SetFolder(SHAPE_SOURCE_DESIGN, dir.path().string());
+  EXPECT_EQ(copy([&](CShapeCopyDlg& d) {
+              choose(d, CShapeBrowseDlg::IDC_DESIGN);
+              d.GetFileList()->setCurrentRow(row_of(d.GetFileList(), "other.ddf"));
+              d.GetShapeList()->setCurrentRow(row_of(d.GetShapeList(), "A"));
+              zt::type_into(d, CShapeCopyDlg::IDC_NEW_NAME, "FROM_FILE");
+            }),
+            ID_OK);
+  ASSERT_NE(find_shape("FROM_FILE"), nullptr);
+  EXPECT_EQ(find_shape("FROM_FILE")->pin_count, 3);
+  EXPECT_EQ(find_shape("A"), nullptr);
+  EXPECT_TRUE(ui.warnings().empty());
+}
+
 TEST_F(ShapeCopy, FromScreenEndsTheDialogAndAPickedShapeIsSelectedOnLocal) {
   local_shapes();
   // "From screen >>" ends the showing with its id.
