@@ -5,6 +5,7 @@
 #include <QFileDialog>
 
 #include "frontend/dlg_info.h"
+#include "frontend/dlg_pad.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_text.h"
 #include "frontend/qt_backend.h"
@@ -139,4 +140,12 @@ int qt_backend::dlg_create_text(create_text_fields& fields) {
   fields.layer = dlg.Layer();
   fields.angle_deg = dlg.Rotation();
   return ID_OK;
+}
+
+// ---- Shape editor pad dialog ---------------------------------------------------------------------
+
+int qt_backend::dlg_change_pad(shape_pin* pad) {
+  dialog_scope scope(*this);
+  CChangePadDlg dlg(pad, frame_);
+  return dlg.DoModal() == ID_OK ? int{ID_OK} : int{ID_CANCEL};
 }

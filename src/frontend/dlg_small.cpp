@@ -430,36 +430,55 @@ CSelectLayersDlg::CSelectLayersDlg(QWidget* parent, uint32_t mask)
   layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+int CSelectLayersDlg::LayerCount() const {
+  return std::clamp(count_ < 0 ? int{num_layers} : count_, 2, 32);
+}
+
+int CSelectLayersDlg::PositionOf(int layer) const {
+  if (count_ < 0) return layer_num_to_pos(layer);
+  if (layer == LAYER_TOP) return 0;
+  if (layer == LAYER_BOTTOM) return LayerCount() - 1;
+  return layer_num_to_code(layer);
+}
+
+int CSelectLayersDlg::LayerAt(int position) const {
+  if (count_ < 0) return layer_pos_to_num(position);
+  if (position == 0) return LAYER_TOP;
+  if (position == LayerCount() - 1) return LAYER_BOTTOM;
+  return layer_code_to_num(position);
+}
+
 QCheckBox* CSelectLayersDlg::BoxOfPosition(int position) const {
-  return Item<QCheckBox>(BoxIdOfPosition(position, num_layers));
+  return Item<QCheckBox>(BoxIdOfPosition(position, LayerCount()));
 }
 
 void CSelectLayersDlg::OnInitDialog() {
+  const int layers = LayerCount();
   for (int pos = 0; pos < 32; ++pos) {
     if (QCheckBox* b = BoxOfPosition(pos)) {
       b->setChecked(false);
-      b->setEnabled(pos < num_layers);
+      b->setEnabled(pos < layers);
     }
   }
-  for (int layer = 1; layer <= num_layers && layer <= 32; ++layer) {
+  for (int layer = 1; layer <= layers && layer <= 32; ++layer) {
     if ((mask_ >> (layer - 1) & 1u) == 0) continue;
-    if (QCheckBox* b = BoxOfPosition(layer_num_to_pos(layer))) b->setChecked(true);
+    if (QCheckBox* b = BoxOfPosition(PositionOf(layer))) b->setChecked(true);
   }
   CDialogBase::OnInitDialog();
 }
 
 void CSelectLayersDlg::CheckAll(bool on) {
-  for (int pos = 0; pos < num_layers && pos < 32; ++pos)
+  for (int pos = 0; pos < LayerCount() && pos < 32; ++pos)
     if (QCheckBox* b = BoxOfPosition(pos)) b->setChecked(on);
 }
 
 void CSelectLayersDlg::OnOK() {
   if (!UpdateData(true)) return;
   uint32_t mask = 0;
-  for (int pos = 0; pos < num_layers && pos < 32; ++pos) {
+  for (int pos = 0; pos < LayerCount() && pos < 32; ++pos) {
     QCheckBox* b = BoxOfPosition(pos);
     if (!b || !b->isChecked()) continue;
-    const int layer = layer_pos_to_num(pos);
+    const int layer = LayerAt(pos);
     if (layer >= 1 && layer <= 32) mask |= 1u << (layer - 1);
   }
   mask_ = mask;

@@ -212,6 +212,11 @@ class CSelectLayersDlg : public CDialogBase {
   CSelectLayersDlg(QWidget* parent, uint32_t mask);
   uint32_t Mask() const { return mask_; }
   void SetMask(uint32_t mask) { mask_ = mask; }
+  // The number of layers offered (2..32); by default the design's. The
+  // design's own count is not touched, so what is drawn meanwhile still
+  // sees the layers the design has.
+  void SetLayerCount(int count) { count_ = count; }
+  int LayerCount() const;
   // The check box of "Inner k" (1..30), and the box of a stack position
   // with n layers (every position 0..31 has its own).
   static int InnerBoxId(int k);
@@ -224,7 +229,11 @@ class CSelectLayersDlg : public CDialogBase {
  private:
   void CheckAll(bool on);
   QCheckBox* BoxOfPosition(int position) const;
+  // Internal layer number <-> stack position with LayerCount() layers.
+  int PositionOf(int layer) const;
+  int LayerAt(int position) const;
   uint32_t mask_;
+  int count_ = -1;
 };
 
 // ---- Specify coordinate ---------------------------------------------------------------------

@@ -156,6 +156,8 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   // The text dialogs (dlg_text.h, dlg_backend.cpp).
   int dlg_change_text(change_text_fields& fields) override;
   int dlg_create_text(create_text_fields& fields) override;
+  // "Change pad settings" of the shape editor (dlg_pad.h).
+  int dlg_change_pad(shape_pin* pad) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }

@@ -25,6 +25,7 @@
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/shape.h"
 #include "engine/engine_life.h"
 #include "frontend/dlg_check.h"
 #include "frontend/dlg_color.h"
@@ -33,7 +34,10 @@
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
 #include "frontend/dlg_net2.h"
+#include "frontend/dlg_pad.h"
 #include "frontend/dlg_pictures.h"
+#include "frontend/dlg_shape.h"
+#include "frontend/dlg_shape_info.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
 #include "frontend/dlg_text.h"
@@ -305,6 +309,63 @@ TEST_F(DialogShots, TextDialogs) {
     CChangeTextDlg d("U$NAME", 1000, 800, 12, 0);
     shoot(d, "change_text");
   }
+}
+
+TEST_F(DialogShots, ShapeDialogs) {
+  zt::board_builder b;
+  b.shape({"SHAPE_WITH_A_LONG_NAME", {{"1", 0, 0, 0}}, {{0, 0}, {100, 0}}, {}, {}});
+  shape_work_clear();
+  shape_pin pin{0, 0, 0xFFFFFFFFu, 0, 0};
+  shape_work_pin_add(pin, "1");
+  shape_work_att_set("HEIGHT", "120");
+  shape_work_point_add(0, 0, true);
+  shape_work_point_add(100, 0, false);
+  const shape_arc arc{0, 0, 100, 0, 5760};
+  {
+    CShapeListDlg d;
+    shoot(d, "shape_list");
+  }
+  {
+    CShapeCopyDlg d;
+    shoot(d, "shape_copy");
+  }
+  {
+    CShapePrefsDlg d;
+    shoot(d, "shape_preferences");
+  }
+  {
+    CShapeAttributesDlg d;
+    shoot(d, "shape_attributes");
+  }
+  {
+    CChangePadDlg d(&shape_work_pads[0]);
+    shoot(d, "change_pad");
+  }
+  {
+    CPlacePadsDlg d;
+    shoot(d, "place_pads");
+  }
+  {
+    CShapeArcInfoDlg d(&arc);
+    shoot(d, "shape_arc_info");
+  }
+  {
+    CShapeVertexInfoDlg d(&shape_work_points[0], 0, 0);
+    shoot(d, "shape_vertex_info");
+  }
+  {
+    CShapePadInfoDlg d(&shape_work_pads[0]);
+    shoot(d, "shape_pad_info");
+  }
+  {
+    CShapeNameInfoDlg d(CShapeNameInfoDlg::IDD_NAME, 1);
+    shoot(d, "shape_name_info");
+  }
+  {
+    CShapeNameInfoDlg d(CShapeNameInfoDlg::IDD_ALIAS, 0);
+    shoot(d, "shape_alias_info");
+  }
+  shape_work_free();
 }
 
 // The controls of this file beside each other, as later dialogs use them.
