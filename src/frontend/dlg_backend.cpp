@@ -5,9 +5,11 @@
 #include <QFileDialog>
 
 #include "frontend/dlg_info.h"
+#include "frontend/dlg_options.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_text.h"
+#include "frontend/zb_frame.h"
 #include "host/colors.h"
 
 int qt_backend::color_dialog(uint32_t& rgb) {
@@ -109,4 +111,13 @@ int qt_backend::dlg_via_info(pad_handle* via) {
   CViaInfoDlg dlg(via, frame_);
   const int r = dlg.DoModal();
   return r == CViaInfoDlg::IDC_EDIT_CODE ? int{ID_EDIT_VIA_CODE} : r;
+}
+
+// ---- The Options sheet ------------------------------------------------------------------------
+
+int qt_backend::dlg_options_sheet(int page, int code) {
+  dialog_scope scope(*this);
+  if (auto* main = qobject_cast<CMainFrame*>(frame_)) return main->ShowOptionsSheet(page, code);
+  int last = 0;
+  return options_sheet_show(frame_, page, code, &last);
 }

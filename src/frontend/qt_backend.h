@@ -153,6 +153,9 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int dlg_polygon_info(trc_poly* polygon) override;
   int dlg_pad_info(pad_handle* pad) override;
   int dlg_via_info(pad_handle* via) override;
+  // The Options sheet (dlg_options.h): the main frame's when the frame is
+  // one, else a sheet of its own over the frame.
+  int dlg_options_sheet(int page, int code) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }

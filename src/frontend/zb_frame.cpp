@@ -249,6 +249,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   zb_menu_place_install(*this);
   zb_menu_dialogs_install(*this);
   zb_menu_shapes_install(*this);
+  zb_menu_options_install(*this);
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
   // When a menu or a dialog closes, the keys go to the view again.

@@ -15,3 +15,6 @@ void zb_menu_dialogs_install(CMainFrame& frame);
 // The shape editor: Shapes/Edit and Delete, Tools/Board outline/Edit, and
 // the shape editor's File/Exit, Edit and Place commands.
 void zb_menu_shapes_install(CMainFrame& frame);
+// The commands that open the Options sheet: Tools/Options at the page used
+// last, Traces/Layers at the "Colors" page.
+void zb_menu_options_install(CMainFrame& frame);
