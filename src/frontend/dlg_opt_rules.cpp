@@ -36,7 +36,8 @@ CRuleLevelPage::CRuleLevelPage() : CPropertyPage(IDD, "Rule level") {
       "Overule will prompt you before the clearance error or short is created.",
       "Disabled ignores the real time check and allows shorts and clearance errors"};
   for (int i = 0; i < 3; ++i) {
-    g->addWidget(radios[static_cast<size_t>(i)]);
+    // As wide as its text: a click beside the text is no click on it.
+    g->addWidget(radios[static_cast<size_t>(i)], 0, Qt::AlignLeft);
     QLabel* l = note(explain[i], group);
     l->setMinimumWidth(chars_width(l, 50));
     l->setContentsMargins(20, 0, 0, 6);
@@ -78,7 +79,7 @@ CBlckLayer::CBlckLayer() : CPropertyPage(IDD, "Block") {
            {IDC_TEXT, "Text"},
            {IDC_POLYGONS, "Polygons"}}) {
     QCheckBox* c = MakeCheck(id, text);
-    g->addWidget(c);
+    g->addWidget(c, 0, Qt::AlignLeft);
     connect(c, &QCheckBox::clicked, this, [this] { UpdateData(true); });
   }
   g->addStretch(1);

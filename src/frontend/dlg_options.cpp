@@ -68,13 +68,25 @@ CMyPropSheet::CMyPropSheet(const char* title, QWidget* parent, int select_page)
   OnButton(ID_APPLY_NOW, [this] { Apply(); });
 }
 
-CMyPropSheet::~CMyPropSheet() {
+CMyPropSheet::~CMyPropSheet() { RemoveAllPages(); }
+
+void CMyPropSheet::RemoveAllPages() {
   // The pages belong to their callers: the tabs must not delete them.
+  switching_ = true;
   for (int i = tabs_->count() - 1; i >= 0; --i) {
     QWidget* w = tabs_->widget(i);
     tabs_->removeTab(i);
     if (w) w->setParent(nullptr);
   }
+  for (const QPointer<CPropertyPage>& p : pages_)
+    if (p) {
+      disconnect(p, nullptr, this, nullptr);
+      p->sheet_ = nullptr;
+    }
+  pages_.clear();
+  enabled_.clear();
+  switching_ = false;
+  current_ = -1;
 }
 
 void CMyPropSheet::AddPage(CPropertyPage* page, bool enabled) {
@@ -111,12 +123,15 @@ bool CMyPropSheet::SetActivePage(int index) {
     tabs_->setCurrentIndex(index);
     switching_ = false;
   }
-  GetPage(index)->InitPage();
+  if (CPropertyPage* p = GetPage(index)) p->InitPage();
   return true;
 }
 
 void CMyPropSheet::OnTabChanged(int index) {
   if (switching_ || index == current_) return;
+  // A page went away under the sheet: nothing is switched any more.
+  for (const QPointer<CPropertyPage>& p : pages_)
+    if (!p) return;
   const int back = current_;
   if (!SetActivePage(index)) {
     // The page left refused its values: it stays the active one.
@@ -129,6 +144,7 @@ void CMyPropSheet::OnTabChanged(int index) {
 void CMyPropSheet::OnInitDialog() {
   // Every showing reads the engine again.
   for (CPropertyPage* p : pages_) {
+    if (!p) continue;
     p->initialized_ = false;
     p->SetModified(false);
   }
@@ -149,7 +165,7 @@ bool CMyPropSheet::ApplyEnabled() const { return apply_->isEnabled(); }
 
 void CMyPropSheet::UpdateApply() {
   bool any = false;
-  for (CPropertyPage* p : pages_) any = any || p->IsModified();
+  for (CPropertyPage* p : pages_) any = any || (p && p->IsModified());
   apply_->setEnabled(any);
 }
 
@@ -157,7 +173,7 @@ bool CMyPropSheet::ApplyAll() {
   if (CPropertyPage* active = GetActivePage(); active && !active->OnKillActive()) return false;
   for (int i = 0; i < GetPageCount(); ++i) {
     CPropertyPage* p = GetPage(i);
-    if (!p->Initialized()) continue;
+    if (!p || !p->Initialized()) continue;
     if (!p->OnApply()) {
       SetActivePage(i);
       return false;
@@ -243,6 +259,7 @@ int options_sheet_show(QWidget* parent, int requested_page, int code, int* last_
   const int r = sheet.DoModal();
   if (r == ID_OK && last_page) *last_page = sheet.StartPage();
   // The pages go before the sheet, the last one first.
+  sheet.RemoveAllPages();
   while (!pages.empty()) pages.pop_back();
   return r;
 }

@@ -18,6 +18,7 @@
 // disabled tab with its title and nothing else.
 #pragma once
 
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -81,6 +82,9 @@ class CMyPropSheet : public CDialogBase {
   // Adds a page (the sheet does not own it). A disabled page is shown as a
   // greyed tab with its title only.
   void AddPage(CPropertyPage* page, bool enabled = true);
+  // Takes every page out of the sheet (their owner destroys them). A page
+  // destroyed while still in the sheet leaves the sheet inert, never broken.
+  void RemoveAllPages();
   int GetPageCount() const { return static_cast<int>(pages_.size()); }
   CPropertyPage* GetPage(int index) const;
   CPropertyPage* GetActivePage() const;
@@ -122,7 +126,7 @@ class CMyPropSheet : public CDialogBase {
 
   QTabWidget* tabs_;
   QPushButton* apply_;
-  std::vector<CPropertyPage*> pages_;
+  std::vector<QPointer<CPropertyPage>> pages_;
   std::vector<bool> enabled_;
   int start_page_ = 0;
   int current_ = -1;
