@@ -281,8 +281,8 @@ CPrefDrawModes::CPrefDrawModes() : CPropertyPage(IDD, "Draw Modes") {
   QCheckBox* wysiwyg = MakeCheck(IDC_WYSIWYG, "WYSIWIG text");
   for (QCheckBox* c : {filled, wysiwyg})
     connect(c, &QCheckBox::clicked, this, [this] { UpdateData(true); });
-  form->addWidget(filled, 0, 0, 1, 2);
-  form->addWidget(wysiwyg, 1, 0, 1, 2);
+  form->addWidget(filled, 0, 0, 1, 2, Qt::AlignLeft);
+  form->addWidget(wysiwyg, 1, 0, 1, 2, Qt::AlignLeft);
   QComboBox* drill = combo(IDC_DRILL_MARKS, {"None", "Cross", "Holes"});
   QComboBox* poly = combo(IDC_POLY_FILL, {"Minimized", "Real", "None"});
   QComboBox* pin = combo(IDC_PIN_MARKS, {"Square", "Cross"});

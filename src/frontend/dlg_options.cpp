@@ -54,6 +54,9 @@ CMyPropSheet::CMyPropSheet(const char* title, QWidget* parent, int select_page)
   setObjectName("property sheet");
   auto* layout = new QVBoxLayout(this);
   tabs_ = Named(new QTabWidget(this), IDC_TABS);
+  // Every tab in sight: the sheet is as wide as its row of tabs.
+  tabs_->setUsesScrollButtons(false);
+  tabs_->setElideMode(Qt::ElideNone);
   layout->addWidget(tabs_);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

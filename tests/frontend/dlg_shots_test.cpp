@@ -28,6 +28,7 @@
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
+#include "frontend/dlg_options.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
@@ -286,6 +287,20 @@ class ControlsDialog : public CDialogBase {
     grid->setSizeConstraint(QLayout::SetFixedSize);
   }
 };
+
+// The Options sheet at each of its pages (a page not built yet shows an
+// empty greyed tab).
+TEST_F(DialogShots, OptionsSheetPages) {
+  for (int i = 0; i < OPT_PAGE_COUNT; ++i) {
+    CMyPropSheet sheet(kOptionsSheetTitle);
+    std::vector<bool> enabled;
+    std::vector<std::unique_ptr<CPropertyPage>> pages = options_pages_make(i, -1, &enabled);
+    for (size_t k = 0; k < pages.size(); ++k) sheet.AddPage(pages[k].get(), enabled[k]);
+    sheet.SetStartPage(i);
+    shoot(sheet, "options_" + std::to_string(i));
+    sheet.RemoveAllPages();
+  }
+}
 
 TEST_F(DialogShots, TheControls) {
   ControlsDialog d;
