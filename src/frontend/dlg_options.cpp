@@ -9,6 +9,7 @@
 #include "frontend/dlg_opt_display.h"
 #include "frontend/dlg_opt_rules.h"
 #include "frontend/dlg_opt_sizes.h"
+#include "frontend/dlg_opt_traces.h"
 #include "frontend/dlg_opt_view.h"
 #include "frontend/qt_text.h"
 #include "host/backend.h"
@@ -235,6 +236,9 @@ std::vector<std::unique_ptr<CPropertyPage>> options_pages_make(int start_page, i
         break;
       case OPT_PAGE_TRACE_SIZES:
         p = std::make_unique<CParmTraceSizes>();
+        break;
+      case OPT_PAGE_TRACES_VIAS:
+        p = std::make_unique<CViaPage>();
         break;
       case OPT_PAGE_BLOCK:
         p = std::make_unique<CBlckLayer>();
