@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/dlg_opt_display.h"
+#include "frontend/dlg_opt_pads.h"
 #include "frontend/dlg_opt_rules.h"
 #include "frontend/dlg_opt_sizes.h"
 #include "frontend/dlg_opt_traces.h"
@@ -221,8 +222,6 @@ int options_start_page(int requested) {
 
 std::vector<std::unique_ptr<CPropertyPage>> options_pages_make(int start_page, int code,
                                                                std::vector<bool>* enabled) {
-  (void)start_page;
-  (void)code;
   std::vector<std::unique_ptr<CPropertyPage>> pages;
   enabled->clear();
   for (int i = 0; i < OPT_PAGE_COUNT; ++i) {
@@ -240,6 +239,16 @@ std::vector<std::unique_ptr<CPropertyPage>> options_pages_make(int start_page, i
       case OPT_PAGE_TRACES_VIAS:
         p = std::make_unique<CViaPage>();
         break;
+      case OPT_PAGE_PAD_SIZES:
+      case OPT_PAGE_VIA_SIZES: {
+        const bool vias = i == OPT_PAGE_VIA_SIZES;
+        auto sizes = std::make_unique<CPadProperty>(vias ? CPadProperty::FLAVOUR_VIAS
+                                                         : CPadProperty::FLAVOUR_PADS);
+        // The preselected code goes to its own page only.
+        if (code >= 0 && start_page == i) sizes->SetCodeIndex(code);
+        p = std::move(sizes);
+        break;
+      }
       case OPT_PAGE_BLOCK:
         p = std::make_unique<CBlckLayer>();
         break;
