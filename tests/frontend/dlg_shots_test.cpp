@@ -28,6 +28,7 @@
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_info.h"
 #include "frontend/dlg_net.h"
+#include "frontend/dlg_opt_pads.h"
 #include "frontend/dlg_options.h"
 #include "frontend/dlg_pictures.h"
 #include "frontend/dlg_small.h"
@@ -300,6 +301,9 @@ TEST_F(DialogShots, OptionsSheetPages) {
     shoot(sheet, "options_" + std::to_string(i));
     sheet.RemoveAllPages();
   }
+  pad_shape_values values{};
+  CApertureCodesDlg apertures(&values);
+  shoot(apertures, "aperture_codes");
 }
 
 TEST_F(DialogShots, TheControls) {
