@@ -120,9 +120,8 @@ CPrefColor::CPrefColor() : CPropertyPage(IDD, "Colors") {
     grid->addLayout(cell, k, 3);
   }
   layout->addWidget(group);
-  layout->addWidget(
-      new QLabel("Pad highlight, Ratsnest, Service lines and Histograms use the same control !",
-                 this));
+  layout->addWidget(new QLabel(
+      "Pad highlight, Ratsnest, Service lines and Histograms use the same control !", this));
 }
 
 CPrefColor::~CPrefColor() = default;
@@ -185,7 +184,8 @@ void CPrefColor::DoDataExchange(CDataExchange& dx) {
     else
       s->SetColor(color_[static_cast<size_t>(i)]);
   }
-  for (int row = 0; row < kRows; ++row) DDX_Check(dx, CheckId(row), visible_[static_cast<size_t>(row)]);
+  for (int row = 0; row < kRows; ++row)
+    DDX_Check(dx, CheckId(row), visible_[static_cast<size_t>(row)]);
   SetModified(Changed());
 }
 

@@ -23,7 +23,7 @@ class CPrefColor : public CPropertyPage {
  public:
   enum : int {
     IDD = 218,
-    kRows = 34,      // top, bottom, inner 1..30, silk top, silk bottom
+    kRows = 34,  // top, bottom, inner 1..30, silk top, silk bottom
     kLayerRows = 32,
     kSwatches = 45,  // the 34 rows, then the eleven items
     kRowSilkTop = 32,

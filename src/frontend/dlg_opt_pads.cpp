@@ -11,9 +11,9 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
-#include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
+#include "engine/edit/options_edit.h"
 #include "frontend/dlg_edit.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_frame.h"
@@ -23,8 +23,8 @@
 namespace {
 
 // The engine's field of each shape value.
-constexpr int kField[10] = {TECH_CLEARANCE, TECH_X1,       TECH_X2,       TECH_Y,
-                            TECH_CORNER,    TECH_DRILL,    TECH_DCODE_H,  TECH_DCODE_V,
+constexpr int kField[10] = {TECH_CLEARANCE, TECH_X1,       TECH_X2,      TECH_Y,
+                            TECH_CORNER,    TECH_DRILL,    TECH_DCODE_H, TECH_DCODE_V,
                             TECH_THERMAL_H, TECH_THERMAL_V};
 // The layer list: "Top layer", "Bottom layer", "Inner layer", "All layers".
 constexpr int kListGroup[4] = {1, 2, 0, 3};
@@ -86,8 +86,12 @@ CPadProperty::CPadProperty(int flavour)
   const struct {
     int id;
     const char* label;
-  } fields[] = {{IDC_X1, "X1"},        {IDC_X2, "X2"},          {IDC_Y, "Y"},
-                {IDC_RADIUS, "Radius"}, {IDC_CLEARANCE, "Clearance"}, {IDC_DRILL, "Drill"}};
+  } fields[] = {{IDC_X1, "X1"},
+                {IDC_X2, "X2"},
+                {IDC_Y, "Y"},
+                {IDC_RADIUS, "Radius"},
+                {IDC_CLEARANCE, "Clearance"},
+                {IDC_DRILL, "Drill"}};
   int k = 0;
   for (const auto& f : fields) {
     auto* e = Named(new CDimensionEdit(size), f.id);
@@ -99,7 +103,8 @@ CPadProperty::CPadProperty(int flavour)
     ++k;
   }
   layers_ = MakeCombo(IDC_LAYER);
-  for (const char* t : {"Top layer", "Bottom layer", "Inner layer", kAllLayers}) layers_->addItem(t);
+  for (const char* t : {"Top layer", "Bottom layer", "Inner layer", kAllLayers})
+    layers_->addItem(t);
   form->addWidget(MakeLabel("Select layer", layers_), 3, 0);
   form->addWidget(layers_, 3, 1);
   auto* buttons = new QHBoxLayout;
@@ -222,7 +227,8 @@ void CPadProperty::OnInitDialog() {
   table_.clear();
   if (flavour_ == FLAVOUR_VIAS) via_code_list();
   const int count = flavour_ == FLAVOUR_VIAS ? PAD_CODES - PAD_CODE_VIA : PAD_CODE_VIA;
-  for (int i = 0; i < count; ++i) table_.push_back({EngineValues(i, 0), EngineValues(i, 1), EngineValues(i, 2)});
+  for (int i = 0; i < count; ++i)
+    table_.push_back({EngineValues(i, 0), EngineValues(i, 1), EngineValues(i, 2)});
   if (layers_->findText(kAllLayers, Qt::MatchExactly) < 0) layers_->insertItem(3, kAllLayers);
   SetGroup(GROUP_ALL);
   ShowCode(code_index_);
@@ -275,16 +281,15 @@ bool CPadProperty::OnApply() {
   if (!UpdateData(true)) return false;
   if (Changed()) {
     if (!SetGroupValues(code_index_, group_, cur_, true)) return false;
-    // Every code of the page goes back (only the fields that differ are
-    // written: the same table, without recomputing it field by field).
+    // Every code of the page goes back, in one edit record (only the fields
+    // that differ change anything).
+    std::vector<pad_field_value> fields;
     for (int i = 0; i < static_cast<int>(table_.size()); ++i)
       for (int g = 0; g < 3; ++g) {
         const pad_shape_values& v = table_[static_cast<size_t>(i)][static_cast<size_t>(g)];
-        const pad_shape_values engine = EngineValues(i, g);
-        for (size_t f = 0; f < v.size(); ++f)
-          if (v[f] != engine[f]) tech_set(EngineCode(i), g, kField[f], v[f]);
+        for (size_t f = 0; f < v.size(); ++f) fields.push_back({EngineCode(i), g, kField[f], v[f]});
       }
-    design_changed(0);
+    pad_fields_store(fields);
     if (Sheet()) {
       Sheet()->RedrawView();
       if (flavour_ == FLAVOUR_VIAS)

@@ -50,7 +50,9 @@ CRuleLevelPage::CRuleLevelPage() : CPropertyPage(IDD, "Rule level") {
 
 CRuleLevelPage::~CRuleLevelPage() = default;
 
-void CRuleLevelPage::DoDataExchange(CDataExchange& dx) { DDX_Radio(dx, IDC_FULL_CHECK, rule_level_); }
+void CRuleLevelPage::DoDataExchange(CDataExchange& dx) {
+  DDX_Radio(dx, IDC_FULL_CHECK, rule_level_);
+}
 
 void CRuleLevelPage::OnInitDialog() {
   rule_level_ = rule_level_get();
@@ -73,11 +75,11 @@ CBlckLayer::CBlckLayer() : CPropertyPage(IDD, "Block") {
   auto* layout = new QHBoxLayout(this);
   auto* group = new QGroupBox("Block include", this);
   auto* g = new QVBoxLayout(group);
-  for (auto [id, text] : std::initializer_list<std::pair<int, const char*>>{
-           {IDC_COMPONENTS, "Components"},
-           {IDC_TRACES, "Traces"},
-           {IDC_TEXT, "Text"},
-           {IDC_POLYGONS, "Polygons"}}) {
+  for (auto [id, text] :
+       std::initializer_list<std::pair<int, const char*>>{{IDC_COMPONENTS, "Components"},
+                                                          {IDC_TRACES, "Traces"},
+                                                          {IDC_TEXT, "Text"},
+                                                          {IDC_POLYGONS, "Polygons"}}) {
     QCheckBox* c = MakeCheck(id, text);
     g->addWidget(c, 0, Qt::AlignLeft);
     connect(c, &QCheckBox::clicked, this, [this] { UpdateData(true); });

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 #include <cstdio>
 
-#include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
+#include "engine/edit/options_edit.h"
 #include "frontend/dlg_edit.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_frame.h"
@@ -168,16 +168,13 @@ bool CParmTraceSizes::OnApply() {
   if (!UpdateData(true)) return false;
   if (Changed()) {
     if (!SetEntry(selected_, width_, clearance_)) return false;
-    for (const entry& e : table_) {
-      trc_code_width_set(e.code, e.width);
-      trc_code_clearance_set(e.code, e.clearance);
-    }
+    std::vector<trace_size_entry> sizes;
+    for (const entry& e : table_) sizes.push_back({e.code, e.width, e.clearance});
+    trace_sizes_store(sizes);
     if (Sheet())
       if (auto* frame = qobject_cast<CMainFrame*>(Sheet()->parentWidget()))
         if (frame->TraceBar()->isVisible() && frame->TraceBarContent())
           frame->TraceBarContent()->UpdateTraceCodes(true);
-    // Settings only: the design is marked modified.
-    design_changed(0);
   }
   return CPropertyPage::OnApply();
 }

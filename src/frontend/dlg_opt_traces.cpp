@@ -10,6 +10,7 @@
 
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
+#include "engine/edit/options_edit.h"
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_gridlist.h"
@@ -111,7 +112,7 @@ void CViaPage::Write() {
   if (via_code_ >= 0) via_code_set(via_code_);
   via_shift_set(via_shift_);
   if (via_rotation_ >= 0) via_rotation_set(via_rotation_ * 90);
-  padstack_layers_set(pad_stack_);
+  padstack_store(pad_stack_);
 }
 
 bool CViaPage::Changed() const {

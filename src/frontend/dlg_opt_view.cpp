@@ -62,7 +62,9 @@ const struct {
 }  // namespace
 
 int CVisualGrid::ItemId(int i) { return i >= 0 && i < kItems ? kViewItems[i].id : 0; }
-const char* CVisualGrid::ItemTitle(int i) { return i >= 0 && i < kItems ? kViewItems[i].title : ""; }
+const char* CVisualGrid::ItemTitle(int i) {
+  return i >= 0 && i < kItems ? kViewItems[i].title : "";
+}
 
 CVisualGrid::CVisualGrid() : CPropertyPage(IDD, "View Items") {
   auto* grid = new QGridLayout(this);
@@ -118,7 +120,7 @@ void CVisualGrid::Write() {
     if (it.from != source::bit) continue;
     uint8_t& b = disp_flags[it.byte];
     b = static_cast<uint8_t>(v_[static_cast<size_t>(i)] ? (b | (1u << it.bit))
-                                                         : (b & ~(1u << it.bit)));
+                                                        : (b & ~(1u << it.bit)));
   }
   auto value = [this](source s) {
     for (int i = 0; i < kItems; ++i)

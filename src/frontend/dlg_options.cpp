@@ -10,6 +10,7 @@
 #include "frontend/dlg_opt_pads.h"
 #include "frontend/dlg_opt_rules.h"
 #include "frontend/dlg_opt_sizes.h"
+#include "frontend/dlg_opt_system.h"
 #include "frontend/dlg_opt_traces.h"
 #include "frontend/dlg_opt_view.h"
 #include "frontend/qt_text.h"
@@ -210,9 +211,9 @@ void CMyPropSheet::RedrawView() const {
 
 const char* options_page_title(int index) {
   static const char* const titles[OPT_PAGE_COUNT] = {
-      "Rule level",      "View Items",       "Traces & Vias", "Block",       "Colors",
-      "Draw Modes",      "Libraries",        "Files & paths", "Board settings",
-      "System settings", "Technology files", "Trace sizes",   "Pad sizes",   "Via sizes"};
+      "Rule level",       "View Items",  "Traces & Vias", "Block",          "Colors",
+      "Draw Modes",       "Libraries",   "Files & paths", "Board settings", "System settings",
+      "Technology files", "Trace sizes", "Pad sizes",     "Via sizes"};
   return index >= 0 && index < OPT_PAGE_COUNT ? titles[index] : "";
 }
 
@@ -249,6 +250,9 @@ std::vector<std::unique_ptr<CPropertyPage>> options_pages_make(int start_page, i
         p = std::move(sizes);
         break;
       }
+      case OPT_PAGE_SYSTEM_SETTINGS:
+        p = std::make_unique<CParmSystemSettings>();
+        break;
       case OPT_PAGE_BLOCK:
         p = std::make_unique<CBlckLayer>();
         break;

@@ -10,8 +10,7 @@ constexpr int kNoPreselectedCode = -1;
 }  // namespace
 
 int CMainFrame::ShowOptionsSheet(int start_page, int code) {
-  return options_sheet_show(this, start_page, code, &last_options_page,
-                            [this] { RedrawView(1); });
+  return options_sheet_show(this, start_page, code, &last_options_page, [this] { RedrawView(1); });
 }
 
 void CMainFrame::OnToolsOptions() {
@@ -21,7 +20,6 @@ void CMainFrame::OnToolsOptions() {
 void zb_menu_options_install(CMainFrame& frame) {
   CommandDispatcher& d = frame.Dispatcher();
   d.SetHandler(cmd::OPTIONS, [&frame] { frame.OnToolsOptions(); });
-  d.SetHandler(cmd::TRACES_LAYERS, [] {
-    engine_dialogs().dlg_options_sheet(OPT_PAGE_COLORS, kNoPreselectedCode);
-  });
+  d.SetHandler(cmd::TRACES_LAYERS,
+               [] { engine_dialogs().dlg_options_sheet(OPT_PAGE_COLORS, kNoPreselectedCode); });
 }

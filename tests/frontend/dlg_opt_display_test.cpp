@@ -4,6 +4,8 @@
 // index, the background as an RGB value, OK and Apply write and redraw only
 // when something changed, Cancel writes nothing; the pan step's list, the
 // OR/XOR bits and the display bits the page does not show kept.
+#include "frontend/dlg_opt_display.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -16,7 +18,6 @@
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "frontend/dlg_color.h"
-#include "frontend/dlg_opt_display.h"
 #include "frontend/qt_drawcontext.h"
 #include "frontend/zb_settings.h"
 #include "host/colors.h"
@@ -53,11 +54,16 @@ color_state colors_now() {
   s.silk_vis[1] = silk_bottom_visible_get();
   s.silk_col[0] = silk_top_color_get();
   s.silk_col[1] = silk_bottom_color_get();
-  s.items = {pad_connected_color_get(),       pad_unconnected_color_get(),
-             pad_unconnected_top_color_get(), pad_unconnected_bottom_color_get(),
-             via_color_get(),                 drill_color_get(),
-             force_vector_color_get(),        mark_color_get(),
-             rats_nest_color_get(),           ghost_color_get()};
+  s.items = {pad_connected_color_get(),
+             pad_unconnected_color_get(),
+             pad_unconnected_top_color_get(),
+             pad_unconnected_bottom_color_get(),
+             via_color_get(),
+             drill_color_get(),
+             force_vector_color_get(),
+             mark_color_get(),
+             rats_nest_color_get(),
+             ghost_color_get()};
   s.background = background_rgb_get();
   return s;
 }
@@ -76,7 +82,9 @@ TEST_F(DisplayPages, ColorsShowsTheEngineLayersInTheirRowsAndGreysMissingOnes) {
   EXPECT_EQ(show(OPT_PAGE_COLORS,
                  [&](CDialogBase& d) {
                    auto* p = static_cast<CPrefColor*>(page(d, OPT_PAGE_COLORS));
-                   auto check = [&](int row) { return p->Item<QCheckBox>(CPrefColor::CheckId(row)); };
+                   auto check = [&](int row) {
+                     return p->Item<QCheckBox>(CPrefColor::CheckId(row));
+                   };
                    EXPECT_EQ(check(0)->text(), "Top layer");
                    EXPECT_EQ(check(2)->text(), "Inner 1");
                    EXPECT_TRUE(check(0)->isChecked());

@@ -5,6 +5,8 @@
 // Cancel writes nothing, OK writes the edits of several codes; the
 // Aperture codes dialog refuses negative codes and codes the engine cannot
 // keep.
+#include "frontend/dlg_opt_pads.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -12,7 +14,6 @@
 #include "dlg_options_support.h"
 #include "engine/db/design.h"
 #include "engine/db/tech.h"
-#include "frontend/dlg_opt_pads.h"
 #include "libs/pelib/msgcat.h"
 
 namespace zt {
@@ -83,7 +84,8 @@ TEST_F(PadSizesPage, APreselectedCodeOpensOnItsOwnPageOnly) {
 TEST_F(PadSizesPage, TheViaPageListsSixteenCodes) {
   EXPECT_EQ(show(OPT_PAGE_VIA_SIZES,
                  [&](CDialogBase& d) {
-                   auto* list = pads(d, OPT_PAGE_VIA_SIZES)->Item<QComboBox>(CPadProperty::IDC_CODES);
+                   auto* list =
+                       pads(d, OPT_PAGE_VIA_SIZES)->Item<QComboBox>(CPadProperty::IDC_CODES);
                    EXPECT_EQ(list->count(), 16);
                    EXPECT_EQ(list->itemText(15).left(4).trimmed(), "15:");
                    d.PressButton(ID_CANCEL);

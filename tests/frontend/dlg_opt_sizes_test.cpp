@@ -4,6 +4,8 @@
 // list line following an edit at once, a value outside the edit's limits
 // keeping the sheet open, and an undefined code in the table never
 // shifting the others.
+#include "frontend/dlg_opt_sizes.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -11,7 +13,6 @@
 #include "dlg_options_support.h"
 #include "engine/db/design.h"
 #include "engine/db/tech.h"
-#include "frontend/dlg_opt_sizes.h"
 
 namespace zt {
 namespace {

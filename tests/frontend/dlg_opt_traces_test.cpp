@@ -3,6 +3,8 @@
 // the default pad stack's layer rows toggled by a double click; the via
 // shift refused on a coarse grid; the via-code list's entries chosen by
 // their place in it.
+#include "frontend/dlg_opt_traces.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -15,7 +17,6 @@
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_gridlist.h"
-#include "frontend/dlg_opt_traces.h"
 #include "frontend/zb_tracebar.h"
 #include "libs/pelib/msgcat.h"
 
@@ -127,8 +128,9 @@ TEST_F(TracesViasPage, TheViaShiftFollowsTheButtonOnlyOnAFineGrid) {
                      CPropertyPage* p = page(d, OPT_PAGE_TRACES_VIAS);
                      auto* button = p->Item<CDirectionButton>(CViaPage::IDC_VIA_SHIFT);
                      QTest::mouseClick(button, Qt::LeftButton, {}, button->Zone(0).center());
-                     const int shift = grid == 60 ? 0 : button->StateAt(button->Zone(0).center().x(),
-                                                                        button->Zone(0).center().y());
+                     const int shift = grid == 60 ? 0
+                                                  : button->StateAt(button->Zone(0).center().x(),
+                                                                    button->Zone(0).center().y());
                      EXPECT_EQ(button->State(), shift);
                      EXPECT_EQ(p->Item<CBitmapStatic>(CViaPage::IDC_PREVIEW)->BitmapId(),
                                CViaPage::ShiftPicture(shift));
@@ -148,7 +150,8 @@ TEST_F(TracesViasPage, TheViaShiftFollowsTheButtonOnlyOnAFineGrid) {
 TEST_F(TracesViasPage, AViaCodeIsChosenByItsPlaceInTheList) {
   via_code_list();
   std::vector<int32_t> codes;
-  for (int slot = 0; slot < 16 && via_code_at(slot) >= 0; ++slot) codes.push_back(via_code_at(slot));
+  for (int slot = 0; slot < 16 && via_code_at(slot) >= 0; ++slot)
+    codes.push_back(via_code_at(slot));
   ASSERT_GE(codes.size(), 2u) << "the new design has fewer than two via codes";
   EXPECT_EQ(show(OPT_PAGE_TRACES_VIAS,
                  [&](CDialogBase& d) {

@@ -3,6 +3,8 @@
 // does not show are kept; "Component Outline" greys the value and reference
 // boxes without changing them; a box checked and cleared again is no change;
 // Cancel writes nothing.
+#include "frontend/dlg_opt_view.h"
+
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -12,7 +14,6 @@
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "engine/edit/component_edit.h"
-#include "frontend/dlg_opt_view.h"
 
 namespace zt {
 namespace {
@@ -45,12 +46,26 @@ TEST_F(ViewItemsPage, EachBoxIsItsEngineValueAndOkWritesItAlone) {
     int byte, bit;  // byte -1: the option below
     int view_state::*option;
   } rows[] = {
-      {0, 0, 0, nullptr},  {1, 2, 1, nullptr},  {2, 0, 1, nullptr},  {3, 1, 6, nullptr},
-      {4, 1, 7, nullptr},  {5, 1, 1, nullptr},  {6, 1, 0, nullptr},  {7, 1, 2, nullptr},
-      {8, 1, 3, nullptr},  {10, 2, 2, nullptr}, {11, 0, 5, nullptr}, {12, 0, 7, nullptr},
-      {13, 0, 4, nullptr}, {14, 0, 6, nullptr}, {15, 0, 2, nullptr}, {16, 0, 3, nullptr},
-      {9, -1, 0, &view_state::rats},          {17, -1, 0, &view_state::highlight},
-      {18, -1, 0, &view_state::numeric},      {19, -1, 0, &view_state::service},
+      {0, 0, 0, nullptr},
+      {1, 2, 1, nullptr},
+      {2, 0, 1, nullptr},
+      {3, 1, 6, nullptr},
+      {4, 1, 7, nullptr},
+      {5, 1, 1, nullptr},
+      {6, 1, 0, nullptr},
+      {7, 1, 2, nullptr},
+      {8, 1, 3, nullptr},
+      {10, 2, 2, nullptr},
+      {11, 0, 5, nullptr},
+      {12, 0, 7, nullptr},
+      {13, 0, 4, nullptr},
+      {14, 0, 6, nullptr},
+      {15, 0, 2, nullptr},
+      {16, 0, 3, nullptr},
+      {9, -1, 0, &view_state::rats},
+      {17, -1, 0, &view_state::highlight},
+      {18, -1, 0, &view_state::numeric},
+      {19, -1, 0, &view_state::service},
   };
   for (const auto& r : rows) {
     for (int start : {0, 1}) {
@@ -63,8 +78,8 @@ TEST_F(ViewItemsPage, EachBoxIsItsEngineValueAndOkWritesItAlone) {
       if (r.field == 13 || r.field == 16) disp_flags[0] |= 4;
       if (r.byte >= 0) {
         const uint8_t bit = static_cast<uint8_t>(1u << r.bit);
-        disp_flags[r.byte] = static_cast<uint8_t>(start ? (disp_flags[r.byte] | bit)
-                                                        : (disp_flags[r.byte] & ~bit));
+        disp_flags[r.byte] =
+            static_cast<uint8_t>(start ? (disp_flags[r.byte] | bit) : (disp_flags[r.byte] & ~bit));
       } else if (r.option == &view_state::rats) {
         move_rats_set(start);
       } else if (r.option == &view_state::highlight) {

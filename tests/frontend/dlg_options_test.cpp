@@ -5,6 +5,8 @@
 // end's sheet on the main frame. The Rule level and Block pages: the engine's
 // values shown, OK applies, Cancel does not, Apply enabled only while a value
 // differs, the preview picture, the engine's other include bits kept.
+#include "frontend/dlg_options.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -20,20 +22,19 @@
 #include <memory>
 #include <string>
 
+#include "dlg_options_support.h"
 #include "engine/db/design.h"
 #include "engine/db/tech.h"
 #include "engine/edit/block.h"
 #include "engine/engine_life.h"
 #include "engine/ui/dialog_backend.h"
 #include "frontend/dlg_color.h"
-#include "frontend/dlg_options.h"
 #include "frontend/dlg_opt_rules.h"
-#include "dlg_options_support.h"
 #include "frontend/dlg_support.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_frame.h"
-#include "support/engine/session.h"
 #include "support/engine/scripted_engine_backend.h"
+#include "support/engine/session.h"
 
 namespace zt {
 namespace {
@@ -43,11 +44,10 @@ using OptionsSheetTest = OptionsSheetFixture;
 // ---- The sheet ----------------------------------------------------------------------------
 
 TEST_F(OptionsSheetTest, FourteenTabsInOrderThePagesNotBuiltGreyedAndEmpty) {
-  const char* const titles[] = {"Rule level",      "View Items",       "Traces & Vias",
-                                "Block",           "Colors",           "Draw Modes",
-                                "Libraries",       "Files & paths",    "Board settings",
-                                "System settings", "Technology files", "Trace sizes",
-                                "Pad sizes",       "Via sizes"};
+  const char* const titles[] = {
+      "Rule level",       "View Items",  "Traces & Vias", "Block",          "Colors",
+      "Draw Modes",       "Libraries",   "Files & paths", "Board settings", "System settings",
+      "Technology files", "Trace sizes", "Pad sizes",     "Via sizes"};
   EXPECT_EQ(show(0,
                  [&](CDialogBase& d) {
                    CMyPropSheet& s = sheet_of(d);
@@ -67,8 +67,10 @@ TEST_F(OptionsSheetTest, FourteenTabsInOrderThePagesNotBuiltGreyedAndEmpty) {
                        EXPECT_TRUE(s.GetPage(i)->findChildren<QWidget*>().isEmpty());
                      }
                    }
-                   for (int i : {OPT_PAGE_RULE_LEVEL, OPT_PAGE_VIEW_ITEMS, OPT_PAGE_BLOCK, OPT_PAGE_COLORS, OPT_PAGE_TRACE_SIZES, OPT_PAGE_TRACES_VIAS, OPT_PAGE_PAD_SIZES, OPT_PAGE_VIA_SIZES,
-                                 OPT_PAGE_DRAW_MODES})
+                   for (int i :
+                        {OPT_PAGE_RULE_LEVEL, OPT_PAGE_VIEW_ITEMS, OPT_PAGE_BLOCK, OPT_PAGE_COLORS,
+                         OPT_PAGE_TRACE_SIZES, OPT_PAGE_TRACES_VIAS, OPT_PAGE_PAD_SIZES,
+                         OPT_PAGE_VIA_SIZES, OPT_PAGE_SYSTEM_SETTINGS, OPT_PAGE_DRAW_MODES})
                      EXPECT_TRUE(s.PageEnabled(i)) << i;
                    EXPECT_FALSE(s.ApplyEnabled());
                    d.PressButton(ID_CANCEL);
@@ -80,8 +82,8 @@ TEST_F(OptionsSheetTest, TheStartPageIsTheRequestedOneFrom1To13ElsePage0) {
   const struct {
     int requested;
     int opened;
-  } rows[] = {{-1, 0}, {-100, 0}, {0, 0}, {1, 1}, {3, 3}, {4, 4}, {12, 12}, {13, 13}, {14, 0},
-              {1000, 0}};
+  } rows[] = {{-1, 0}, {-100, 0}, {0, 0},   {1, 1},  {3, 3},
+              {4, 4},  {12, 12},  {13, 13}, {14, 0}, {1000, 0}};
   for (const auto& r : rows) {
     SCOPED_TRACE(r.requested);
     EXPECT_EQ(show(r.requested,
@@ -222,8 +224,8 @@ TEST_F(OptionsCommands, ToolsOptionsOpensThePageUsedLastTracesLayersTheColors) {
   EXPECT_EQ(menu(s, cmd::OPTIONS), 1);
   ui.cancel(engine_dialog::options_sheet);
   EXPECT_EQ(menu(s, cmd::TRACES_LAYERS), 1);
-  EXPECT_EQ(ui.dialogs(), (std::vector<std::string>{"Options 1 -1", "Options 5 -1",
-                                                    "Options 4 -1"}));
+  EXPECT_EQ(ui.dialogs(),
+            (std::vector<std::string>{"Options 1 -1", "Options 5 -1", "Options 4 -1"}));
 }
 
 TEST_F(OptionsCommands, TheFramesSheetRemembersThePageOnOkOnly) {
@@ -317,21 +319,19 @@ TEST_F(OptionsSheetTest, BlockShowsTheEngineBitsAndItsPreview) {
   for (const auto& r : rows) {
     SCOPED_TRACE(r.incl);
     block_incl_set(r.incl);
-    EXPECT_EQ(show(OPT_PAGE_BLOCK,
-                   [&](CDialogBase& d) {
-                     CPropertyPage* p = page(d, OPT_PAGE_BLOCK);
-                     EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_COMPONENTS)->isChecked(),
-                               r.components);
-                     EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_TRACES)->isChecked(), r.traces);
-                     EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_TEXT)->isChecked(), r.text);
-                     EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_POLYGONS)->isChecked(),
-                               r.polygons);
-                     EXPECT_EQ(p->Item<CBitmapStatic>(CBlckLayer::IDC_PREVIEW)->BitmapId(),
-                               r.bitmap);
-                     EXPECT_FALSE(sheet_of(d).ApplyEnabled());
-                     d.PressButton(ID_OK);
-                   }),
-              ID_OK);
+    EXPECT_EQ(
+        show(OPT_PAGE_BLOCK,
+             [&](CDialogBase& d) {
+               CPropertyPage* p = page(d, OPT_PAGE_BLOCK);
+               EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_COMPONENTS)->isChecked(), r.components);
+               EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_TRACES)->isChecked(), r.traces);
+               EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_TEXT)->isChecked(), r.text);
+               EXPECT_EQ(p->Item<QCheckBox>(CBlckLayer::IDC_POLYGONS)->isChecked(), r.polygons);
+               EXPECT_EQ(p->Item<CBitmapStatic>(CBlckLayer::IDC_PREVIEW)->BitmapId(), r.bitmap);
+               EXPECT_FALSE(sheet_of(d).ApplyEnabled());
+               d.PressButton(ID_OK);
+             }),
+        ID_OK);
     EXPECT_EQ(block_incl_get(), r.incl);
   }
 }
