@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "frontend/dlg_opt_display.h"
+#include "frontend/dlg_opt_files.h"
 #include "frontend/dlg_opt_pads.h"
 #include "frontend/dlg_opt_rules.h"
 #include "frontend/dlg_opt_sizes.h"
@@ -252,6 +253,9 @@ std::vector<std::unique_ptr<CPropertyPage>> options_pages_make(int start_page, i
       }
       case OPT_PAGE_SYSTEM_SETTINGS:
         p = std::make_unique<CParmSystemSettings>();
+        break;
+      case OPT_PAGE_TECH_FILES:
+        p = std::make_unique<CParmTechFiles>();
         break;
       case OPT_PAGE_BLOCK:
         p = std::make_unique<CBlckLayer>();
