@@ -5,11 +5,13 @@
 #include <QFileDialog>
 
 #include "frontend/dlg_info.h"
+#include "frontend/dlg_options.h"
 #include "frontend/dlg_pad.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_text.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_text.h"
+#include "frontend/zb_frame.h"
 #include "host/colors.h"
 
 int qt_backend::color_dialog(uint32_t& rgb) {
@@ -142,10 +144,20 @@ int qt_backend::dlg_create_text(create_text_fields& fields) {
   return ID_OK;
 }
 
-// ---- Shape editor pad dialog ---------------------------------------------------------------------
+// ---- Shape editor pad dialog
+// ---------------------------------------------------------------------
 
 int qt_backend::dlg_change_pad(shape_pin* pad) {
   dialog_scope scope(*this);
   CChangePadDlg dlg(pad, frame_);
   return dlg.DoModal() == ID_OK ? int{ID_OK} : int{ID_CANCEL};
+}
+
+// ---- The Options sheet ------------------------------------------------------------------------
+
+int qt_backend::dlg_options_sheet(int page, int code) {
+  dialog_scope scope(*this);
+  if (auto* main = qobject_cast<CMainFrame*>(frame_)) return main->ShowOptionsSheet(page, code);
+  int last = 0;
+  return options_sheet_show(frame_, page, code, &last);
 }

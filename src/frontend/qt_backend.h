@@ -158,6 +158,9 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   int dlg_create_text(create_text_fields& fields) override;
   // "Change pad settings" of the shape editor (dlg_pad.h).
   int dlg_change_pad(shape_pin* pad) override;
+  // The Options sheet (dlg_options.h): the main frame's when the frame is
+  // one, else a sheet of its own over the frame.
+  int dlg_options_sheet(int page, int code) override;
   void wait_cursor_begin() override;
   void wait_cursor_end() override;
   bool has_main_window() override { return frame_ != nullptr; }

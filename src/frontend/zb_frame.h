@@ -149,6 +149,13 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
 
   int last_options_page = 1;
   int last_router_page = 0;
+  // The Options sheet at a start page (1..13; any other value page 0) with a
+  // pad or via code index preselected on the pages 12 and 13 (-1 none);
+  // the page active at closing is remembered when the sheet was left with
+  // OK. Returns ID_OK or ID_CANCEL (zb_menu_options.cpp).
+  int ShowOptionsSheet(int start_page, int code);
+  // Tools/Options: the sheet at the page used last.
+  void OnToolsOptions();
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -31,3 +31,6 @@ int zb_view_selective_net_dialog();
 // Components: New, Change, Attributes, Search, List, Block glue and
 // unglue, and Tools' Renumber components and Resize component text.
 void zb_menu_components_install(CMainFrame& frame);
+// The commands that open the Options sheet: Tools/Options at the page used
+// last, Traces/Layers at the "Colors" page.
+void zb_menu_options_install(CMainFrame& frame);

@@ -12,6 +12,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
+#include "engine/edit/block.h"
 #include "engine/edit/component_edit.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/point_input.h"
@@ -314,7 +315,10 @@ std::vector<zb_setting_row> zb_settings_table(zb_settings_host* host) {
       [] { return int64_t{router_backup_time_get()}; },
       [](int64_t v) { router_backup_time_set(static_cast<uint32_t>(v)); }));
   // Settings.
-  t.push_back(int_ref(kSettings, "Block include", 0, 15, O::keep, &sh.block_incl));
+  // The engine's block include bits 1..8; its higher bits are its own.
+  t.push_back(number(
+      kSettings, "Block include", 0, 15, O::keep, [] { return int64_t{block_incl_get() & 15}; },
+      [](int64_t v) { block_incl_set((block_incl_get() & ~15) | static_cast<int>(v)); }));
   t.push_back(number(
       kSettings, "Design rule check", 0, 2, O::keep, [] { return int64_t{rule_level_get()}; },
       [](int64_t v) { rule_level_set(static_cast<int>(v)); }));

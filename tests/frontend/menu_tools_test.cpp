@@ -268,10 +268,8 @@ TEST_F(MenuTools, DialogCommandsOpenTheirDialogs) {
     int id;
     int dialog;
   } rows[] = {
-      {32792, CConnectivityCheckDlg::IDD},
-      {32793, CDesignRuleCheckDlg::IDD},
-      {32970, CBoardRefPointDlg::IDD},
-      {32985, CDesignFactorDlg::IDD},
+      {32792, CConnectivityCheckDlg::IDD}, {32793, CDesignRuleCheckDlg::IDD},
+      {32970, CBoardRefPointDlg::IDD},     {32985, CDesignFactorDlg::IDD},
       {32972, CViewSelectiveNetDlg::IDD},
   };
   command_session s(ui);

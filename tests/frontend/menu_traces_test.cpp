@@ -125,8 +125,8 @@ class MenuTraces : public ::testing::Test {
 
 TEST_F(MenuTraces, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id :
-       {32773, 32774, 32775, 32820, 32836, 32807, 32834, 32835, 32837, 32838, 32839, 32840, 32981})
+  for (int id : {32773, 32774, 32775, 32820, 32836, 32807, 32834, 32835, 32837, 32838, 32839, 32840,
+                 32981, 33003})
     EXPECT_TRUE(d.HasHandler(id)) << id;
 }
 

@@ -44,6 +44,7 @@ struct display_settings {
   int silk_bottom_color = 3;
   int filled_traces = 1;
   int numeric_cursor = 1;
+  int service_lines = 1;
   int visual_grid = 120;
 };
 display_settings settings;
@@ -406,6 +407,7 @@ void filled_traces_set(int v) { settings.filled_traces = v > 0 ? 1 : 0; }
   int name##_get() { return settings.name; } \
   void name##_set(int v) { settings.name = v; }
 ZR_SETTING(numeric_cursor)
+ZR_SETTING(service_lines)
 ZR_SETTING(silk_top_color)
 ZR_SETTING(silk_bottom_color)
 ZR_SETTING(silk_top_visible)

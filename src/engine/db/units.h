@@ -87,6 +87,9 @@ int filled_traces_get();
 void filled_traces_set(int v);  // 1 when v > 0, else 0
 int numeric_cursor_get();
 void numeric_cursor_set(int v);
+// The "Service lines" display option (on at start).
+int service_lines_get();
+void service_lines_set(int v);
 int silk_top_color_get();
 void silk_top_color_set(int v);
 int silk_bottom_color_get();
