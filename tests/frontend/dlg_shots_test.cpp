@@ -442,26 +442,28 @@ TEST_F(DialogShots, ComponentDialogs) {
     CComponentTextSizeDlg d;
     shoot(d, "component_text_size");
   }
-  // The Options sheet at each of its pages (a page not built yet shows an
-  // empty greyed tab).
-  TEST_F(DialogShots, OptionsSheetPages) {
-    for (int i = 0; i < OPT_PAGE_COUNT; ++i) {
-      CMyPropSheet sheet(kOptionsSheetTitle);
-      std::vector<bool> enabled;
-      std::vector<std::unique_ptr<CPropertyPage>> pages = options_pages_make(i, -1, &enabled);
-      for (size_t k = 0; k < pages.size(); ++k) sheet.AddPage(pages[k].get(), enabled[k]);
-      sheet.SetStartPage(i);
-      shoot(sheet, "options_" + std::to_string(i));
-      sheet.RemoveAllPages();
-    }
-    pad_shape_values values{};
-    CApertureCodesDlg apertures(&values);
-    shoot(apertures, "aperture_codes");
-  }
+}
 
-  TEST_F(DialogShots, TheControls) {
-    ControlsDialog d;
-    shoot(d, "controls");
+// The Options sheet at each of its pages (a page not built yet shows an
+// empty greyed tab).
+TEST_F(DialogShots, OptionsSheetPages) {
+  for (int i = 0; i < OPT_PAGE_COUNT; ++i) {
+    CMyPropSheet sheet(kOptionsSheetTitle);
+    std::vector<bool> enabled;
+    std::vector<std::unique_ptr<CPropertyPage>> pages = options_pages_make(i, -1, &enabled);
+    for (size_t k = 0; k < pages.size(); ++k) sheet.AddPage(pages[k].get(), enabled[k]);
+    sheet.SetStartPage(i);
+    shoot(sheet, "options_" + std::to_string(i));
+    sheet.RemoveAllPages();
   }
+  pad_shape_values values{};
+  CApertureCodesDlg apertures(&values);
+  shoot(apertures, "aperture_codes");
+}
+
+TEST_F(DialogShots, TheControls) {
+  ControlsDialog d;
+  shoot(d, "controls");
+}
 
 }  // namespace
