@@ -262,4 +262,62 @@ TEST_F(EditingSession, TracesNewRoutesPadToPadWithTheMouseAndTheTraceIsSaved) {
   rule_level = level;
 }
 
+// Block > Move on the view: a rectangle drawn round the left third of the
+// board, the block dropped beside the board; every component inside moves
+// by one offset, the others stay, and the moved block is what is saved.
+TEST_F(EditingSession, BlockMoveTakesARegionAndTheMoveIsSaved) {
+  start();
+  frame->Action(32848)->trigger();  // zoom out: room beside the board
+  QTest::qWait(100);
+  const int32_t third = board_min.x + (board_max.x - board_min.x) / 3;
+  const QPoint a = view->DesignToPixel(board_min.x - 30, board_max.y + 30);
+  const QPoint b = view->DesignToPixel(third, board_min.y - 30);
+  const QPoint left = view->DesignToPixel(board_min.x, board_min.y);
+  ASSERT_TRUE(view->rect().contains(a) && view->rect().contains(b));
+  // The drop: the block's right edge a little left of the board.
+  const QPoint drop = a - QPoint(b.x() - left.x() + 10, 0);
+  ASSERT_TRUE(view->rect().contains(drop)) << drop.x() << "," << drop.y();
+  struct place {
+    std::string name;
+    int32_t x, y;
+    bool inside;
+  };
+  std::vector<place> before;
+  for (const cmp_rec* c = cmp_list; c; c = c->next)
+    before.push_back({c->name, c->x, c->y, c->x < third - 200});
+  // A drop the block cannot take would keep the command waiting: Esc after
+  // a while ends it (and the test fails on the positions).
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] { QTest::keyClick(view, Qt::Key_Escape); });
+  guard.start(3000);
+  script({[&] { click(a); }, [&] { click(b); }, [&] { click(drop); }});
+  frame->Action(32855)->trigger();
+  guard.stop();
+  // The block command leaves block mode pending; Save ends it first.
+  frame->Action(57603)->trigger();
+  EXPECT_EQ(engine_mode, MODE_NONE);
+  EXPECT_FALSE(app->Document()->IsModified());
+  ASSERT_EQ(app->OpenDocumentFile(board), app->Document());
+  int32_t dx = 0, dy = 0;
+  int moved = 0;
+  for (const place& p : before) {
+    const cmp_rec* c = cmp_by_name(p.name.c_str());
+    ASSERT_NE(c, nullptr) << p.name;
+    if (!p.inside) {
+      if (c->x < third + 200) continue;  // near the rectangle's edge: either way
+      EXPECT_EQ(c->x, p.x) << p.name;
+      EXPECT_EQ(c->y, p.y) << p.name;
+      continue;
+    }
+    if (moved++ == 0) {
+      dx = c->x - p.x;
+      dy = c->y - p.y;
+    }
+    EXPECT_EQ(c->x - p.x, dx) << p.name;
+    EXPECT_EQ(c->y - p.y, dy) << p.name;
+  }
+  EXPECT_GT(moved, 3);
+  EXPECT_LT(dx, -(third - board_min.x)) << "dropped beside the board";
+}
+
 }  // namespace
