@@ -604,11 +604,10 @@ TEST_F(ComponentCommands, NewWithAShapeFromTheLibraryAndFromAnotherDesignFile) {
   const char* lib = lib_path_by_slot(LIB_SLOT_SHIPPED);
   ASSERT_NE(lib, nullptr);
   const std::string lib_folder = std::filesystem::path(lib).parent_path().string();
-  showings ran({create_from(SHAPE_SOURCE_LIBRARY, lib_folder, LIB_SHIPPED_NAME, "SOIC14", "IC1",
-                            -600, -800),
-                create_from(SHAPE_SOURCE_DESIGN, dir.path().string(), "other.ddf", "TRI3", "Q1",
-                            1200, -800),
-                cancel()});
+  showings ran(
+      {create_from(SHAPE_SOURCE_LIBRARY, lib_folder, LIB_SHIPPED_NAME, "SOIC14", "IC1", -600, -800),
+       create_from(SHAPE_SOURCE_DESIGN, dir.path().string(), "other.ddf", "TRI3", "Q1", 1200, -800),
+       cancel()});
   zt::command_session s(ui);
   EXPECT_EQ(menu(s, 32821), 1);
   EXPECT_EQ(ran.ran(), 3);
