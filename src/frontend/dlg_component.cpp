@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <cctype>
 #include <cstdlib>
@@ -21,11 +23,14 @@
 #include "engine/disp/disp_state.h"
 #include "engine/edit/component_new.h"
 #include "engine/edit/edit_cmds.h"
+#include "engine/files/shplib.h"
 #include "frontend/dlg_edit.h"
 #include "frontend/qt_text.h"
+#include "frontend/zb_util.h"
 #include "host/errors.h"
 #include "host/gfx.h"
 #include "host/prompts.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/rtl/names.h"
 #include "msg_ids.h"
 
@@ -36,8 +41,12 @@ constexpr int kFullTurn = 360;
 // The values "Create component" keeps for its next showing, for the whole
 // run of the program.
 struct create_memory {
-  std::string refdes, value, shape;
+  std::string refdes, value, shape, file;
   int rotation = 0;
+  // The browser's library and design-file folders; filled from the first
+  // dialog's browser.
+  bool folders_set = false;
+  std::string library_folder, design_folder;
 };
 create_memory& remembered() {
   static create_memory m;
@@ -119,17 +128,158 @@ std::string cmp_dlg_refdes_problem(const std::string& refdes, const cmp_rec* own
   return {};
 }
 
+// ---- The shape browser of both dialogs -------------------------------------------------------
+
+CComponentBrowseDlg::CComponentBrowseDlg(int template_id, const char* title, QWidget* parent)
+    : CDialogBase(template_id, title, parent) {
+  SetOwner(this);
+  shape_combo_ = MakeCombo(IDC_SHAPE, true);
+  shape_combo_->setInsertPolicy(QComboBox::NoInsert);
+  upper_case_as_typed(shape_combo_->lineEdit());
+  connect(shape_combo_, &QComboBox::currentTextChanged, this, [this] { UpdateShowButton(); });
+
+  auto* box = new QGroupBox("Shape source", this);
+  browser_box_ = box;
+  auto* radios = new QHBoxLayout;
+  for (QRadioButton* r : MakeRadioGroup(
+           {{IDC_LOCAL, "Loc&al"}, {IDC_LIBRARY, "Li&brary"}, {IDC_DESIGN, "&Design file"}})) {
+    radios->addWidget(r);
+    connect(r, &QRadioButton::clicked, this, [this] {
+      if (!UpdateData(true)) return;
+      SetSourceType(kind_);
+      UpdateShowButton();
+    });
+  }
+  files_ = Named(new QListWidget(box), IDC_FILES);
+  shapes_ = Named(new QListWidget(box), IDC_SHAPES);
+  folder_ = Named(new QLabel(box), IDC_FOLDER);
+  folder_->setWordWrap(true);
+  folder_->setMinimumWidth(chars_width(folder_, 40));
+  files_->setMinimumWidth(chars_width(files_, 20));
+  shapes_->setMinimumWidth(chars_width(shapes_, 20));
+  files_->setEnabled(false);
+  shapes_->setEnabled(false);
+  show_ = MakeButton(IDC_SHOW, "S&how");
+  OnButton(IDC_SHOW, [this] { ShowChosen(); });
+  connect(files_, &QListWidget::currentRowChanged, this, [this] {
+    ListShapes();
+    UpdateShowButton();
+  });
+  connect(files_, &QListWidget::itemDoubleClicked, this,
+          [this](QListWidgetItem* item) { EnterFolder(item); });
+  connect(shapes_, &QListWidget::currentRowChanged, this, [this] { UpdateShowButton(); });
+  // A double click on a listed shape takes it as OK does.
+  connect(shapes_, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
+
+  auto* grid = new QGridLayout(box);
+  grid->addLayout(radios, 0, 0, 1, 2);
+  grid->addWidget(MakeLabel("&Files:", files_), 1, 0);
+  grid->addWidget(MakeLabel("Shapes in &file:", shapes_), 1, 1);
+  grid->addWidget(files_, 2, 0);
+  grid->addWidget(shapes_, 2, 1);
+  grid->addWidget(folder_, 3, 0, 1, 2);
+}
+
+void CComponentBrowseDlg::SetSourceType(int kind) {
+  CShapeBrowser::SetSourceType(kind);
+  if (kind == SHAPE_SOURCE_LOCAL) FillShapes();
+  kind_ = kind;
+  shape_combo_->setEnabled(kind == SHAPE_SOURCE_LOCAL);
+}
+
+void CComponentBrowseDlg::OnShapeListChanged() {
+  listed_shape_.clear();
+  UpdateShowButton();
+}
+
+void CComponentBrowseDlg::UpdateShowButton() {
+  if (!show_) return;
+  bool chosen = false;
+  if (source_ == SHAPE_SOURCE_LOCAL) {
+    const QString text = shape_combo_->currentText();
+    chosen = !text.isEmpty() && shape_combo_->findText(text, Qt::MatchExactly) >= 0;
+  } else {
+    chosen = shapes_->currentRow() >= 0;
+  }
+  show_->setEnabled(chosen);
+}
+
+bool CComponentBrowseDlg::FillShapes() {
+  const bool any = fill_shape_combo(shape_combo_);
+  shape_combo_->lineEdit()->setMaxLength(CMP_NAME_MAX);
+  return any;
+}
+
+void CComponentBrowseDlg::BrowserExchange(CDataExchange& dx) {
+  DDX_Radio(dx, IDC_LOCAL, kind_);
+  DDX_CBString(dx, IDC_SHAPE, local_shape_);
+  DDV_MaxChars(dx, local_shape_, CMP_NAME_MAX);
+  if (dx.Saving()) {
+    file_name_ = EntryFile(files_->currentItem());
+    const QListWidgetItem* s = shapes_->currentItem();
+    listed_shape_ = s ? qt_to_latin1(s->text()) : std::string();
+  } else {
+    // The file and the listed shape are chosen again when the lists hold
+    // them.
+    const std::string listed = listed_shape_;
+    if (!file_name_.empty())
+      for (int i = 0; i < files_->count(); ++i)
+        if (EntryFile(files_->item(i)) == file_name_) {
+          if (files_->currentRow() != i) files_->setCurrentRow(i);
+          break;
+        }
+    if (!listed.empty()) {
+      const QList<QListWidgetItem*> found =
+          shapes_->findItems(qt_from_latin1(listed), Qt::MatchExactly);
+      if (!found.isEmpty()) shapes_->setCurrentItem(found.first());
+    }
+  }
+}
+
+std::string CComponentBrowseDlg::ChosenShape() const {
+  return normalized(kind_ == SHAPE_SOURCE_LOCAL ? local_shape_ : listed_shape_);
+}
+
+bool CComponentBrowseDlg::LoadChosenShape() {
+  if (kind_ == SHAPE_SOURCE_LOCAL || file_name_.empty() || listed_shape_.empty()) return true;
+  const std::string path = MakePath(Folder(kind_), file_name_);
+  const std::string name = ChosenShape();
+  if (find_shape(name.c_str()) == nullptr) {
+    // A file that cannot be read or does not give the shape leaves the
+    // design as it was.
+    if (shp_load(path.c_str(), name.c_str()) != 0 || find_shape(name.c_str()) == nullptr) {
+      msgbox_warning("Error reading shape from file.", this);
+      return false;
+    }
+    return true;
+  }
+  if (msgbox_yes_no(message_text(MSG_RELOAD_SHAPE_FROM_FILE), this) != ID_YES) return true;
+  return shp_reload(path.c_str(), name.c_str()) != nullptr;
+}
+
+void CComponentBrowseDlg::ShowChosen() {
+  if (!UpdateData(true)) return;
+  const std::string shape = kind_ == SHAPE_SOURCE_LOCAL ? local_shape_ : listed_shape_;
+  if (shape.empty()) return;
+  const std::string path =
+      kind_ == SHAPE_SOURCE_LOCAL ? std::string() : MakePath(Folder(kind_), file_name_);
+  ShowPreview(kind_, shapes_->currentRow(), path, shape, this);
+}
+
 // ---- Create component -----------------------------------------------------------------------
 
 CCreateComponentDlg::CCreateComponentDlg(QWidget* parent)
-    : CDialogBase(IDD, "Create component", parent) {
+    : CComponentBrowseDlg(IDD, "Create component", parent) {
+  create_memory& m = remembered();
+  if (!m.folders_set) {
+    m.library_folder = Folder(SHAPE_SOURCE_LIBRARY);
+    m.design_folder = Folder(SHAPE_SOURCE_DESIGN);
+    m.folders_set = true;
+  }
   QLineEdit* refdes = MakeEdit(IDC_REFDES);
   QLineEdit* value = MakeEdit(IDC_VALUE);
   upper_case_as_typed(refdes);
   upper_case_as_typed(value);
-  shape_combo_ = MakeCombo(IDC_SHAPE, true);
-  shape_combo_->setInsertPolicy(QComboBox::NoInsert);
-  upper_case_as_typed(shape_combo_->lineEdit());
   rotation_combo_ = rotation_combo(MakeCombo(IDC_ROTATION, true));
   rotation_combo_->setInsertPolicy(QComboBox::NoInsert);
   layer_combo_ = layer_combo(MakeCombo(IDC_LAYER));
@@ -162,9 +312,10 @@ CCreateComponentDlg::CCreateComponentDlg(QWidget* parent)
   left->addWidget(names);
   left->addWidget(pos);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(left, 1);
+  layout->addLayout(left);
+  layout->addWidget(BrowserBox(), 1);
   layout->addLayout(
-      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel")}));
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"), show_}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(Item<QCheckBox>(IDC_FIXED), &QCheckBox::toggled, this, [this] {
@@ -187,15 +338,19 @@ void CCreateComponentDlg::OnInitDialog() {
   refdes_ = m.refdes;
   value_ = m.value;
   local_shape_ = m.shape;
+  file_name_ = m.file;
+  SetFolder(SHAPE_SOURCE_LIBRARY, m.library_folder);
+  SetFolder(SHAPE_SOURCE_DESIGN, m.design_folder);
   bool bottom = false;
   rotation_text_ = cmp_dlg_rotation_text(m.rotation, &bottom);
   layer_ = bottom ? 1 : 0;
-  fill_shape_combo(shape_combo_);
-  shape_combo_->lineEdit()->setMaxLength(CMP_NAME_MAX);
+  // Every showing starts on the design's shapes.
+  SetSourceType(SHAPE_SOURCE_LOCAL);
   x_edit_->AttachRange(IDC_X, IDC_X_SPIN, this, FE_CLASS_DIMENSION, -27000, 27000);
   y_edit_->AttachRange(IDC_Y, IDC_Y_SPIN, this, FE_CLASS_DIMENSION, -27000, 27000);
   UpdateData(false);
   EnablePosition();
+  UpdateShowButton();
 }
 
 void CCreateComponentDlg::EnablePosition() {
@@ -209,8 +364,7 @@ void CCreateComponentDlg::DoDataExchange(CDataExchange& dx) {
   DDV_MaxChars(dx, refdes_, CMP_NAME_MAX);
   DDX_Text(dx, IDC_VALUE, value_);
   DDV_MaxChars(dx, value_, CMP_ALIAS_MAX);
-  DDX_CBString(dx, IDC_SHAPE, local_shape_);
-  DDV_MaxChars(dx, local_shape_, CMP_NAME_MAX);
+  BrowserExchange(dx);
   DDX_CBString(dx, IDC_ROTATION, rotation_text_);
   DDX_CBIndex(dx, IDC_LAYER, layer_);
   DDX_Check(dx, IDC_FIXED, fixed_);
@@ -227,12 +381,16 @@ bool CCreateComponentDlg::Validate() {
     GetDlgItem(IDC_REFDES)->setFocus();
     return false;
   }
-  shape_name_ = normalized(local_shape_);
+  shape_name_ = ChosenShape();
+  if (!LoadChosenShape()) return false;
   rotation_ = cmp_dlg_rotation(rotation_text_, layer_ == 1);
   create_memory& m = remembered();
   m.refdes = refdes_;
   m.value = value_;
   m.shape = shape_name_;
+  m.file = file_name_;
+  m.library_folder = Folder(SHAPE_SOURCE_LIBRARY);
+  m.design_folder = Folder(SHAPE_SOURCE_DESIGN);
   m.rotation = rotation_;
   if (shape_name_.empty()) {
     msgbox_warning(spec_missing("shape name").c_str());
@@ -250,14 +408,11 @@ void CCreateComponentDlg::OnOK() {
 // ---- Change component -----------------------------------------------------------------------
 
 CChangeComponentDlg::CChangeComponentDlg(cmp_rec* component, QWidget* parent)
-    : CDialogBase(IDD, "Change component", parent), component_(component) {
+    : CComponentBrowseDlg(IDD, "Change component", parent), component_(component) {
   QLineEdit* refdes = MakeEdit(IDC_REFDES);
   QLineEdit* value = MakeEdit(IDC_VALUE);
   upper_case_as_typed(refdes);
   upper_case_as_typed(value);
-  shape_combo_ = MakeCombo(IDC_SHAPE, true);
-  shape_combo_->setInsertPolicy(QComboBox::NoInsert);
-  upper_case_as_typed(shape_combo_->lineEdit());
   rotation_combo_ = rotation_combo(MakeCombo(IDC_ROTATION, true));
   rotation_combo_->setInsertPolicy(QComboBox::NoInsert);
   layer_combo_ = layer_combo(MakeCombo(IDC_LAYER));
@@ -302,16 +457,19 @@ CChangeComponentDlg::CChangeComponentDlg(cmp_rec* component, QWidget* parent)
   left->addWidget(names);
   left->addWidget(texts);
   auto* layout = new QHBoxLayout(this);
-  layout->addLayout(left, 1);
+  layout->addLayout(left);
+  layout->addWidget(BrowserBox(), 1);
   layout->addLayout(button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"),
                                    MakeButton(IDC_APPLY, "&Apply"),
-                                   MakeButton(IDC_TEXT_POSITION, "&Text position>>")}));
+                                   MakeButton(IDC_TEXT_POSITION, "&Text position>>"), show_}));
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   OnButton(IDC_APPLY, [this] {
     if (!UpdateData(true) || !Validate() || !Apply()) return;
     LoadFromComponent();
     FillShapes();
+    SetSourceType(kind_);
+    UpdateShowButton();
     UpdateData(false);
   });
   OnButton(IDC_TEXT_POSITION, [this] {
@@ -337,11 +495,18 @@ void CChangeComponentDlg::LoadFromComponent() {
   bool bottom = false;
   rotation_text_ = cmp_dlg_rotation_text(rotation_, &bottom);
   layer_ = bottom ? 1 : 0;
+  kind_ = SHAPE_SOURCE_LOCAL;
 }
 
-void CChangeComponentDlg::FillShapes() {
-  fill_shape_combo(shape_combo_);
-  shape_combo_->lineEdit()->setMaxLength(CMP_NAME_MAX);
+void CChangeComponentDlg::SetSourceType(int kind) {
+  CShapeBrowser::SetSourceType(kind);
+  if (kind == SHAPE_SOURCE_LOCAL && !FillShapes()) {
+    kind = SHAPE_SOURCE_LIBRARY;
+    CShapeBrowser::SetSourceType(kind);
+    GetDlgItem(IDC_LOCAL)->setEnabled(false);
+  }
+  kind_ = kind;
+  shape_combo_->setEnabled(kind == SHAPE_SOURCE_LOCAL);
 }
 
 void CChangeComponentDlg::OnInitDialog() {
@@ -356,6 +521,8 @@ void CChangeComponentDlg::OnInitDialog() {
   // "Text position>>" the user's edits stay.
   if (!initialised_) LoadFromComponent();
   FillShapes();
+  SetSourceType(kind_);
+  UpdateShowButton();
   UpdateData(false);
   initialised_ = true;
 }
@@ -377,8 +544,7 @@ void CChangeComponentDlg::DoDataExchange(CDataExchange& dx) {
   DDX_Text(dx, IDC_REF_THICKNESS, ref_t_);
   DDV_MinMaxInt(dx, ref_t_, 1, 25);
   DDX_CBIndex(dx, IDC_LAYER, layer_);
-  DDX_CBString(dx, IDC_SHAPE, local_shape_);
-  DDV_MaxChars(dx, local_shape_, CMP_NAME_MAX);
+  BrowserExchange(dx);
 }
 
 bool CChangeComponentDlg::Validate() {
@@ -390,7 +556,8 @@ bool CChangeComponentDlg::Validate() {
     GetDlgItem(IDC_REFDES)->setFocus();
     return false;
   }
-  shape_name_ = normalized(local_shape_);
+  shape_name_ = ChosenShape();
+  if (!LoadChosenShape()) return false;
   if (!shp_find_or_load(shape_name_)) {
     show_error(ERR_SHAPE_NOT_FOUND, error_report::box);
     GetDlgItem(IDC_SHAPE)->setFocus();

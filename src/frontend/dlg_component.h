@@ -3,16 +3,24 @@
 // fixed position), and the same with the texts' sizes and the position for
 // a component in the design.
 //
-// The shape is typed or chosen from the shapes in memory (all but "BOARD");
-// a name that is not in memory is looked up in the configured libraries.
+// The shape is typed or chosen from the shapes in memory (all but "BOARD"),
+// or chosen through the shape browser from a shape library or another design
+// file: that shape is loaded into the design when the dialog's values are
+// taken (a shape of that name already in memory is replaced only when the
+// user says so). A typed name that is not in memory is looked up in the
+// configured libraries.
 #pragma once
 
 #include <string>
 
 #include "frontend/dlg_base.h"
+#include "frontend/dlg_shape.h"
 
 class CDimensionEdit;
 class QComboBox;
+class QLabel;
+class QListWidget;
+class QPushButton;
 struct cmp_rec;
 
 // Rotation texts: the whole degrees at the start of a text (blanks and a
@@ -27,7 +35,68 @@ std::string cmp_dlg_rotation_text(int degrees, bool* bottom);
 // component). The message to show, empty when the designator is free.
 std::string cmp_dlg_refdes_problem(const std::string& refdes, const cmp_rec* own);
 
-class CCreateComponentDlg : public CDialogBase {
+// What the component dialogs share: the browser's controls (the source
+// radios, the file list with its folder label, the shape list and Show) and
+// the local-shape combo box, and loading the chosen file shape.
+class CComponentBrowseDlg : public CDialogBase, public CShapeBrowser {
+  Q_OBJECT
+
+ public:
+  enum : int {
+    IDC_LOCAL = 1724,
+    IDC_LIBRARY = 1363,
+    IDC_DESIGN = 1365,
+    IDC_SHAPE = 1324,
+    IDC_SHAPES = 1350,
+    IDC_FILES = 1355,
+    IDC_FOLDER = 1360,
+    IDC_SHOW = 1972,
+  };
+
+  QListWidget* GetFileList() override { return files_; }
+  QListWidget* GetShapeList() override { return shapes_; }
+  QPushButton* GetShowButton() override { return show_; }
+  QLabel* GetFolderLabel() override { return folder_; }
+  // The base operation; kind 0 refills the local-shape combo box, which is
+  // enabled only for kind 0.
+  void SetSourceType(int kind) override;
+  // The listed shape is forgotten; Show follows.
+  void OnShapeListChanged() override;
+  // Show enabled exactly when the current source has a chosen shape: a
+  // shape in memory in the combo box for kind 0, the shape list otherwise.
+  void UpdateShowButton();
+
+ protected:
+  CComponentBrowseDlg(int template_id, const char* title, QWidget* parent);
+  // The group with the browser's controls, for the host's layout.
+  QWidget* BrowserBox() const { return browser_box_; }
+  // The browser's members with their controls (source, file, listed shape).
+  void BrowserExchange(CDataExchange& dx);
+  // Fills the local-shape combo box with the shapes in memory but "BOARD"
+  // (the typed text stays); whether it holds any.
+  bool FillShapes();
+  // The shape the dialog's values name: the local shape for kind 0, else
+  // the listed shape.
+  std::string ChosenShape() const;
+  // For a file source with both a file and a listed shape: the shape loaded
+  // from that file (a shape of that name in memory is replaced after a Yes
+  // to the reload question; No keeps it). False when the load failed, with
+  // "Error reading shape from file." shown.
+  bool LoadChosenShape();
+  // The preview of the chosen shape (Show).
+  void ShowChosen();
+
+  QComboBox* shape_combo_ = nullptr;
+  QListWidget* files_ = nullptr;
+  QListWidget* shapes_ = nullptr;
+  QPushButton* show_ = nullptr;
+  QLabel* folder_ = nullptr;
+  QWidget* browser_box_ = nullptr;
+  int kind_ = SHAPE_SOURCE_LOCAL;
+  std::string local_shape_, file_name_, listed_shape_;
+};
+
+class CCreateComponentDlg : public CComponentBrowseDlg {
   Q_OBJECT
 
  public:
@@ -37,7 +106,6 @@ class CCreateComponentDlg : public CDialogBase {
     IDC_Y = 1009,
     IDC_ROTATION = 1321,
     IDC_LAYER = 1323,
-    IDC_SHAPE = 1324,
     IDC_REFDES = 1708,
     IDC_VALUE = 1709,
     IDC_X_SPIN = 1739,
@@ -72,19 +140,18 @@ class CCreateComponentDlg : public CDialogBase {
   bool Validate();
   void EnablePosition();
 
-  QComboBox* shape_combo_;
   QComboBox* rotation_combo_;
   QComboBox* layer_combo_;
   CDimensionEdit* x_edit_;
   CDimensionEdit* y_edit_;
-  std::string refdes_, value_, local_shape_, shape_name_, rotation_text_;
+  std::string refdes_, value_, shape_name_, rotation_text_;
   int layer_ = 0;
   int fixed_ = 0;
   int rotation_ = 0;
   int32_t x_ = 0, y_ = 0;
 };
 
-class CChangeComponentDlg : public CDialogBase {
+class CChangeComponentDlg : public CComponentBrowseDlg {
   Q_OBJECT
 
  public:
@@ -94,7 +161,6 @@ class CChangeComponentDlg : public CDialogBase {
     IDC_Y = 1009,
     IDC_ROTATION = 1321,
     IDC_LAYER = 1323,
-    IDC_SHAPE = 1324,
     IDC_APPLY = 1553,
     IDC_TEXT_POSITION = 1706,
     IDC_REFDES = 1708,
@@ -117,18 +183,19 @@ class CChangeComponentDlg : public CDialogBase {
 
  private:
   void LoadFromComponent();
-  void FillShapes();
   bool Validate();
+  // Kind 0 with no shape in memory but "BOARD" gives the library source with
+  // "Local" disabled.
+  void SetSourceType(int kind) override;
   // Writes the values into the component: 1 done.
   bool Apply();
 
   cmp_rec* component_;
-  QComboBox* shape_combo_;
   QComboBox* rotation_combo_;
   QComboBox* layer_combo_;
   CDimensionEdit* edits_[6];
   bool initialised_ = false;
-  std::string refdes_, value_, local_shape_, shape_name_, rotation_text_;
+  std::string refdes_, value_, shape_name_, rotation_text_;
   int layer_ = 0;
   int rotation_ = 0;
   int32_t x_ = 0, y_ = 0;

@@ -1,6 +1,8 @@
 // The component dialogs on a running engine: the rotation and designator
 // rules of "Create component" and "Change component", what each shows on two
-// showings, OK, Cancel and Apply; the keyword and value editing of
+// showings, OK, Cancel and Apply, and their shape browser (the design's shapes,
+// the shipped library, another design file, the reload question and a file
+// that cannot be read); the keyword and value editing of
 // "Component attributes" with the question before switching; "Search
 // component", "Component list", the renumber preview and the text sizes.
 #include "frontend/dlg_component.h"
@@ -9,6 +11,10 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -19,12 +25,16 @@
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "engine/edit/component_new.h"
+#include "engine/edit/shape_editor.h"
 #include "engine/engine_life.h"
+#include "engine/files/design_io.h"
+#include "engine/files/shplib.h"
 #include "frontend/dlg_component2.h"
 #include "frontend/dlg_gridlist.h"
 #include "frontend/dlg_support.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/scripted_engine_backend.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -44,6 +54,36 @@ void choose(CDialogBase& d, int id, int index) {
   ASSERT_NE(c, nullptr) << id;
   c->setCurrentIndex(index);
   emit c->activated(index);
+}
+
+// A source radio button chosen as the user clicks it.
+void source(CDialogBase& d, int id) {
+  auto* r = d.Item<QRadioButton>(id);
+  ASSERT_NE(r, nullptr) << id;
+  r->click();
+}
+
+int row_of(const QListWidget* list, const std::string& text) {
+  for (int i = 0; i < list->count(); ++i)
+    if (qt_to_latin1(list->item(i)->text()) == text) return i;
+  return -1;
+}
+
+// The browser's file and shape chosen in its lists (false when either is
+// not listed).
+bool pick(CComponentBrowseDlg& d, const std::string& file, const std::string& shape) {
+  const int f = row_of(d.GetFileList(), file);
+  if (f < 0) return false;
+  d.GetFileList()->setCurrentRow(f);
+  const int s = row_of(d.GetShapeList(), shape);
+  if (s < 0) return false;
+  d.GetShapeList()->setCurrentRow(s);
+  return true;
+}
+
+std::string shipped_folder() {
+  const char* p = lib_path_by_slot(LIB_SLOT_SHIPPED);
+  return p ? std::filesystem::path(p).parent_path().string() : std::string();
 }
 
 std::string atts_text(const cmp_rec* c) {
@@ -81,8 +121,30 @@ class ComponentDialogs : public ::testing::Test {
     CCreateComponentDlg::Reset();
     engine_exit(0);
   }
+  // A design file in the temporary folder with shape `name` (three pins
+  // 200 apart), written by the design writer; the design in memory is
+  // rebuilt as the fixture made it.
+  std::string other_design(const char* file, const char* name) {
+    const std::string keep = dump_design();
+    design_new();
+    zt::board_builder o = zt::check_tech();
+    o.shape({name,
+             {{"1", zt::TH, -200, 0}, {"2", zt::TH, 0, 0}, {"3", zt::TH, 200, 0}},
+             {{-260, -60}, {260, -60}, {260, 60}, {-260, 60}, {-260, -60}},
+             {},
+             {}});
+    const std::string path = dir.file(file);
+    EXPECT_EQ(design_save(path.c_str()), 0);
+    design_new();
+    TearDown();
+    SetUp();
+    EXPECT_EQ(dump_design(), keep);
+    return path;
+  }
+
   zt::scripted_engine_backend ui;
   zt::board_builder b;
+  zt::TempDir dir;
 };
 
 // ---- Rotation and designator rules -------------------------------------------------------
@@ -240,6 +302,195 @@ TEST_F(ComponentDialogs, ChangeTextPositionKeepsTheEditsAndApplyStaysOpen) {
                       }),
             ID_CANCEL);
   EXPECT_STREQ(c->alias, "47K");
+}
+
+// ---- The shape browser -------------------------------------------------------------------
+
+// Two showings: each opens on the design's shapes; the library source lists
+// the shipped library's files and shapes, Show follows what is chosen and
+// previews the library entry; OK loads the chosen library shape into the
+// design; the next showing is on the design's shapes again with that shape
+// proposed and the library folder kept.
+TEST_F(ComponentDialogs, CreateBrowsesTheLibraryOnTwoShowings) {
+  using D = CCreateComponentDlg;
+  const std::string folder = shipped_folder();
+  ASSERT_FALSE(folder.empty());
+  ASSERT_EQ(find_shape("SOIC14"), nullptr);
+  {
+    D d;
+    EXPECT_EQ(run_modal(d,
+                        [&](CDialogBase& dlg) {
+                          EXPECT_TRUE(dlg.Item<QRadioButton>(D::IDC_LOCAL)->isChecked());
+                          EXPECT_TRUE(dlg.GetDlgItem(D::IDC_SHAPE)->isEnabled());
+                          EXPECT_FALSE(d.GetShowButton()->isEnabled());
+                          set_combo_text(dlg, D::IDC_SHAPE, "R2");
+                          EXPECT_TRUE(d.GetShowButton()->isEnabled());
+                          d.SetFolder(SHAPE_SOURCE_LIBRARY, folder);
+                          source(dlg, D::IDC_LIBRARY);
+                          EXPECT_FALSE(dlg.GetDlgItem(D::IDC_SHAPE)->isEnabled());
+                          EXPECT_FALSE(d.GetShowButton()->isEnabled());
+                          type_into(dlg, D::IDC_REFDES, "IC1");
+                          ASSERT_TRUE(pick(d, LIB_SHIPPED_NAME, "SOIC14"));
+                          EXPECT_TRUE(d.GetShowButton()->isEnabled());
+                          zt::when_dialog_shows([](CDialogBase& p) {
+                            EXPECT_EQ(p.TemplateId(), CShapePreviewDlg::IDD);
+                            EXPECT_STREQ(shape_work_name, "SOIC14");
+                            click(p, ID_OK);
+                          });
+                          click(dlg, D::IDC_SHOW);
+                          // The preview leaves the design as it was.
+                          EXPECT_EQ(find_shape("SOIC14"), nullptr);
+                          click(dlg, ID_OK);
+                        }),
+              ID_OK);
+    EXPECT_EQ(d.ShapeName(), "SOIC14");
+  }
+  const shape_rec* loaded = find_shape("SOIC14");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(loaded->pin_count, 14);
+  EXPECT_TRUE(ui.warnings().empty());
+  D d;
+  run_modal(d, [&](CDialogBase& dlg) {
+    EXPECT_TRUE(dlg.Item<QRadioButton>(D::IDC_LOCAL)->isChecked());
+    EXPECT_EQ(text_of(dlg, D::IDC_SHAPE), "SOIC14");
+    EXPECT_TRUE(d.GetShowButton()->isEnabled());  // now a shape in memory
+    source(dlg, D::IDC_LIBRARY);
+    EXPECT_EQ(d.Folder(SHAPE_SOURCE_LIBRARY), folder);
+    EXPECT_GE(row_of(d.GetFileList(), LIB_SHIPPED_NAME), 0);
+    click(dlg, ID_CANCEL);
+  });
+}
+
+// A shape of another design file: listed from the file and loaded into the
+// design on OK; the shape list's double click takes it as OK does.
+TEST_F(ComponentDialogs, CreateTakesAShapeOfAnotherDesignFile) {
+  using D = CCreateComponentDlg;
+  other_design("other.ddf", "TRI3");
+  ASSERT_EQ(find_shape("TRI3"), nullptr);
+  D d;
+  EXPECT_EQ(run_modal(d,
+                      [&](CDialogBase& dlg) {
+                        d.SetFolder(SHAPE_SOURCE_DESIGN, dir.path().string());
+                        source(dlg, D::IDC_DESIGN);
+                        type_into(dlg, D::IDC_REFDES, "Q1");
+                        ASSERT_TRUE(pick(d, "other.ddf", "TRI3"));
+                        emit d.GetShapeList()->itemDoubleClicked(d.GetShapeList()->currentItem());
+                      }),
+            ID_OK);
+  EXPECT_EQ(d.ShapeName(), "TRI3");
+  ASSERT_NE(find_shape("TRI3"), nullptr);
+  EXPECT_EQ(find_shape("TRI3")->pin_count, 3);
+  EXPECT_TRUE(ui.warnings().empty());
+}
+
+// A shape of the chosen name already in memory: No keeps the one in memory,
+// Yes reloads it from the file (every component on it follows).
+TEST_F(ComponentDialogs, AShapeAlreadyInMemoryIsReplacedOnlyAfterYes) {
+  using D = CCreateComponentDlg;
+  other_design("same.ddf", "R2");
+  const std::string before = dump_design();
+  for (const bool yes : {false, true}) {
+    yes ? ui.yes() : ui.no();
+    D d;
+    EXPECT_EQ(run_modal(d,
+                        [&](CDialogBase& dlg) {
+                          d.SetFolder(SHAPE_SOURCE_DESIGN, dir.path().string());
+                          source(dlg, D::IDC_DESIGN);
+                          type_into(dlg, D::IDC_REFDES, "R9");
+                          ASSERT_TRUE(pick(d, "same.ddf", "R2"));
+                          click(dlg, ID_OK);
+                        }),
+              ID_OK)
+        << yes;
+    EXPECT_EQ(ui.questions().size(), yes ? 2u : 1u);
+    EXPECT_EQ(d.ShapeName(), "R2");
+    if (!yes) {
+      EXPECT_EQ(dump_design(), before);
+    }
+  }
+  // The file's R2 has three pins; the components stay on a shape named R2.
+  ASSERT_NE(find_shape("R2"), nullptr);
+  EXPECT_NE(dump_design(), before);
+  EXPECT_EQ(cmp_by_name("R1")->shape, find_shape("R2"));
+}
+
+// A file that cannot be read when OK is pressed (replaced after it was
+// listed): "Error reading shape from file.", the dialog stays with the
+// user's choice and the design is unchanged; both dialogs.
+TEST_F(ComponentDialogs, AnUnreadableFileGivesTheErrorAndKeepsTheDialog) {
+  const std::string path = other_design("gone.ddf", "TRI3");
+  const std::string before = dump_design();
+  auto choose_then_break = [&](CComponentBrowseDlg& d, CDialogBase& dlg) {
+    d.SetFolder(SHAPE_SOURCE_DESIGN, dir.path().string());
+    source(dlg, CComponentBrowseDlg::IDC_DESIGN);
+    ASSERT_TRUE(pick(d, "gone.ddf", "TRI3"));
+    dir.write("gone.ddf", "not a design\n");
+    click(dlg, ID_OK);
+    EXPECT_TRUE(dlg.Showing());
+    EXPECT_EQ(row_of(d.GetShapeList(), "TRI3"), d.GetShapeList()->currentRow());
+    click(dlg, ID_CANCEL);
+  };
+  {
+    CCreateComponentDlg d;
+    EXPECT_EQ(run_modal(d,
+                        [&](CDialogBase& dlg) {
+                          type_into(dlg, CCreateComponentDlg::IDC_REFDES, "Q1");
+                          choose_then_break(d, dlg);
+                        }),
+              ID_CANCEL);
+  }
+  ASSERT_EQ(ui.warnings().size(), 1u);
+  EXPECT_EQ(ui.warnings()[0], "Error reading shape from file.");
+  EXPECT_EQ(dump_design(), before);
+  other_design("gone.ddf", "TRI3");
+  CChangeComponentDlg c(cmp_by_name("R1"));
+  EXPECT_EQ(run_modal(c, [&](CDialogBase& dlg) { choose_then_break(c, dlg); }), ID_CANCEL);
+  EXPECT_EQ(ui.warnings().size(), 2u);
+  EXPECT_EQ(dump_design(), before);
+  (void)path;
+}
+
+// "Change component" gives a component a shape of the shipped library;
+// with no shape in memory but the board outline it opens on the library
+// with "Local" disabled, while "Create component" opens on "Local" with
+// nothing to show.
+TEST_F(ComponentDialogs, ChangeTakesALibraryShapeAndWithoutLocalShapesOpensOnTheLibrary) {
+  using D = CChangeComponentDlg;
+  cmp_rec* r1 = cmp_by_name("R1");
+  ui.no();  // only R1 takes the new shape
+  D d(r1);
+  EXPECT_EQ(run_modal(d,
+                      [&](CDialogBase& dlg) {
+                        EXPECT_TRUE(dlg.Item<QRadioButton>(D::IDC_LOCAL)->isChecked());
+                        EXPECT_EQ(text_of(dlg, D::IDC_SHAPE), "R2");
+                        d.SetFolder(SHAPE_SOURCE_LIBRARY, shipped_folder());
+                        source(dlg, D::IDC_LIBRARY);
+                        ASSERT_TRUE(pick(d, LIB_SHIPPED_NAME, "R0805"));
+                        click(dlg, ID_OK);
+                      }),
+            ID_OK);
+  ASSERT_NE(r1->shape, nullptr);
+  EXPECT_STREQ(r1->shape->name, "R0805");
+  EXPECT_STREQ(cmp_by_name("U7")->shape->name, "R2");
+  EXPECT_TRUE(ui.errors().empty());
+
+  design_new();
+  b = zt::check_tech();
+  b.shape({"BOARD", {}, {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}, {0, 0}}, {}, {}});
+  D none(nullptr);
+  run_modal(none, [&](CDialogBase& dlg) {
+    EXPECT_TRUE(dlg.Item<QRadioButton>(D::IDC_LIBRARY)->isChecked());
+    EXPECT_FALSE(dlg.GetDlgItem(D::IDC_LOCAL)->isEnabled());
+    EXPECT_FALSE(dlg.GetDlgItem(D::IDC_SHAPE)->isEnabled());
+    click(dlg, ID_CANCEL);
+  });
+  CCreateComponentDlg create;
+  run_modal(create, [&](CDialogBase& dlg) {
+    EXPECT_TRUE(dlg.Item<QRadioButton>(CCreateComponentDlg::IDC_LOCAL)->isChecked());
+    EXPECT_EQ(dlg.Item<QComboBox>(CCreateComponentDlg::IDC_SHAPE)->count(), 0);
+    EXPECT_FALSE(create.GetShowButton()->isEnabled());
+    click(dlg, ID_CANCEL);
+  });
 }
 
 // ---- Component attributes ----------------------------------------------------------------

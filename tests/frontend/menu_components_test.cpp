@@ -11,10 +11,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,6 +34,8 @@
 #include "engine/edit/component_new.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
+#include "engine/files/design_io.h"
+#include "engine/files/shplib.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
 #include "engine/ui/modes.h"
@@ -49,6 +54,7 @@
 #include "support/engine/screen_check.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -556,6 +562,72 @@ int pads_of(const cmp_rec* c) {
       },
       &w);
   return w.n;
+}
+
+// Chooses a file and a shape of the browser's source (`kind`, the folder
+// given) and fills the rest of "Create component" for a fixed position.
+act create_from(int kind, const std::string& folder, const char* file, const char* shape,
+                const char* refdes, int x, int y) {
+  return [=](CDialogBase& dlg) {
+    using D = CCreateComponentDlg;
+    auto& d = static_cast<D&>(dlg);
+    d.SetFolder(kind, folder);
+    d.Item<QRadioButton>(kind == SHAPE_SOURCE_LIBRARY ? D::IDC_LIBRARY : D::IDC_DESIGN)->click();
+    auto row = [](QListWidget* l, const char* text) {
+      const QList<QListWidgetItem*> found = l->findItems(text, Qt::MatchExactly);
+      return found.isEmpty() ? -1 : l->row(found.first());
+    };
+    d.GetFileList()->setCurrentRow(row(d.GetFileList(), file));
+    d.GetShapeList()->setCurrentRow(row(d.GetShapeList(), shape));
+    EXPECT_GE(d.GetShapeList()->currentRow(), 0) << file << " " << shape;
+    type_into(d, D::IDC_REFDES, refdes);
+    d.Item<QCheckBox>(D::IDC_FIXED)->setChecked(true);
+    type_into(d, D::IDC_X, std::to_string(x - board_ref.x));
+    type_into(d, D::IDC_Y, std::to_string(y - board_ref.y));
+    click(d, ID_OK);
+  };
+}
+
+// Components > New with a footprint of the shipped library and with a shape
+// of another design file (written by the design writer): each shape is
+// loaded into the design and the component placed on it with its pads.
+TEST_F(ComponentCommands, NewWithAShapeFromTheLibraryAndFromAnotherDesignFile) {
+  zt::TempDir dir;
+  b.shape({"TRI3",
+           {{"1", zt::TH, -200, 0}, {"2", zt::TH, 0, 0}, {"3", zt::TH, 200, 0}},
+           {{-260, -60}, {260, -60}, {260, 60}, {-260, 60}, {-260, -60}},
+           {},
+           {}});
+  ASSERT_EQ(design_save(dir.file("other.ddf").c_str()), 0);
+  ASSERT_EQ(shp_free(find_shape("TRI3")), 1);
+  const std::string start = dump_design();
+  const char* lib = lib_path_by_slot(LIB_SLOT_SHIPPED);
+  ASSERT_NE(lib, nullptr);
+  const std::string lib_folder = std::filesystem::path(lib).parent_path().string();
+  showings ran(
+      {create_from(SHAPE_SOURCE_LIBRARY, lib_folder, LIB_SHIPPED_NAME, "SOIC14", "IC1", -600, -800),
+       create_from(SHAPE_SOURCE_DESIGN, dir.path().string(), "other.ddf", "TRI3", "Q1", 1200, -800),
+       cancel()});
+  zt::command_session s(ui);
+  EXPECT_EQ(menu(s, 32821), 1);
+  EXPECT_EQ(ran.ran(), 3);
+  const cmp_rec* ic = cmp_by_name("IC1");
+  ASSERT_NE(ic, nullptr);
+  EXPECT_STREQ(ic->shape->name, "SOIC14");
+  EXPECT_EQ(ic->x, -600);
+  EXPECT_EQ(ic->y, -800);
+  EXPECT_EQ(pads_of(ic), 14);
+  const cmp_rec* q = cmp_by_name("Q1");
+  ASSERT_NE(q, nullptr);
+  EXPECT_STREQ(q->shape->name, "TRI3");
+  EXPECT_EQ(pads_of(q), 3);
+  EXPECT_TRUE(ui.warnings().empty());
+  EXPECT_TRUE(ui.errors().empty());
+  const std::string after = dump_design();
+  EXPECT_NE(after, start);
+  EXPECT_NE(after.find("TRI3"), std::string::npos);
+  EXPECT_NE(after.find("SOIC14"), std::string::npos);
+  mode_left();
 }
 
 class ComponentsInTheProgram : public zt::SampleProgram {};
