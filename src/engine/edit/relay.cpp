@@ -193,6 +193,18 @@ void cut_back_at(const drag_job* j, int32_t ex, int32_t ey, int nk, int code) {
   trc_handle_free(h);
 }
 
+// Whether a bend of a diagonal neighbour to (mx, my) on the moved line keeps
+// to the grab point's side of the contact (cx, cy): along the segment, the
+// meeting point lies no farther from the grab point than the contact does,
+// and not beyond the grab point. A neighbour leaning away from the grab
+// point would otherwise pull the moved segment out past the contact.
+bool bend_toward_grab(const drag_job* j, int32_t cx, int32_t cy, int32_t mx, int32_t my) {
+  const int64_t g = along(j, j->x, j->y);
+  const int64_t dc = along(j, cx, cy) - g, dm = along(j, mx, my) - g;
+  if (dm != 0 && (dc == 0 || (dm > 0) != (dc > 0))) return false;
+  return std::abs(dm) <= std::abs(dc);
+}
+
 }  // namespace
 
 int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
@@ -234,7 +246,7 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
       cut_back_at(j, ex, ey, nk, ncode);
       return 1;
     }
-  } else {
+  } else if (bend_toward_grab(j, cx, cy, qx, qy)) {
     // The bend: N lengthened along its own line from its end at the contact
     // to the point where it meets the moved line, the moved segment
     // lengthened to that point when it lies beyond the moved segment.

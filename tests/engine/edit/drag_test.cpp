@@ -306,22 +306,56 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        150,
        90,
        {"L1 N1 (-300,0)-(60,0)", "L1 N1 (60,0)-(300,240)", "L1 N2 (0,-120)-(0,-60)"}},
-      {"a diagonal teeing in is lengthened along its line to the moved segment",
+      // A diagonal teeing in bends onto the moved line only towards the
+      // grab point: its line meets the moved line no farther from the grab
+      // point than the contact (and on the same side); else it gets a stub.
+      {"a diagonal teeing in towards the grab point is lengthened along its line",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       250,
+       0,
+       250,
+       60,
+       {"L1 N1 (0,-150)-(210,60)", "L1 N1 (0,60)-(300,60)"}},
+      {"a diagonal leaning away from the grab point gets a stub",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
        60,
        0,
        60,
        60,
-       {"L1 N1 (0,-150)-(210,60)", "L1 N1 (0,60)-(300,60)"}},
-      // The diagonal's line meets the moved line beyond the segment's end:
-      // the moved segment is lengthened to it as well.
-      {"a diagonal meeting the moved line beyond the end",
+       {"L1 N1 (0,-150)-(150,0)", "L1 N1 (0,60)-(300,60)", "L1 N1 (150,0)-(150,60)"}},
+      // Grab point at 180, contact at 150, meeting point at 210: as far from
+      // the grab point as the contact, but on its other side.
+      {"the meeting point beyond the grab point: a stub",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       180,
+       0,
+       180,
+       60,
+       {"L1 N1 (0,-150)-(150,0)", "L1 N1 (0,60)-(300,60)", "L1 N1 (150,0)-(150,60)"}},
+      {"a 135-degree diagonal leaning towards the grab point, moved in x",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150); },
+       0,
+       50,
+       60,
+       50,
+       {"L1 N1 (-150,300)-(60,90)", "L1 N1 (60,0)-(60,300)"}},
+      {"the same leaning away from the grab point: a stub",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150); },
+       0,
+       250,
+       60,
+       250,
+       {"L1 N1 (-150,300)-(0,150)", "L1 N1 (0,150)-(60,150)", "L1 N1 (60,0)-(60,300)"}},
+      // The diagonal's line meets the moved line beyond the segment's end,
+      // farther from the grab point than the contact: a stub, never a
+      // moved segment lengthened out past the contact.
+      {"a diagonal meeting the moved line beyond the end gets a stub",
        [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 360, 0).seg(260, -60, 320, 0); },
        60,
        0,
        60,
        60,
-       {"L1 N1 (0,60)-(380,60)", "L1 N1 (260,-60)-(380,60)"}},
+       {"L1 N1 (0,60)-(360,60)", "L1 N1 (260,-60)-(320,0)", "L1 N1 (320,0)-(320,60)"}},
       // Moved up, the leg along the move would fold back onto the rest of S
       // at end 2 (net 2 cuts the moved end short there): the leg runs
       // across from the rest one offset back, the rest cut back to it.
