@@ -79,7 +79,57 @@ bool walk_group(const std::vector<Entry>& entries, const Group* g, int32_t a_lo,
 
 }  // namespace
 
+// The arrays kept between copies.
+struct net_pieces::arrays {
+  std::vector<piece> pieces;
+  std::vector<group> groups;
+  std::vector<pad_point> pads;
+  std::vector<group> pad_groups;
+};
+
+net_pieces::arrays& net_pieces::spare() {
+  static arrays kept;
+  return kept;
+}
+
+void net_pieces::release_spare() { spare() = arrays{}; }
+
+size_t net_pieces::spare_bytes() {
+  const arrays& s = spare();
+  return s.pieces.capacity() * sizeof(piece) + s.groups.capacity() * sizeof(group) +
+         s.pads.capacity() * sizeof(pad_point) + s.pad_groups.capacity() * sizeof(group);
+}
+
+namespace {
+
+// Moves `from`'s memory into `into` when it is the larger; `into` ends
+// empty either way.
+template <class T>
+void take(std::vector<T>* from, std::vector<T>* into) {
+  if (from->capacity() > into->capacity()) into->swap(*from);
+  into->clear();
+}
+
+}  // namespace
+
+net_pieces::~net_pieces() {
+  // Emptied and kept when larger than what is kept already (two copies
+  // alive at once keep the larger arrays).
+  arrays& s = spare();
+  take(&pieces_, &s.pieces);
+  take(&groups_, &s.groups);
+  take(&pads_, &s.pads);
+  take(&pad_groups_, &s.pad_groups);
+}
+
 net_pieces::net_pieces() : change_count_(cnode_change_count()) {
+  {
+    arrays& s = spare();
+    take(&s.pieces, &pieces_);
+    take(&s.groups, &groups_);
+    take(&s.pads, &pads_);
+    take(&s.pad_groups, &pad_groups_);
+  }
   // Counted first, so that the array is allocated once: growing it would
   // copy megabytes into fresh pages.
   size_t count = 0;
