@@ -130,10 +130,12 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
     take(&s.pads, &pads_);
     take(&s.pad_groups, &pad_groups_);
   }
-  // Counted first, so that the array is allocated once: growing it would
-  // copy megabytes into fresh pages.
+  // On the first copy the pieces are counted first, so that the array is
+  // allocated once: growing it would copy megabytes into fresh pages. A copy
+  // that took the last one's array skips the count (a walk of every tree):
+  // it grows only when the store grew past the last copy.
   size_t count = 0;
-  for (int layer = 1; layer < TRC_LAYERS; ++layer) {
+  for (int layer = 1; pieces_.capacity() == 0 && layer < TRC_LAYERS; ++layer) {
     trc_for_each(
         layer, STRAIGHT,
         [](trc_handle*, void* context) {
@@ -142,7 +144,7 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
         },
         &count);
   }
-  pieces_.reserve(count);
+  if (count) pieces_.reserve(count);
   for (int layer = 1; layer < TRC_LAYERS; ++layer) {
     trc_for_each(
         layer, STRAIGHT,
@@ -167,13 +169,14 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
 
   size_t pad_count = 0;
   if (pad_pool) {
-    pad_for_each(
-        [](pad_handle*, void* context) {
-          ++*static_cast<size_t*>(context);
-          return 0;
-        },
-        &pad_count);
-    pads_.reserve(pad_count);
+    if (pads_.capacity() == 0)
+      pad_for_each(
+          [](pad_handle*, void* context) {
+            ++*static_cast<size_t*>(context);
+            return 0;
+          },
+          &pad_count);
+    if (pad_count) pads_.reserve(pad_count);
     pad_for_each(
         [](pad_handle* h, void* context) {
           static_cast<std::vector<pad_point>*>(context)->push_back(
