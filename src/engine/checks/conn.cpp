@@ -1565,6 +1565,7 @@ int conn_batch_contacts_set(int on) {
 
 void conn_reset() {
   batch_contacts = true;
+  net_pieces::release_spare();
   conn_pools_exit();
   conn_pins = conn_pins_free = conn_vias = 0;
   conn_total = conn_open = conn_open_sel = 0;

@@ -79,11 +79,63 @@ bool walk_group(const std::vector<Entry>& entries, const Group* g, int32_t a_lo,
 
 }  // namespace
 
+// The arrays kept between copies.
+struct net_pieces::arrays {
+  std::vector<piece> pieces;
+  std::vector<group> groups;
+  std::vector<pad_point> pads;
+  std::vector<group> pad_groups;
+};
+
+net_pieces::arrays& net_pieces::spare() {
+  static arrays kept;
+  return kept;
+}
+
+void net_pieces::release_spare() { spare() = arrays{}; }
+
+size_t net_pieces::spare_bytes() {
+  const arrays& s = spare();
+  return s.pieces.capacity() * sizeof(piece) + s.groups.capacity() * sizeof(group) +
+         s.pads.capacity() * sizeof(pad_point) + s.pad_groups.capacity() * sizeof(group);
+}
+
+namespace {
+
+// Moves `from`'s memory into `into` when it is the larger; `into` ends
+// empty either way.
+template <class T>
+void take(std::vector<T>* from, std::vector<T>* into) {
+  if (from->capacity() > into->capacity()) into->swap(*from);
+  into->clear();
+}
+
+}  // namespace
+
+net_pieces::~net_pieces() {
+  // Emptied and kept when larger than what is kept already (two copies
+  // alive at once keep the larger arrays).
+  arrays& s = spare();
+  take(&pieces_, &s.pieces);
+  take(&groups_, &s.groups);
+  take(&pads_, &s.pads);
+  take(&pad_groups_, &s.pad_groups);
+}
+
 net_pieces::net_pieces() : change_count_(cnode_change_count()) {
-  // Counted first, so that the array is allocated once: growing it would
-  // copy megabytes into fresh pages.
+  {
+    arrays& s = spare();
+    take(&s.pieces, &pieces_);
+    take(&s.groups, &groups_);
+    take(&s.pads, &pads_);
+    take(&s.pad_groups, &pad_groups_);
+  }
+  // On the first copy the pieces are counted first, so that the array is
+  // allocated once: growing it would copy megabytes into fresh pages. A copy
+  // that took the last one's array skips the count (a walk of every tree):
+  // it grows only when the store grew past the last copy.
   size_t count = 0;
-  for (int layer = 1; layer < TRC_LAYERS; ++layer) {
+  for (int layer = 1; pieces_.capacity() == 0 && layer < TRC_LAYERS; ++layer) {
     trc_for_each(
         layer, STRAIGHT,
         [](trc_handle*, void* context) {
@@ -92,7 +144,7 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
         },
         &count);
   }
-  pieces_.reserve(count);
+  if (count) pieces_.reserve(count);
   for (int layer = 1; layer < TRC_LAYERS; ++layer) {
     trc_for_each(
         layer, STRAIGHT,
@@ -117,13 +169,14 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
 
   size_t pad_count = 0;
   if (pad_pool) {
-    pad_for_each(
-        [](pad_handle*, void* context) {
-          ++*static_cast<size_t*>(context);
-          return 0;
-        },
-        &pad_count);
-    pads_.reserve(pad_count);
+    if (pads_.capacity() == 0)
+      pad_for_each(
+          [](pad_handle*, void* context) {
+            ++*static_cast<size_t*>(context);
+            return 0;
+          },
+          &pad_count);
+    if (pad_count) pads_.reserve(pad_count);
     pad_for_each(
         [](pad_handle* h, void* context) {
           static_cast<std::vector<pad_point>*>(context)->push_back(

@@ -32,6 +32,8 @@ class net_pieces {
   // Copies every stored straight piece of layers 1..TRC_LAYERS - 1 and
   // every pad and via.
   net_pieces();
+  // Hands the arrays' memory back for the next copy (see release_spare).
+  ~net_pieces();
   net_pieces(const net_pieces&) = delete;
   net_pieces& operator=(const net_pieces&) = delete;
 
@@ -40,6 +42,13 @@ class net_pieces {
   bool current() const;
   // The pieces copied.
   size_t size() const { return pieces_.size(); }
+
+  // A copy takes the arrays of the last copy destroyed (emptied, their
+  // memory kept), so that a build after the first writes into pages already
+  // mapped instead of fresh ones. Frees that kept memory; the bytes it holds
+  // are spare_bytes().
+  static void release_spare();
+  static size_t spare_bytes();
 
   // The straight pieces of one net as a piece source (lives as long as this).
   class net_view : public trc_piece_source {
@@ -89,6 +98,8 @@ class net_pieces {
     int32_t a, b;
     pad_rec* rec;
   };
+  struct arrays;
+  static arrays& spare();
   std::vector<piece> pieces_;
   std::vector<group> groups_;
   std::vector<pad_point> pads_;

@@ -928,5 +928,87 @@ TEST(ContactsBatchExtraTest, OutOfDateCopyIsNotUsed) {
   pad_handle_free(via);
 }
 
+// Over the whole board, the copy's sweeps of every net and layer report
+// what the store's report.
+void expect_same_sweeps(const net_pieces& pieces, std::initializer_list<uint32_t> nets,
+                        int layers) {
+  for (const uint32_t net : nets) {
+    for (int layer = 0; layer <= layers; ++layer) {
+      seen_copper store{net, {}}, copy{net, {}};
+      trc_sweep(-1000, -1000, 1000, 1000, 1, 0, layer, TRC_ALL, collect_copper, &store);
+      const net_pieces::net_view view = pieces.of_net(net);
+      trc_sweep_in(&view, -1000, -1000, 1000, 1000, 1, 0, layer, TRC_ALL, collect_copper, &copy);
+      ASSERT_EQ(copy.v.size(), store.v.size()) << "net " << net << " layer " << layer;
+      for (size_t k = 0; k < store.v.size(); ++k) EXPECT_TRUE(same_handle(copy.v[k], store.v[k]));
+      seen_pads pstore{net, {}}, pcopy{net, {}};
+      pad_sweep(-1000, -1000, 1000, 1000, 1, 0, layer, collect_pad, &pstore);
+      const net_pieces::net_pads_view pview = pieces.pads_of_net(net);
+      pad_sweep_in(&pview, -1000, -1000, 1000, 1000, 1, 0, layer, collect_pad, &pcopy);
+      ASSERT_EQ(pcopy.v.size(), pstore.v.size()) << "net " << net << " layer " << layer;
+      for (size_t k = 0; k < pstore.v.size(); ++k) EXPECT_EQ(pcopy.v[k].pad, pstore.v[k].pad);
+    }
+  }
+}
+
+// A copy takes the memory of the last copy destroyed: it grows past a
+// smaller one, holds only the store it copied (nothing of a larger board
+// copied before), its sweeps report what the store's do, and the kept
+// memory is freed on request and by the checks' reset.
+TEST(ContactsBatchExtraTest, CopyReusingTheLastOnesMemoryHoldsOnlyItsOwnStore) {
+  net_pieces::release_spare();
+  size_t big_size = 0;
+  {
+    auto big = tech_board(4);
+    big.net(1).code(0).seg(-900, -900, -800, -900);
+    {
+      const net_pieces tiny;
+      EXPECT_EQ(tiny.size(), 1u);
+    }
+    random_board(7);
+    const net_pieces first;  // grows from the tiny copy's array
+    big_size = first.size();
+    ASSERT_GT(big_size, 3u);
+    size_t stored = 0;
+    for (int layer = 1; layer < TRC_LAYERS; ++layer)
+      trc_for_each(
+          layer, TRC_HOR | TRC_VER | TRC_D45 | TRC_D135,
+          [](trc_handle*, void* context) {
+            ++*static_cast<size_t*>(context);
+            return 0;
+          },
+          &stored);
+    EXPECT_EQ(big_size, stored);
+    expect_same_sweeps(first, {1u, 2u, 3u, uint32_t{NO_NET}}, 4);
+  }
+  EXPECT_GE(net_pieces::spare_bytes(), big_size * 16);
+
+  auto b = tech_board(2);
+  b.net(1).code(0).seg(0, 0, 200, 0);
+  const trc_handle hor = b.last();
+  b.seg(100, 0, 100, 150);
+  const trc_handle ver = b.last();
+  pad_handle* via = stored_via(200, 0, 1);
+  ASSERT_NE(via, nullptr);
+  {
+    const net_pieces pieces;
+    EXPECT_EQ(pieces.size(), 2u);
+    EXPECT_TRUE(pieces.current());
+    EXPECT_EQ(net_pieces::spare_bytes(), 0u);  // taken by the copy
+    expect_same_sweeps(pieces, {1u, 2u, 3u, uint32_t{NO_NET}}, 2);
+    std::vector<trc_handle> out;
+    trc_contacts_into(&hor, &out, &pieces);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].rec, ver.rec);
+  }
+  pad_handle_free(via);
+  EXPECT_GE(net_pieces::spare_bytes(), big_size * 16);  // the larger arrays kept
+  net_pieces::release_spare();
+  EXPECT_EQ(net_pieces::spare_bytes(), 0u);
+  { const net_pieces again; }
+  EXPECT_GT(net_pieces::spare_bytes(), 0u);
+  conn_reset();
+  EXPECT_EQ(net_pieces::spare_bytes(), 0u);
+}
+
 }  // namespace
 }  // namespace zt
