@@ -821,3 +821,9 @@ void block_module_reset() {
 }
 
 void block_alloc_fail_at(int n) { fail_countdown = n; }
+
+void block_take_release(obj_list* list) {
+  if (list) list_release_handles(list);
+}
+
+void block_places_forget() { places.clear(); }
