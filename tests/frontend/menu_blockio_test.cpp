@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -37,7 +38,7 @@ class MenuBlockio : public zt::SampleProgram {
     }
     if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
       name->setText(QString::fromStdString(path));
-    files->accept();
+    static_cast<QDialog*>(files)->accept();
   }
 };
 
