@@ -37,14 +37,16 @@ int block_file_write(const gpoly* outline, int include, const char* path) {
   if (!block_collect(outline, &in_copper, &in_cmps, include, BLOCK_MOVE)) {
     // Nothing taken (or memory ran out and the take was undone).
     scope.rollback();
-    return (in_copper || in_cmps) ? BLOCK_FILE_FAILED : BLOCK_FILE_EMPTY;
+    return block_take_ran_out_of_memory() ? BLOCK_FILE_FAILED : BLOCK_FILE_EMPTY;
   }
   gpoly* all = everywhere();
   const int all_kinds =
       BLOCK_INCL_CMP | BLOCK_INCL_COPPER | BLOCK_INCL_TEXT | BLOCK_INCL_POLY | BLOCK_INCL_GLUED;
   const int rest_taken = block_collect(all, &rest_copper, &rest_cmps, all_kinds, BLOCK_MOVE);
   poly_free(all);
-  const bool rest_ok = rest_taken || (!rest_copper && !rest_cmps);
+  // A take that ran out of memory left the rest in the stores: nothing is
+  // written then, or the file would hold the whole design.
+  const bool rest_ok = rest_taken || !block_take_ran_out_of_memory();
   // The block's elements go back into stores that hold nothing else: the
   // places noted for them refer to elements now out of the stores.
   block_places_forget();

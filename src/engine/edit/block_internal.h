@@ -24,3 +24,5 @@ void block_take_release(obj_list* list);
 // Forgets the list places noted by takes (the elements then go back at the
 // front or end of their lists).
 void block_places_forget();
+// Whether the last block_collect ran out of memory (its take was undone).
+bool block_take_ran_out_of_memory();

@@ -187,6 +187,31 @@ TEST_F(BlockFile, AnEmptyBlockOrAFailedWriteLeavesDesignAndFileAlone) {
   EXPECT_EQ(design_modified, 0);
 }
 
+TEST_F(BlockFile, MemoryRunningOutAnywhereWritesNothingOrExactlyTheBlock) {
+  const std::string before = dump_design();
+  int failed = 0, written = 0;
+  for (int n = 1; n <= 60; ++n) {
+    SCOPED_TRACE(n);
+    const std::string path = dir.file("oom" + std::to_string(n) + ".ddf");
+    block_alloc_fail_at(n);
+    const int r = write_box(-200, -300, 600, 300, path);
+    block_alloc_fail_at(0);
+    EXPECT_EQ(dump_design(), before);
+    if (r == BLOCK_FILE_FAILED) {
+      ++failed;
+      EXPECT_FALSE(std::filesystem::exists(path));
+    } else {
+      ASSERT_EQ(r, BLOCK_FILE_OK);
+      ++written;
+      // Never the whole design.
+      EXPECT_EQ(file_text(path).find("U1"), std::string::npos);
+    }
+  }
+  // Both the block's take and the rest's take met a failure.
+  EXPECT_GT(failed, 1);
+  EXPECT_GT(written, 0);
+}
+
 TEST_F(BlockFile, TheExportCommandWritesTheDrawnBlockToTheChosenFile) {
   const std::vector<std::string> expected = block_alone();
   const std::string path = dir.file("chosen.ddf");
