@@ -34,3 +34,5 @@ void zb_menu_components_install(CMainFrame& frame);
 // The commands that open the Options sheet: Tools/Options at the page used
 // last, Traces/Layers at the "Colors" page.
 void zb_menu_options_install(CMainFrame& frame);
+// Block/Export: a block drawn in block mode written to a block file.
+void zb_menu_blockio_install(CMainFrame& frame);

@@ -145,7 +145,7 @@ TEST_F(MenuPlace, WhichCommandsHaveHandlers) {
   for (int id : {32855, 32856, 32857, 32858, 32860, 32859, 32822, 32823, 32825, 32826, 32991, 32827,
                  32829, 32830, 32831, 32832})
     EXPECT_TRUE(d.HasHandler(id)) << id;
-  for (int id : {32861, 32862}) EXPECT_FALSE(d.HasHandler(id)) << id;
+  for (int id : {32861}) EXPECT_FALSE(d.HasHandler(id)) << id;
 }
 
 TEST_F(MenuPlace, BlockCommandsStartFromAFreshBlockAndRunOnlyInBlockMode) {

@@ -58,6 +58,8 @@ bool out_of_memory = false;
 // returns it there, so the lists read as before the take; records without
 // a place (copies) go after the first text or at the tail of their list.
 std::unordered_map<const void*, const void*> places;
+// Whether the last block_collect ran out of memory (and was undone).
+bool last_take_out_of_memory = false;
 
 constexpr int kRopXor = 1;
 
@@ -561,6 +563,7 @@ int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int in
                   int operation) {
   if (!outline || !copper || !cmps) return 0;
   out_of_memory = false;
+  last_take_out_of_memory = false;
   take_ctx t{outline, copper, cmps, include, operation};
   edit_scope scope;
   if (!out_of_memory && (include & BLOCK_INCL_CMP)) take_components(t);
@@ -585,6 +588,7 @@ int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int in
     }
     stat_clear_line0();
     out_of_memory = false;
+    last_take_out_of_memory = true;
     places.clear();
     return 0;
   }
@@ -821,3 +825,11 @@ void block_module_reset() {
 }
 
 void block_alloc_fail_at(int n) { fail_countdown = n; }
+
+void block_take_release(obj_list* list) {
+  if (list) list_release_handles(list);
+}
+
+void block_places_forget() { places.clear(); }
+
+bool block_take_ran_out_of_memory() { return last_take_out_of_memory; }
