@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <utility>
@@ -39,7 +40,9 @@ class dialog_steps {
   QObject owner_;
   std::vector<act> acts_;
   int done_ = 0;
-  CDialogBase* last_ = nullptr;
+  // A guarded pointer: a new dialog built where an old one was is another
+  // showing.
+  QPointer<CDialogBase> last_;
   int last_showing_ = 0;
 };
 

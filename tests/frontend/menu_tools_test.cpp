@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "dialog_steps.h"
 #include "engine/checks/check_disp.h"
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
@@ -57,36 +58,8 @@
 namespace zt {
 namespace {
 
-using act = std::function<void(CDialogBase&)>;
-
-// Runs the acts one after the other, each on the next showing of a dialog
-// of the framework. The polls belong to an owner that ends with the object.
-class on_showings {
- public:
-  explicit on_showings(std::vector<act> acts) : acts_(std::move(acts)) { poll(); }
-  int ran() const { return done_; }
-
- private:
-  void poll() {
-    QTimer::singleShot(5, &owner_, [this] {
-      if (done_ >= static_cast<int>(acts_.size())) return;
-      CDialogBase* d = top_dialog();
-      if (d && d->Showing() && (d != last_ || d->Showings() != last_showing_)) {
-        last_ = d;
-        last_showing_ = d->Showings();
-        acts_[static_cast<size_t>(done_++)](*d);
-      }
-      poll();
-    });
-  }
-  QObject owner_;
-  std::vector<act> acts_;
-  int done_ = 0;
-  // A guarded pointer: a new dialog built where an old one was is another
-  // showing.
-  QPointer<CDialogBase> last_;
-  int last_showing_ = 0;
-};
+using on_showings = dialog_steps;
+using act = dialog_steps::act;
 
 class MenuTools : public ::testing::Test {
  protected:
