@@ -53,11 +53,15 @@ constexpr int kPolygonNew = 32833;
 constexpr int kDesignRuleCheck = 32793;
 constexpr int kOptions = 33068;
 
+// The pictures take_pictures() writes.
+constexpr int kPictures = 8;
+
 class Shots {
  public:
   Shots(CZbwinApp& app, QString out) : app_(app), out_(std::move(out)) {}
 
   int failures() const { return failures_; }
+  int saved() const { return saved_; }
 
   // Saves a picture of the widget as OUTDIR/name.png.
   void save(QWidget* w, const char* name) {
@@ -65,6 +69,7 @@ class Shots {
     const QString file = out_ + "/" + name + ".png";
     if (w && w->grab().save(file, "PNG")) {
       std::fprintf(stderr, "zuroza-shots: %s\n", file.toLocal8Bit().constData());
+      ++saved_;
     } else {
       std::fprintf(stderr, "zuroza-shots: cannot write %s\n", file.toLocal8Bit().constData());
       ++failures_;
@@ -127,6 +132,7 @@ class Shots {
   CZbwinApp& app_;
   QString out_;
   int failures_ = 0;
+  int saved_ = 0;
 };
 
 // The dialog of the framework showing on top, or null.
@@ -382,6 +388,12 @@ int main(int argc, char** argv) {
     Shots shots(app, out);
     take_pictures(shots);
     failures = shots.failures();
+    // A step that found nothing to act on (no pads to route between, a
+    // dialog that did not show) leaves its picture out: that is a failure too.
+    if (shots.saved() != kPictures) {
+      std::fprintf(stderr, "zuroza-shots: %d of %d pictures written\n", shots.saved(), kPictures);
+      ++failures;
+    }
     app.Document()->SetModifiedFlag(false);
     frame->SetCloseSteps({}, {});
     app.ExitInstance();
