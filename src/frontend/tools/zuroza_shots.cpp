@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
 
   // The program's own folders, settings and a copy of the sample board all in
   // a temporary folder: nothing of the user's and nothing checked in changes.
-  QTemporaryDir tmp;
+  QTemporaryDir tmp(QDir::tempPath() + "/zuroza-guide-XXXXXX");
   if (!tmp.isValid()) {
     std::fputs("zuroza-shots: cannot make a temporary folder\n", stderr);
     return 1;
