@@ -1,0 +1,402 @@
+// zuroza-shots: the pictures of the user guide, drawn by the program itself.
+//
+//   zuroza-shots OUTDIR
+//
+// Starts the editor on a copy of the bundled sample board in a temporary
+// folder, runs a few scripted steps with real mouse events through the view
+// and saves a picture of the main window (or of a dialog) after each into
+// OUTDIR as PNG: the board as opened, a trace being routed, a component
+// being moved with its ratsnest lines, a poured polygon, the design-rule
+// check's marks, the Options sheet and the Create component dialog. Ends
+// with 0 when every picture was written. Run it under
+// QT_QPA_PLATFORM=offscreen (scripts/shots does).
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
+#include "engine/db/design.h"
+#include "engine/db/flag_bits.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
+#include "engine/edit/component_edit.h"
+#include "frontend/dlg_base.h"
+#include "frontend/dlg_trace.h"
+#include "frontend/qt_view.h"
+#include "frontend/zb_app.h"
+#include "frontend/zb_cmdline.h"
+#include "frontend/zb_frame.h"
+#include "host/shell_hooks.h"
+#include "libs/rtl/paths.h"
+
+namespace {
+
+// Menu commands the pictures use.
+constexpr int kTracesNew = 32773;
+constexpr int kComponentsNew = 32821;
+constexpr int kComponentsMove = 32822;
+constexpr int kPolygonNew = 32833;
+constexpr int kDesignRuleCheck = 32793;
+constexpr int kOptions = 33068;
+
+// The pictures take_pictures() writes.
+constexpr int kPictures = 8;
+
+class Shots {
+ public:
+  Shots(CZbwinApp& app, QString out) : app_(app), out_(std::move(out)) {}
+
+  int failures() const { return failures_; }
+  int saved() const { return saved_; }
+
+  // Saves a picture of the widget as OUTDIR/name.png.
+  void save(QWidget* w, const char* name) {
+    QCoreApplication::processEvents();
+    const QString file = out_ + "/" + name + ".png";
+    if (w && w->grab().save(file, "PNG")) {
+      std::fprintf(stderr, "zuroza-shots: %s\n", file.toLocal8Bit().constData());
+      ++saved_;
+    } else {
+      std::fprintf(stderr, "zuroza-shots: cannot write %s\n", file.toLocal8Bit().constData());
+      ++failures_;
+    }
+  }
+
+  CMainFrame* frame() const { return app_.Frame(); }
+  CSurfaceView* view() const { return app_.Frame()->View(); }
+
+  void move_to(QPoint p) { QTest::mouseMove(view(), p); }
+  void click(QPoint p, Qt::MouseButton button = Qt::LeftButton) {
+    move_to(p);
+    QTest::mousePress(view(), button, {}, p);
+    QTest::mouseRelease(view(), button, {}, p);
+  }
+
+  // Runs a menu command while the steps run one after another from the
+  // event loop (each a little after the one before, so that every click
+  // meets its own wait). A command still running once the steps are done
+  // is ended with right clicks.
+  void run(int id, std::vector<std::function<void()>> steps) {
+    QObject owner;
+    int at = 80;
+    for (auto& step : steps) {
+      QTimer::singleShot(at, &owner, std::move(step));
+      at += 150;
+    }
+    QTimer guard;
+    guard.setInterval(300);
+    QObject::connect(&guard, &QTimer::timeout, [this] {
+      if (QApplication::activeModalWidget() == nullptr) {
+        const QPoint p = view()->rect().center();
+        click(p, Qt::RightButton);
+      }
+    });
+    QTimer::singleShot(at + 1500, &guard, [&guard] { guard.start(); });
+    frame()->Action(id)->trigger();
+    guard.stop();
+    QTest::qWait(150);
+  }
+
+  // Message boxes are answered by themselves: Yes where asked (keep the
+  // polygon), else No (no report viewer), else OK.
+  void answer_boxes(QObject* owner) {
+    auto* timer = new QTimer(owner);
+    QObject::connect(timer, &QTimer::timeout, [] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
+        if (QAbstractButton* b = box->button(which)) {
+          b->click();
+          return;
+        }
+      box->close();
+    });
+    timer->start(40);
+  }
+
+ private:
+  CZbwinApp& app_;
+  QString out_;
+  int failures_ = 0;
+  int saved_ = 0;
+};
+
+// The dialog of the framework showing on top, or null.
+CDialogBase* top_dialog() { return qobject_cast<CDialogBase*>(QApplication::activeModalWidget()); }
+
+// Runs `act` on the next dialog that shows (from inside its loop).
+void when_dialog_shows(QObject* owner, std::function<void(CDialogBase&)> act, int tries = 200) {
+  QTimer::singleShot(20, owner, [owner, act, tries] {
+    CDialogBase* d = top_dialog();
+    if (d && d->Showing()) {
+      QTest::qWait(100);
+      act(*d);
+    } else if (tries > 0) {
+      when_dialog_shows(owner, act, tries - 1);
+    }
+  });
+}
+
+void press(CDialogBase& d, int id) {
+  if (auto* b = d.Item<QAbstractButton>(id))
+    b->click();
+  else
+    d.EndDialog(ID_CANCEL);
+}
+
+// Two pads of one net on the top layer, on the grid, in view and apart in
+// both directions, for a trace with a bend.
+struct pad_pair {
+  QPoint a, b;
+  bool found = false;
+};
+
+pad_pair pads_of_one_net(CSurfaceView* view) {
+  struct walk {
+    CSurfaceView* view;
+    std::vector<pad_handle> pads;
+  } w{view, {}};
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        auto* w = static_cast<walk*>(context);
+        if (h->pad->cmp && h->pad->net != NO_NET && pad_on_layer(h->pad, 1, 0) &&
+            h->x % grid_size == 0 && h->y % grid_size == 0 &&
+            w->view->rect().adjusted(60, 60, -60, -60).contains(w->view->DesignToPixel(h->x, h->y)))
+          w->pads.push_back(*h);
+        return 0;
+      },
+      &w);
+  pad_pair out;
+  for (size_t i = 0; i < w.pads.size() && !out.found; ++i)
+    for (size_t j = i + 1; j < w.pads.size() && !out.found; ++j) {
+      const pad_handle &a = w.pads[i], &b = w.pads[j];
+      const QPoint pa = view->DesignToPixel(a.x, a.y), pb = view->DesignToPixel(b.x, b.y);
+      const QPoint d = pa - pb;
+      if (a.pad->net != b.pad->net || std::abs(d.x()) < 80 || std::abs(d.y()) < 60) continue;
+      out = {pa, pb, true};
+    }
+  return out;
+}
+
+// A component with a pin on a net, not glued, well inside the view.
+cmp_rec* component_with_nets(CSurfaceView* view) {
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    if (c->flags & CMP_GLUED) continue;
+    if (!view->rect().adjusted(150, 100, -150, -100).contains(view->DesignToPixel(c->x, c->y)))
+      continue;
+    pad_array* a = cmp_pads_collect(c);
+    bool netted = false;
+    for (const pad_handle* h : a->pads)
+      if (h && h->pad->net != NO_NET) netted = true;
+    cmp_pads_release(a);
+    if (netted) return c;
+  }
+  return nullptr;
+}
+
+void take_pictures(Shots& s) {
+  CSurfaceView* view = s.view();
+  QObject owner;
+  s.answer_boxes(&owner);
+
+  // The board as opened.
+  s.save(s.frame(), "board");
+
+  // Traces > New: the first leg stored, the second following the pointer.
+  {
+    const int level = rule_level;
+    rule_level = 2;  // no question about crossings in the middle of the script
+    const pad_pair p = pads_of_one_net(view);
+    if (p.found) {
+      const QPoint bend(p.b.x(), p.a.y());
+      const QPoint near_b = p.b + (bend - p.b) / 3;
+      s.run(kTracesNew, {
+                            [&] { s.click(p.a); },
+                            [&] { s.click(bend); },
+                            [&] { s.move_to(near_b); },
+                            [&] { s.save(s.frame(), "route"); },
+                            [&] { s.click(p.b); },
+                            [&] { s.click(p.b, Qt::RightButton); },
+                            [&] { s.click(p.b, Qt::RightButton); },
+                            [&] { s.click(p.b, Qt::RightButton); },
+                        });
+    } else {
+      std::fprintf(stderr, "zuroza-shots: no pads to route between\n");
+    }
+    rule_level = level;
+  }
+
+  // Components > Move with the ratsnest lines on.
+  {
+    const int rats = move_rats_get();
+    move_rats_set(1);
+    if (cmp_rec* c = component_with_nets(view)) {
+      const QPoint from = view->DesignToPixel(c->x, c->y);
+      const QPoint to = from + QPoint(from.x() > view->width() / 2 ? -120 : 120, 40);
+      s.run(kComponentsMove, {
+                                 [&] { s.click(from); },
+                                 [&] { s.move_to((from + to) / 2); },
+                                 [&] { s.move_to(to); },
+                                 [&] { s.save(s.frame(), "move"); },
+                                 [&] { s.click(to); },
+                                 [&] { s.click(to, Qt::RightButton); },
+                                 [&] { s.click(to, Qt::RightButton); },
+                             });
+    } else {
+      std::fprintf(stderr, "zuroza-shots: no component to move\n");
+    }
+    move_rats_set(rats);
+  }
+
+  // Traces > Polygon New: a rectangle drawn with the mouse, poured and kept.
+  {
+    const QPoint mid(view->width() / 2, view->height() / 2);
+    const std::vector<QPoint> corners = {mid + QPoint(-110, -80), mid + QPoint(110, -80),
+                                         mid + QPoint(110, 80), mid + QPoint(-110, 80),
+                                         mid + QPoint(-110, -80)};
+    int showing = 0;
+    std::function<void(CDialogBase&)> act = [&](CDialogBase& d) {
+      if (showing++ == 0) {
+        if (auto* fill = d.Item<QComboBox>(CCreatePolygonDlg::IDC_FILL)) {
+          fill->setCurrentIndex(0);
+          emit fill->activated(0);
+        }
+        press(d, ID_OK);
+        QTimer::singleShot(80, &owner, [&] {
+          for (const QPoint& p : corners) {
+            s.click(p);
+            QTest::qWait(60);
+          }
+        });
+        when_dialog_shows(&owner, act);
+      } else {
+        // Back in the dialog for the next polygon: the pour is done.
+        s.save(s.frame(), "pour");
+        press(d, ID_CANCEL);
+      }
+    };
+    when_dialog_shows(&owner, act);
+    s.frame()->Action(kPolygonNew)->trigger();
+    QTest::qWait(200);
+  }
+
+  // Tools > Design rule check: the marks in the view.
+  {
+    when_dialog_shows(&owner, [&](CDialogBase& d) {
+      s.save(&d, "drc-dialog");
+      press(d, ID_OK);
+    });
+    s.frame()->Action(kDesignRuleCheck)->trigger();
+    QTest::qWait(400);
+    s.save(s.frame(), "drc");
+  }
+
+  // Tools > Options: the sheet.
+  {
+    when_dialog_shows(&owner, [&](CDialogBase& d) {
+      s.save(&d, "options");
+      press(d, ID_CANCEL);
+    });
+    s.frame()->Action(kOptions)->trigger();
+    QTest::qWait(200);
+  }
+
+  // Components > New: the Create component dialog.
+  {
+    when_dialog_shows(&owner, [&](CDialogBase& d) {
+      s.save(&d, "component-new");
+      press(d, ID_CANCEL);
+    });
+    s.frame()->Action(kComponentsNew)->trigger();
+    QTest::qWait(200);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication qapp(argc, argv);
+  QApplication::setApplicationName("Fernholt Zuroza");
+  QApplication::setOrganizationName("Tessaron");
+  if (argc != 2) {
+    std::fputs("usage: zuroza-shots OUTDIR\n", stderr);
+    return 2;
+  }
+  const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  if (!QDir().mkpath(out)) {
+    std::fprintf(stderr, "zuroza-shots: cannot make %s\n", argv[1]);
+    return 1;
+  }
+  std::string data_dir, found;
+  if (path_data_find("QRV_msg.msg", found, &data_dir) != 0) {
+    std::fputs("zuroza-shots: the program's data folder was not found\n", stderr);
+    return 1;
+  }
+  while (data_dir.size() > 1 && data_dir.back() == '/') data_dir.pop_back();
+
+  // The program's own folders, settings and a copy of the sample board all in
+  // a temporary folder: nothing of the user's and nothing checked in changes.
+  QTemporaryDir tmp(QDir::tempPath() + "/zuroza-guide-XXXXXX");
+  if (!tmp.isValid()) {
+    std::fputs("zuroza-shots: cannot make a temporary folder\n", stderr);
+    return 1;
+  }
+  const std::string dir = tmp.path().toStdString();
+  const std::string board = dir + "/sample.ddf";
+  std::error_code ec;
+  std::filesystem::copy_file(data_dir + "/designs/sample.ddf", board, ec);
+  if (ec) {
+    std::fprintf(stderr, "zuroza-shots: cannot copy the sample board: %s\n", ec.message().c_str());
+    return 1;
+  }
+  zb_app_options opts;
+  opts.folders =
+      zb_folders_from_env(data_dir, (dir + "/xdg").c_str(), (dir + "/state").c_str(), dir.c_str());
+  opts.settings_path = QString::fromStdString(dir + "/z.ini");
+  opts.crash_handler = false;
+  opts.unattended = true;
+
+  int failures = 0;
+  {
+    CZbwinApp app(opts);
+    if (!app.InitInstance()) return 1;
+    if (app.OpenDocumentFile(board) != app.Document()) {
+      std::fputs("zuroza-shots: the sample board did not open\n", stderr);
+      return 1;
+    }
+    CMainFrame* frame = app.Frame();
+    // A fixed size: a long status text would otherwise widen the window.
+    frame->setFixedSize(1000, 700);
+    frame->show();
+    QTest::qWait(200);
+    view_zoom_full();
+    QTest::qWait(200);
+    Shots shots(app, out);
+    take_pictures(shots);
+    failures = shots.failures();
+    // A step that found nothing to act on (no pads to route between, a
+    // dialog that did not show) leaves its picture out: that is a failure too.
+    if (shots.saved() != kPictures) {
+      std::fprintf(stderr, "zuroza-shots: %d of %d pictures written\n", shots.saved(), kPictures);
+      ++failures;
+    }
+    app.Document()->SetModifiedFlag(false);
+    frame->SetCloseSteps({}, {});
+    app.ExitInstance();
+  }
+  return failures == 0 ? 0 : 1;
+}
