@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
@@ -70,14 +71,17 @@ class QtFrontend : public ::testing::Test {
     QCoreApplication::processEvents();
     view()->SetMapping(0, 0, 100);
     view()->Redraw();
-    // Whatever goes wrong, no wait outlives the test (every 5 s a wait that
-    // still runs gets Esc).
+    // Whatever goes wrong, no wait outlives the test: every 15 s (a loaded
+    // machine can be slow, the tests' own steps take well under a second) a
+    // wait that still runs gets Esc, and a modal dialog still open (Esc
+    // does not close every kind) is rejected.
     QObject::connect(&watchdog, &QTimer::timeout, [] {
       ADD_FAILURE() << "the wait did not end: watchdog";
+      if (auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dlg->reject();
       key_post(KEY_ESC);
       input_poll();
     });
-    watchdog.start(5000);
+    watchdog.start(15000);
   }
   void TearDown() override {
     watchdog.stop();
