@@ -150,24 +150,13 @@ CComponentBrowseDlg::CComponentBrowseDlg(int template_id, const char* title, QWi
       UpdateShowButton();
     });
   }
-  files_ = Named(new QListWidget(box), IDC_FILES);
-  shapes_ = Named(new QListWidget(box), IDC_SHAPES);
-  folder_ = Named(new QLabel(box), IDC_FOLDER);
-  folder_->setWordWrap(true);
-  folder_->setMinimumWidth(chars_width(folder_, 40));
-  files_->setMinimumWidth(chars_width(files_, 20));
-  shapes_->setMinimumWidth(chars_width(shapes_, 20));
+  const BrowserLists lists = MakeBrowserLists(box, 20, [this] { UpdateShowButton(); });
+  files_ = lists.files;
+  shapes_ = lists.shapes;
+  folder_ = lists.folder;
   files_->setEnabled(false);
-  shapes_->setEnabled(false);
   show_ = MakeButton(IDC_SHOW, "S&how");
   OnButton(IDC_SHOW, [this] { ShowChosen(); });
-  connect(files_, &QListWidget::currentRowChanged, this, [this] {
-    ListShapes();
-    UpdateShowButton();
-  });
-  connect(files_, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { EnterFolder(item); });
-  connect(shapes_, &QListWidget::currentRowChanged, this, [this] { UpdateShowButton(); });
   // A double click on a listed shape takes it as OK does.
   connect(shapes_, &QListWidget::itemDoubleClicked, this, [this] { OnOK(); });
 

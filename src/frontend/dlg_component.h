@@ -43,13 +43,7 @@ class CComponentBrowseDlg : public CDialogBase, public CShapeBrowser {
 
  public:
   enum : int {
-    IDC_LOCAL = 1724,
-    IDC_LIBRARY = 1363,
-    IDC_DESIGN = 1365,
     IDC_SHAPE = 1324,
-    IDC_SHAPES = 1350,
-    IDC_FILES = 1355,
-    IDC_FOLDER = 1360,
     IDC_SHOW = 1972,
   };
 

@@ -125,6 +125,27 @@ CShapeBrowser::CShapeBrowser() {
   design_folder_ = !design_path.empty() ? GetDir(design_path) : pcbs_folder;
 }
 
+CShapeBrowser::BrowserLists CShapeBrowser::MakeBrowserLists(QWidget* parent, int list_chars,
+                                                            const std::function<void()>& changed) {
+  BrowserLists lists{new QListWidget(parent), new QListWidget(parent), new QLabel(parent)};
+  lists.files->setObjectName(dlg_id_name(IDC_FILES));
+  lists.shapes->setObjectName(dlg_id_name(IDC_SHAPES));
+  lists.folder->setObjectName(dlg_id_name(IDC_FOLDER));
+  lists.folder->setWordWrap(true);
+  lists.folder->setMinimumWidth(chars_width(lists.folder, 40));
+  lists.files->setMinimumWidth(chars_width(lists.files, list_chars));
+  lists.shapes->setMinimumWidth(chars_width(lists.shapes, list_chars));
+  lists.shapes->setEnabled(false);
+  QObject::connect(lists.files, &QListWidget::currentRowChanged, owner_, [this, changed] {
+    ListShapes();
+    changed();
+  });
+  QObject::connect(lists.files, &QListWidget::itemDoubleClicked, owner_,
+                   [this](QListWidgetItem* item) { EnterFolder(item); });
+  QObject::connect(lists.shapes, &QListWidget::currentRowChanged, owner_, [changed] { changed(); });
+  return lists;
+}
+
 const std::string& CShapeBrowser::Folder(int kind) const {
   return kind == SHAPE_SOURCE_LIBRARY ? library_folder_ : design_folder_;
 }
@@ -338,42 +359,29 @@ CShapeBrowseDlg::CShapeBrowseDlg(int template_id, const char* title, QWidget* pa
   for (QRadioButton* r : MakeRadioGroup(
            {{IDC_LOCAL, "&Local"}, {IDC_LIBRARY, "Li&brary"}, {IDC_DESIGN, "&Design file"}})) {
     radios->addWidget(r);
-    const int id = r->objectName().toInt();
-    connect(r, &QRadioButton::clicked, this, [this, id] {
-      (void)id;
+    connect(r, &QRadioButton::clicked, this, [this] {
       if (!UpdateData(true)) return;
       SetSourceType(kind_);
       UpdateShowButton();
     });
   }
-  files_ = Named(new QListWidget(this), IDC_FILES);
-  shapes_ = Named(new QListWidget(this), IDC_SHAPES);
-  folder_ = Named(new QLabel(this), IDC_FOLDER);
-  folder_->setWordWrap(true);
-  folder_->setMinimumWidth(chars_width(folder_, 40));
-  files_->setMinimumWidth(chars_width(files_, 24));
-  shapes_->setMinimumWidth(chars_width(shapes_, 24));
-  shapes_->setEnabled(false);
+  const BrowserLists lists = MakeBrowserLists(this, 24, [this] { UpdateShowButton(); });
+  files_ = lists.files;
+  shapes_ = lists.shapes;
+  folder_ = lists.folder;
   show_ = MakeButton(IDC_SHOW, "&Show");
   OnButton(IDC_SHOW, [this] { Show(); });
-  connect(files_, &QListWidget::currentRowChanged, this, [this] {
-    ListShapes();
-    UpdateShowButton();
-  });
-  connect(files_, &QListWidget::itemDoubleClicked, this,
-          [this](QListWidgetItem* item) { EnterFolder(item); });
-  connect(shapes_, &QListWidget::currentRowChanged, this, [this] { UpdateShowButton(); });
   connect(shapes_, &QListWidget::itemDoubleClicked, this, [this] { Show(); });
 
-  auto* lists = new QGridLayout;
-  lists->addWidget(MakeLabel("&Files:", files_), 0, 0);
-  lists->addWidget(MakeLabel("S&hapes:", shapes_), 0, 1);
-  lists->addWidget(files_, 1, 0);
-  lists->addWidget(shapes_, 1, 1);
-  lists->addWidget(folder_, 2, 0, 1, 2);
+  auto* grid = new QGridLayout;
+  grid->addWidget(MakeLabel("&Files:", files_), 0, 0);
+  grid->addWidget(MakeLabel("S&hapes:", shapes_), 0, 1);
+  grid->addWidget(files_, 1, 0);
+  grid->addWidget(shapes_, 1, 1);
+  grid->addWidget(folder_, 2, 0, 1, 2);
   auto* left = new QVBoxLayout;
   left->addWidget(source);
-  left->addLayout(lists, 1);
+  left->addLayout(grid, 1);
   extra_ = new QWidget(this);
   extra_->hide();
   left->addWidget(extra_);

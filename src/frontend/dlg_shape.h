@@ -14,6 +14,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,16 @@ enum : int {
 // through the three getters.
 class CShapeBrowser {
  public:
+  // The ids of the source radios, the two lists and the folder label.
+  enum : int {
+    IDC_LOCAL = 1724,
+    IDC_LIBRARY = 1363,
+    IDC_DESIGN = 1365,
+    IDC_SHAPES = 1350,
+    IDC_FILES = 1355,
+    IDC_FOLDER = 1360,
+  };
+
   // The folders the library and design-file sources start in: the library
   // folder of the shape libraries and the open design's folder (else the
   // project folder, else the current folder).
@@ -113,6 +124,18 @@ class CShapeBrowser {
                          QWidget* parent = nullptr);
 
  protected:
+  // The file list, the shape list and the folder label of a browsing dialog
+  // (children of `parent`, lists `list_chars` characters wide), connected: a
+  // newly chosen file lists its shapes, a double-clicked folder is entered,
+  // and every change of choice calls `changed`. Needs the owner set.
+  struct BrowserLists {
+    QListWidget* files;
+    QListWidget* shapes;
+    QLabel* folder;
+  };
+  BrowserLists MakeBrowserLists(QWidget* parent, int list_chars,
+                                const std::function<void()>& changed);
+
   QWidget* owner_ = nullptr;
   int source_ = SHAPE_SOURCE_LOCAL;
   std::string library_folder_;
@@ -160,12 +183,6 @@ class CShapeBrowseDlg : public CDialogBase, public CShapeBrowser {
 
  public:
   enum : int {
-    IDC_LOCAL = 1724,
-    IDC_LIBRARY = 1363,
-    IDC_DESIGN = 1365,
-    IDC_SHAPES = 1350,
-    IDC_FILES = 1355,
-    IDC_FOLDER = 1360,
     IDC_SHOW = 1010,
   };
 

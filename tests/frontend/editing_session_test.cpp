@@ -35,6 +35,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/route.h"
 #include "frontend/qt_view.h"
+#include "frontend/view_pads.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_settings.h"
@@ -170,53 +171,19 @@ TEST_F(EditingSession, AMenuCommandDuringAMoveWaitsForTheMoveToEnd) {
   EXPECT_EQ(dump_design(), before);
 }
 
-// Two component pads of one net on the top layer, in view.
-struct pad_pair {
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-  uint32_t net = NO_NET;
-  bool found = false;
-};
-
-pad_pair pads_of_one_net(CSurfaceView* view) {
-  struct walk {
-    CSurfaceView* view;
-    std::vector<pad_handle> pads;
-  } w{view, {}};
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        auto* w = static_cast<walk*>(context);
-        // On the grid, where a click lands after snapping.
-        if (h->pad->cmp && h->pad->net != NO_NET && pad_on_layer(h->pad, 1, 0) &&
-            h->x % grid_size == 0 && h->y % grid_size == 0 &&
-            w->view->rect().contains(w->view->DesignToPixel(h->x, h->y)))
-          w->pads.push_back(*h);
-        return 0;
-      },
-      &w);
-  pad_pair out;
-  for (size_t i = 0; i < w.pads.size() && !out.found; ++i)
-    for (size_t j = i + 1; j < w.pads.size() && !out.found; ++j) {
-      const pad_handle &a = w.pads[i], &b = w.pads[j];
-      // Far enough apart for a bend between them in the view's pixels.
-      const QPoint d = view->DesignToPixel(a.x, a.y) - view->DesignToPixel(b.x, b.y);
-      if (a.pad->net != b.pad->net || std::abs(d.x()) < 40 || std::abs(d.y()) < 40) continue;
-      out = {a.x, a.y, b.x, b.y, a.pad->net, true};
-    }
-  return out;
-}
-
 TEST_F(EditingSession, TracesNewRoutesPadToPadWithTheMouseAndTheTraceIsSaved) {
   start();
   // Pieces that cross other copper are stored without asking, so that no
   // message box waits in the middle of the test.
   const int level = rule_level;
   rule_level = 2;
-  const pad_pair p = pads_of_one_net(view);
+  // Far enough apart for a bend between them in the view's pixels.
+  const view_pad_pair p = view_pads_of_one_net(view, 0, 40, 40);
   ASSERT_TRUE(p.found);
   const std::string before = dump_copper();
-  const QPoint a = view->DesignToPixel(p.x1, p.y1);
-  const QPoint bend = view->DesignToPixel(p.x2, p.y1);
-  const QPoint b = view->DesignToPixel(p.x2, p.y2);
+  const QPoint a = view->DesignToPixel(p.a.x, p.a.y);
+  const QPoint bend = view->DesignToPixel(p.b.x, p.a.y);
+  const QPoint b = view->DesignToPixel(p.b.x, p.b.y);
   script({
       [&] { click(a); },                   // the start on a pad
       [&] { click(bend); },                // the first leg
@@ -245,7 +212,7 @@ TEST_F(EditingSession, TracesNewRoutesPadToPadWithTheMouseAndTheTraceIsSaved) {
   const std::string routed = dump_copper();
   EXPECT_NE(routed, before);
   // New copper of the pads' net on the top layer.
-  const std::string net = "net=" + std::to_string(p.net) + " ";
+  const std::string net = "net=" + std::to_string(p.a.pad->net) + " ";
   int added = 0;
   std::istringstream lines(routed);
   for (std::string line; std::getline(lines, line);)

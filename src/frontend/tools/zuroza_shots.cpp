@@ -37,6 +37,7 @@
 #include "frontend/dlg_base.h"
 #include "frontend/dlg_trace.h"
 #include "frontend/qt_view.h"
+#include "frontend/view_pads.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_frame.h"
@@ -158,40 +159,6 @@ void press(CDialogBase& d, int id) {
     d.EndDialog(ID_CANCEL);
 }
 
-// Two pads of one net on the top layer, on the grid, in view and apart in
-// both directions, for a trace with a bend.
-struct pad_pair {
-  QPoint a, b;
-  bool found = false;
-};
-
-pad_pair pads_of_one_net(CSurfaceView* view) {
-  struct walk {
-    CSurfaceView* view;
-    std::vector<pad_handle> pads;
-  } w{view, {}};
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        auto* w = static_cast<walk*>(context);
-        if (h->pad->cmp && h->pad->net != NO_NET && pad_on_layer(h->pad, 1, 0) &&
-            h->x % grid_size == 0 && h->y % grid_size == 0 &&
-            w->view->rect().adjusted(60, 60, -60, -60).contains(w->view->DesignToPixel(h->x, h->y)))
-          w->pads.push_back(*h);
-        return 0;
-      },
-      &w);
-  pad_pair out;
-  for (size_t i = 0; i < w.pads.size() && !out.found; ++i)
-    for (size_t j = i + 1; j < w.pads.size() && !out.found; ++j) {
-      const pad_handle &a = w.pads[i], &b = w.pads[j];
-      const QPoint pa = view->DesignToPixel(a.x, a.y), pb = view->DesignToPixel(b.x, b.y);
-      const QPoint d = pa - pb;
-      if (a.pad->net != b.pad->net || std::abs(d.x()) < 80 || std::abs(d.y()) < 60) continue;
-      out = {pa, pb, true};
-    }
-  return out;
-}
-
 // A component with a pin on a net, not glued, well inside the view.
 cmp_rec* component_with_nets(CSurfaceView* view) {
   for (cmp_rec* c = cmp_list; c; c = c->next) {
@@ -220,19 +187,21 @@ void take_pictures(Shots& s) {
   {
     const int level = rule_level;
     rule_level = 2;  // no question about crossings in the middle of the script
-    const pad_pair p = pads_of_one_net(view);
+    const view_pad_pair p = view_pads_of_one_net(view, 60, 80, 60);
     if (p.found) {
-      const QPoint bend(p.b.x(), p.a.y());
-      const QPoint near_b = p.b + (bend - p.b) / 3;
+      const QPoint pa = view->DesignToPixel(p.a.x, p.a.y);
+      const QPoint pb = view->DesignToPixel(p.b.x, p.b.y);
+      const QPoint bend(pb.x(), pa.y());
+      const QPoint near_b = pb + (bend - pb) / 3;
       s.run(kTracesNew, {
-                            [&] { s.click(p.a); },
+                            [&] { s.click(pa); },
                             [&] { s.click(bend); },
                             [&] { s.move_to(near_b); },
                             [&] { s.save(s.frame(), "route"); },
-                            [&] { s.click(p.b); },
-                            [&] { s.click(p.b, Qt::RightButton); },
-                            [&] { s.click(p.b, Qt::RightButton); },
-                            [&] { s.click(p.b, Qt::RightButton); },
+                            [&] { s.click(pb); },
+                            [&] { s.click(pb, Qt::RightButton); },
+                            [&] { s.click(pb, Qt::RightButton); },
+                            [&] { s.click(pb, Qt::RightButton); },
                         });
     } else {
       std::fprintf(stderr, "zuroza-shots: no pads to route between\n");
