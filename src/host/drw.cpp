@@ -36,6 +36,10 @@ struct poly_draw_state {
   int32_t map_x = 0, map_y = 0;
   int64_t map_px = 0, map_py = 0;
   int64_t map_width = 0;  // the width in pixels, set with the first end
+  // Hatch lines: the thin ones along a pixel row go to the surface's row
+  // batch (flushed when the drawing ends).
+  bool row_batch = false;
+  CRasterSurface* batch_surface = nullptr;
 };
 
 poly_draw_state pd;
@@ -48,6 +52,13 @@ void clear_transform() {
 int32_t add_clamped(int32_t a, int32_t b) {
   int64_t v = int64_t(a) + b;
   return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
+void flush_rows() {
+  if (pd.batch_surface) {
+    pd.batch_surface->RowLineFlush();
+    pd.batch_surface = nullptr;
+  }
 }
 
 void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -109,6 +120,12 @@ void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   // the surface as it is (the rasteriser draws no pixel and marks nothing
   // dirty for it).
   if (pw <= 1 && px1 == px2 && py1 == py2) return;
+  if (pd.row_batch && pw <= 1 && py1 == py2) {
+    pd.batch_surface = s;
+    s->RowLineAdd(px1, px2, py1, pw);
+    return;
+  }
+  flush_rows();
   s->LinePixels(px1, py1, px2, py2, pw, gfx_device.attr1 == 1);
 }
 
@@ -240,9 +257,15 @@ void drw_poly_hatch(const glist* list, int directions, int32_t spacing, int32_t 
     directions = 1;
     spacing = width - 3;
   }
+  // The lines of one colour and raster operation commute, so the thin ones
+  // of a pixel row (many hatch lines share a row when zoomed out) are drawn
+  // as one batch.
+  pd.row_batch = true;
   poly_list_hatch(list, directions, spacing, 0, [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     poly_line(x1, y1, x2, y2);
   });
+  flush_rows();
+  pd.row_batch = false;
   clear_transform();
 }
 

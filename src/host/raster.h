@@ -163,6 +163,18 @@ class CRasterSurface {
   // A convex polygon: filled when solid, else its outline.
   void PolygonPixels(const raster_pixel* points, int count, bool solid);
   void StadiumPixels(int64_t cx, int64_t cy, int64_t ex, int64_t ey, int64_t r);
+  // Thin lines along one pixel row, drawn as one batch: RowLineAdd takes what
+  // LinePixels takes for a line whose ends share a row and whose width is at
+  // most 1, RowLineFlush draws what was added. Lines of one row under one
+  // colour and raster operation commute (exclusive or: each pixel changes
+  // when an odd number of lines cover it; the other operations: when any
+  // line covers it), so the batch writes each pixel of the row once, with
+  // the pixels and the dirty rectangle of the lines drawn one by one. A line
+  // on another row or of another width flushes the batch first; the caller
+  // flushes before it changes the colour or the raster operation, resizes
+  // the surface, draws anything else or reads the pixels.
+  void RowLineAdd(int64_t x1, int64_t x2, int64_t y, int64_t width);
+  void RowLineFlush();
 
  private:
   static void ColorChanged(void* self, int index);
@@ -234,6 +246,12 @@ class CRasterSurface {
 
   bool fill_ = true;
   uint8_t color_index_ = 0;
+  // The batch of RowLineAdd: its lines, row and width, the bounds of its
+  // lines and the row's pixels to draw, a bit each.
+  int64_t batch_lines_ = 0;
+  int64_t batch_y_ = 0, batch_width_ = 0;
+  int64_t batch_left_ = 0, batch_right_ = 0;
+  std::vector<uint64_t> batch_bits_;
   int rop_ = RASTER_ROP_COPY;
 
   int32_t origin_x_ = 0, origin_y_ = 0;

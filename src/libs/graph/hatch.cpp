@@ -19,7 +19,8 @@ struct hpt {
 struct hedge {
   int32_t px, py, qx, qy;
   int32_t ylo, yhi;
-  bool skip_q;  // q is counted by the following edge
+  uint32_t row;  // the first line that meets the edge (0: the line on ymin)
+  bool skip_q;   // q is counted by the following edge
 };
 
 // x of the edge at row y: p.x + (q.x - p.x)(y - p.y) / (q.y - p.y), the
@@ -56,6 +57,9 @@ int32_t clamp32(int64_t v) {
 struct scan_lists {
   std::vector<hedge> edges;
   std::vector<hpt> pts;
+  std::vector<size_t> ends;  // one past each polygon's last point in pts
+  std::vector<hedge> sorted;
+  std::vector<uint32_t> starts;  // the edges' places by their first line
   std::vector<const hedge*> active;
   std::vector<int64_t> xs;
 };
@@ -80,45 +84,59 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
   } busy(kept);
   std::vector<hedge>& edges = lists.edges;
   std::vector<hpt>& pts = lists.pts;
+  std::vector<size_t>& ends = lists.ends;
   edges.clear();
-  size_t total = 0, longest = 0;
-  for (const glist* node = list; node; node = node->next) {
-    size_t n = 0;
-    for (const gpnt* p = node->item ? node->item->pnts : nullptr; p; p = p->next) ++n;
-    total += n;
-    longest = std::max(longest, n);
-  }
-  edges.reserve(total);
-  pts.reserve(longest);
+  pts.clear();
+  ends.clear();
+  size_t total = 0;
+  for (const glist* node = list; node; node = node->next)
+    for (const gpnt* p = node->item ? node->item->pnts : nullptr; p; p = p->next) ++total;
+  pts.reserve(total);
+  // Every polygon's points first (turned), each polygon ending at its entry
+  // of `ends`: the rows are known before the edges are made.
   int64_t ymin = WORLD_LIMIT, ymax = -WORLD_LIMIT;
   for (const glist* node = list; node; node = node->next) {
     const gpoly* poly = node->item;
     if (!poly) continue;
-    pts.clear();
+    const size_t first = pts.size();
     for (const gpnt* p = poly->pnts; p; p = p->next) {
       int32_t x = p->x, y = p->y;
       if (angle != 0) rotate_point(&x, &y, angle);
       pts.push_back({x, y});
+      ymin = std::min<int64_t>(ymin, y);
+      ymax = std::max<int64_t>(ymax, y);
     }
-    if (pts.empty()) {
+    if (pts.size() == first) {
       // A polygon without points has the whole working area as its box.
       ymin = std::min<int64_t>(ymin, -WORLD_LIMIT);
       ymax = std::max<int64_t>(ymax, WORLD_LIMIT);
-      continue;
     }
-    const size_t m = pts.size();
+    ends.push_back(pts.size());
+  }
+  if (ymin > ymax) return;
+  // The lines lie on ymin + k * spacing. An edge that no line meets (most
+  // edges of a fine outline under a coarse hatch) gives no crossing, so it
+  // is left out of the sort and of the active list.
+  const auto first_line = [ymin, spacing](int64_t lo) {
+    return (lo - ymin + spacing - 1) / spacing;  // lo >= ymin
+  };
+  const int64_t lines = (ymax - ymin) / spacing + 1;
+  size_t first = 0;
+  for (const size_t end : ends) {
+    const size_t m = end - first;
+    const hpt* const poly_pts = pts.data() + first;
+    first = end;
     for (size_t i = 0; i < m; ++i) {
-      ymin = std::min(ymin, pts[i].y);
-      ymax = std::max(ymax, pts[i].y);
-    }
-    for (size_t i = 0; i < m; ++i) {
-      const hpt& p = pts[i];
-      const hpt& q = pts[(i + 1) % m];
+      const hpt& p = poly_pts[i];
+      const hpt& q = poly_pts[i + 1 < m ? i + 1 : 0];
       if (p.y == q.y) continue;  // horizontal edges give no crossings
+      const int64_t lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+      const int64_t row = first_line(lo);
+      if (ymin + row * spacing > hi) continue;
       // The next vertex after q with another y than q.
       int64_t ry = q.y;
       for (size_t k = 2; k <= m + 1; ++k) {
-        const hpt& r = pts[(i + k) % m];
+        const hpt& r = poly_pts[(i + k) % m];
         if (r.y != q.y) {
           ry = r.y;
           break;
@@ -126,13 +144,27 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
       }
       bool through = (p.y < q.y && ry > q.y) || (p.y > q.y && ry < q.y);
       const auto n32 = [](int64_t v) { return static_cast<int32_t>(v); };
-      edges.push_back({n32(p.x), n32(p.y), n32(q.x), n32(q.y), n32(std::min(p.y, q.y)),
-                       n32(std::max(p.y, q.y)), through});
+      edges.push_back({n32(p.x), n32(p.y), n32(q.x), n32(q.y), n32(lo), n32(hi),
+                       static_cast<uint32_t>(std::min<int64_t>(row, UINT32_MAX)), through});
     }
   }
-  if (ymin > ymax) return;
-  std::sort(edges.begin(), edges.end(),
-            [](const hedge& a, const hedge& b) { return a.ylo < b.ylo; });
+  // The edges in the order of their first line (the scan takes an edge in
+  // when its first line comes; the order among the edges of one line does
+  // not matter, their crossings are sorted). A count per line where the
+  // lines are not many more than the edges, else a sort.
+  if (lines <= int64_t(4 * edges.size()) + 1024) {
+    std::vector<uint32_t>& starts = lists.starts;
+    starts.assign(static_cast<size_t>(lines) + 1, 0);
+    for (const hedge& e : edges) ++starts[e.row + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<hedge>& sorted = lists.sorted;
+    sorted.resize(edges.size());
+    for (const hedge& e : edges) sorted[starts[e.row]++] = e;
+    edges.swap(sorted);
+  } else {
+    std::sort(edges.begin(), edges.end(),
+              [](const hedge& a, const hedge& b) { return a.ylo < b.ylo; });
+  }
 
   std::vector<const hedge*>& active = lists.active;
   std::vector<int64_t>& xs = lists.xs;
