@@ -30,11 +30,14 @@ struct poly_draw_state {
   int32_t width = 0;
   int color = 0, mode = 0, style = 0, rop = 0;
   bool attrs_pending = false;  // not yet set on the device for this drawing
-  // The last line end mapped to pixels in this drawing: the edges of an
-  // outline share their ends, so each point is mapped once.
+  // The pixel column and row of the last x and y mapped in this drawing and
+  // the design values that map to them (host/raster.h, CellX and CellY): the
+  // edges of an outline share their ends and are mostly shorter than a pixel
+  // when zoomed out, and hatch lines share rows, so most ends are mapped
+  // without a division.
   bool mapped = false;
-  int32_t map_x = 0, map_y = 0;
-  int64_t map_px = 0, map_py = 0;
+  int64_t col_lo = 1, col_hi = 0, col_px = 0;
+  int64_t row_lo = 1, row_hi = 0, row_py = 0;
   int64_t map_width = 0;  // the width in pixels, set with the first end
   // Hatch lines: the thin ones along a pixel row go to the surface's row
   // batch (flushed when the drawing ends).
@@ -96,25 +99,37 @@ void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     gfx_line(x1, y1, x2, y2, pd.width);
     return;
   }
-  // What gfx_line draws on the surface, with the mapping of a shared end
-  // reused.
-  int64_t px1, py1;
-  if (pd.mapped && x1 == pd.map_x && y1 == pd.map_y) {
-    px1 = pd.map_px;
-    py1 = pd.map_py;
-  } else {
-    px1 = s->MapX(x1);
-    py1 = s->MapY(y1);
+  // What gfx_line draws on the surface, with the pixel of the last column
+  // and row reused where an end lies in them.
+  if (!pd.mapped) {
+    pd.map_width = s->MapLen(pd.width);
+    pd.col_lo = pd.row_lo = 1;
+    pd.col_hi = pd.row_hi = 0;
+    pd.mapped = true;
   }
-  // Hatch lines run along rows or columns: an end shares a coordinate.
-  const int64_t px2 = x2 == x1 ? px1 : s->MapX(x2);
-  const int64_t py2 = y2 == y1 ? py1 : s->MapY(y2);
-  if (!pd.mapped) pd.map_width = s->MapLen(pd.width);
-  pd.mapped = true;
-  pd.map_x = x2;
-  pd.map_y = y2;
-  pd.map_px = px2;
-  pd.map_py = py2;
+  const auto map_x = [s](int64_t x) {
+    if (x >= pd.col_lo && x <= pd.col_hi) return pd.col_px;
+    pd.col_px = s->MapX(x);
+    s->CellX(pd.col_px, &pd.col_lo, &pd.col_hi);
+    return pd.col_px;
+  };
+  const auto map_y = [s](int64_t y) {
+    if (y >= pd.row_lo && y <= pd.row_hi) return pd.row_py;
+    pd.row_py = s->MapY(y);
+    s->CellY(pd.row_py, &pd.row_lo, &pd.row_hi);
+    return pd.row_py;
+  };
+  int64_t px1, px2;
+  if (pd.row_batch) {
+    // Hatch lines: the ends of one line lie in columns of their own.
+    px1 = s->MapX(x1);
+    px2 = x2 == x1 ? px1 : s->MapX(x2);
+  } else {
+    px1 = map_x(x1);
+    px2 = map_x(x2);
+  }
+  const int64_t py1 = map_y(y1);
+  const int64_t py2 = map_y(y2);
   const int64_t pw = pd.map_width;
   // A line of at most one pixel's width whose ends fall on one pixel leaves
   // the surface as it is (the rasteriser draws no pixel and marks nothing

@@ -144,6 +144,15 @@ class CRasterSurface {
     return flip_ ? height_ - py - 1 : py;
   }
   int64_t MapLen(int64_t len) const { return Saturate(DivScale(len * 100)); }
+  // The design values lo..hi that MapX maps to the column px (CellX) or MapY
+  // to the row py (CellY, the flip included); lo > hi where none does or
+  // where the pixel is a saturation limit. A caller that maps many nearby
+  // points keeps the cell of the last one and maps a point inside it without
+  // a division.
+  void CellX(int64_t px, int64_t* lo, int64_t* hi) const { Cell(px, origin_x_, lo, hi); }
+  void CellY(int64_t py, int64_t* lo, int64_t* hi) const {
+    Cell(flip_ ? height_ - py - 1 : py, origin_y_, lo, hi);
+  }
 
   // Mapped moves and lines on a target context (the context draws, in pixels).
   void SetTargetDC(draw_context_if* target) { target_ = target; }
@@ -218,6 +227,21 @@ class CRasterSurface {
       while (r <= -d) --q, r += d;
     }
     return q;
+  }
+  // The values v with (v - origin) * 100 / scale (truncated) equal to p.
+  void Cell(int64_t p, int64_t origin, int64_t* lo, int64_t* hi) const {
+    if (p >= RASTER_COORD_LIMIT || p <= -RASTER_COORD_LIMIT) {
+      *lo = 1;
+      *hi = 0;
+      return;
+    }
+    const int64_t s = scale_;
+    // The numerators whose truncated quotient is p.
+    const int64_t nlo = p > 0 ? p * s : (p < 0 ? p * s - s + 1 : 1 - s);
+    const int64_t nhi = p > 0 ? p * s + s - 1 : (p < 0 ? p * s : s - 1);
+    // v - origin from ceil(nlo / 100) to floor(nhi / 100).
+    *lo = origin + (nlo >= 0 ? (nlo + 99) / 100 : -(-nlo / 100));
+    *hi = origin + (nhi >= 0 ? nhi / 100 : -((-nhi + 99) / 100));
   }
   static int64_t Saturate(int64_t v) {
     return v > RASTER_COORD_LIMIT ? RASTER_COORD_LIMIT
