@@ -184,6 +184,13 @@ class CRasterSurface {
   // the surface, draws anything else or reads the pixels.
   void RowLineAdd(int64_t x1, int64_t x2, int64_t y, int64_t width);
   void RowLineFlush();
+  // While a record is given, each batch drawn is appended to it (its row,
+  // width, bounds and spans); nullptr ends the recording. RowLinesReplay
+  // draws a record again: the pixels and dirty rectangle of its batches,
+  // under the raster operation it was made under (an odd cover and any
+  // cover give other spans) and the current colour.
+  void RowLineRecord(std::vector<int64_t>* record) { batch_record_ = record; }
+  void RowLinesReplay(const std::vector<int64_t>& record);
 
  private:
   static void ColorChanged(void* self, int index);
@@ -276,6 +283,7 @@ class CRasterSurface {
   int64_t batch_y_ = 0, batch_width_ = 0;
   int64_t batch_left_ = 0, batch_right_ = 0;
   std::vector<uint64_t> batch_bits_;
+  std::vector<int64_t>* batch_record_ = nullptr;
   int rop_ = RASTER_ROP_COPY;
 
   int32_t origin_x_ = 0, origin_y_ = 0;

@@ -417,6 +417,20 @@ void CRasterSurface::RowLineFlush() {
   // The dirty boxes of the lines share their row and width: their union is
   // the box of the outermost ends.
   AddDirtyLine(batch_left_, batch_y_, batch_right_, batch_y_, batch_width_);
+  std::vector<int64_t>* rec = batch_record_;
+  size_t count_at = 0;
+  if (rec) {
+    rec->insert(rec->end(), {batch_y_, batch_width_, batch_left_, batch_right_, 0});
+    count_at = rec->size() - 1;
+  }
+  const auto span = [&](int64_t x, int64_t n) {
+    FillSpan(x, batch_y_, n);
+    if (rec) {
+      rec->push_back(x);
+      rec->push_back(n);
+      ++(*rec)[count_at];
+    }
+  };
   // Each run of set pixels is one span; the bit set is left empty.
   uint64_t* bits = batch_bits_.data();
   const size_t wl = static_cast<size_t>(batch_left_) >> 6;
@@ -434,12 +448,26 @@ void CRasterSurface::RowLineFlush() {
       if (start < 0) {
         start = base + pos;
       } else {
-        FillSpan(start, batch_y_, base + pos - start);
+        span(start, base + pos - start);
         start = -1;
       }
     }
   }
-  if (start >= 0) FillSpan(start, batch_y_, (static_cast<int64_t>(wr) + 1) * 64 - start);
+  if (start >= 0) span(start, (static_cast<int64_t>(wr) + 1) * 64 - start);
+}
+
+void CRasterSurface::RowLinesReplay(const std::vector<int64_t>& record) {
+  RowLineFlush();
+  const size_t n = record.size();
+  for (size_t i = 0; i + 5 <= n;) {
+    const int64_t y = record[i], width = record[i + 1];
+    AddDirtyLine(record[i + 2], y, record[i + 3], y, width);
+    const size_t spans = static_cast<size_t>(record[i + 4]);
+    i += 5;
+    // FillSpan clips: a record made on a surface of another size stays in
+    // the buffer.
+    for (size_t k = 0; k < spans && i + 2 <= n; ++k, i += 2) FillSpan(record[i], y, record[i + 1]);
+  }
 }
 
 void CRasterSurface::LinePixels(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t width,

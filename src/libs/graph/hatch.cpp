@@ -235,12 +235,14 @@ struct hatch_memo {
   std::vector<int32_t> lines;    // x1, y1, x2, y2 of every line in the order found
   bool streamed = false;         // too many lines to keep: scanned each time
   uint64_t used = 0;
+  uint64_t serial = 0;  // names these lines (never given twice)
 };
 
 struct memo_store {
   std::unordered_map<memo_key, hatch_memo, memo_key_hash> entries;
   size_t values = 0;  // coordinates held by the entries
   uint64_t clock = 0;
+  uint64_t serials = 0;  // the last serial given (kept by poly_list_hatch_forget)
   bool busy = false;  // a callback of a replay hatches again: that one is scanned
 };
 memo_store memos;
@@ -341,6 +343,7 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   }
   if (found == memos.entries.end()) {
     hatch_memo m;
+    m.serial = ++memos.serials;
     line_sink sink{&m.lines, MEMO_MAX_VALUES - 2 * points};
     scan_all(
         list, directions, step, inset,
@@ -386,6 +389,20 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   const std::vector<int32_t>& lines = memo->lines;
   for (size_t i = 0; i + 3 < lines.size(); i += 4)
     fn(context, lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
+}
+
+uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing,
+                                int32_t width) {
+  if (directions == 0) directions = 1;
+  const int64_t step = spacing < 1 ? 1 : spacing;
+  const int64_t inset = static_cast<int64_t>(width) >> 1;
+  if (memos.busy) return 0;
+  const auto found = memos.entries.find(memo_key{list, directions, step, inset});
+  if (found == memos.entries.end() || found->second.streamed ||
+      !same_points(found->second, list))
+    return 0;
+  found->second.used = ++memos.clock;
+  return found->second.serial;
 }
 
 void poly_list_hatch_forget() {
