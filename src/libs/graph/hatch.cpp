@@ -30,6 +30,7 @@ struct hedge {
 int64_t edge_x(const hedge& e, int64_t y) {
   const int64_t dx = int64_t(e.qx) - e.px, dy = y - e.py;
   int64_t d = int64_t(e.qy) - e.py;
+  if (dx == 0) return e.px;  // an upright edge (many in a fill)
   constexpr int64_t lim = int64_t(1) << 31;
   if (dx >= lim || dx <= -lim || dy >= lim || dy <= -lim)
     return e.px + static_cast<int64_t>(div_near128(static_cast<__int128>(dx) * dy, d));
@@ -246,6 +247,10 @@ struct memo_store {
   bool busy = false;  // a callback of a replay hatches again: that one is scanned
 };
 memo_store memos;
+// The lines of a scan being kept are collected here, a buffer kept from scan
+// to scan (it grows to the largest list's lines), and copied once at their
+// size (poly_list_hatch_forget frees it).
+std::vector<int32_t> collected_lines;
 
 size_t list_points(const glist* list) {
   size_t n = 0;
@@ -344,7 +349,9 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   if (found == memos.entries.end()) {
     hatch_memo m;
     m.serial = ++memos.serials;
-    line_sink sink{&m.lines, MEMO_MAX_VALUES - 2 * points};
+    std::vector<int32_t>& collected = collected_lines;
+    collected.clear();
+    line_sink sink{&collected, MEMO_MAX_VALUES - 2 * points};
     scan_all(
         list, directions, step, inset,
         [](void* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -368,7 +375,7 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
       scan_all(list, directions, step, inset, fn, context);
       return;
     }
-    m.lines.shrink_to_fit();
+    m.lines.assign(collected.begin(), collected.end());
     snapshot(m, list, points);
     make_room(values_of(m));
     memos.values += values_of(m);
@@ -409,4 +416,5 @@ void poly_list_hatch_forget() {
   memos.entries = {};
   memos.values = 0;
   memos.clock = 0;
+  std::vector<int32_t>().swap(collected_lines);
 }
