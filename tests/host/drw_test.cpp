@@ -324,7 +324,8 @@ TEST_F(DrwTest, KeptHatchPixelsFollowEveryChange) {
       {"width", [](view& v) { v.width = 4; }},
       {"spacing", [](view& v) { v.spacing = 13; }},
       {"directions", [](view& v) { v.directions = 3; }},
-      {"wide lines", [](view& v) {
+      {"wide lines",
+       [](view& v) {
          v.scale = 150;
          v.ox = 1800;
          v.oy = 3800;

@@ -244,7 +244,7 @@ struct memo_store {
   size_t values = 0;  // coordinates held by the entries
   uint64_t clock = 0;
   uint64_t serials = 0;  // the last serial given (kept by poly_list_hatch_forget)
-  bool busy = false;  // a callback of a replay hatches again: that one is scanned
+  bool busy = false;     // a callback of a replay hatches again: that one is scanned
 };
 memo_store memos;
 // The lines of a scan being kept are collected here, a buffer kept from scan
@@ -398,15 +398,13 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
     fn(context, lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
 }
 
-uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing,
-                                int32_t width) {
+uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing, int32_t width) {
   if (directions == 0) directions = 1;
   const int64_t step = spacing < 1 ? 1 : spacing;
   const int64_t inset = static_cast<int64_t>(width) >> 1;
   if (memos.busy) return 0;
   const auto found = memos.entries.find(memo_key{list, directions, step, inset});
-  if (found == memos.entries.end() || found->second.streamed ||
-      !same_points(found->second, list))
+  if (found == memos.entries.end() || found->second.streamed || !same_points(found->second, list))
     return 0;
   found->second.used = ++memos.clock;
   return found->second.serial;

@@ -37,8 +37,7 @@ void poly_list_hatch_forget();
 // gives the same lines every time it runs under one serial, and a serial is
 // never given to other lines (also after poly_list_hatch_forget), so a
 // caller may keep what it made of the lines under their serial.
-uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing,
-                                int32_t width);
+uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing, int32_t width);
 
 // The same with any callable f(x1, y1, x2, y2).
 template <class F>

@@ -309,8 +309,8 @@ std::vector<hline> hatch_by_rows(const glist* list, int directions, int32_t spac
             for (size_t k = 2; k <= m + 1 && ry == qy; ++k) ry = pts[(i + k) % m].second;
             if ((py < qy && ry > qy) || (py > qy && ry < qy)) continue;
           }
-          xs.push_back(px + static_cast<int64_t>(div_near128(
-                                static_cast<__int128>(qx - px) * (y - py), qy - py)));
+          xs.push_back(px + static_cast<int64_t>(
+                                div_near128(static_cast<__int128>(qx - px) * (y - py), qy - py)));
         }
       }
       std::sort(xs.begin(), xs.end());
