@@ -1,6 +1,8 @@
 #include "host/drw.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <vector>
 
 #include "host/gfx.h"
 #include "host/raster.h"
@@ -30,12 +32,21 @@ struct poly_draw_state {
   int32_t width = 0;
   int color = 0, mode = 0, style = 0, rop = 0;
   bool attrs_pending = false;  // not yet set on the device for this drawing
-  // The last line end mapped to pixels in this drawing: the edges of an
-  // outline share their ends, so each point is mapped once.
+  // The pixel column and row of the last x and y mapped in this drawing and
+  // the design values that map to them (host/raster.h, CellX and CellY): the
+  // edges of an outline share their ends and are mostly shorter than a pixel
+  // when zoomed out, and hatch lines share rows, so most ends are mapped
+  // without a division.
   bool mapped = false;
-  int32_t map_x = 0, map_y = 0;
-  int64_t map_px = 0, map_py = 0;
+  int64_t col_lo = 1, col_hi = 0, col_px = 0;
+  int64_t row_lo = 1, row_hi = 0, row_py = 0;
   int64_t map_width = 0;  // the width in pixels, set with the first end
+  // Hatch lines: the thin ones along a pixel row go to the surface's row
+  // batch (flushed when the drawing ends).
+  bool row_batch = false;
+  CRasterSurface* batch_surface = nullptr;
+  bool unbatched = false;  // a hatch line of this drawing was drawn on its own
+  bool attrs_set = false;  // a line of this drawing set the attributes
 };
 
 poly_draw_state pd;
@@ -48,6 +59,13 @@ void clear_transform() {
 int32_t add_clamped(int32_t a, int32_t b) {
   int64_t v = int64_t(a) + b;
   return v > INT32_MAX ? INT32_MAX : (v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v));
+}
+
+void flush_rows() {
+  if (pd.batch_surface) {
+    pd.batch_surface->RowLineFlush();
+    pd.batch_surface = nullptr;
+  }
 }
 
 void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -79,37 +97,128 @@ void poly_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (pd.attrs_pending) {
     set_attr(pd.color, pd.mode, pd.style, pd.rop);
     pd.attrs_pending = false;
+    pd.attrs_set = true;
   }
   CRasterSurface* s = gfx_device.surface;
   if (!s) {
+    pd.unbatched = true;
     gfx_line(x1, y1, x2, y2, pd.width);
     return;
   }
-  // What gfx_line draws on the surface, with the mapping of a shared end
-  // reused.
-  int64_t px1, py1;
-  if (pd.mapped && x1 == pd.map_x && y1 == pd.map_y) {
-    px1 = pd.map_px;
-    py1 = pd.map_py;
-  } else {
-    px1 = s->MapX(x1);
-    py1 = s->MapY(y1);
+  // What gfx_line draws on the surface, with the pixel of the last column
+  // and row reused where an end lies in them.
+  if (!pd.mapped) {
+    pd.map_width = s->MapLen(pd.width);
+    pd.col_lo = pd.row_lo = 1;
+    pd.col_hi = pd.row_hi = 0;
+    pd.mapped = true;
   }
-  // Hatch lines run along rows or columns: an end shares a coordinate.
-  const int64_t px2 = x2 == x1 ? px1 : s->MapX(x2);
-  const int64_t py2 = y2 == y1 ? py1 : s->MapY(y2);
-  if (!pd.mapped) pd.map_width = s->MapLen(pd.width);
-  pd.mapped = true;
-  pd.map_x = x2;
-  pd.map_y = y2;
-  pd.map_px = px2;
-  pd.map_py = py2;
+  const auto map_x = [s](int64_t x) {
+    if (x >= pd.col_lo && x <= pd.col_hi) return pd.col_px;
+    pd.col_px = s->MapX(x);
+    s->CellX(pd.col_px, &pd.col_lo, &pd.col_hi);
+    return pd.col_px;
+  };
+  const auto map_y = [s](int64_t y) {
+    if (y >= pd.row_lo && y <= pd.row_hi) return pd.row_py;
+    pd.row_py = s->MapY(y);
+    s->CellY(pd.row_py, &pd.row_lo, &pd.row_hi);
+    return pd.row_py;
+  };
+  int64_t px1, px2;
+  if (pd.row_batch) {
+    // Hatch lines: the ends of one line lie in columns of their own.
+    px1 = s->MapX(x1);
+    px2 = x2 == x1 ? px1 : s->MapX(x2);
+  } else {
+    px1 = map_x(x1);
+    px2 = map_x(x2);
+  }
+  const int64_t py1 = map_y(y1);
+  const int64_t py2 = map_y(y2);
   const int64_t pw = pd.map_width;
   // A line of at most one pixel's width whose ends fall on one pixel leaves
   // the surface as it is (the rasteriser draws no pixel and marks nothing
   // dirty for it).
   if (pw <= 1 && px1 == px2 && py1 == py2) return;
+  if (pd.row_batch && pw <= 1 && py1 == py2) {
+    pd.batch_surface = s;
+    s->RowLineAdd(px1, px2, py1, pw);
+    return;
+  }
+  flush_rows();
+  pd.unbatched = true;
   s->LinePixels(px1, py1, px2, py2, pw, gfx_device.attr1 == 1);
+}
+
+// ---- Kept hatch pixels ----
+// The pixels of a hatch drawing follow from its lines (named by their
+// serial, libs/graph/hatch.h), the surface's mapping and size, the clip box,
+// the offset, the width and the raster operation. When every line of the
+// drawing went to the row batches, the batches are kept under all of these
+// and the next drawing with the same ones draws them again instead of
+// mapping every line (a pour's fill gives hundreds of thousands of lines on
+// every redraw).
+struct pixels_key {
+  const CRasterSurface* surface;
+  int32_t scale;
+  raster_point origin;
+  int flip, height, row;
+  int32_t clip[4];
+  int32_t dx, dy, width;
+  int directions;
+  int32_t spacing;
+  int rop;
+  bool operator==(const pixels_key& o) const {
+    return surface == o.surface && scale == o.scale && origin.x == o.origin.x &&
+           origin.y == o.origin.y && flip == o.flip && height == o.height && row == o.row &&
+           std::equal(clip, clip + 4, o.clip) && dx == o.dx && dy == o.dy && width == o.width &&
+           directions == o.directions && spacing == o.spacing && rop == o.rop;
+  }
+};
+
+struct kept_pixels {
+  uint64_t serial = 0;
+  pixels_key key{};
+  bool attrs = false;  // the drawing set the device's attributes
+  std::vector<int64_t> record;
+};
+
+constexpr size_t PIXELS_MAX_ENTRIES = 4096;
+constexpr size_t PIXELS_MAX_VALUES = size_t(4) << 20;  // 32 MB of records
+
+struct pixels_store {
+  std::unordered_map<const glist*, kept_pixels> entries;
+  size_t values = 0;
+};
+pixels_store kept;
+
+void forget_pixels() {
+  kept.entries = {};
+  kept.values = 0;
+}
+
+pixels_key key_now(const CRasterSurface* s, int directions, int32_t spacing) {
+  pixels_key k{};
+  k.surface = s;
+  k.scale = s->Scale();
+  k.origin = s->Origin();
+  k.flip = s->FlipY();
+  k.height = s->Height();
+  k.row = s->RowLength();
+  if (pd.clip) {
+    k.clip[0] = pd.clip->x1;
+    k.clip[1] = pd.clip->y1;
+    k.clip[2] = pd.clip->x2;
+    k.clip[3] = pd.clip->y2;
+  }
+  k.dx = pd.dx;
+  k.dy = pd.dy;
+  k.width = pd.width;
+  k.directions = directions;
+  k.spacing = spacing;
+  k.rop = pd.rop;
+  return k;
 }
 
 // Keeps the attributes of a polygon drawing; they are set on the device once,
@@ -240,13 +349,60 @@ void drw_poly_hatch(const glist* list, int directions, int32_t spacing, int32_t 
     directions = 1;
     spacing = width - 3;
   }
+  CRasterSurface* s = gfx_device.surface;
+  // Kept pixels need a surface, no turn and a clip box (the key holds it).
+  const bool keep = s && pd.rot_angle == 0 && pd.clip;
+  pixels_key key{};
+  uint64_t serial = 0;
+  if (keep) {
+    key = key_now(s, directions, spacing);
+    serial = poly_list_hatch_serial(list, directions, spacing, 0);
+    const auto found = kept.entries.find(list);
+    if (serial != 0 && found != kept.entries.end() && found->second.serial == serial &&
+        found->second.key == key) {
+      if (found->second.attrs) {
+        set_attr(pd.color, pd.mode, pd.style, pd.rop);
+        pd.attrs_pending = false;
+      }
+      s->RowLinesReplay(found->second.record);
+      clear_transform();
+      return;
+    }
+  }
+  // The lines of one colour and raster operation commute, so the thin ones
+  // of a pixel row (many hatch lines share a row when zoomed out) are drawn
+  // as one batch.
+  std::vector<int64_t> record;
+  if (keep) s->RowLineRecord(&record);
+  pd.row_batch = true;
+  pd.unbatched = false;
+  pd.attrs_set = false;
   poly_list_hatch(list, directions, spacing, 0, [](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
     poly_line(x1, y1, x2, y2);
   });
+  flush_rows();
+  pd.row_batch = false;
+  if (keep) {
+    s->RowLineRecord(nullptr);
+    if (serial == 0) serial = poly_list_hatch_serial(list, directions, spacing, 0);
+    if (serial != 0 && !pd.unbatched && record.size() <= PIXELS_MAX_VALUES) {
+      if (kept.entries.size() >= PIXELS_MAX_ENTRIES ||
+          kept.values + record.size() > PIXELS_MAX_VALUES)
+        forget_pixels();
+      kept_pixels& k = kept.entries[list];
+      kept.values -= k.record.size();
+      k.serial = serial;
+      k.key = key;
+      k.attrs = pd.attrs_set;
+      k.record = std::move(record);
+      kept.values += k.record.size();
+    }
+  }
   clear_transform();
 }
 
 void drw_reset() {
+  forget_pixels();
   poly_list_hatch_forget();
   if (pd.clip) box_free(pd.clip);
   pd = poly_draw_state();

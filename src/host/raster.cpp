@@ -60,6 +60,9 @@ void CRasterSurface::Fail() {
 }
 
 bool CRasterSurface::Resize(int width, int height) {
+  // A row batch not drawn yet is dropped with the old bitmap.
+  batch_lines_ = 0;
+  batch_bits_.clear();
   if (width <= 0 || height <= 0 || width > RASTER_MAX_SIZE || height > RASTER_MAX_SIZE) {
     Fail();
     return false;

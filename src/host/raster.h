@@ -144,6 +144,15 @@ class CRasterSurface {
     return flip_ ? height_ - py - 1 : py;
   }
   int64_t MapLen(int64_t len) const { return Saturate(DivScale(len * 100)); }
+  // The design values lo..hi that MapX maps to the column px (CellX) or MapY
+  // to the row py (CellY, the flip included); lo > hi where none does or
+  // where the pixel is a saturation limit. A caller that maps many nearby
+  // points keeps the cell of the last one and maps a point inside it without
+  // a division.
+  void CellX(int64_t px, int64_t* lo, int64_t* hi) const { Cell(px, origin_x_, lo, hi); }
+  void CellY(int64_t py, int64_t* lo, int64_t* hi) const {
+    Cell(flip_ ? height_ - py - 1 : py, origin_y_, lo, hi);
+  }
 
   // Mapped moves and lines on a target context (the context draws, in pixels).
   void SetTargetDC(draw_context_if* target) { target_ = target; }
@@ -163,6 +172,25 @@ class CRasterSurface {
   // A convex polygon: filled when solid, else its outline.
   void PolygonPixels(const raster_pixel* points, int count, bool solid);
   void StadiumPixels(int64_t cx, int64_t cy, int64_t ex, int64_t ey, int64_t r);
+  // Thin lines along one pixel row, drawn as one batch: RowLineAdd takes what
+  // LinePixels takes for a line whose ends share a row and whose width is at
+  // most 1, RowLineFlush draws what was added. Lines of one row under one
+  // colour and raster operation commute (exclusive or: each pixel changes
+  // when an odd number of lines cover it; the other operations: when any
+  // line covers it), so the batch writes each pixel of the row once, with
+  // the pixels and the dirty rectangle of the lines drawn one by one. A line
+  // on another row or of another width flushes the batch first; the caller
+  // flushes before it changes the colour or the raster operation, resizes
+  // the surface, draws anything else or reads the pixels.
+  void RowLineAdd(int64_t x1, int64_t x2, int64_t y, int64_t width);
+  void RowLineFlush();
+  // While a record is given, each batch drawn is appended to it (its row,
+  // width, bounds and spans); nullptr ends the recording. RowLinesReplay
+  // draws a record again: the pixels and dirty rectangle of its batches,
+  // under the raster operation it was made under (an odd cover and any
+  // cover give other spans) and the current colour.
+  void RowLineRecord(std::vector<int64_t>* record) { batch_record_ = record; }
+  void RowLinesReplay(const std::vector<int64_t>& record);
 
  private:
   static void ColorChanged(void* self, int index);
@@ -207,6 +235,21 @@ class CRasterSurface {
     }
     return q;
   }
+  // The values v with (v - origin) * 100 / scale (truncated) equal to p.
+  void Cell(int64_t p, int64_t origin, int64_t* lo, int64_t* hi) const {
+    if (p >= RASTER_COORD_LIMIT || p <= -RASTER_COORD_LIMIT) {
+      *lo = 1;
+      *hi = 0;
+      return;
+    }
+    const int64_t s = scale_;
+    // The numerators whose truncated quotient is p.
+    const int64_t nlo = p > 0 ? p * s : (p < 0 ? p * s - s + 1 : 1 - s);
+    const int64_t nhi = p > 0 ? p * s + s - 1 : (p < 0 ? p * s : s - 1);
+    // v - origin from ceil(nlo / 100) to floor(nhi / 100).
+    *lo = origin + (nlo >= 0 ? (nlo + 99) / 100 : -(-nlo / 100));
+    *hi = origin + (nhi >= 0 ? nhi / 100 : -((-nhi + 99) / 100));
+  }
   static int64_t Saturate(int64_t v) {
     return v > RASTER_COORD_LIMIT ? RASTER_COORD_LIMIT
                                   : (v < -RASTER_COORD_LIMIT ? -RASTER_COORD_LIMIT : v);
@@ -234,6 +277,13 @@ class CRasterSurface {
 
   bool fill_ = true;
   uint8_t color_index_ = 0;
+  // The batch of RowLineAdd: its lines, row and width, the bounds of its
+  // lines and the row's pixels to draw, a bit each.
+  int64_t batch_lines_ = 0;
+  int64_t batch_y_ = 0, batch_width_ = 0;
+  int64_t batch_left_ = 0, batch_right_ = 0;
+  std::vector<uint64_t> batch_bits_;
+  std::vector<int64_t>* batch_record_ = nullptr;
   int rop_ = RASTER_ROP_COPY;
 
   int32_t origin_x_ = 0, origin_y_ = 0;

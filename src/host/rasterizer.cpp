@@ -372,6 +372,104 @@ void CRasterSurface::ThinLine(int64_t x1, int64_t y1, int64_t x2, int64_t y2, in
   }
 }
 
+void CRasterSurface::RowLineAdd(int64_t x1, int64_t x2, int64_t y, int64_t width) {
+  // What LinePixels and ThinLine keep of a line along a row.
+  x1 = sat(x1);
+  x2 = sat(x2);
+  y = sat(y);
+  width = sat(width);
+  if (row_ <= 0 || height_ <= 0 || y < 0 || y >= height_) return;
+  const int64_t l = std::max<int64_t>(std::min(x1, x2), 0);
+  const int64_t r = std::min<int64_t>(std::max(x1, x2), row_);
+  if (r <= l) return;
+  if (batch_lines_ && (y != batch_y_ || width != batch_width_)) RowLineFlush();
+  if (!batch_lines_) {
+    batch_bits_.resize((static_cast<size_t>(row_) + 63) / 64);
+    batch_y_ = y;
+    batch_width_ = width;
+    batch_left_ = l;
+    batch_right_ = r;
+  } else {
+    batch_left_ = std::min(batch_left_, l);
+    batch_right_ = std::max(batch_right_, r);
+  }
+  ++batch_lines_;
+  // The pixels [l, r) of the row's bit set: turned over (exclusive or: odd
+  // cover) or set (any cover).
+  const bool turn = rop_ == RASTER_ROP_XOR;
+  const size_t wl = static_cast<size_t>(l) >> 6, wr = static_cast<size_t>(r - 1) >> 6;
+  const uint64_t ml = ~uint64_t(0) << (l & 63);
+  const uint64_t mr = ~uint64_t(0) >> (63 - ((r - 1) & 63));
+  uint64_t* bits = batch_bits_.data();
+  auto apply = [turn](uint64_t& w, uint64_t m) { w = turn ? w ^ m : w | m; };
+  if (wl == wr) {
+    apply(bits[wl], ml & mr);
+    return;
+  }
+  apply(bits[wl], ml);
+  for (size_t w = wl + 1; w < wr; ++w) apply(bits[w], ~uint64_t(0));
+  apply(bits[wr], mr);
+}
+
+void CRasterSurface::RowLineFlush() {
+  if (!batch_lines_) return;
+  batch_lines_ = 0;
+  // The dirty boxes of the lines share their row and width: their union is
+  // the box of the outermost ends.
+  AddDirtyLine(batch_left_, batch_y_, batch_right_, batch_y_, batch_width_);
+  std::vector<int64_t>* rec = batch_record_;
+  size_t count_at = 0;
+  if (rec) {
+    rec->insert(rec->end(), {batch_y_, batch_width_, batch_left_, batch_right_, 0});
+    count_at = rec->size() - 1;
+  }
+  const auto span = [&](int64_t x, int64_t n) {
+    FillSpan(x, batch_y_, n);
+    if (rec) {
+      rec->push_back(x);
+      rec->push_back(n);
+      ++(*rec)[count_at];
+    }
+  };
+  // Each run of set pixels is one span; the bit set is left empty.
+  uint64_t* bits = batch_bits_.data();
+  const size_t wl = static_cast<size_t>(batch_left_) >> 6;
+  const size_t wr = static_cast<size_t>(batch_right_ - 1) >> 6;
+  int64_t start = -1;
+  for (size_t w = wl; w <= wr; ++w) {
+    const uint64_t v = bits[w];
+    bits[w] = 0;
+    const int64_t base = static_cast<int64_t>(w) << 6;
+    int pos = 0;
+    while (pos < 64) {
+      const uint64_t m = (start < 0 ? v : ~v) >> pos;
+      if (m == 0) break;
+      pos += __builtin_ctzll(m);
+      if (start < 0) {
+        start = base + pos;
+      } else {
+        span(start, base + pos - start);
+        start = -1;
+      }
+    }
+  }
+  if (start >= 0) span(start, (static_cast<int64_t>(wr) + 1) * 64 - start);
+}
+
+void CRasterSurface::RowLinesReplay(const std::vector<int64_t>& record) {
+  RowLineFlush();
+  const size_t n = record.size();
+  for (size_t i = 0; i + 5 <= n;) {
+    const int64_t y = record[i], width = record[i + 1];
+    AddDirtyLine(record[i + 2], y, record[i + 3], y, width);
+    const size_t spans = static_cast<size_t>(record[i + 4]);
+    i += 5;
+    // FillSpan clips: a record made on a surface of another size stays in
+    // the buffer.
+    for (size_t k = 0; k < spans && i + 2 <= n; ++k, i += 2) FillSpan(record[i], y, record[i + 1]);
+  }
+}
+
 void CRasterSurface::LinePixels(int64_t x1, int64_t y1, int64_t x2, int64_t y2, int64_t width,
                                 bool solid) {
   x1 = sat(x1);

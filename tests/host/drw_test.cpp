@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/hatch.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
@@ -258,6 +262,104 @@ TEST_F(DrwTest, SurfaceDrawingEqualsTheLinesOneByOne) {
     if (c.rop != 2) {
       EXPECT_GT(drawn, 0);
     }
+  }
+  gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A hatch drawn again with the same lines, mapping, clip box, offset, width
+// and raster operation is drawn from the kept pixels of the first drawing;
+// after a change of any of them, or of a point of the list in place, it is
+// drawn afresh. Each drawing equals one made with nothing kept.
+TEST_F(DrwTest, KeptHatchPixelsFollowEveryChange) {
+  gpnt* head = nullptr;
+  for (int i = 0; i < 300; ++i) {
+    const int32_t a = i * (ANGLE_FULL / 300);
+    int32_t x = 2500 + (i % 5) * 40, y = 0;
+    rotate_point(&x, &y, a);
+    pnt_append(&head, x + 4000, y + 4000);
+  }
+  poly_list_append(&list, poly_new(head));
+  pnt_free_list(&head);
+  add({{3000, 3000}, {5000, 3100}, {4900, 5000}, {3100, 4800}});
+  struct view {
+    int32_t scale = 2000, ox = 1000, oy = 1000;
+    int32_t clip[4] = {-20000, -20000, 20000, 20000};
+    int32_t dx = 0, dy = 0, width = 0, spacing = 9;
+    int rop = 1, directions = 1;
+  };
+  auto draw = [&](CRasterSurface& s, const view& v, bool fresh) {
+    if (fresh) {
+      drw_reset();
+      poly_list_hatch_forget();
+    }
+    s.Resize(160, 120);
+    s.Clear(0);
+    s.SetOriginXY(v.ox, v.oy);
+    s.SetScale(v.scale);
+    s.SetFlipY(1);
+    gfx_set_target(GFX_TARGET_VIEW, nullptr, &s);
+    drw_set_clip(v.clip[0], v.clip[1], v.clip[2], v.clip[3]);
+    drw_set_offset(v.dx, v.dy);
+    s.Blit(nullptr);
+    drw_poly_hatch(list, v.directions, v.spacing, v.width, 5, 0, 1, v.rop);
+  };
+  auto same = [](const CRasterSurface& a, const CRasterSurface& b) {
+    int64_t f[4] = {}, r[4] = {};
+    if (a.DirtyRect(&f[0], &f[1], &f[2], &f[3]) != b.DirtyRect(&r[0], &r[1], &r[2], &r[3]))
+      return false;
+    return std::equal(f, f + 4, r) &&
+           std::equal(a.Bits(), a.Bits() + size_t(a.RowLength()) * a.Height(), b.Bits());
+  };
+  std::vector<std::pair<const char*, std::function<void(view&)>>> changes = {
+      {"nothing", [](view&) {}},
+      {"scale", [](view& v) { v.scale = 2300; }},
+      {"origin", [](view& v) { v.ox += 150; }},
+      {"clip box", [](view& v) { v.clip[2] = 3000; }},
+      {"offset", [](view& v) { v.dy = 70; }},
+      {"raster operation", [](view& v) { v.rop = 0; }},
+      {"width", [](view& v) { v.width = 4; }},
+      {"spacing", [](view& v) { v.spacing = 13; }},
+      {"directions", [](view& v) { v.directions = 3; }},
+      {"wide lines",
+       [](view& v) {
+         v.scale = 150;
+         v.ox = 1800;
+         v.oy = 3800;
+         v.width = 600;
+         v.spacing = 900;
+       }},
+      {"a point moved", [&](view&) { list->item->pnts->next->y += 300; }},
+  };
+  // The drawings with nothing kept, the changes made one after another.
+  std::vector<std::unique_ptr<CRasterSurface>> expected;
+  view v;
+  for (const auto& [what, change] : changes) {
+    change(v);
+    expected.push_back(std::make_unique<CRasterSurface>(8));
+    draw(*expected.back(), v, true);
+    int drawn = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x) drawn += expected.back()->Pixel(x, y) != 0;
+    EXPECT_GT(drawn, 0) << what;
+  }
+  list->item->pnts->next->y -= 300;  // the point back where it was
+  // The same changes on one surface: the first drawing after a change finds
+  // the pixels kept under the one before, the second its own.
+  drw_reset();
+  poly_list_hatch_forget();
+  CRasterSurface s(8);
+  v = view{};
+  for (size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(changes[i].first);
+    changes[i].second(v);
+    draw(s, v, false);
+    EXPECT_TRUE(same(s, *expected[i]));
+    draw(s, v, false);
+    EXPECT_TRUE(same(s, *expected[i]));
   }
   gfx_set_target(GFX_TARGET_NONE, nullptr, nullptr);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 #include "host/colors.h"
@@ -135,6 +136,44 @@ TEST(RasterSurface, MappingEqualsTheIntegerDivision) {
         const int64_t want_y = sat((x - oy) * 100 / scale);
         ASSERT_EQ(s.MapY(x), want_y) << x;
         ASSERT_EQ(s.MapLen(x), sat(x * 100 / scale)) << x;
+        // The cell of the pixel holds x unless the pixel is a limit; its
+        // ends map to it and the values just beyond them do not.
+        for (int flip : {0, 1}) {
+          s.SetFlipY(flip);
+          const int64_t px = s.MapX(x), py = s.MapY(x);
+          int64_t lo, hi;
+          s.CellX(px, &lo, &hi);
+          if (std::abs(px) == RASTER_COORD_LIMIT) {
+            EXPECT_GT(lo, hi) << x;
+          } else {
+            ASSERT_TRUE(lo <= x && x <= hi) << x << " scale " << scale << " origin " << origin;
+            EXPECT_EQ(s.MapX(lo), px);
+            EXPECT_EQ(s.MapX(hi), px);
+            EXPECT_NE(s.MapX(lo - 1), px);
+            EXPECT_NE(s.MapX(hi + 1), px);
+          }
+          s.CellY(py, &lo, &hi);
+          if (lo <= hi) {
+            ASSERT_TRUE(lo <= x && x <= hi) << x << " flip " << flip;
+            EXPECT_EQ(s.MapY(lo), py);
+            EXPECT_EQ(s.MapY(hi), py);
+            EXPECT_NE(s.MapY(lo - 1), py);
+            EXPECT_NE(s.MapY(hi + 1), py);
+          } else {
+            EXPECT_EQ(std::abs(flip ? 480 - py - 1 : py), RASTER_COORD_LIMIT) << x;
+          }
+        }
+        s.SetFlipY(0);
+      }
+      // Where a pixel is narrower than a design unit most pixels have no
+      // cell; where it is wider every one between the limits has one.
+      for (int64_t px : {int64_t(-3), int64_t(0), int64_t(1), int64_t(5)}) {
+        int64_t lo, hi;
+        s.CellX(px, &lo, &hi);
+        if (scale >= 100) {
+          EXPECT_LE(lo, hi) << px << " scale " << scale;
+        }
+        for (int64_t v = lo; v <= hi && v < lo + 3; ++v) EXPECT_EQ(s.MapX(v), px);
       }
       s.SetFlipY(1);
       EXPECT_EQ(s.MapY(12345), 480 - sat((12345 - int64_t(oy)) * 100 / scale) - 1);

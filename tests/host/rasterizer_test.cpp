@@ -498,6 +498,52 @@ TEST(RasterOps, XorTwiceRestoresTheSurface) {
   EXPECT_EQ(bytes(f.s), before);
 }
 
+// Thin lines along rows drawn as row batches give the pixels and the dirty
+// rectangle of the same lines drawn one by one, under every raster
+// operation: lines that overlap, touch, repeat (exclusive or cancels them in
+// pairs), run off either side, lie on rows outside the surface or have ends
+// on one pixel, in either direction, with batches broken by a change of row
+// or width.
+TEST(RowBatch, EqualsTheLinesDrawnOneByOne) {
+  std::mt19937 rng(99);
+  auto below = [&](int n) { return static_cast<int64_t>(rng() % static_cast<uint32_t>(n)); };
+  for (int rop : {int(RASTER_ROP_XOR), int(RASTER_ROP_COPY), int(RASTER_ROP_MERGE),
+                  int(RASTER_ROP_ERASE), 99}) {
+    for (int round = 0; round < 40; ++round) {
+      // 50 pixels (a row of 52), or 128: runs that end on the last of two
+      // whole 64-pixel words.
+      const int w = round % 3 == 0 ? 128 : 50, row = (w + 3) & ~3;
+      surface_fixture one(w, 12), batch(w, 12);
+      for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < row; ++x) {
+          const uint8_t v = uint8_t(rng() % 32);
+          one.s.Bits()[size_t(y) * row + x] = v;
+          batch.s.Bits()[size_t(y) * row + x] = v;
+        }
+      for (CRasterSurface* s : {&one.s, &batch.s}) {
+        s->SetColor(color_rgb_get(1 + int(round % 31)));
+        s->SetRop(rop);
+      }
+      const int lines = 1 + int(below(round % 2 ? 40 : 4));
+      int64_t y = below(14) - 1;
+      for (int i = 0; i < lines; ++i) {
+        if (below(5) == 0) y = below(14) - 1;  // rows -1 and 12 lie outside
+        const int64_t x1 = below(w + 20) - 10;
+        const int64_t x2 = below(3) == 0 ? x1 : below(w + 20) - 10;
+        const int64_t width = below(6) == 0 ? 0 : 1;
+        one.s.LinePixels(x1, y, x2, y, width, true);
+        batch.s.RowLineAdd(x1, x2, y, width);
+      }
+      batch.s.RowLineFlush();
+      ASSERT_EQ(bytes(batch.s), bytes(one.s)) << "rop " << rop << " round " << round;
+      int64_t a[4] = {}, b[4] = {};
+      ASSERT_EQ(batch.s.DirtyRect(&a[0], &a[1], &a[2], &a[3]),
+                one.s.DirtyRect(&b[0], &b[1], &b[2], &b[3]));
+      for (int k = 0; k < 4; ++k) EXPECT_EQ(a[k], b[k]) << "rop " << rop << " round " << round;
+    }
+  }
+}
+
 // ---- Far outside and deep zoom --------------------------------------------------
 
 // Random primitives with coordinates anywhere in the 32-bit range, at random

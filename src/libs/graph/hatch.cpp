@@ -19,7 +19,8 @@ struct hpt {
 struct hedge {
   int32_t px, py, qx, qy;
   int32_t ylo, yhi;
-  bool skip_q;  // q is counted by the following edge
+  uint32_t row;  // the first line that meets the edge (0: the line on ymin)
+  bool skip_q;   // q is counted by the following edge
 };
 
 // x of the edge at row y: p.x + (q.x - p.x)(y - p.y) / (q.y - p.y), the
@@ -29,6 +30,7 @@ struct hedge {
 int64_t edge_x(const hedge& e, int64_t y) {
   const int64_t dx = int64_t(e.qx) - e.px, dy = y - e.py;
   int64_t d = int64_t(e.qy) - e.py;
+  if (dx == 0) return e.px;  // an upright edge (many in a fill)
   constexpr int64_t lim = int64_t(1) << 31;
   if (dx >= lim || dx <= -lim || dy >= lim || dy <= -lim)
     return e.px + static_cast<int64_t>(div_near128(static_cast<__int128>(dx) * dy, d));
@@ -56,6 +58,9 @@ int32_t clamp32(int64_t v) {
 struct scan_lists {
   std::vector<hedge> edges;
   std::vector<hpt> pts;
+  std::vector<size_t> ends;  // one past each polygon's last point in pts
+  std::vector<hedge> sorted;
+  std::vector<uint32_t> starts;  // the edges' places by their first line
   std::vector<const hedge*> active;
   std::vector<int64_t> xs;
 };
@@ -80,45 +85,59 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
   } busy(kept);
   std::vector<hedge>& edges = lists.edges;
   std::vector<hpt>& pts = lists.pts;
+  std::vector<size_t>& ends = lists.ends;
   edges.clear();
-  size_t total = 0, longest = 0;
-  for (const glist* node = list; node; node = node->next) {
-    size_t n = 0;
-    for (const gpnt* p = node->item ? node->item->pnts : nullptr; p; p = p->next) ++n;
-    total += n;
-    longest = std::max(longest, n);
-  }
-  edges.reserve(total);
-  pts.reserve(longest);
+  pts.clear();
+  ends.clear();
+  size_t total = 0;
+  for (const glist* node = list; node; node = node->next)
+    for (const gpnt* p = node->item ? node->item->pnts : nullptr; p; p = p->next) ++total;
+  pts.reserve(total);
+  // Every polygon's points first (turned), each polygon ending at its entry
+  // of `ends`: the rows are known before the edges are made.
   int64_t ymin = WORLD_LIMIT, ymax = -WORLD_LIMIT;
   for (const glist* node = list; node; node = node->next) {
     const gpoly* poly = node->item;
     if (!poly) continue;
-    pts.clear();
+    const size_t first = pts.size();
     for (const gpnt* p = poly->pnts; p; p = p->next) {
       int32_t x = p->x, y = p->y;
       if (angle != 0) rotate_point(&x, &y, angle);
       pts.push_back({x, y});
+      ymin = std::min<int64_t>(ymin, y);
+      ymax = std::max<int64_t>(ymax, y);
     }
-    if (pts.empty()) {
+    if (pts.size() == first) {
       // A polygon without points has the whole working area as its box.
       ymin = std::min<int64_t>(ymin, -WORLD_LIMIT);
       ymax = std::max<int64_t>(ymax, WORLD_LIMIT);
-      continue;
     }
-    const size_t m = pts.size();
+    ends.push_back(pts.size());
+  }
+  if (ymin > ymax) return;
+  // The lines lie on ymin + k * spacing. An edge that no line meets (most
+  // edges of a fine outline under a coarse hatch) gives no crossing, so it
+  // is left out of the sort and of the active list.
+  const auto first_line = [ymin, spacing](int64_t lo) {
+    return (lo - ymin + spacing - 1) / spacing;  // lo >= ymin
+  };
+  const int64_t lines = (ymax - ymin) / spacing + 1;
+  size_t first = 0;
+  for (const size_t end : ends) {
+    const size_t m = end - first;
+    const hpt* const poly_pts = pts.data() + first;
+    first = end;
     for (size_t i = 0; i < m; ++i) {
-      ymin = std::min(ymin, pts[i].y);
-      ymax = std::max(ymax, pts[i].y);
-    }
-    for (size_t i = 0; i < m; ++i) {
-      const hpt& p = pts[i];
-      const hpt& q = pts[(i + 1) % m];
+      const hpt& p = poly_pts[i];
+      const hpt& q = poly_pts[i + 1 < m ? i + 1 : 0];
       if (p.y == q.y) continue;  // horizontal edges give no crossings
+      const int64_t lo = std::min(p.y, q.y), hi = std::max(p.y, q.y);
+      const int64_t row = first_line(lo);
+      if (ymin + row * spacing > hi) continue;
       // The next vertex after q with another y than q.
       int64_t ry = q.y;
       for (size_t k = 2; k <= m + 1; ++k) {
-        const hpt& r = pts[(i + k) % m];
+        const hpt& r = poly_pts[(i + k) % m];
         if (r.y != q.y) {
           ry = r.y;
           break;
@@ -126,13 +145,27 @@ void scan(const glist* list, int32_t angle, int64_t spacing, int64_t inset, hatc
       }
       bool through = (p.y < q.y && ry > q.y) || (p.y > q.y && ry < q.y);
       const auto n32 = [](int64_t v) { return static_cast<int32_t>(v); };
-      edges.push_back({n32(p.x), n32(p.y), n32(q.x), n32(q.y), n32(std::min(p.y, q.y)),
-                       n32(std::max(p.y, q.y)), through});
+      edges.push_back({n32(p.x), n32(p.y), n32(q.x), n32(q.y), n32(lo), n32(hi),
+                       static_cast<uint32_t>(std::min<int64_t>(row, UINT32_MAX)), through});
     }
   }
-  if (ymin > ymax) return;
-  std::sort(edges.begin(), edges.end(),
-            [](const hedge& a, const hedge& b) { return a.ylo < b.ylo; });
+  // The edges in the order of their first line (the scan takes an edge in
+  // when its first line comes; the order among the edges of one line does
+  // not matter, their crossings are sorted). A count per line where the
+  // lines are not many more than the edges, else a sort.
+  if (lines <= int64_t(4 * edges.size()) + 1024) {
+    std::vector<uint32_t>& starts = lists.starts;
+    starts.assign(static_cast<size_t>(lines) + 1, 0);
+    for (const hedge& e : edges) ++starts[e.row + 1];
+    for (size_t i = 1; i < starts.size(); ++i) starts[i] += starts[i - 1];
+    std::vector<hedge>& sorted = lists.sorted;
+    sorted.resize(edges.size());
+    for (const hedge& e : edges) sorted[starts[e.row]++] = e;
+    edges.swap(sorted);
+  } else {
+    std::sort(edges.begin(), edges.end(),
+              [](const hedge& a, const hedge& b) { return a.ylo < b.ylo; });
+  }
 
   std::vector<const hedge*>& active = lists.active;
   std::vector<int64_t>& xs = lists.xs;
@@ -203,15 +236,21 @@ struct hatch_memo {
   std::vector<int32_t> lines;    // x1, y1, x2, y2 of every line in the order found
   bool streamed = false;         // too many lines to keep: scanned each time
   uint64_t used = 0;
+  uint64_t serial = 0;  // names these lines (never given twice)
 };
 
 struct memo_store {
   std::unordered_map<memo_key, hatch_memo, memo_key_hash> entries;
   size_t values = 0;  // coordinates held by the entries
   uint64_t clock = 0;
-  bool busy = false;  // a callback of a replay hatches again: that one is scanned
+  uint64_t serials = 0;  // the last serial given (kept by poly_list_hatch_forget)
+  bool busy = false;     // a callback of a replay hatches again: that one is scanned
 };
 memo_store memos;
+// The lines of a scan being kept are collected here, a buffer kept from scan
+// to scan (it grows to the largest list's lines), and copied once at their
+// size (poly_list_hatch_forget frees it).
+std::vector<int32_t> collected_lines;
 
 size_t list_points(const glist* list) {
   size_t n = 0;
@@ -309,7 +348,10 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
   }
   if (found == memos.entries.end()) {
     hatch_memo m;
-    line_sink sink{&m.lines, MEMO_MAX_VALUES - 2 * points};
+    m.serial = ++memos.serials;
+    std::vector<int32_t>& collected = collected_lines;
+    collected.clear();
+    line_sink sink{&collected, MEMO_MAX_VALUES - 2 * points};
     scan_all(
         list, directions, step, inset,
         [](void* c, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
@@ -333,7 +375,7 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
       scan_all(list, directions, step, inset, fn, context);
       return;
     }
-    m.lines.shrink_to_fit();
+    m.lines.assign(collected.begin(), collected.end());
     snapshot(m, list, points);
     make_room(values_of(m));
     memos.values += values_of(m);
@@ -356,8 +398,21 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
     fn(context, lines[i], lines[i + 1], lines[i + 2], lines[i + 3]);
 }
 
+uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing, int32_t width) {
+  if (directions == 0) directions = 1;
+  const int64_t step = spacing < 1 ? 1 : spacing;
+  const int64_t inset = static_cast<int64_t>(width) >> 1;
+  if (memos.busy) return 0;
+  const auto found = memos.entries.find(memo_key{list, directions, step, inset});
+  if (found == memos.entries.end() || found->second.streamed || !same_points(found->second, list))
+    return 0;
+  found->second.used = ++memos.clock;
+  return found->second.serial;
+}
+
 void poly_list_hatch_forget() {
   memos.entries = {};
   memos.values = 0;
   memos.clock = 0;
+  std::vector<int32_t>().swap(collected_lines);
 }

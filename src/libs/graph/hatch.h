@@ -32,6 +32,13 @@ void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t
 // a copy kept with the lines). Frees what is kept.
 void poly_list_hatch_forget();
 
+// The serial of the kept lines of these arguments while the list's points
+// are the ones they were made from; 0 when none are kept. poly_list_hatch
+// gives the same lines every time it runs under one serial, and a serial is
+// never given to other lines (also after poly_list_hatch_forget), so a
+// caller may keep what it made of the lines under their serial.
+uint64_t poly_list_hatch_serial(const glist* list, int directions, int32_t spacing, int32_t width);
+
 // The same with any callable f(x1, y1, x2, y2).
 template <class F>
 void poly_list_hatch(const glist* list, int directions, int32_t spacing, int32_t width, F&& f) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/trig.h"
+#include "libs/rtl/basetypes.h"
 #include "support/graph/graph_fixture.h"
 
 namespace {
@@ -262,6 +265,106 @@ TEST_F(HatchTest, CrossingsRoundToTheNearestAtAnySize) {
       ++checked;
     }
     EXPECT_GT(checked, 2u);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The hatch lines by their definition, row by row: every edge of every
+// polygon is tried on every line (no sorting, no active list, no edges left
+// out), with the same rules for a vertex on a line and the same rounding.
+std::vector<hline> hatch_by_rows(const glist* list, int directions, int32_t spacing,
+                                 int32_t width) {
+  std::vector<hline> out;
+  if (directions == 0) directions = 1;
+  const int64_t step = spacing < 1 ? 1 : spacing, inset = width >> 1;
+  const std::pair<int, int32_t> turns[] = {{1, 0}, {2, ANGLE_90}, {4, ANGLE_315}, {8, ANGLE_45}};
+  for (const auto& [bit, angle] : turns) {
+    if (!(directions & bit)) continue;
+    std::vector<std::vector<std::pair<int64_t, int64_t>>> polys;
+    int64_t ymin = INT64_MAX, ymax = INT64_MIN;
+    for (const glist* node = list; node; node = node->next) {
+      polys.emplace_back();
+      for (const gpnt* p = node->item->pnts; p; p = p->next) {
+        int32_t x = p->x, y = p->y;
+        if (angle != 0) rotate_point(&x, &y, angle);
+        polys.back().push_back({x, y});
+        ymin = std::min<int64_t>(ymin, y);
+        ymax = std::max<int64_t>(ymax, y);
+      }
+    }
+    for (int64_t y = ymin; y <= ymax; y += step) {
+      std::vector<int64_t> xs;
+      for (const auto& pts : polys) {
+        const size_t m = pts.size();
+        for (size_t i = 0; i < m; ++i) {
+          const auto [px, py] = pts[i];
+          const auto [qx, qy] = pts[(i + 1) % m];
+          if (py == qy || y < std::min(py, qy) || y > std::max(py, qy)) continue;
+          if (y == qy) {
+            // Passing through q: counted by the following edge.
+            int64_t ry = qy;
+            for (size_t k = 2; k <= m + 1 && ry == qy; ++k) ry = pts[(i + k) % m].second;
+            if ((py < qy && ry > qy) || (py > qy && ry < qy)) continue;
+          }
+          xs.push_back(px + static_cast<int64_t>(
+                                div_near128(static_cast<__int128>(qx - px) * (y - py), qy - py)));
+        }
+      }
+      std::sort(xs.begin(), xs.end());
+      for (size_t i = 0; i < xs.size(); i += 2) {
+        const int64_t left = xs[i] + inset;
+        const int64_t right = (i + 1 < xs.size() ? xs[i + 1] : xs[0]) - inset;
+        if (!(left < right)) continue;
+        int32_t x1 = int32_t(left), y1 = int32_t(y), x2 = int32_t(right), y2 = int32_t(y);
+        if (angle != 0) {
+          rotate_point_inverse(&x1, &y1, angle);
+          rotate_point_inverse(&x2, &y2, angle);
+        }
+        out.push_back({x1, y1, x2, y2});
+      }
+    }
+  }
+  return out;
+}
+
+// Random outlines of many short edges (a fill's outline under a coarse
+// hatch: most edges meet no line), with holes, horizontal edges and
+// vertices on the lines, hatched fresh and from the kept lines: the same
+// lines as the row-by-row definition.
+TEST_F(HatchTest, RandomOutlinesMatchTheRowByRowDefinition) {
+  std::mt19937 rng(4711);
+  auto below = [&](int n) { return static_cast<int32_t>(rng() % static_cast<uint32_t>(n)); };
+  for (int round = 0; round < 60; ++round) {
+    poly_list_free(&list);
+    const int polys = 1 + below(3);
+    const int32_t grain = round % 3 == 0 ? 1 : 10;  // 10: many vertices on the lines
+    for (int k = 0; k < polys; ++k) {
+      // A star-shaped walk round a centre, radius jittered point by point.
+      const int n = 3 + below(round % 2 ? 400 : 12);
+      const int32_t cx = below(2000) * grain, cy = below(2000) * grain;
+      std::vector<std::pair<int32_t, int32_t>> pts;
+      for (int i = 0; i < n; ++i) {
+        const double a = 6.283185307179586 * i / n;
+        const double r = (300 + below(200)) * grain;
+        pts.push_back({cx + int32_t(r * std::cos(a)) / grain * grain,
+                       cy + int32_t(r * std::sin(a)) / grain * grain});
+        if (below(4) == 0) pts.push_back({pts.back().first + 5 * grain, pts.back().second});
+      }
+      gpnt* chain = nullptr;
+      for (auto [x, y] : pts) pnt_append(&chain, x, y);
+      poly_list_append(&list, poly_new(chain));
+      pnt_free_list(&chain);
+    }
+    const int directions = 1 + below(15);
+    const int32_t spacing = (round % 4 == 0 ? 1 + below(20) : 40 + below(400)) * grain;
+    const int32_t width = below(3) == 0 ? below(60) : 0;
+    const auto expect = hatch_by_rows(list, directions, spacing, width);
+    poly_list_hatch_forget();
+    EXPECT_EQ(hatch(directions, spacing, width), expect) << "round " << round;
+    EXPECT_EQ(hatch(directions, spacing, width), expect) << "round " << round << ", kept";
   }
 }
 
