@@ -44,6 +44,7 @@
 #include "engine/files/placement.h"
 #include "engine/files/report.h"
 #include "engine/files/shplib.h"
+#include "engine/files/swap_data.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
@@ -85,6 +86,7 @@ void engine_reset_all() {
   shplib_reset();
   tech_file_reset();
   net_import_reset();
+  swap_data_reset();
   placement_reset();
   obj_list_reset();
   flag_bits_reset();
