@@ -35,6 +35,7 @@
 #include "engine/edit/edit_record.h"
 #include "engine/edit/expand.h"
 #include "engine/edit/pour.h"
+#include "engine/edit/swap.h"
 #include "engine/edit/trim.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
@@ -55,6 +56,7 @@
 #include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/shape_mode_ops.h"
+#include "engine/ui/swap_cmd.h"
 #include "engine/ui/trace_mode.h"
 #include "host/reset.h"
 
@@ -87,6 +89,8 @@ void engine_reset_all() {
   tech_file_reset();
   net_import_reset();
   swap_data_reset();
+  swap_settings_reset();
+  swap_cmd_reset();
   placement_reset();
   obj_list_reset();
   flag_bits_reset();
