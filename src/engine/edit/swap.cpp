@@ -21,6 +21,7 @@ namespace {
 constexpr uint32_t kDefaultIterations = 10;
 uint32_t gate_iterations = kDefaultIterations;
 uint32_t pin_iterations = kDefaultIterations;
+uint64_t exchanges = 0;
 
 constexpr int kBackannoGatesSwapped = 12;
 constexpr int kBackannoPinsSwapped = 13;
@@ -125,6 +126,7 @@ int pin_swap_apply(pad_handle* a, pad_handle* b, const swap_pin& ea, const swap_
   backanno_log_entry(kBackannoPinsSwapped, a->pad->cmp->name, pin_name(a), b->pad->cmp->name,
                      pin_name(b));
   scope.commit();
+  ++exchanges;
   return 1;
 }
 
@@ -166,8 +168,11 @@ int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, i
   char la[2] = {g[gate_a].letter, 0}, lb[2] = {g[gate_b].letter, 0};
   backanno_log_entry(kBackannoGatesSwapped, a->name, la, b->name, lb);
   scope.commit();
+  ++exchanges;
   return 1;
 }
+
+uint64_t swap_exchanges_made() { return exchanges; }
 
 void swap_settings_reset() {
   gate_iterations = kDefaultIterations;

@@ -58,5 +58,10 @@ int pin_swap_apply(pad_handle* a, pad_handle* b, const swap_pin& ea, const swap_
 int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, int gate_b,
                     int redraw);
 
+// Exchanges made since program start (pin and gate swaps that were done,
+// an exchange taken back again included): a caller compares two readings to
+// learn whether a command exchanged anything.
+uint64_t swap_exchanges_made();
+
 // Back to the state at program start (tests).
 void swap_settings_reset();

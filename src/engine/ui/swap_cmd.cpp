@@ -12,6 +12,7 @@
 #include "engine/db/pads.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/swap.h"
+#include "engine/edit/swap_opt.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/crsh.h"
@@ -242,6 +243,18 @@ int pin_swap() {
   }
   pick_first(swap_mode::pin);
   command_end();
+  return 1;
+}
+
+int swap_auto() {
+  if (swap_level_get() == 0) {
+    show_error(ERR_SWAP_OFF);
+    return 1;
+  }
+  const swap_types* t = swap_cmd_types();
+  if (!t) return 0;
+  swap_optimise(*t);
+  redraw_screen();
   return 1;
 }
 

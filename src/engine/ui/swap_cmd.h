@@ -17,6 +17,10 @@ int swap_mode_exit();
 // be chained; Esc or the right button ends the picking.
 int gate_swap();
 int pin_swap();
+// The automatic run (engine/edit/swap_opt.h) on the command's swap data:
+// 0 when the user declined to go on after swap data problems, else 1. At
+// swap level 0 ERR_SWAP_OFF and nothing else.
+int swap_auto();
 // The command's swap data, loaded on first use and confirmed by the user
 // when the load found problems: null when the user declined.
 const swap_types* swap_cmd_types();
