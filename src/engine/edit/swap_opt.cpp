@@ -162,8 +162,8 @@ int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& t
     if (swap_gate_size(type, g1.first) != swap_gate_size(type, g2.first)) continue;
     const bool g2_net = g2.nets[0] != NO_NET;
     const int64_t l2 = g2_net ? manhattan(g2.start, g2.end) : 0;
-    const int64_t cross = (g1_net ? manhattan(g2.start, g1.end) : 0) +
-                          (g2_net ? manhattan(g1.start, g2.end) : 0);
+    const int64_t cross =
+        (g1_net ? manhattan(g2.start, g1.end) : 0) + (g2_net ? manhattan(g1.start, g2.end) : 0);
     const int64_t gain = l1 + l2 - cross;
     if (gain > best) {
       best = gain;
@@ -183,9 +183,7 @@ int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& t
   return s0 - s1;
 }
 
-bool type_takes_part(const swap_type& t) {
-  return swap_gates_allowed(swap_type_internal(t));
-}
+bool type_takes_part(const swap_type& t) { return swap_gates_allowed(swap_type_internal(t)); }
 
 void show_gain(int64_t gain, int64_t start, int col) {
   if (start == 0) return;

@@ -44,8 +44,11 @@ class SwapOptimise : public ::testing::Test {
     design_path = dir.file("BOARD.ddf");
     dir.write("PKG.DAT", "DUAL : Q4 (G A 1,2) (G B 3,4);\n10K : R2 (G A 1,2) (S 1,1);\n");
     swap_pkg_files_set(dir.file("PKG.DAT").c_str(), dir.file("NONE.DAT").c_str());
-    b.shape({"Q4", {{"1", TH, 0, 0}, {"2", TH, 100, 0}, {"3", TH, 200, 0}, {"4", TH, 300, 0}},
-             {}, {}, {}});
+    b.shape({"Q4",
+             {{"1", TH, 0, 0}, {"2", TH, 100, 0}, {"3", TH, 200, 0}, {"4", TH, 300, 0}},
+             {},
+             {},
+             {}});
     b.shape({"R2", {{"1", TH, 0, 0}, {"2", TH, 100, 0}}, {}, {}, {}});
     for (int n = 0; n < 8; ++n) net_new(("N" + std::to_string(n)).c_str(), 0);
     b.component("Q1", "Q4", 0, 0, 0, "DUAL").component("R1", "R2", 0, 2000, 0, "10K");
