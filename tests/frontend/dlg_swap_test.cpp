@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,8 +27,10 @@
 #include "engine/files/swap_data.h"
 #include "engine/ui/modes.h"
 #include "frontend/dlg_support.h"
+#include "frontend/zb_frame.h"
 #include "frontend/zb_menus.h"
 #include "host/backlog.h"
+#include "program_fixture.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/scripted_engine_backend.h"
@@ -174,6 +180,41 @@ TEST_F(SwapDialog, TheCommandRunsTheChosenMethodAndEnds) {
   EXPECT_EQ(log_codes(), std::vector<int>{21});
   ASSERT_FALSE(ui.warnings().empty());
   EXPECT_NE(ui.warnings().back().find("level 0"), std::string::npos) << ui.warnings().back();
+}
+
+// ---- In the program -------------------------------------------------------------------
+
+// The menu item on the sample board with the shipped swap data: level
+// "External Gates & Pins", "Automatic": the connections get shorter, each
+// exchange is logged for the schematic program, the swap data are cached
+// beside the design and no problem is reported.
+class SwapInTheProgram : public zt::SampleProgram {};
+
+TEST_F(SwapInTheProgram, TheAutomaticRunShortensTheSampleBoard) {
+  start();
+  const int64_t score = place_score();
+  bool shown = false;
+  QTimer::singleShot(50, steps_owner.get(), [&shown] {
+    CDialogBase* d = zt::top_dialog();
+    if (!d) return;
+    shown = d->TemplateId() == Dlg::IDD;
+    zt::click(*d, Dlg::IDC_LEVEL_NONE + 2);
+    zt::click(*d, ID_OK);
+  });
+  frame->Action(32795)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown && zt::top_dialog() == nullptr; }, 10000));
+  EXPECT_LT(place_score(), score);
+  EXPECT_EQ(swap_level_get(), 2u);
+  std::vector<backlog_entry> entries;
+  ASSERT_EQ(backlog_read(backanno_log_path(design_path), &entries), 0);
+  ASSERT_FALSE(entries.empty());
+  for (const backlog_entry& e : entries) {
+    EXPECT_TRUE(e.kind == 12 || e.kind == 13) << e.kind;
+    EXPECT_EQ(e.texts.size(), 4u);
+  }
+  const std::filesystem::path dvc = std::filesystem::path(board).replace_extension(".dvc");
+  EXPECT_TRUE(std::filesystem::exists(dvc));
+  EXPECT_FALSE(std::filesystem::exists(dvc.parent_path() / "ZB_SWAP.ERR"));
 }
 
 }  // namespace
