@@ -2,14 +2,20 @@
 // gate), each further pick exchanges with it.
 #include "engine/ui/swap_cmd.h"
 
+#include <array>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
 #include "engine/db/design.h"
 #include "engine/db/host_glue.h"
+#include "engine/db/nets.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/swap.h"
 #include "engine/edit/swap_opt.h"
@@ -126,6 +132,70 @@ void rubber_band_at(const picked& p) {
   crsh_line_install_straight(p.pad->x, p.pad->y);
 }
 
+// The lines shown during a pin swap: from each interchangeable pin of the
+// current gate to the nearest other pad of its net, drawn and removed with
+// XOR.
+constexpr int kRopXor = 1;
+std::vector<std::array<int32_t, 4>> pin_lines;
+
+void pin_lines_draw() {
+  if (pin_lines.empty()) return;
+  const int shown = crsh_hide();
+  for (const auto& l : pin_lines) rat_line_draw(l[0], l[1], l[2], l[3], kRopXor);
+  if (shown) crsh_show();
+}
+
+// A repaint takes the lines off before it and puts them back after it.
+void pin_lines_off() { pin_lines_draw(); }
+void pin_lines_on() { pin_lines_draw(); }
+
+void pin_lines_hide() {
+  pin_lines_draw();
+  pin_lines.clear();
+}
+
+// The nearest other component pad of the net (Manhattan), or false.
+bool nearest_pad(uint32_t net, int32_t x, int32_t y, int32_t* nx, int32_t* ny) {
+  struct ctx_t {
+    uint32_t net;
+    int32_t x, y;
+    int64_t best;
+    int32_t bx, by;
+  } ctx{net, x, y, INT64_MAX, x, y};
+  pad_for_each(
+      [](pad_handle* h, void* p) {
+        ctx_t& c = *static_cast<ctx_t*>(p);
+        if (!h->pad || !h->pad->cmp || h->pad->net != c.net || (h->x == c.x && h->y == c.y))
+          return 1;
+        const int64_t d = std::llabs(int64_t{h->x} - c.x) + std::llabs(int64_t{h->y} - c.y);
+        if (d < c.best) {
+          c.best = d;
+          c.bx = h->x;
+          c.by = h->y;
+        }
+        return 1;
+      },
+      &ctx);
+  *nx = ctx.bx;
+  *ny = ctx.by;
+  return ctx.best != INT64_MAX;
+}
+
+void pin_lines_show(const picked& p) {
+  pin_lines_hide();
+  const swap_groups& g = *p.type->groups;
+  const int size = swap_gate_size(*p.type, p.gate);
+  for (int i = p.gate; i < p.gate + size; ++i) {
+    if (g[i].cls != p.entry().cls) continue;
+    pad_handle* h = cmp_pin_pad(p.cmp, g[i].pin - 1);
+    int32_t nx = 0, ny = 0;
+    if (h && h->pad->net != NO_NET && nearest_pad(h->pad->net, h->x, h->y, &nx, &ny))
+      pin_lines.push_back({h->x, h->y, nx, ny});
+    pad_handle_free(h);
+  }
+  pin_lines_draw();
+}
+
 // Further picks against the current pin, until cancelled.
 void pick_second(swap_mode mode, picked& current) {
   for (;;) {
@@ -145,7 +215,9 @@ void pick_second(swap_mode mode, picked& current) {
         show_error(ERR_PINS_NOT_IN_SAME_GATE);
         continue;
       }
+      pin_lines_hide();
       done = pin_swap_apply(current.pad, other.pad, current.entry(), other.entry());
+      pin_lines_show(done ? other : current);
     } else {
       done = gate_swap_apply(current.cmp, *current.type, current.gate, other.cmp, other.gate, 1);
     }
@@ -185,7 +257,9 @@ void pick_first(swap_mode mode) {
     }
     rubber_band_at(p);
     status_show(mode, p);
+    if (mode == swap_mode::pin) pin_lines_show(p);
     pick_second(mode, p);
+    pin_lines_hide();
     crsh_line_remove();
   }
   stat_clear_row(0);
@@ -197,6 +271,8 @@ void command_end() {
 }
 
 }  // namespace
+
+void swap_cmd_connect() { redraw_overlay_add(pin_lines_off, pin_lines_on); }
 
 int swap_begin() {
   swap_data_free(&types);
@@ -259,6 +335,7 @@ int swap_auto() {
 }
 
 void swap_cmd_reset() {
+  pin_lines.clear();
   swap_data_free(&types);
   loaded = usable = false;
 }

@@ -25,5 +25,9 @@ int swap_auto();
 // when the load found problems: null when the user declined.
 const swap_types* swap_cmd_types();
 
+// Start-up: the lines a pin swap shows are a redraw overlay (taken off
+// before a repaint and put back after it).
+void swap_cmd_connect();
+
 // Back to the state at program start (tests).
 void swap_cmd_reset();

@@ -21,8 +21,10 @@
 #include "engine/ui/modes.h"
 #include "host/backlog.h"
 #include "host/evq.h"
+#include "host/raster.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/screen_check.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
 #include "support/temp_dir.h"
@@ -119,6 +121,44 @@ TEST_F(SwapCmd, PinSwapsChainFromThePickedPinAndRefuseOtherPins) {
   EXPECT_TRUE(s.shown(MSG_SWAP_PICK_PIN));
   EXPECT_TRUE(s.shown(MSG_PIN_SWAP_PIN, message_channel::status));
   EXPECT_EQ(backanno(), (std::vector<std::string>{"13:U1,1,U1,2", "13:U1,2,U1,13"}));
+}
+
+TEST_F(SwapCmd, ThePinSwapShowsItsLinesOnlyWhileItRuns) {
+  // Nets 1, 2 and 13 each get a second pad on U2's row, so that U1's
+  // interchangeable pins of gate A have lines to show. Mid-command the view
+  // equals a repaint (the lines are an overlay a repaint keeps) and differs
+  // from the board without the command; after it, nothing is left.
+  b.pin_net("U2", 0, 1).pin_net("U2", 1, 2).pin_net("U2", 12, 13);
+  swap_level_set(2);
+  ui.set_view_mapping(-200, -400, 1000);
+  const CRasterSurface& surface = ui.paint();
+  const std::vector<uint8_t> board(surface.Bits(),
+                                   surface.Bits() + surface.RowLength() * surface.Height());
+  auto changed = [&] {
+    int n = 0;
+    for (size_t i = 0; i < board.size(); ++i) n += surface.Bits()[i] != board[i];
+    return n;
+  };
+  screen_check_options mid;
+  mid.command_ended = false;
+  std::string during, after_swap;
+  int lines_during = 0;
+  command_session s(ui);
+  ui.click(pin_x(1), 0).run([&] {
+    lines_during = changed();
+    during = screen_check(ui, mid);
+  });
+  ui.click(pin_x(2), 0).run([&] { after_swap = screen_check(ui, mid); });
+  ui.key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return pin_swap(); }), 1);
+  EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+  EXPECT_GT(lines_during, 0);
+  EXPECT_EQ(during, "");
+  EXPECT_EQ(after_swap, "");
+  EXPECT_EQ(nets("U1", 2), "2 1");
+  ui.paint();  // the command ends with a full repaint, which the front end makes
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(changed(), 0);
 }
 
 TEST_F(SwapCmd, GateSwapsExchangeWholeGatesBetweenComponents) {
