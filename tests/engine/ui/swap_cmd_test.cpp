@@ -264,6 +264,8 @@ TEST_F(SwapCmd, InternalGatesStayOnTheirComponent) {
   ASSERT_NE(types, nullptr);
   const swap_type* t = swap_type_find("74hc244", *types);
   ASSERT_NE(t, nullptr);
+  ui.set_view_mapping(-200, 1600, 1000);
+  ui.paint();
   const std::string before = dump_design();
   EXPECT_EQ(gate_swap_apply(cmp_by_name("B1"), *t, 0, cmp_by_name("B2"), 2, 1), 0);
   EXPECT_NE(ui.status().find("illegal external swap"), std::string::npos) << ui.status();
@@ -271,6 +273,8 @@ TEST_F(SwapCmd, InternalGatesStayOnTheirComponent) {
   EXPECT_EQ(dump_design(), before);
   EXPECT_EQ(gate_swap_apply(cmp_by_name("B1"), *t, 0, cmp_by_name("B1"), 2, 1), 1);
   EXPECT_EQ(nets("B1"), "65535 65535 65535 2 3 65535");
+  // Pads that gained or lost their net are drawn in their new state.
+  EXPECT_EQ(screen_check(ui), "");
   EXPECT_EQ(backanno(), std::vector<std::string>{"12:B1,A,B1,B"});
 }
 
