@@ -132,6 +132,7 @@ int pin_swap_apply(pad_handle* a, pad_handle* b, const swap_pin& ea, const swap_
 
 int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, int gate_b,
                     int redraw) {
+  if (!type.groups) return 0;
   const swap_groups& g = *type.groups;
   const int n = static_cast<int>(g.size());
   if (!a || !b || gate_a < 0 || gate_b < 0 || gate_a >= n || gate_b >= n) return 0;

@@ -252,9 +252,15 @@ TEST_F(SwapCmd, TheSwapLevelGatesTheCommands) {
     EXPECT_EQ(s.numbers(message_channel::box), std::vector<int>{r.error});
   }
   EXPECT_EQ(swap_level_get(), 4u);
-  swap_level_set(9);  // refused
+  // A change marks the design changed (the level is saved with it); the
+  // same level again or a level above 4 marks nothing.
+  uint64_t marks = edit_stats_get().marks;
+  swap_level_set(9);
+  swap_level_set(4);
   EXPECT_EQ(swap_level_get(), 4u);
+  EXPECT_EQ(edit_stats_get().marks, marks);
   swap_level_set(3);
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
   EXPECT_NE(dump_design().find("swap=3"), std::string::npos);
   EXPECT_EQ(dump_design(), before);
 }
