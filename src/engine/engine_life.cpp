@@ -48,6 +48,7 @@
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/shape_mode_ops.h"
+#include "engine/ui/swap_cmd.h"
 #include "engine/ui/trace_mode.h"
 #include "host/backlog.h"
 #include "host/drw.h"
@@ -222,6 +223,7 @@ const life_step connect_steps[] = {
     {"net_order_register", net_order_register},
     {"block_register", block_register},
     {"block_mode_connect", block_mode_connect},
+    {"swap_cmd_connect", swap_cmd_connect},
 };
 
 // Every technology edit recomputes the used sizes at once.

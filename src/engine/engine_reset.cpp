@@ -35,6 +35,7 @@
 #include "engine/edit/edit_record.h"
 #include "engine/edit/expand.h"
 #include "engine/edit/pour.h"
+#include "engine/edit/swap.h"
 #include "engine/edit/trim.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
@@ -44,6 +45,7 @@
 #include "engine/files/placement.h"
 #include "engine/files/report.h"
 #include "engine/files/shplib.h"
+#include "engine/files/swap_data.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
@@ -54,6 +56,7 @@
 #include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/shape_mode_ops.h"
+#include "engine/ui/swap_cmd.h"
 #include "engine/ui/trace_mode.h"
 #include "host/reset.h"
 
@@ -85,6 +88,9 @@ void engine_reset_all() {
   shplib_reset();
   tech_file_reset();
   net_import_reset();
+  swap_data_reset();
+  swap_settings_reset();
+  swap_cmd_reset();
   placement_reset();
   obj_list_reset();
   flag_bits_reset();

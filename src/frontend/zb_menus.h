@@ -3,6 +3,7 @@
 #pragma once
 
 class CMainFrame;
+class QWidget;
 
 // Traces: the routing, move and delete commands, layer push and the
 // deletions.
@@ -36,3 +37,7 @@ void zb_menu_components_install(CMainFrame& frame);
 void zb_menu_options_install(CMainFrame& frame);
 // Block/Export: a block drawn in block mode written to a block file.
 void zb_menu_blockio_install(CMainFrame& frame);
+// Tools/Pin & Gate swap: the swap command with its dialog.
+void zb_menu_swap_install(CMainFrame& frame);
+// The command itself (1 when a method ran after OK).
+int zb_pin_gate_swap_command(QWidget* parent);

@@ -42,6 +42,7 @@
 #include "frontend/dlg_shape_info.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
+#include "frontend/dlg_swap.h"
 #include "frontend/dlg_text.h"
 #include "frontend/dlg_trace.h"
 #include "support/engine/board_builder.h"
@@ -270,6 +271,10 @@ TEST_F(DialogShots, InformationDialogs) {
   {
     CDesignRuleCheckDlg d;
     shoot(d, "design_rule_check");
+  }
+  {
+    CPinGateSwapDlg d;
+    shoot(d, "pin_gate_swap");
   }
 }
 

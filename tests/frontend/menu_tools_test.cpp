@@ -41,6 +41,7 @@
 #include "frontend/dlg_net2.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
+#include "frontend/dlg_swap.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_menus.h"
@@ -114,10 +115,9 @@ class MenuTools : public ::testing::Test {
 
 TEST_F(MenuTools, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id : {32792, 32793, 32973, 32951, 32952, 32967, 32970, 32984, 32878, 32985, 32972})
+  for (int id :
+       {32792, 32793, 32973, 32951, 32952, 32967, 32970, 32984, 32878, 32985, 32972, 32795})
     EXPECT_TRUE(d.HasHandler(id)) << id;
-  // Pin & Gate swap comes with the swap commands.
-  EXPECT_FALSE(d.HasHandler(32795));
 }
 
 // The menu item asks for the reference point when it switches relative mode
@@ -243,7 +243,7 @@ TEST_F(MenuTools, DialogCommandsOpenTheirDialogs) {
   } rows[] = {
       {32792, CConnectivityCheckDlg::IDD}, {32793, CDesignRuleCheckDlg::IDD},
       {32970, CBoardRefPointDlg::IDD},     {32985, CDesignFactorDlg::IDD},
-      {32972, CViewSelectiveNetDlg::IDD},
+      {32972, CViewSelectiveNetDlg::IDD},  {32795, CPinGateSwapDlg::IDD},
   };
   command_session s(ui);
   for (const auto& r : rows) {

@@ -189,7 +189,8 @@ TEST(PathData, FopenFindsADataFileInTheConfiguredFolder) {
 TEST(PathData, PathIsSplitAtColonsAndNotCut) {
   zt::TempDir tmp;
   fs::create_directories(tmp.path() / "bin");
-  tmp.write("bin/pkg.dat", "x");
+  // A name no data folder holds (the shipped data files would be found first).
+  tmp.write("bin/pathonly.dat", "x");
   // A first entry far longer than 80 characters must not hide the others.
   const std::string long_entry = "/" + std::string(120, 'n');
   const std::string path = long_entry + ": " + (tmp.path() / "bin").string() + " ::/usr/bin";
@@ -203,7 +204,7 @@ TEST(PathData, PathIsSplitAtColonsAndNotCut) {
   EXPECT_EQ(entries[2], "");
   EXPECT_EQ(entries[3], "/usr/bin");
   std::string dir;
-  FILE* f = path_fopen("PKG.DAT", "r", &dir);
+  FILE* f = path_fopen("PATHONLY.DAT", "r", &dir);
   ASSERT_NE(f, nullptr);
   fclose(f);
   EXPECT_EQ(dir, (tmp.path() / "bin").string());

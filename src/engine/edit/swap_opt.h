@@ -1,0 +1,31 @@
+// The automatic swap run: shortens the board's connections without picks.
+// First whole gates are exchanged between components of one part type (or
+// inside one component for internal gates), judged by the gates' force
+// vectors (from the centre of a gate's pins toward where its nets pull) and
+// kept only when the placement score (engine/db/cmp_pads.h) does not get
+// worse; then interchangeable pins inside gates are exchanged when that
+// brings them nearer to the nearest pads of their nets. Each exchange is one
+// pin or gate swap of engine/edit/swap.h (an edit record and a
+// back-annotation entry); a gate exchange that made the score worse is
+// exchanged back at once. The user break ends a run at its next poll; the
+// exchanges made stay.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/files/swap_data.h"
+
+// The gate phase: up to `iterations` rounds while a round gains, each of
+// three passes whose targets are the nets' centres, halfway between those
+// and the nearest pads, and the nearest pads. Types with internal gates take
+// part at swap levels 3 and 4 only. Returns the decrease of the placement
+// score.
+int64_t gate_swap_optimise(const swap_types& types, uint32_t iterations);
+// The pin phase: up to `iterations` rounds while a round exchanges. Returns
+// the decrease of the placement score (negative when the exchanges, which
+// shorten the pins' distances to their nearest pads, made it worse).
+int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations);
+// Both phases as the swap level and the iteration counts say (no pin phase
+// with pin iterations 0 or a level other than 2 and 3). ERR_SWAP_OFF at
+// level 0. Returns the decrease of the placement score.
+int64_t swap_optimise(const swap_types& types);
