@@ -205,6 +205,44 @@ bool bend_toward_grab(const drag_job* j, int32_t cx, int32_t cy, int32_t mx, int
   return std::abs(dm) <= std::abs(dc);
 }
 
+// The joined form for a diagonal neighbour N touching the old stretch at
+// (cx, cy), its far end at (fx, fy), its line meeting the moved line at
+// (qx, qy): N lies on the side the segment moves away from and leans in over
+// the stretch, so its line meets the moved line beyond the contact towards
+// an end of the old stretch, and N is the diagonal nearest to that end
+// (within the search radius). Bending N there would pull the moved segment
+// out past the end, where its leg already joins the old line, and a stub
+// would run beside that leg; instead N moves with the segment: it is dragged
+// by the same offset (its own diagonal-end re-lay not wanted), its end at the
+// contact landing on the moved segment, and whatever holds its other end
+// joined by a piece of the offset's length along the move (its own drag's
+// leg). 1 moved; 0 when the form does not apply or N's drag was refused
+// (nothing changed then).
+int diag_joined(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n, int32_t qx, int32_t qy,
+                int32_t fx, int32_t fy) {
+  int32_t olo, ohi, flo, fhi;
+  stretch_range(j, &olo, &ohi);
+  ext_range(j, &flo, &fhi);
+  const int32_t ca = along(j, cx, cy), qa = along(j, qx, qy);
+  if (ca < flo || ca > fhi) return 0;  // the contact moved would miss the moved segment
+  int32_t lx, ly;
+  line_at(j, false, along(j, fx, fy), &lx, &ly);
+  const int64_t across = j->axis == 1 ? int64_t{fx} - lx : int64_t{fy} - ly;
+  if (across == 0 || (across > 0) == (j->off > 0)) return 0;  // not behind the move
+  const bool low = qa < ca;  // the end of the stretch N's line points to
+  int32_t ex, ey;
+  line_at(j, false, low ? olo : ohi, &ex, &ey);
+  trc_handle* at_end =
+      trc_find_near_net(ex, ey, (grid() + 1) / 2, j->layer, j->net, -1, TRC_D45 | TRC_D135);
+  const bool nearest = at_end && at_end->rec == n->rec;
+  trc_handle_free(at_end);
+  if (!nearest) return 0;
+  trc_handle keep = *n;
+  const int32_t px = cx + (j->axis == 1 ? j->off : 0), py = cy + (j->axis == 2 ? j->off : 0);
+  return trc_drag_move(&keep, px, py, grid(), grid(), j->off, j->axis,
+                       DRAG_SEGMENT | DRAG_DIAG_DONE);
+}
+
 }  // namespace
 
 int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
@@ -254,13 +292,16 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
     if (r < 0) return 0;
     if (r > 0) return 1;
   }
-  // No bend. A moved segment no longer than the search radius with a
-  // diagonal of N's kind at the old stretch's first end: N itself is pushed
-  // by the same offset, so its contact moves with the segment.
+  // No bend. A moved segment longer than the search radius: N at an end of
+  // the old stretch may move with it (the joined form), else the caller
+  // stubs it.
   int32_t flo, fhi;
   ext_range(j, &flo, &fhi);
   const int32_t radius = (grid() + 1) / 2;
-  if (int64_t{fhi} - flo > radius) return 0;
+  if (int64_t{fhi} - flo > radius) return diag_joined(j, cx, cy, n, qx, qy, fx, fy);
+  // A moved segment no longer than the search radius with a diagonal of N's
+  // kind at the old stretch's first end: N itself is pushed by the same
+  // offset, so its contact moves with the segment.
   int32_t olo, ohi, sx, sy;
   stretch_range(j, &olo, &ohi);
   line_at(j, false, olo, &sx, &sy);

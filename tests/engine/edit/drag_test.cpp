@@ -503,6 +503,116 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
   }
 }
 
+// A diagonal neighbour touching the old stretch near an end where the moved
+// segment is cut short (a track of net 2 on the moved line beyond that end)
+// and leaning in over the stretch on the side the segment moves away from:
+// its line meets the moved line beyond the end's leg, so neither a bend nor
+// a stub beside the leg joins it well. It moves with the segment by the same
+// offset (its own far end joined by a piece along the move where something
+// holds it). A neighbour leaning the other way is bent as before; one whose
+// drag is blocked gets the stub.
+TEST_F(Drag, ADiagonalAtANarrowedEndMovesWithTheSegment) {
+  struct row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    strings expected;
+  };
+  const row rows[] = {
+      {"moved up, a 135-degree neighbour below at the low end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)", "L1 N1 (60,60)-(600,60)",
+        "L1 N1 (80,60)-(200,-60)", "L1 N2 (20,80)-(20,200)"}},
+      {"its far end on a pad: a piece along the move from the pad",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120).pad(200, -120, fake_cmp(), 0, TH);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (200,-120)-(200,-60)", "L1 N1 (60,0)-(60,60)",
+        "L1 N1 (60,60)-(600,60)", "L1 N1 (80,60)-(200,-60)", "L1 N2 (20,80)-(20,200)"}},
+      {"moved up, a 45-degree neighbour below at the high end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(400, -120, 520, 0);
+         bb.net(2).seg(580, 80, 580, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,60)-(540,60)", "L1 N1 (400,-60)-(520,60)", "L1 N1 (540,0)-(540,60)",
+        "L1 N1 (540,0)-(600,0)", "L1 N2 (580,80)-(580,200)"}},
+      {"moved down, a 45-degree neighbour above at the low end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, 120);
+         bb.net(2).seg(20, -80, 20, -200);
+       },
+       300,
+       0,
+       300,
+       -60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,-60)-(60,0)", "L1 N1 (60,-60)-(600,-60)",
+        "L1 N1 (80,-60)-(200,60)", "L1 N2 (20,-200)-(20,-80)"}},
+      {"a vertical segment moved in x, a 135-degree neighbour at the low end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 0, 600).seg(0, 80, -120, 200);
+         bb.net(2).seg(80, 20, 200, 20);
+       },
+       0,
+       300,
+       60,
+       300,
+       {"L1 N1 (-60,200)-(60,80)", "L1 N1 (0,0)-(0,60)", "L1 N1 (0,60)-(60,60)",
+        "L1 N1 (60,60)-(60,600)", "L1 N2 (80,20)-(200,20)"}},
+      {"a neighbour leaning out of the stretch is bent to the moved line",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(-40, -120, 80, 0);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (-40,-120)-(140,60)", "L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)",
+        "L1 N1 (60,60)-(600,60)", "L1 N2 (20,80)-(20,200)"}},
+      {"its drag blocked by a pad of net 3: a stub",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120);
+         bb.net(2).seg(20, 80, 20, 200);
+         bb.net(3).pad(150, -10, fake_cmp(), 0, TH);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)", "L1 N1 (60,60)-(600,60)",
+        "L1 N1 (80,0)-(200,-120)", "L1 N1 (80,0)-(80,60)", "L1 N2 (20,80)-(20,200)"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    trc_store_clear();
+    pad_store_clear();
+    r.build(b);
+    const net_groups groups = net_groups_now();
+    const drc_findings found = findings();
+    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
+    EXPECT_EQ(pieces(), r.expected);
+    EXPECT_EQ(joinable_pairs(), "");
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_EQ(new_violations_off_old_lines(found, findings(), true), "");
+  }
+}
+
 // A via drag moves the via first and then drags the traces at it with the
 // grab point at the via's new place. Where the via sat, at the fold end of
 // a diagonal, the end keeps the leg along the move out to the via; else the
