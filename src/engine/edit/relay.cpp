@@ -205,6 +205,76 @@ bool bend_toward_grab(const drag_job* j, int32_t cx, int32_t cy, int32_t mx, int
   return std::abs(dm) <= std::abs(dc);
 }
 
+// The point where the line of a straight or diagonal neighbour meets the
+// moved line; false when the two do not meet in one grid point (parallel
+// lines, or two diagonals).
+bool meet_point(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy, int32_t* qx,
+                int32_t* qy) {
+  const int nk = n->kind & ~TRC_UNSTORED;
+  const bool straight_s = j->kind == TRC_HOR || j->kind == TRC_VER;
+  if (straight_s && is_diag(nk)) {
+    diag_cross(j, n, cx, cy, qx, qy);
+    return true;
+  }
+  if (nk != TRC_HOR && nk != TRC_VER) return false;
+  int32_t n1x, n1y, n2x, n2y, mx, my;
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  line_at(j, true, along(j, j->sx1, j->sy1), &mx, &my);
+  const bool hor = nk == TRC_HOR;
+  if (hor ? j->axis == 1 : j->axis == 2) {
+    line_at(j, true, hor ? n1y : n1x, qx, qy);  // N's constant is a position along S
+  } else if (straight_s) {
+    return false;  // N parallel to S
+  } else if (hor) {
+    *qy = n1y;
+    *qx = trc_x_at_y(mx, my, j->kind, n1y);
+  } else {
+    *qx = n1x;
+    *qy = trc_y_at_x(mx, my, j->kind, n1x);
+  }
+  return true;
+}
+
+bool on_object(const trc_handle* n, int32_t x, int32_t y) {
+  int32_t n1x, n1y, n2x, n2y;
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  return x >= std::min(n1x, n2x) && x <= std::max(n1x, n2x) && y >= std::min(n1y, n2y) &&
+         y <= std::max(n1y, n2y);
+}
+
+// For a neighbour ending at the contact that touches the moved segment
+// already: whether it may be cut back to the first thing touching it from
+// that end, which leaves it ending where its line crosses the moved
+// segment's centre line. Not when its line meets the moved line off the
+// neighbour (it only comes near the moved segment), nor beside the moved
+// segment's end, where the cut would leave a mere overlap of the two ends,
+// which the contact lists do not count as joined: there a diagonal is met by
+// the moved segment lengthened along its line to the crossing first, when
+// that is clear. 1 it may be cut, 0 not (nothing changed), -1 the store
+// refused a piece.
+int cut_to_moved(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy) {
+  int32_t qx, qy;
+  if (!meet_point(j, n, cx, cy, &qx, &qy)) return 1;  // two diagonals across each other
+  if (!on_object(n, qx, qy)) return 0;
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t qa = along(j, qx, qy);
+  if (qa >= flo && qa <= fhi) return 1;
+  const bool straight_s = j->kind == TRC_HOR || j->kind == TRC_VER;
+  if (!straight_s || !is_diag(n->kind & ~TRC_UNSTORED)) return 0;
+  return join_to_moved(j, qx, qy, qx, qy, j->code);
+}
+
+// A diagonal neighbour of a horizontal or vertical S that touches the moved
+// segment only by coming near it, its line meeting the moved line beyond
+// the neighbour: it still needs a piece out to the moved line.
+bool diag_short_of_moved(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy) {
+  if ((j->kind != TRC_HOR && j->kind != TRC_VER) || !is_diag(n->kind & ~TRC_UNSTORED)) return false;
+  int32_t qx, qy;
+  diag_cross(j, n, cx, cy, &qx, &qy);
+  return !on_object(n, qx, qy);
+}
+
 // The joined form for a diagonal neighbour N touching the old stretch at
 // (cx, cy), its far end at (fx, fy), its line meeting the moved line at
 // (qx, qy): N lies on the side the segment moves away from and leans in over
@@ -349,7 +419,7 @@ int relay_trace_contacts(drag_job* j) {
         trc_find_near_net(c.x, c.y, (j->w + c.width) / 2 + 1, j->layer, j->net, c.code, c.kind);
     if (!n) continue;
     int ok = 1;
-    if (trc_overlap(n, moved) == REL_CONNECTED) {
+    if (trc_overlap(n, moved) == REL_CONNECTED && !diag_short_of_moved(j, n, c.x, c.y)) {
       // Joined already (a leg, a slide or an earlier stub reached it, or it
       // crosses the moved line). A neighbour ending at the contact loses its
       // free part there: the part beyond the moved line out to the old one
@@ -360,7 +430,9 @@ int relay_trace_contacts(drag_job* j) {
         int32_t n1x, n1y, n2x, n2y;
         trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
         const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
-        if (side) {
+        const int reach = side ? cut_to_moved(j, n, c.x, c.y) : 0;
+        if (reach < 0) ok = 0;
+        if (reach > 0) {
           drag_area_add(j->layer, n1x, n1y, n2x, n2y);
           trc_trim_free_end(n, side, 1);
         }

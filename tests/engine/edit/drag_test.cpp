@@ -463,6 +463,30 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        120,
        450,
        {"L1 N1 (120,0)-(120,600)", "L1 N1 (60,240)-(120,240)"}},
+      // The diagonal crosses the moved line 15 units beyond the moved
+      // segment's end, its edge touching that end: the moved segment is
+      // lengthened to the crossing and the diagonal cut back to it, never cut
+      // back to a mere overlap of the two ends.
+      {"a diagonal crossing the moved line just beyond the moved end",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(-60, -105, 45, 0); },
+       300,
+       0,
+       300,
+       -60,
+       {"L1 N1 (-15,-60)-(600,-60)", "L1 N1 (-60,-105)-(-15,-60)"}},
+      // The diagonal ends 10 units short of the moved line (its edge touches
+      // the moved segment), beside a parallel diagonal of the net: it still
+      // gets a piece out to the moved line.
+      {"a diagonal ending just short of the moved line",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 350, 50).seg(314, 0, 419, 105);
+       },
+       150,
+       0,
+       150,
+       60,
+       {"L1 N1 (0,60)-(600,60)", "L1 N1 (307,7)-(350,50)", "L1 N1 (314,0)-(419,105)",
+        "L1 N1 (350,50)-(350,60)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
