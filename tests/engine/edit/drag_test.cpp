@@ -84,6 +84,32 @@ class Drag : public TraceBulk {
     EXPECT_EQ(screen_check(ui), "");
     return r;
   }
+  // A board, a drag on it from (x0, y0) to (x1, y1) that must move, and the
+  // copper it must leave.
+  struct drag_row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    strings expected;
+  };
+  // Each row on a board of its own, with the editing oracles: no joinable
+  // pair left, no net connected worse, no new clearance violation.
+  template <size_t n>
+  void expect_drags(const drag_row (&rows)[n]) {
+    for (const drag_row& r : rows) {
+      SCOPED_TRACE(r.what);
+      trc_store_clear();
+      pad_store_clear();
+      r.build(b);
+      const net_groups groups = net_groups_now();
+      const drc_findings found = findings();
+      EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
+      EXPECT_EQ(pieces(), r.expected);
+      EXPECT_EQ(joinable_pairs(), "");
+      EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+      EXPECT_EQ(new_violations_off_old_lines(found, findings(), true), "");
+    }
+  }
 };
 
 // The free-extent test on a horizontal segment (0,0)-(600,0) dragged to
@@ -143,26 +169,24 @@ TEST_F(Drag, DragsThatDoNothing) {
 }
 
 TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
-  struct row {
-    const char* what;
-    std::function<void(board_builder&)> build;
-    int32_t x0, y0, x1, y1;
-    strings expected;
+  // A vertical between two horizontals.
+  const auto step = [](board_builder& bb) {
+    bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
   };
-  const row rows[] = {
+  // A horizontal joined at its end 1 to a 45-degree segment.
+  const auto after_diagonal = [](board_builder& bb) {
+    bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0);
+  };
+  const drag_row rows[] = {
       {"a vertical between two horizontals: both lengthened",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       step,
        300,
        150,
        360,
        150,
        {"L1 N1 (0,0)-(360,0)", "L1 N1 (360,0)-(360,300)", "L1 N1 (360,300)-(600,300)"}},
       {"the same moved the other way",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       step,
        300,
        150,
        240,
@@ -205,14 +229,14 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        {"L1 N1 (0,120)-(240,120)", "L1 N1 (240,0)-(240,120)", "L1 N1 (240,0)-(600,0)",
         "L1 N2 (280,70)-(320,70)"}},
       {"an end joined to a 45-degree segment slides along it",
-       [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
+       after_diagonal,
        150,
        0,
        150,
        60,
        {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)"}},
       {"dragged towards the diagonal: the end slides down it, the diagonal cut back",
-       [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
+       after_diagonal,
        150,
        0,
        150,
@@ -247,38 +271,32 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        210,
        {"L1 N1 (0,60)-(300,360)"}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    trc_store_clear();
-    pad_store_clear();
-    r.build(b);
-    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
-    EXPECT_EQ(pieces(), r.expected);
-    EXPECT_EQ(joinable_pairs(), "");
-  }
+  expect_drags(rows);
 }
 
 TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
-  struct row {
-    const char* what;
-    std::function<void(board_builder&)> build;
-    int32_t x0, y0, x1, y1;
-    strings expected;
+  // A diagonal between two horizontals.
+  const auto between_horizontals = [](board_builder& bb) {
+    bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
   };
-  const row rows[] = {
+  // A 45-degree tee into a horizontal at x = 150.
+  const auto d45_tee = [](board_builder& bb) {
+    bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0);
+  };
+  // A 135-degree tee into a vertical at y = 150.
+  const auto d135_tee = [](board_builder& bb) {
+    bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150);
+  };
+  const drag_row rows[] = {
       {"a diagonal between two horizontals moved in x: one lengthened, one shortened",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       between_horizontals,
        150,
        150,
        210,
        150,
        {"L1 N1 (-300,0)-(60,0)", "L1 N1 (360,300)-(600,300)", "L1 N1 (60,0)-(360,300)"}},
       {"the same moved the other way",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       between_horizontals,
        150,
        150,
        90,
@@ -310,14 +328,14 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
       // grab point: its line meets the moved line no farther from the grab
       // point than the contact (and on the same side); else it gets a stub.
       {"a diagonal teeing in towards the grab point is lengthened along its line",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       d45_tee,
        250,
        0,
        250,
        60,
        {"L1 N1 (0,-150)-(210,60)", "L1 N1 (0,60)-(300,60)"}},
       {"a diagonal leaning away from the grab point gets a stub",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       d45_tee,
        60,
        0,
        60,
@@ -326,21 +344,21 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
       // Grab point at 180, contact at 150, meeting point at 210: as far from
       // the grab point as the contact, but on its other side.
       {"the meeting point beyond the grab point: a stub",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       d45_tee,
        180,
        0,
        180,
        60,
        {"L1 N1 (0,-150)-(150,0)", "L1 N1 (0,60)-(300,60)", "L1 N1 (150,0)-(150,60)"}},
       {"a 135-degree diagonal leaning towards the grab point, moved in x",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150); },
+       d135_tee,
        0,
        50,
        60,
        50,
        {"L1 N1 (-150,300)-(60,90)", "L1 N1 (60,0)-(60,300)"}},
       {"the same leaning away from the grab point: a stub",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150); },
+       d135_tee,
        0,
        250,
        60,
@@ -514,17 +532,7 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)",
         "L1 N1 (60,60)-(300,60)", "L1 N2 (10,40)-(10,120)", "L1 N2 (20,80)-(20,200)"}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    trc_store_clear();
-    pad_store_clear();
-    r.build(b);
-    const net_groups groups = net_groups_now();
-    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
-    EXPECT_EQ(pieces(), r.expected);
-    EXPECT_EQ(joinable_pairs(), "");
-    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
-  }
+  expect_drags(rows);
 }
 
 // A diagonal neighbour touching the old stretch near an end where the moved
@@ -536,13 +544,7 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
 // holds it). A neighbour leaning the other way is bent as before; one whose
 // drag is blocked gets the stub.
 TEST_F(Drag, ADiagonalAtANarrowedEndMovesWithTheSegment) {
-  struct row {
-    const char* what;
-    std::function<void(board_builder&)> build;
-    int32_t x0, y0, x1, y1;
-    strings expected;
-  };
-  const row rows[] = {
+  const drag_row rows[] = {
       {"moved up, a 135-degree neighbour below at the low end",
        [](board_builder& bb) {
          bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120);
@@ -622,19 +624,7 @@ TEST_F(Drag, ADiagonalAtANarrowedEndMovesWithTheSegment) {
        {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)", "L1 N1 (60,60)-(600,60)",
         "L1 N1 (80,0)-(200,-120)", "L1 N1 (80,0)-(80,60)", "L1 N2 (20,80)-(20,200)"}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    trc_store_clear();
-    pad_store_clear();
-    r.build(b);
-    const net_groups groups = net_groups_now();
-    const drc_findings found = findings();
-    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
-    EXPECT_EQ(pieces(), r.expected);
-    EXPECT_EQ(joinable_pairs(), "");
-    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
-    EXPECT_EQ(new_violations_off_old_lines(found, findings(), true), "");
-  }
+  expect_drags(rows);
 }
 
 // A via drag moves the via first and then drags the traces at it with the
