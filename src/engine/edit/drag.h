@@ -175,9 +175,13 @@ int relay_pad_contacts(drag_job* job);
 // A diagonal neighbour that was not re-laid by its kind: lengthened along
 // its own line to the moved line when that is clear. 1 when it added.
 int relay_diag_extend(drag_job* job, int32_t cx, int32_t cy, const trc_handle* neighbour);
-// A diagonal neighbour of a horizontal or vertical moved segment: bent to
-// the moved line (its own line lengthened, or the moved line lengthened to
-// it). 1 when joined, 0 when the caller stubs it.
+// A diagonal neighbour of a horizontal or vertical moved segment: cut back
+// to the moved line where it crosses it, replaced by a straight piece from
+// its far end where it lies wholly between the old and the moved line, bent
+// to the moved line (its own line lengthened, or the moved line lengthened to
+// it), or, near an end of the old stretch and leaning in over it from behind
+// the move, dragged with the segment by the same offset. 1 when joined, 0
+// when the caller stubs it.
 int relay_diag_neighbour(drag_job* job, int32_t cx, int32_t cy, const trc_handle* neighbour);
 
 // Back to the start state (tests): no drag in progress, the counters 0.

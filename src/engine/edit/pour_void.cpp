@@ -432,6 +432,16 @@ int64_t polygon_entry(pour_run& r, const trc_poly* p) {
   return add_entry(r, p, std::move(o));
 }
 
+// The squared distance between a box and the pour outline, 0 when the
+// outline lies wholly inside the box (its edges then come near none of the
+// box's edges, but the box covers it).
+int64_t box_outline_dist2(const gbox* b, const gpoly* outline) {
+  const int64_t dist2 = box_poly_dist2(b, outline);
+  const gpnt* p = outline->pnts;
+  if (dist2 > 0 && p && p->x >= b->x1 && p->x <= b->x2 && p->y >= b->y1 && p->y <= b->y2) return 0;
+  return dist2;
+}
+
 // Pads and vias: clearance voids for other nets, thermal or solid voids for
 // the own net's pads that have copper on the layer. The rule is the same
 // whichever step reaches the pad.
@@ -487,12 +497,7 @@ int64_t pad_entry(pour_run& r, const pad_handle* h) {
   const int64_t d = int64_t{rad} + r.w2 + r.clear_of(cl);
   o.d = d;
   gbox* b = box_new(x1, y1, x2, y2);
-  int64_t dist2 = box_poly_dist2(b, r.outline);
-  // An outline wholly inside the box has no edge near the box's edges.
-  if (dist2 > 0 && r.outline->pnts && r.outline->pnts->x >= x1 && r.outline->pnts->x <= x2 &&
-      r.outline->pnts->y >= y1 && r.outline->pnts->y <= y2)
-    dist2 = 0;
-  if (!r.near(dist2, d)) {
+  if (!r.near(box_outline_dist2(b, r.outline), d)) {
     box_free(b);
     o.marks = M_FAR;
     return add_entry(r, rec, std::move(o));
@@ -530,11 +535,7 @@ int64_t text_entry(pour_run& r, const txt_rec* t) {
   o.d = d;
   gbox* b = box_new(static_cast<int32_t>(t->x - hx), static_cast<int32_t>(t->y - hy),
                     static_cast<int32_t>(t->x + hx), static_cast<int32_t>(t->y + hy));
-  int64_t dist2 = box_poly_dist2(b, r.outline);
-  if (dist2 > 0 && r.outline->pnts && r.outline->pnts->x >= b->x1 && r.outline->pnts->x <= b->x2 &&
-      r.outline->pnts->y >= b->y1 && r.outline->pnts->y <= b->y2)
-    dist2 = 0;
-  if (!r.near(dist2, d)) {
+  if (!r.near(box_outline_dist2(b, r.outline), d)) {
     box_free(b);
     o.marks = M_FAR;
     return add_entry(r, t, std::move(o));

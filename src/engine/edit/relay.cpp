@@ -205,6 +205,114 @@ bool bend_toward_grab(const drag_job* j, int32_t cx, int32_t cy, int32_t mx, int
   return std::abs(dm) <= std::abs(dc);
 }
 
+// The point where the line of a straight or diagonal neighbour meets the
+// moved line; false when the two do not meet in one grid point (parallel
+// lines, or two diagonals).
+bool meet_point(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy, int32_t* qx,
+                int32_t* qy) {
+  const int nk = n->kind & ~TRC_UNSTORED;
+  const bool straight_s = j->kind == TRC_HOR || j->kind == TRC_VER;
+  if (straight_s && is_diag(nk)) {
+    diag_cross(j, n, cx, cy, qx, qy);
+    return true;
+  }
+  if (nk != TRC_HOR && nk != TRC_VER) return false;
+  int32_t n1x, n1y, n2x, n2y, mx, my;
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  line_at(j, true, along(j, j->sx1, j->sy1), &mx, &my);
+  const bool hor = nk == TRC_HOR;
+  if (hor ? j->axis == 1 : j->axis == 2) {
+    line_at(j, true, hor ? n1y : n1x, qx, qy);  // N's constant is a position along S
+  } else if (straight_s) {
+    return false;  // N parallel to S
+  } else if (hor) {
+    *qy = n1y;
+    *qx = trc_x_at_y(mx, my, j->kind, n1y);
+  } else {
+    *qx = n1x;
+    *qy = trc_y_at_x(mx, my, j->kind, n1x);
+  }
+  return true;
+}
+
+bool on_object(const trc_handle* n, int32_t x, int32_t y) {
+  int32_t n1x, n1y, n2x, n2y;
+  trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
+  return x >= std::min(n1x, n2x) && x <= std::max(n1x, n2x) && y >= std::min(n1y, n2y) &&
+         y <= std::max(n1y, n2y);
+}
+
+// For a neighbour ending at the contact that touches the moved segment
+// already: whether it may be cut back to the first thing touching it from
+// that end, which leaves it ending where its line crosses the moved
+// segment's centre line. Not when its line meets the moved line off the
+// neighbour (it only comes near the moved segment), nor beside the moved
+// segment's end, where the cut would leave a mere overlap of the two ends,
+// which the contact lists do not count as joined: there a diagonal is met by
+// the moved segment lengthened along its line to the crossing first, when
+// that is clear. 1 it may be cut, 0 not (nothing changed), -1 the store
+// refused a piece.
+int cut_to_moved(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy) {
+  int32_t qx, qy;
+  if (!meet_point(j, n, cx, cy, &qx, &qy)) return 1;  // two diagonals across each other
+  if (!on_object(n, qx, qy)) return 0;
+  int32_t flo, fhi;
+  ext_range(j, &flo, &fhi);
+  const int32_t qa = along(j, qx, qy);
+  if (qa >= flo && qa <= fhi) return 1;
+  const bool straight_s = j->kind == TRC_HOR || j->kind == TRC_VER;
+  if (!straight_s || !is_diag(n->kind & ~TRC_UNSTORED)) return 0;
+  return join_to_moved(j, qx, qy, qx, qy, j->code);
+}
+
+// A diagonal neighbour of a horizontal or vertical S that touches the moved
+// segment only by coming near it, its line meeting the moved line beyond
+// the neighbour: it still needs a piece out to the moved line.
+bool diag_short_of_moved(const drag_job* j, const trc_handle* n, int32_t cx, int32_t cy) {
+  if ((j->kind != TRC_HOR && j->kind != TRC_VER) || !is_diag(n->kind & ~TRC_UNSTORED)) return false;
+  int32_t qx, qy;
+  diag_cross(j, n, cx, cy, &qx, &qy);
+  return !on_object(n, qx, qy);
+}
+
+// The joined form for a diagonal neighbour N touching the old stretch at
+// (cx, cy), its far end at (fx, fy), its line meeting the moved line at
+// (qx, qy): N lies on the side the segment moves away from and leans in over
+// the stretch, so its line meets the moved line beyond the contact towards
+// an end of the old stretch, and N is the diagonal nearest to that end
+// (within the search radius). Bending N there would pull the moved segment
+// out past the end, where its leg already joins the old line, and a stub
+// would run beside that leg; instead N moves with the segment: it is dragged
+// by the same offset (its own diagonal-end re-lay not wanted), its end at the
+// contact landing on the moved segment, and whatever holds its other end
+// joined by a piece of the offset's length along the move (its own drag's
+// leg). 1 moved; 0 when the form does not apply or N's drag was refused
+// (nothing changed then).
+int diag_joined(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n, int32_t qx, int32_t qy,
+                int32_t fx, int32_t fy) {
+  int32_t olo, ohi, flo, fhi;
+  stretch_range(j, &olo, &ohi);
+  ext_range(j, &flo, &fhi);
+  const int32_t ca = along(j, cx, cy), qa = along(j, qx, qy);
+  if (ca < flo || ca > fhi) return 0;  // the contact moved would miss the moved segment
+  int32_t lx, ly;
+  line_at(j, false, along(j, fx, fy), &lx, &ly);
+  const int64_t across = j->axis == 1 ? int64_t{fx} - lx : int64_t{fy} - ly;
+  if (across == 0 || (across > 0) == (j->off > 0)) return 0;  // not behind the move
+  const bool low = qa < ca;  // the end of the stretch N's line points to
+  int32_t ex, ey;
+  line_at(j, false, low ? olo : ohi, &ex, &ey);
+  trc_handle* at_end =
+      trc_find_near_net(ex, ey, (grid() + 1) / 2, j->layer, j->net, -1, TRC_D45 | TRC_D135);
+  const bool nearest = at_end && at_end->rec == n->rec;
+  trc_handle_free(at_end);
+  if (!nearest) return 0;
+  trc_handle keep = *n;
+  const int32_t px = cx + (j->axis == 1 ? j->off : 0), py = cy + (j->axis == 2 ? j->off : 0);
+  return trc_drag_move(&keep, px, py, grid(), grid(), j->off, j->axis,
+                       DRAG_SEGMENT | DRAG_DIAG_DONE);
+}
+
 }  // namespace
 
 int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* n) {
@@ -254,13 +362,16 @@ int relay_diag_neighbour(drag_job* j, int32_t cx, int32_t cy, const trc_handle* 
     if (r < 0) return 0;
     if (r > 0) return 1;
   }
-  // No bend. A moved segment no longer than the search radius with a
-  // diagonal of N's kind at the old stretch's first end: N itself is pushed
-  // by the same offset, so its contact moves with the segment.
+  // No bend. A moved segment longer than the search radius: N at an end of
+  // the old stretch may move with it (the joined form), else the caller
+  // stubs it.
   int32_t flo, fhi;
   ext_range(j, &flo, &fhi);
   const int32_t radius = (grid() + 1) / 2;
-  if (int64_t{fhi} - flo > radius) return 0;
+  if (int64_t{fhi} - flo > radius) return diag_joined(j, cx, cy, n, qx, qy, fx, fy);
+  // A moved segment no longer than the search radius with a diagonal of N's
+  // kind at the old stretch's first end: N itself is pushed by the same
+  // offset, so its contact moves with the segment.
   int32_t olo, ohi, sx, sy;
   stretch_range(j, &olo, &ohi);
   line_at(j, false, olo, &sx, &sy);
@@ -308,7 +419,7 @@ int relay_trace_contacts(drag_job* j) {
         trc_find_near_net(c.x, c.y, (j->w + c.width) / 2 + 1, j->layer, j->net, c.code, c.kind);
     if (!n) continue;
     int ok = 1;
-    if (trc_overlap(n, moved) == REL_CONNECTED) {
+    if (trc_overlap(n, moved) == REL_CONNECTED && !diag_short_of_moved(j, n, c.x, c.y)) {
       // Joined already (a leg, a slide or an earlier stub reached it, or it
       // crosses the moved line). A neighbour ending at the contact loses its
       // free part there: the part beyond the moved line out to the old one
@@ -319,7 +430,9 @@ int relay_trace_contacts(drag_job* j) {
         int32_t n1x, n1y, n2x, n2y;
         trc_seg_ends(n, &n1x, &n1y, &n2x, &n2y);
         const int side = n2x == c.x && n2y == c.y ? 2 : n1x == c.x && n1y == c.y ? 1 : 0;
-        if (side) {
+        const int reach = side ? cut_to_moved(j, n, c.x, c.y) : 0;
+        if (reach < 0) ok = 0;
+        if (reach > 0) {
           drag_area_add(j->layer, n1x, n1y, n2x, n2y);
           trc_trim_free_end(n, side, 1);
         }

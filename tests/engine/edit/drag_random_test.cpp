@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,30 @@ class DragRandom : public TraceBulk {
     TraceBulk::TearDown();
   }
 
+  // One drag with the oracles: 1 moved, 0 refused (the dump as before), -1
+  // when a check failed.
+  int checked_drag(int32_t gx, int32_t gy, int32_t tx, int32_t ty, int layer) {
+    const std::string before = dump();
+    const drc_findings found = findings();
+    const net_groups groups = net_groups_now();
+    const long joinable = lines(joinable_pairs());
+    ui.paint();
+    const int r = trc_drag(gx, gy, tx, ty, layer);
+    EXPECT_TRUE(no_borrowed_bit_left());
+    EXPECT_EQ(trc_drag_active(), 0);
+    EXPECT_EQ(trc_store_check(), std::string());
+    if (!r) {
+      EXPECT_EQ(dump(), before);
+    } else {
+      EXPECT_EQ(screen_check(ui), "");
+      EXPECT_EQ(new_findings(found, findings()), "");
+      EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+      EXPECT_LE(lines(joinable_pairs()), joinable);
+    }
+    if (HasFailure()) return -1;
+    return r ? 1 : 0;
+  }
+
   // `count` drags of random segments of the board (only diagonal ones when
   // `diagonals` is set) by random grid offsets; returns how many moved.
   int drags(uint32_t seed, int count, bool diagonals = false) {
@@ -93,25 +119,9 @@ class DragRandom : public TraceBulk {
       SCOPED_TRACE("seed " + std::to_string(seed) + " drag " + std::to_string(i) + ": (" +
                    std::to_string(gx) + "," + std::to_string(gy) + ") to (" + std::to_string(tx) +
                    "," + std::to_string(ty) + ") layer " + std::to_string(s.layer));
-      const std::string before = dump();
-      const drc_findings found = findings();
-      const net_groups groups = net_groups_now();
-      const long joinable = lines(joinable_pairs());
-      ui.paint();
-      const int r = trc_drag(gx, gy, tx, ty, s.layer);
-      EXPECT_TRUE(no_borrowed_bit_left());
-      EXPECT_EQ(trc_drag_active(), 0);
-      EXPECT_EQ(trc_store_check(), std::string());
-      if (!r) {
-        EXPECT_EQ(dump(), before);
-        continue;
-      }
-      ++moved;
-      EXPECT_EQ(screen_check(ui), "");
-      EXPECT_EQ(new_findings(found, findings()), "");
-      EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
-      EXPECT_LE(lines(joinable_pairs()), joinable);
-      if (HasFailure()) break;
+      const int r = checked_drag(gx, gy, tx, ty, s.layer);
+      if (r < 0) break;
+      moved += r;
     }
     return moved;
   }
@@ -191,6 +201,76 @@ TEST_F(DragRandom, ADiagonalBoardWithParallelPiecesAlongEachOther) {
   o.pads = 10;
   random(111, o);
   EXPECT_GT(drags(111 + 300, 10, true), 2);
+}
+
+// A straight segment of net 1 with diagonals of its net teeing into it at
+// random places (both kinds, on both sides, some ending on a pad, some
+// continued by a straight piece) and short tracks and pads of nets 2 and 3
+// about the moved line that cut the moved stretch short: the segment
+// dragged one or two grid steps either way. Reaches every form that joins a
+// diagonal neighbour again (bent, slid down, stepped, moved with the
+// segment, stubbed).
+TEST_F(DragRandom, DiagonalsTeeingIntoAStraightSegment) {
+  int moved = 0;
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    trc_store_clear();
+    pad_store_clear();
+    std::mt19937 rng(seed * 104729u + 7);
+    auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const bool vertical = uni(0, 1) == 1;
+    // a along the segment, c across it. The store keeps one piece of a
+    // direction per line and low end: a second one there is left out.
+    std::set<std::vector<int32_t>> built;
+    auto seg = [&](int32_t a1, int32_t c1, int32_t a2, int32_t c2) {
+      const int32_t dir = c1 == c2 ? 0 : a1 == a2 ? 1 : (a2 - a1 > 0) == (c2 - c1 > 0) ? 2 : 3;
+      const int32_t key = dir == 0 ? c1 : dir == 1 ? a1 : dir == 2 ? a1 - c1 : a1 + c1;
+      const int32_t low = dir == 1 ? std::min(c1, c2) : std::min(a1, a2);
+      if (!built.insert({dir, key, low}).second) return;
+      if (vertical)
+        b.seg(c1, a1, c2, a2);
+      else
+        b.seg(a1, c1, a2, c2);
+    };
+    b.on(1).net(1);
+    seg(0, 0, 600, 0);
+    for (int k = uni(1, 4); k > 0; --k) {
+      // Half of them a little off a grid line, where a cut-short moved
+      // stretch may end.
+      const int32_t a =
+          uni(0, 1) ? uni(0, 600)
+                    : std::clamp(60 * uni(0, 10) + (uni(0, 1) ? 1 : -1) * uni(20, 32), 0, 600);
+      const int32_t side = uni(0, 1) ? 1 : -1, lean = uni(0, 1) ? 1 : -1;
+      const int32_t len = 15 * uni(2, 10);
+      const int32_t fa = a + lean * len, fc = side * len;
+      seg(a, 0, fa, fc);
+      const int far = uni(0, 3);
+      if (far == 0)
+        b.pad(vertical ? fc : fa, vertical ? fa : fc, fake_cmp(), 0, TH);
+      else if (far == 1)
+        seg(fa, fc, fa + lean * 120, fc);
+    }
+    const int32_t off = (uni(0, 1) ? 1 : -1) * 60 * uni(1, 2);
+    for (int k = uni(1, 3); k > 0; --k) {
+      b.net(static_cast<uint32_t>(uni(2, 3)));
+      // Half of them just beyond the moved line near a grid line.
+      const bool beyond = uni(0, 1) == 1;
+      const int32_t a = beyond ? 60 * uni(0, 10) + uni(-20, 20) : uni(-60, 660);
+      const int32_t c = beyond ? (off > 0 ? 1 : -1) * (std::abs(off) + uni(20, 60))
+                               : (uni(0, 1) ? 1 : -1) * uni(70, 200);
+      if (uni(0, 2) == 0)
+        b.pad(vertical ? c : a, vertical ? a : c, fake_cmp(), 0, TH);
+      else
+        seg(a, c, a, c + (c > 0 ? 1 : -1) * uni(40, 150));
+    }
+    const int32_t ga = uni(120, 480);
+    SCOPED_TRACE("seed " + std::to_string(seed) + (vertical ? " vertical" : " horizontal") +
+                 " at " + std::to_string(ga) + " by " + std::to_string(off));
+    const int r = vertical ? checked_drag(0, ga, off, ga, 1) : checked_drag(ga, 0, ga, off, 1);
+    if (r < 0) break;
+    moved += r;
+  }
+  EXPECT_GT(moved, 20);
+  RecordProperty("moved", moved);
 }
 
 }  // namespace

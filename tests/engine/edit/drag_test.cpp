@@ -84,6 +84,32 @@ class Drag : public TraceBulk {
     EXPECT_EQ(screen_check(ui), "");
     return r;
   }
+  // A board, a drag on it from (x0, y0) to (x1, y1) that must move, and the
+  // copper it must leave.
+  struct drag_row {
+    const char* what;
+    std::function<void(board_builder&)> build;
+    int32_t x0, y0, x1, y1;
+    strings expected;
+  };
+  // Each row on a board of its own, with the editing oracles: no joinable
+  // pair left, no net connected worse, no new clearance violation.
+  template <size_t n>
+  void expect_drags(const drag_row (&rows)[n]) {
+    for (const drag_row& r : rows) {
+      SCOPED_TRACE(r.what);
+      trc_store_clear();
+      pad_store_clear();
+      r.build(b);
+      const net_groups groups = net_groups_now();
+      const drc_findings found = findings();
+      EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
+      EXPECT_EQ(pieces(), r.expected);
+      EXPECT_EQ(joinable_pairs(), "");
+      EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+      EXPECT_EQ(new_violations_off_old_lines(found, findings(), true), "");
+    }
+  }
 };
 
 // The free-extent test on a horizontal segment (0,0)-(600,0) dragged to
@@ -143,26 +169,24 @@ TEST_F(Drag, DragsThatDoNothing) {
 }
 
 TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
-  struct row {
-    const char* what;
-    std::function<void(board_builder&)> build;
-    int32_t x0, y0, x1, y1;
-    strings expected;
+  // A vertical between two horizontals.
+  const auto step = [](board_builder& bb) {
+    bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
   };
-  const row rows[] = {
+  // A horizontal joined at its end 1 to a 45-degree segment.
+  const auto after_diagonal = [](board_builder& bb) {
+    bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0);
+  };
+  const drag_row rows[] = {
       {"a vertical between two horizontals: both lengthened",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       step,
        300,
        150,
        360,
        150,
        {"L1 N1 (0,0)-(360,0)", "L1 N1 (360,0)-(360,300)", "L1 N1 (360,300)-(600,300)"}},
       {"the same moved the other way",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(0, 0, 300, 0).seg(300, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       step,
        300,
        150,
        240,
@@ -205,14 +229,14 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        {"L1 N1 (0,120)-(240,120)", "L1 N1 (240,0)-(240,120)", "L1 N1 (240,0)-(600,0)",
         "L1 N2 (280,70)-(320,70)"}},
       {"an end joined to a 45-degree segment slides along it",
-       [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
+       after_diagonal,
        150,
        0,
        150,
        60,
        {"L1 N1 (-120,-120)-(60,60)", "L1 N1 (60,60)-(300,60)"}},
       {"dragged towards the diagonal: the end slides down it, the diagonal cut back",
-       [](board_builder& bb) { bb.on(1).net(1).seg(-120, -120, 0, 0).seg(0, 0, 300, 0); },
+       after_diagonal,
        150,
        0,
        150,
@@ -247,38 +271,32 @@ TEST_F(Drag, NeighboursAreJoinedToTheMovedSegment) {
        210,
        {"L1 N1 (0,60)-(300,360)"}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    trc_store_clear();
-    pad_store_clear();
-    r.build(b);
-    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
-    EXPECT_EQ(pieces(), r.expected);
-    EXPECT_EQ(joinable_pairs(), "");
-  }
+  expect_drags(rows);
 }
 
 TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
-  struct row {
-    const char* what;
-    std::function<void(board_builder&)> build;
-    int32_t x0, y0, x1, y1;
-    strings expected;
+  // A diagonal between two horizontals.
+  const auto between_horizontals = [](board_builder& bb) {
+    bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
   };
-  const row rows[] = {
+  // A 45-degree tee into a horizontal at x = 150.
+  const auto d45_tee = [](board_builder& bb) {
+    bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0);
+  };
+  // A 135-degree tee into a vertical at y = 150.
+  const auto d135_tee = [](board_builder& bb) {
+    bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150);
+  };
+  const drag_row rows[] = {
       {"a diagonal between two horizontals moved in x: one lengthened, one shortened",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       between_horizontals,
        150,
        150,
        210,
        150,
        {"L1 N1 (-300,0)-(60,0)", "L1 N1 (360,300)-(600,300)", "L1 N1 (60,0)-(360,300)"}},
       {"the same moved the other way",
-       [](board_builder& bb) {
-         bb.on(1).net(1).seg(-300, 0, 0, 0).seg(0, 0, 300, 300).seg(300, 300, 600, 300);
-       },
+       between_horizontals,
        150,
        150,
        90,
@@ -310,14 +328,14 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
       // grab point: its line meets the moved line no farther from the grab
       // point than the contact (and on the same side); else it gets a stub.
       {"a diagonal teeing in towards the grab point is lengthened along its line",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       d45_tee,
        250,
        0,
        250,
        60,
        {"L1 N1 (0,-150)-(210,60)", "L1 N1 (0,60)-(300,60)"}},
       {"a diagonal leaning away from the grab point gets a stub",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       d45_tee,
        60,
        0,
        60,
@@ -326,21 +344,21 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
       // Grab point at 180, contact at 150, meeting point at 210: as far from
       // the grab point as the contact, but on its other side.
       {"the meeting point beyond the grab point: a stub",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 300, 0).seg(0, -150, 150, 0); },
+       d45_tee,
        180,
        0,
        180,
        60,
        {"L1 N1 (0,-150)-(150,0)", "L1 N1 (0,60)-(300,60)", "L1 N1 (150,0)-(150,60)"}},
       {"a 135-degree diagonal leaning towards the grab point, moved in x",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150); },
+       d135_tee,
        0,
        50,
        60,
        50,
        {"L1 N1 (-150,300)-(60,90)", "L1 N1 (60,0)-(60,300)"}},
       {"the same leaning away from the grab point: a stub",
-       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 0, 300).seg(-150, 300, 0, 150); },
+       d135_tee,
        0,
        250,
        60,
@@ -463,6 +481,30 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        120,
        450,
        {"L1 N1 (120,0)-(120,600)", "L1 N1 (60,240)-(120,240)"}},
+      // The diagonal crosses the moved line 15 units beyond the moved
+      // segment's end, its edge touching that end: the moved segment is
+      // lengthened to the crossing and the diagonal cut back to it, never cut
+      // back to a mere overlap of the two ends.
+      {"a diagonal crossing the moved line just beyond the moved end",
+       [](board_builder& bb) { bb.on(1).net(1).seg(0, 0, 600, 0).seg(-60, -105, 45, 0); },
+       300,
+       0,
+       300,
+       -60,
+       {"L1 N1 (-15,-60)-(600,-60)", "L1 N1 (-60,-105)-(-15,-60)"}},
+      // The diagonal ends 10 units short of the moved line (its edge touches
+      // the moved segment), beside a parallel diagonal of the net: it still
+      // gets a piece out to the moved line.
+      {"a diagonal ending just short of the moved line",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(300, 0, 350, 50).seg(314, 0, 419, 105);
+       },
+       150,
+       0,
+       150,
+       60,
+       {"L1 N1 (0,60)-(600,60)", "L1 N1 (307,7)-(350,50)", "L1 N1 (314,0)-(419,105)",
+        "L1 N1 (350,50)-(350,60)"}},
       // The moved end is cut short by a short track of net 2 above it (to
       // x = 60 on the grid), but the diagonal the end joins meets the moved
       // line there: the end gets S's own end back and slides.
@@ -490,17 +532,99 @@ TEST_F(Drag, DiagonalEndsAndEndsJoinedToADiagonal) {
        {"L1 N1 (-120,-120)-(0,0)", "L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)",
         "L1 N1 (60,60)-(300,60)", "L1 N2 (10,40)-(10,120)", "L1 N2 (20,80)-(20,200)"}},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    trc_store_clear();
-    pad_store_clear();
-    r.build(b);
-    const net_groups groups = net_groups_now();
-    EXPECT_EQ(drag(r.x0, r.y0, r.x1, r.y1), 1);
-    EXPECT_EQ(pieces(), r.expected);
-    EXPECT_EQ(joinable_pairs(), "");
-    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
-  }
+  expect_drags(rows);
+}
+
+// A diagonal neighbour touching the old stretch near an end where the moved
+// segment is cut short (a track of net 2 on the moved line beyond that end)
+// and leaning in over the stretch on the side the segment moves away from:
+// its line meets the moved line beyond the end's leg, so neither a bend nor
+// a stub beside the leg joins it well. It moves with the segment by the same
+// offset (its own far end joined by a piece along the move where something
+// holds it). A neighbour leaning the other way is bent as before; one whose
+// drag is blocked gets the stub.
+TEST_F(Drag, ADiagonalAtANarrowedEndMovesWithTheSegment) {
+  const drag_row rows[] = {
+      {"moved up, a 135-degree neighbour below at the low end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)", "L1 N1 (60,60)-(600,60)",
+        "L1 N1 (80,60)-(200,-60)", "L1 N2 (20,80)-(20,200)"}},
+      {"its far end on a pad: a piece along the move from the pad",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120).pad(200, -120, fake_cmp(), 0, TH);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (200,-120)-(200,-60)", "L1 N1 (60,0)-(60,60)",
+        "L1 N1 (60,60)-(600,60)", "L1 N1 (80,60)-(200,-60)", "L1 N2 (20,80)-(20,200)"}},
+      {"moved up, a 45-degree neighbour below at the high end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(400, -120, 520, 0);
+         bb.net(2).seg(580, 80, 580, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,60)-(540,60)", "L1 N1 (400,-60)-(520,60)", "L1 N1 (540,0)-(540,60)",
+        "L1 N1 (540,0)-(600,0)", "L1 N2 (580,80)-(580,200)"}},
+      {"moved down, a 45-degree neighbour above at the low end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, 120);
+         bb.net(2).seg(20, -80, 20, -200);
+       },
+       300,
+       0,
+       300,
+       -60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,-60)-(60,0)", "L1 N1 (60,-60)-(600,-60)",
+        "L1 N1 (80,-60)-(200,60)", "L1 N2 (20,-200)-(20,-80)"}},
+      {"a vertical segment moved in x, a 135-degree neighbour at the low end",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 0, 600).seg(0, 80, -120, 200);
+         bb.net(2).seg(80, 20, 200, 20);
+       },
+       0,
+       300,
+       60,
+       300,
+       {"L1 N1 (-60,200)-(60,80)", "L1 N1 (0,0)-(0,60)", "L1 N1 (0,60)-(60,60)",
+        "L1 N1 (60,60)-(60,600)", "L1 N2 (80,20)-(200,20)"}},
+      {"a neighbour leaning out of the stretch is bent to the moved line",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(-40, -120, 80, 0);
+         bb.net(2).seg(20, 80, 20, 200);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (-40,-120)-(140,60)", "L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)",
+        "L1 N1 (60,60)-(600,60)", "L1 N2 (20,80)-(20,200)"}},
+      {"its drag blocked by a pad of net 3: a stub",
+       [](board_builder& bb) {
+         bb.on(1).net(1).seg(0, 0, 600, 0).seg(80, 0, 200, -120);
+         bb.net(2).seg(20, 80, 20, 200);
+         bb.net(3).pad(150, -10, fake_cmp(), 0, TH);
+       },
+       300,
+       0,
+       300,
+       60,
+       {"L1 N1 (0,0)-(60,0)", "L1 N1 (60,0)-(60,60)", "L1 N1 (60,60)-(600,60)",
+        "L1 N1 (80,0)-(200,-120)", "L1 N1 (80,0)-(80,60)", "L1 N2 (20,80)-(20,200)"}},
+  };
+  expect_drags(rows);
 }
 
 // A via drag moves the via first and then drags the traces at it with the
