@@ -18,13 +18,13 @@
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "engine/ui/modes.h"
-#include "host/evq.h"
-#include "msg_ids.h"
 #include "frontend/dialog_steps.h"
 #include "frontend/dlg_net2.h"
 #include "frontend/dlg_support.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_frame.h"
+#include "host/evq.h"
+#include "msg_ids.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/scripted_engine_backend.h"
@@ -193,9 +193,9 @@ TEST_F(MenuNetlist, CreateWhileAnotherModeRunsEndsAfterTheDialog) {
 TEST_F(MenuNetlist, EditPicksTheNetThenRemovesAndAddsPins) {
   using E = CEditNetDlg;
   two_parts(b, net_a);
-  ui.click(-900, -900).click(800, 600);                 // From screen: nothing, then A
-  ui.click(800, 600).key(KEY_ESC);                      // Delete pins
-  ui.click(400, 600).key(key_f(3));                     // Add pins, F3 ends
+  ui.click(-900, -900).click(800, 600);  // From screen: nothing, then A
+  ui.click(800, 600).key(KEY_ESC);       // Delete pins
+  ui.click(400, 600).key(key_f(3));      // Add pins, F3 ends
   dialog_steps ran({
       [](CDialogBase& d) { click(d, E::IDC_FROM_SCREEN); },
       [](CDialogBase& d) {

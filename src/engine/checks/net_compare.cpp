@@ -125,8 +125,8 @@ void compare_net(compare_run& run, const char* name, const std::vector<pad_handl
     if (m != NO_NET && h.pad->net == m) continue;
     const char* cmp = h.pad->cmp ? h.pad->cmp->name : "";
     if (h.pad->net == NO_NET)
-      std::fprintf(run.report, "\nNot connected pin %s-%s is in new net %s", cmp,
-                   pin_of(h).c_str(), new_name.c_str());
+      std::fprintf(run.report, "\nNot connected pin %s-%s is in new net %s", cmp, pin_of(h).c_str(),
+                   new_name.c_str());
     else
       std::fprintf(run.report, "\n%s-%s in net %s is in new net %s", cmp, pin_of(h).c_str(),
                    net_name_of(h.pad->net).c_str(), new_name.c_str());
@@ -216,16 +216,16 @@ int net_compare_file(const char* netlist_path) {
     return -1;
   }
   wait_cursor_begin();
-  std::fprintf(run.report, "Result of netlist comparison of %s against design %s\n\n",
-               path.c_str(), design_path.c_str());
+  std::fprintf(run.report, "Result of netlist comparison of %s against design %s\n\n", path.c_str(),
+               design_path.c_str());
   stat_clear_line0();
   {
     // The pins of the entry being read carry the pad mark meanwhile.
     flag_borrow_scope marks(FLAG_PAD, PAD_NAMED, true);
     compare_nets(run, s, first);
   }
-  const bool identical = !counts.interrupted && !counts.missing && counts.pin_diffs == 0 &&
-                         counts.net_diffs == 0;
+  const bool identical =
+      !counts.interrupted && !counts.missing && counts.pin_diffs == 0 && counts.net_diffs == 0;
   if (identical) {
     std::fprintf(run.report, "\n\n Netlists are identical");
   } else {

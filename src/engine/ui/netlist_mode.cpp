@@ -164,8 +164,8 @@ void netlist_status(int kind) {
   }
   const std::string text = kind == 1 ? message_fmt(MSG_ADD_PINS_TO_NET, name)
                                      : message_fmt(MSG_REMOVE_PINS_FROM_NET, name);
-  const int bare = static_cast<int>(std::strlen(
-      message_text_number(kind == 1 ? MSG_ADD_PINS_TO_NET.number : MSG_REMOVE_PINS_FROM_NET.number)));
+  const int bare = static_cast<int>(std::strlen(message_text_number(
+      kind == 1 ? MSG_ADD_PINS_TO_NET.number : MSG_REMOVE_PINS_FROM_NET.number)));
   int col = (stat_cols() + 2 - bare - static_cast<int>(name.size())) / 2;
   if (col < 0) col = 0;
   stat_clear_line0();

@@ -44,8 +44,7 @@ class NetCompare : public ::testing::Test {
   void TearDown() override { engine_exit(0); }
 
   std::string head(const std::string& netlist) const {
-    return "Result of netlist comparison of " + netlist + " against design " + design_path +
-           "\n\n";
+    return "Result of netlist comparison of " + netlist + " against design " + design_path + "\n\n";
   }
   std::string report_of(const std::string& netlist) const {
     std::string dif = netlist.substr(0, netlist.rfind('.')) + ".dif";
@@ -71,8 +70,9 @@ TEST_F(NetCompare, ReportsEveryKindOfDifference) {
   };
   const row rows[] = {
       {"the netlist the design was made from", same, "\n\n Netlists are identical", 0, 0, false},
-      {"header, options and case do not count", "SWAP=2\n*a(WIDTH=10)\nR1-1 C1-1 \n*b\nR1-2 C1-2 \n",
-       "\n\n Netlists are identical", 0, 0, false},
+      {"header, options and case do not count",
+       "SWAP=2\n*a(WIDTH=10)\nR1-1 C1-1 \n*b\nR1-2 C1-2 \n", "\n\n Netlists are identical", 0, 0,
+       false},
       {"a renamed net", "*A\nR1-1 C1-1 \n*BB\nR1-2 C1-2 \n",
        "\nNew net name 'BB        ' matches old net 'B'\n\n 1 differences found.\n", 0, 1, false},
       {"a pin moved from B to A", "*A\nR1-1 C1-1 R1-2 \n*B\nC1-2 \n",
@@ -96,7 +96,8 @@ TEST_F(NetCompare, ReportsEveryKindOfDifference) {
        "*B\nR1-1 C1-1 \n*A\nR1-2 C1-2 \n",
        "\nNew net name 'B         ' matches old net 'A'"
        "\nR1-2 in net B is in new net A\nC1-2 in net B is in new net A"
-       "\nOld netname B not present in new netlist.\n\n 2 pins in other nets.\n\n 2 differences found.\n",
+       "\nOld netname B not present in new netlist.\n\n 2 pins in other nets.\n\n 2 differences "
+       "found.\n",
        2, 2, false},
   };
   const int32_t swap_before = swap_level;
