@@ -195,6 +195,10 @@ void compare_nets(compare_run& run, scan_rec* s, const char* first) {
 int net_compare_file(const char* netlist_path) {
   counts = net_compare_counts{};
   report_path_last.clear();
+  // The pins of the entry being read carry the pad mark meanwhile; it is
+  // cleared on every pad when the comparison ends, whichever way.
+  flag_borrow_scope marks(FLAG_PAD, PAD_NAMED, true);
+  if (!marks.ok()) return -1;  // another command holds the mark: never nested
   const std::string path = netlist_path ? netlist_path : "";
   scan_rec* s = path.empty() ? nullptr : scan_open_text(path.c_str());
   char first[NET_IMPORT_NAME_MAX + 1] = "";
@@ -219,11 +223,7 @@ int net_compare_file(const char* netlist_path) {
   std::fprintf(run.report, "Result of netlist comparison of %s against design %s\n\n", path.c_str(),
                design_path.c_str());
   stat_clear_line0();
-  {
-    // The pins of the entry being read carry the pad mark meanwhile.
-    flag_borrow_scope marks(FLAG_PAD, PAD_NAMED, true);
-    compare_nets(run, s, first);
-  }
+  compare_nets(run, s, first);
   const bool identical =
       !counts.interrupted && !counts.missing && counts.pin_diffs == 0 && counts.net_diffs == 0;
   if (identical) {

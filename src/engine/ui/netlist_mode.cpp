@@ -116,6 +116,7 @@ int netlist_mode_exit() {
 
 int netlist_create_net(const char* name, int code) {
   remember(name);
+  if (code < 0 || code > NET_CODE_MASK) code = 1;
   st.new_code = code;
   char normal[REMEMBERED_NAME_MAX + 1] = {};
   std::strncpy(normal, st.name.c_str(), REMEMBERED_NAME_MAX);

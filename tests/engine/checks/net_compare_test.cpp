@@ -12,6 +12,7 @@
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/flag_bits.h"
 #include "engine/db/nets.h"
 #include "engine/engine_life.h"
 #include "msg_ids.h"
@@ -156,6 +157,15 @@ TEST_F(NetCompare, AReportThatCannotBeWrittenFails) {
   EXPECT_FALSE(s.numbers(message_channel::box).empty());
   EXPECT_EQ(net_compare_identical(), 0);
   EXPECT_EQ(dump_design(), before);
+}
+
+TEST_F(NetCompare, NeverRunsWhileAnotherCommandHoldsThePadMark) {
+  const std::string path = dir.write("new.net", same);
+  ASSERT_EQ(flag_borrow(FLAG_PAD, PAD_MARK), 1);
+  EXPECT_EQ(net_compare_file(path.c_str()), -1);
+  EXPECT_EQ(report_of(path), "<none>");
+  EXPECT_EQ(flag_borrowed(FLAG_PAD), PAD_MARK) << "the other borrow is left alone";
+  flag_return(FLAG_PAD, PAD_MARK);
 }
 
 TEST_F(NetCompare, TheMenuCommandAsksForTheFile) {
