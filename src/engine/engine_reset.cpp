@@ -4,6 +4,7 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/checks/drc_batch.h"
+#include "engine/checks/net_compare.h"
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
@@ -53,6 +54,7 @@
 #include "engine/ui/component_mode.h"
 #include "engine/ui/engine_dialogs.h"
 #include "engine/ui/modes.h"
+#include "engine/ui/netlist_mode.h"
 #include "engine/ui/picks.h"
 #include "engine/ui/point_input.h"
 #include "engine/ui/shape_mode_ops.h"
@@ -107,6 +109,7 @@ void engine_reset_all() {
   drc_batch_reset();
   report_reset();
   concheck_reset();
+  net_compare_reset();
   check_disp_reset();
   router_opts_default();
   route_scope_reset();
@@ -133,6 +136,7 @@ void engine_reset_all() {
   component_mode_reset();
   shape_mode_reset();
   trace_mode_reset();
+  netlist_mode_reset();
   block_module_reset();
   block_mode_reset();
   poly_refill_reset();

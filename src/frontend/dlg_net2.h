@@ -234,3 +234,11 @@ int zb_route_net_dialog(QWidget* parent);
 // Netlist/Lists, Netlist/Properties: the dialogs in their pick loops.
 void zb_netlist_lists_command(QWidget* parent);
 void zb_net_properties_command(QWidget* parent);
+// Netlist/Create, Netlist/Edit: the dialogs in their loops; "Add pins" and
+// "Delete pins" run the netlist editor's pick loops in its mode, after which
+// the dialog shows again unless the mode was refused or the input cancelled.
+void zb_netlist_create_command(QWidget* parent);
+void zb_netlist_edit_command(QWidget* parent);
+// Netlist/Compare netlist: the comparison, then "identical" in a box or the
+// report offered for viewing.
+void zb_netlist_compare_command();

@@ -30,12 +30,13 @@
 //     "named" mark, the via drag's re-lay mark); they never nest.
 //  8. The via shift code is bits 0-2 (codes 0..4), not bits 0-1.
 //  9. Clearing a via's shift clears PAD_SHIFT_MASK only, never the byte.
-// 10. Net bit 7 is the stored selection; the netlist import and comparison
-//     borrow it for their run and clear bits 6-7 of every net when they end,
-//     so either of them drops the selection (the import does so today).
+// 10. Net bit 7 is the stored selection; the netlist import borrows it for
+//     its run and clears bits 6-7 of every net when it ends, so it drops the
+//     selection. The comparison keeps its matched nets apart and changes no
+//     net's flags.
 // 11. Net bit 6, the router's via-reduction mark, is stored (the whole byte
-//     is written); the import and comparison clear it with bit 7: a new
-//     netlist starts the reduction again.
+//     is written); the import clears it with bit 7: a new netlist starts the
+//     reduction again.
 // 12. The via-type byte keeps PAD_CODE_LOCKED whenever the span index is
 //     changed, except by the router's via widening, which drops it.
 // 13. The Variable bit (TRC_VARIABLE) is changed only through the copper
@@ -134,7 +135,7 @@ constexpr uint8_t NET_CODE_MASK = 0x3F;
 constexpr uint8_t NET_DONE = 0x40;
 // bit 7, stored: selected (route selected nets).
 constexpr uint8_t NET_SELECTED = 0x80;
-// bit 7, borrowed by the netlist import and comparison: net named by it.
+// bit 7, borrowed by the netlist import: net named by it.
 constexpr uint8_t NET_NAMED = 0x80;
 
 // ---- Borrowed values --------------------------------------------------------------------

@@ -246,6 +246,12 @@ int net_import_pins(scan_rec* s, char* next_name, FILE* log, int* error_flag) {
   }
 }
 
+std::vector<pad_handle> net_import_entry_take() {
+  std::vector<pad_handle> pads = st.entry;
+  clear_entry();
+  return pads;
+}
+
 // ---- Nets ----
 
 uint32_t high_match() {

@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
+
+#include "engine/db/pads.h"
 
 struct scan_rec;
 
@@ -46,6 +49,11 @@ int net_options_read(scan_rec* scan, const net_option* table);
 // mils (net_option_code), or -1 when the value is no mil length. Returns 1.
 int net_option_width(const char* value);
 extern int net_option_code;
+
+// For readers that compare a netlist with the design instead of importing
+// it: the pads named by the entry net_import_pins just read, each once, with
+// their marks taken off and the entry's counts dropped.
+std::vector<pad_handle> net_import_entry_take();
 
 // The net to take over for the current entry, or NO_NET.
 uint32_t high_match();
