@@ -321,6 +321,19 @@ struct build_pieces_scope {
 
 bool routing_selected() { return route_selected_nets() != 0; }
 
+// The pad or via at the point: from the build's copy while that is current
+// (the same record: the pad tree holds one a point), else from the pad tree.
+pad_rec* pad_rec_at(int32_t x, int32_t y) {
+  if (build_pieces && build_pieces->current()) return build_pieces->pad_at(x, y);
+  return static_cast<pad_rec*>(find2d_data(pad_tree, x, y));
+}
+
+// A handle of the pad at the point on the stack (pad_at's handle without
+// its allocation); its pad is null when the point holds none.
+pad_handle pad_handle_at(int32_t x, int32_t y) {
+  return pad_handle{PAD_TAG, x, y, 0, pad_rec_at(x, y)};
+}
+
 // Score class and length of a candidate seen from a reference point, for a
 // net of width term W. Inlined: the chaining calls it for every pair of a
 // net's pins.
@@ -578,9 +591,8 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
     for (const conn_rec* c : it->second)
       if (!k || w.index->list.before(c, k)) k = c;
     const bool first_end = k->x1 == x && k->y1 == y;
-    pad_handle* h = pad_at(first_end ? k->x2 : k->x1, first_end ? k->y2 : k->y1);
-    push_pad(f, h);
-    pad_handle_free(h);
+    const pad_handle h = pad_handle_at(first_end ? k->x2 : k->x1, first_end ? k->y2 : k->y1);
+    push_pad(f, &h);
     return;
   }
   for (const conn_rec* k = w.kept; k; k = k->next) {
@@ -594,9 +606,8 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
     } else {
       continue;
     }
-    pad_handle* h = pad_at(ox, oy);
-    push_pad(f, h);
-    pad_handle_free(h);
+    const pad_handle h = pad_handle_at(ox, oy);
+    push_pad(f, &h);
     return;
   }
 }
@@ -1043,10 +1054,9 @@ int conn_add_nearest_pad(conn_rec* list) {
 
 int conn_plane_split(conn_rec** list, int32_t width) {
   if (!list || !*list) return 0;
-  pad_handle* first = pad_at((*list)->x1, (*list)->y1);
+  const pad_rec* first = pad_rec_at((*list)->x1, (*list)->y1);
   if (!first) return 0;
-  const uint32_t net = first->pad->net;
-  pad_handle_free(first);
+  const uint32_t net = first->net;
   int owns = 0;
   for (int layer = 1; layer <= num_layers && layer <= 32; ++layer) {
     if (plane_net[layer - 1] != net) continue;
@@ -1054,9 +1064,8 @@ int conn_plane_split(conn_rec** list, int32_t width) {
     conn_rec** at = list;
     while (*at) {
       conn_rec* r = *at;
-      pad_handle* p = pad_at(r->x1, r->y1);
-      const uint32_t mask = p ? p->pad->mask : 0;
-      pad_handle_free(p);
+      const pad_rec* p = pad_rec_at(r->x1, r->y1);
+      const uint32_t mask = p ? p->mask : 0;
       if (mask & layer_bit(layer)) {
         *at = r->next;
         conn_free(r);
@@ -1480,8 +1489,8 @@ struct work_list {
     e.rec = nullptr;
   }
   static const pad_rec* pad_rec_at(int32_t x, int32_t y) {
-    // The tree's record itself: no handle is needed to read its mark.
-    return static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
+    // The record itself: no handle is needed to read its mark.
+    return ::pad_rec_at(x, y);
   }
 };
 

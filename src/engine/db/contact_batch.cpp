@@ -111,6 +111,17 @@ size_t net_pieces::spare_bytes() {
 
 namespace {
 
+uint64_t point_key(int32_t x, int32_t y) {
+  return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+}
+
+size_t point_slot(uint64_t key, size_t mask) {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  return static_cast<size_t>(key) & mask;
+}
+
 // Moves `from`'s memory into `into` when it is the larger; `into` ends
 // empty either way.
 template <class T>
@@ -247,6 +258,18 @@ net_pieces::net_pieces()
     listed_groups_.push_back(g);
   }
 
+  size_t slots = 16;
+  while (slots < 2 * pads_.size()) slots *= 2;
+  point_keys_.assign(slots, 0);
+  point_pads_.assign(slots, nullptr);
+  for (const pad_point& p : pads_) {
+    const uint64_t key = point_key(p.a, p.b);
+    size_t i = point_slot(key, slots - 1);
+    while (point_pads_[i] && point_keys_[i] != key) i = (i + 1) & (slots - 1);
+    point_keys_[i] = key;
+    point_pads_[i] = p.rec;
+  }
+
   index_nets(groups_, 8, &net_groups_);
   index_nets(pad_groups_, 0, &net_pad_groups_);
   index_nets(listed_groups_, 8, &net_listed_groups_);
@@ -274,6 +297,15 @@ const net_pieces::group* net_pieces::find(const std::vector<group>& groups,
   if (size_t{net} + 1 >= first.size()) return nullptr;
   for (uint32_t i = first[net]; i < first[net + 1]; ++i)
     if (groups[i].key == key) return &groups[i];
+  return nullptr;
+}
+
+pad_rec* net_pieces::pad_at(int32_t x, int32_t y) const {
+  if (point_pads_.empty()) return nullptr;
+  const uint64_t key = point_key(x, y);
+  const size_t mask = point_pads_.size() - 1;
+  for (size_t i = point_slot(key, mask); point_pads_[i]; i = (i + 1) & mask)
+    if (point_keys_[i] == key) return point_pads_[i];
   return nullptr;
 }
 

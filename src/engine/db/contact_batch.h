@@ -50,6 +50,9 @@ class net_pieces {
   size_t size() const { return pieces_.size(); }
   // The vectors and arcs copied.
   size_t listed_size() const { return listed_.size(); }
+  // The pad or via at the point (the pad tree holds one a point), null when
+  // none: what the pad tree finds there while the copy is current.
+  pad_rec* pad_at(int32_t x, int32_t y) const;
 
   // A copy takes the arrays of the last copy destroyed (emptied, their
   // memory kept), so that a build after the first writes into pages already
@@ -136,6 +139,9 @@ class net_pieces {
   std::vector<uint32_t> listed_by_x_;
   std::vector<group> listed_groups_;
   std::vector<uint32_t> net_groups_, net_pad_groups_, net_listed_groups_;
+  // The pads by point: a table of open addressing (null: a free slot).
+  std::vector<uint64_t> point_keys_;
+  std::vector<pad_rec*> point_pads_;
   uint64_t change_count_;
   uint64_t list_change_count_;
   bool wide_net_ = false;  // a piece's net does not fit its key

@@ -841,6 +841,17 @@ TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrde
   ASSERT_GT(pieces.listed_size(), 0u);
   EXPECT_GT(expect_net_sweeps_agree(pieces, GetParam()), 1000);
   EXPECT_TRUE(pieces.current());
+  // The pad at a point is the pad tree's, at every pad and beside it.
+  const std::vector<pad_handle> pads = all_pads();
+  ASSERT_FALSE(pads.empty());
+  for (const pad_handle& p : pads) {
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, -1}, {-1, 1}}) {
+      pad_handle* tree = pad_at(p.x + dx, p.y + dy);
+      EXPECT_EQ(pieces.pad_at(p.x + dx, p.y + dy), tree ? tree->pad : nullptr)
+          << p.x + dx << "," << p.y + dy;
+      pad_handle_free(tree);
+    }
+  }
 }
 
 // Many vectors and arcs of one net on one layer (long ones among them, and
