@@ -7,7 +7,9 @@
 #include <new>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/db/cnode.h"
@@ -165,8 +167,9 @@ struct contact_memo {
   number_table copper_numbers, pad_numbers;
   // By number: the handle (as first met), its kept lists (copper objects:
   // the pads at it and the copper at it) and whether the floods marked it
-  // (the mark of its record, kept beside the number so that a flood reads
-  // the record only when it reaches the object first).
+  // (pads: the mark of its record, kept beside the number so that a flood
+  // reads the record only when it reaches the object first; copper: the
+  // flood's mark itself, the record's is not set).
   std::vector<trc_handle> copper_objects;
   std::vector<list> copper_pads, copper_copper;
   std::vector<uint8_t> copper_marked;
@@ -181,6 +184,20 @@ struct contact_memo {
   std::vector<uint32_t> queue;
   size_t queue_head = 0;
 
+  // The arrays above (not the tables), for contact_memo_arrays.
+  auto arrays() {
+    return std::tie(copper, pads, whole, copper_objects, copper_pads, copper_copper, copper_marked,
+                    pad_objects, pad_marked, copper_number_of, pad_number_of, marked_copper,
+                    marked_pads, queue);
+  }
+  // The arrays take the memory the last net's build left (emptied), so that
+  // a net's build seldom grows them into fresh memory; the destructor
+  // leaves them for the next net.
+  contact_memo();
+  ~contact_memo();
+  contact_memo(const contact_memo&) = delete;
+  contact_memo& operator=(const contact_memo&) = delete;
+
   uint32_t copper_number(const trc_handle& h) {
     const auto fresh = static_cast<uint32_t>(copper_objects.size());
     const uint32_t n = copper_numbers.find_or_add(
@@ -191,7 +208,8 @@ struct contact_memo {
       copper_objects.push_back(copy);
       copper_pads.emplace_back();
       copper_copper.emplace_back();
-      copper_marked.push_back(0);
+      // 2: marked before the build (never cleared by the build's floods).
+      copper_marked.push_back((h.rec->flags & TRC_VISITED) ? 2 : 0);
     }
     return n;
   }
@@ -208,6 +226,51 @@ struct contact_memo {
     return n;
   }
 };
+
+// The arrays of the last contact_memo, emptied with their memory kept
+// (conn_reset frees them).
+struct contact_memo_arrays {
+  std::vector<trc_handle> copper;
+  std::vector<pad_handle> pads;
+  std::vector<const trc_rec*> whole;
+  std::vector<trc_handle> copper_objects;
+  std::vector<contact_memo::list> copper_pads, copper_copper;
+  std::vector<uint8_t> copper_marked;
+  std::vector<pad_handle> pad_objects;
+  std::vector<uint8_t> pad_marked;
+  std::vector<uint32_t> copper_number_of, pad_number_of;
+  std::vector<uint32_t> marked_copper, marked_pads;
+  std::vector<uint32_t> queue;
+  auto arrays() {
+    return std::tie(copper, pads, whole, copper_objects, copper_pads, copper_copper, copper_marked,
+                    pad_objects, pad_marked, copper_number_of, pad_number_of, marked_copper,
+                    marked_pads, queue);
+  }
+};
+contact_memo_arrays memo_spare;
+
+// Moves `from`'s memory into `into` when it is the larger; `into` ends
+// empty either way.
+template <class T>
+void take_array(std::vector<T>& from, std::vector<T>& into) {
+  if (from.capacity() > into.capacity()) into.swap(from);
+  into.clear();
+}
+
+template <class From, class Into, size_t... I>
+void take_arrays(From from, Into into, std::index_sequence<I...>) {
+  (take_array(std::get<I>(from), std::get<I>(into)), ...);
+}
+
+contact_memo::contact_memo() {
+  auto from = memo_spare.arrays();
+  take_arrays(from, arrays(), std::make_index_sequence<std::tuple_size_v<decltype(from)>>{});
+}
+
+contact_memo::~contact_memo() {
+  auto into = memo_spare.arrays();
+  take_arrays(arrays(), into, std::make_index_sequence<std::tuple_size_v<decltype(into)>>{});
+}
 
 // What the floods of one net's build (or of one connection test) work with:
 // the width term W of the net, the connections kept for the net so far (the
@@ -257,6 +320,19 @@ struct build_pieces_scope {
 };
 
 bool routing_selected() { return route_selected_nets() != 0; }
+
+// The pad or via at the point: from the build's copy while that is current
+// (the same record: the pad tree holds one a point), else from the pad tree.
+pad_rec* pad_rec_at(int32_t x, int32_t y) {
+  if (build_pieces && build_pieces->current()) return build_pieces->pad_at(x, y);
+  return static_cast<pad_rec*>(find2d_data(pad_tree, x, y));
+}
+
+// A handle of the pad at the point on the stack (pad_at's handle without
+// its allocation); its pad is null when the point holds none.
+pad_handle pad_handle_at(int32_t x, int32_t y) {
+  return pad_handle{PAD_TAG, x, y, 0, pad_rec_at(x, y)};
+}
 
 // Score class and length of a candidate seen from a reference point, for a
 // net of width term W. Inlined: the chaining calls it for every pair of a
@@ -369,12 +445,14 @@ void push_pad_number(flood_state& f, uint32_t n) {
   memo.queue.push_back(n | contact_memo::PAD_ITEM);
 }
 
+// The copper record's own mark is neither set nor read here: the mark kept
+// beside the number is the flood's (only the floods mark copper, and a build
+// marks through the numbers alone), and a record that bore the mark when it
+// got its number (left by someone else) counts as marked for the whole build
+// (contact_memo::copper_number), as reading the record each time would.
 void push_copper_number(flood_state& f, uint32_t n) {
   contact_memo& memo = *f.work->memo;
   if (memo.copper_marked[n]) return;
-  trc_rec* rec = memo.copper_objects[n].rec;
-  if (rec->flags & TRC_VISITED) return;
-  mark_copper(*f.work, rec);
   memo.copper_marked[n] = 1;
   memo.marked_copper.push_back(n);
   memo.queue.push_back(n);
@@ -513,9 +591,8 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
     for (const conn_rec* c : it->second)
       if (!k || w.index->list.before(c, k)) k = c;
     const bool first_end = k->x1 == x && k->y1 == y;
-    pad_handle* h = pad_at(first_end ? k->x2 : k->x1, first_end ? k->y2 : k->y1);
-    push_pad(f, h);
-    pad_handle_free(h);
+    const pad_handle h = pad_handle_at(first_end ? k->x2 : k->x1, first_end ? k->y2 : k->y1);
+    push_pad(f, &h);
     return;
   }
   for (const conn_rec* k = w.kept; k; k = k->next) {
@@ -529,9 +606,8 @@ void follow_kept(flood_state& f, int32_t x, int32_t y) {
     } else {
       continue;
     }
-    pad_handle* h = pad_at(ox, oy);
-    push_pad(f, h);
-    pad_handle_free(h);
+    const pad_handle h = pad_handle_at(ox, oy);
+    push_pad(f, &h);
     return;
   }
 }
@@ -978,10 +1054,9 @@ int conn_add_nearest_pad(conn_rec* list) {
 
 int conn_plane_split(conn_rec** list, int32_t width) {
   if (!list || !*list) return 0;
-  pad_handle* first = pad_at((*list)->x1, (*list)->y1);
+  const pad_rec* first = pad_rec_at((*list)->x1, (*list)->y1);
   if (!first) return 0;
-  const uint32_t net = first->pad->net;
-  pad_handle_free(first);
+  const uint32_t net = first->net;
   int owns = 0;
   for (int layer = 1; layer <= num_layers && layer <= 32; ++layer) {
     if (plane_net[layer - 1] != net) continue;
@@ -989,9 +1064,8 @@ int conn_plane_split(conn_rec** list, int32_t width) {
     conn_rec** at = list;
     while (*at) {
       conn_rec* r = *at;
-      pad_handle* p = pad_at(r->x1, r->y1);
-      const uint32_t mask = p ? p->pad->mask : 0;
-      pad_handle_free(p);
+      const pad_rec* p = pad_rec_at(r->x1, r->y1);
+      const uint32_t mask = p ? p->mask : 0;
       if (mask & layer_bit(layer)) {
         *at = r->next;
         conn_free(r);
@@ -1415,8 +1489,8 @@ struct work_list {
     e.rec = nullptr;
   }
   static const pad_rec* pad_rec_at(int32_t x, int32_t y) {
-    // The tree's record itself: no handle is needed to read its mark.
-    return static_cast<const pad_rec*>(find2d_data(pad_tree, x, y));
+    // The record itself: no handle is needed to read its mark.
+    return ::pad_rec_at(x, y);
   }
 };
 
@@ -1566,6 +1640,7 @@ int conn_batch_contacts_set(int on) {
 void conn_reset() {
   batch_contacts = true;
   net_pieces::release_spare();
+  memo_spare = contact_memo_arrays{};
   conn_pools_exit();
   conn_pins = conn_pins_free = conn_vias = 0;
   conn_total = conn_open = conn_open_sel = 0;

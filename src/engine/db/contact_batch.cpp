@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <tuple>
 
 #include "engine/db/cnode.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
+#include "libs/graph/geom.h"
 
 namespace {
 
@@ -25,6 +27,10 @@ int tree_index(int kind) {
 }
 
 constexpr int STRAIGHT = TRC_HOR | TRC_VER | TRC_D45 | TRC_D135;
+
+// A group of vectors or arcs of one net and layer up to this size is looked
+// at whole by a walk; a larger one through its order by least x.
+constexpr uint32_t SMALL_LIST_GROUP = 8;
 
 // The groups of a sorted array: each run of one key, with the longest
 // b_end - b of its entries.
@@ -85,6 +91,8 @@ struct net_pieces::arrays {
   std::vector<group> groups;
   std::vector<pad_point> pads;
   std::vector<group> pad_groups;
+  std::vector<list_entry> listed;
+  std::vector<group> listed_groups;
 };
 
 net_pieces::arrays& net_pieces::spare() {
@@ -97,10 +105,22 @@ void net_pieces::release_spare() { spare() = arrays{}; }
 size_t net_pieces::spare_bytes() {
   const arrays& s = spare();
   return s.pieces.capacity() * sizeof(piece) + s.groups.capacity() * sizeof(group) +
-         s.pads.capacity() * sizeof(pad_point) + s.pad_groups.capacity() * sizeof(group);
+         s.pads.capacity() * sizeof(pad_point) + s.pad_groups.capacity() * sizeof(group) +
+         s.listed.capacity() * sizeof(list_entry) + s.listed_groups.capacity() * sizeof(group);
 }
 
 namespace {
+
+uint64_t point_key(int32_t x, int32_t y) {
+  return (uint64_t{static_cast<uint32_t>(x)} << 32) | static_cast<uint32_t>(y);
+}
+
+size_t point_slot(uint64_t key, size_t mask) {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  return static_cast<size_t>(key) & mask;
+}
 
 // Moves `from`'s memory into `into` when it is the larger; `into` ends
 // empty either way.
@@ -120,15 +140,20 @@ net_pieces::~net_pieces() {
   take(&groups_, &s.groups);
   take(&pads_, &s.pads);
   take(&pad_groups_, &s.pad_groups);
+  take(&listed_, &s.listed);
+  take(&listed_groups_, &s.listed_groups);
 }
 
-net_pieces::net_pieces() : change_count_(cnode_change_count()) {
+net_pieces::net_pieces()
+    : change_count_(cnode_change_count()), list_change_count_(trc_vec_arc_change_count()) {
   {
     arrays& s = spare();
     take(&s.pieces, &pieces_);
     take(&s.groups, &groups_);
     take(&s.pads, &pads_);
     take(&s.pad_groups, &pad_groups_);
+    take(&s.listed, &listed_);
+    take(&s.listed_groups, &listed_groups_);
   }
   // On the first copy the pieces are counted first, so that the array is
   // allocated once: growing it would copy megabytes into fresh pages. A copy
@@ -189,15 +214,111 @@ net_pieces::net_pieces() : change_count_(cnode_change_count()) {
     return std::tie(x.key, x.a, x.b) < std::tie(y.key, y.a, y.b);
   });
   make_groups(pads_, &pad_groups_, [](const pad_point& p) { return p.b; });
+
+  // The vectors and arcs, each list in its order (records marked removed
+  // under an open sweep too: the walk skips them as the store's does).
+  for (int layer = 1; layer < TRC_LAYERS; ++layer) {
+    for (const int li : {TRC_LIST_VEC, TRC_LIST_ARC}) {
+      for (trc_listed* r = trc_lists[layer][li].head; r; r = r->next) {
+        if (r->net >= (1u << 24)) wide_net_ = true;
+        list_entry e{group_key(r->net, layer, li), 1, 1, 0, 0, r};
+        if (li == TRC_LIST_VEC) {
+          const auto* v = static_cast<const trc_vec*>(r);
+          e.x1 = std::min(v->x1, v->x2), e.y1 = std::min(v->y1, v->y2);
+          e.x2 = std::max(v->x1, v->x2), e.y2 = std::max(v->y1, v->y2);
+        } else if (const garc* a = static_cast<const trc_arc*>(r)->arc) {
+          // The arc's whole circle; clamping to 32 bits keeps every answer
+          // against a 32-bit box.
+          const int64_t radius = std::abs(int64_t{a->r});
+          auto clamp = [](int64_t v) {
+            return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+          };
+          e.x1 = clamp(a->cx - radius), e.y1 = clamp(a->cy - radius);
+          e.x2 = clamp(a->cx + radius), e.y2 = clamp(a->cy + radius);
+        }
+        listed_.push_back(e);
+      }
+    }
+  }
+  std::stable_sort(listed_.begin(), listed_.end(),
+                   [](const list_entry& x, const list_entry& y) { return x.key < y.key; });
+  listed_by_x_.resize(listed_.size());
+  for (size_t i = 0; i < listed_.size();) {
+    group g{listed_[i].key, static_cast<uint32_t>(i), 0, 0};
+    for (; i < listed_.size() && listed_[i].key == g.key; ++i) {
+      listed_by_x_[i] = static_cast<uint32_t>(i);
+      const int64_t width = int64_t{listed_[i].x2} - listed_[i].x1;
+      g.span = static_cast<int32_t>(std::clamp<int64_t>(width, g.span, INT32_MAX));
+    }
+    g.end = static_cast<uint32_t>(i);
+    std::sort(listed_by_x_.begin() + g.first, listed_by_x_.begin() + g.end,
+              [this](uint32_t x, uint32_t y) {
+                return std::tie(listed_[x].x1, x) < std::tie(listed_[y].x1, y);
+              });
+    listed_groups_.push_back(g);
+  }
+
+  size_t slots = 16;
+  while (slots < 2 * pads_.size()) slots *= 2;
+  point_keys_.assign(slots, 0);
+  point_pads_.assign(slots, nullptr);
+  for (const pad_point& p : pads_) {
+    const uint64_t key = point_key(p.a, p.b);
+    size_t i = point_slot(key, slots - 1);
+    while (point_pads_[i] && point_keys_[i] != key) i = (i + 1) & (slots - 1);
+    point_keys_[i] = key;
+    point_pads_[i] = p.rec;
+  }
+
+  index_nets(groups_, 8, &net_groups_);
+  index_nets(pad_groups_, 0, &net_pad_groups_);
+  index_nets(listed_groups_, 8, &net_listed_groups_);
 }
 
-bool net_pieces::current() const { return !wide_net_ && cnode_change_count() == change_count_; }
+void net_pieces::index_nets(const std::vector<group>& groups, int shift,
+                            std::vector<uint32_t>* first) {
+  first->clear();
+  if (groups.empty()) return;
+  const uint32_t top = groups.back().key >> shift;  // the greatest net
+  if (top >= (1u << 20)) return;                    // found by binary search
+  first->assign(size_t{top} + 2, 0);
+  size_t g = 0;
+  for (uint32_t net = 0; net <= top + 1; ++net) {
+    while (g < groups.size() && (groups[g].key >> shift) < net) ++g;
+    (*first)[net] = static_cast<uint32_t>(g);
+  }
+}
+
+const net_pieces::group* net_pieces::find(const std::vector<group>& groups,
+                                          const std::vector<uint32_t>& first, int shift,
+                                          uint32_t key) {
+  if (first.empty()) return find_group(groups, key);
+  const uint32_t net = key >> shift;
+  if (size_t{net} + 1 >= first.size()) return nullptr;
+  for (uint32_t i = first[net]; i < first[net + 1]; ++i)
+    if (groups[i].key == key) return &groups[i];
+  return nullptr;
+}
+
+pad_rec* net_pieces::pad_at(int32_t x, int32_t y) const {
+  if (point_pads_.empty()) return nullptr;
+  const uint64_t key = point_key(x, y);
+  const size_t mask = point_pads_.size() - 1;
+  for (size_t i = point_slot(key, mask); point_pads_[i]; i = (i + 1) & mask)
+    if (point_keys_[i] == key) return point_pads_[i];
+  return nullptr;
+}
+
+bool net_pieces::current() const {
+  return !wide_net_ && cnode_change_count() == change_count_ &&
+         trc_vec_arc_change_count() == list_change_count_;
+}
 
 int net_pieces::net_view::walk(int layer, int t, int32_t a_lo, int32_t a_hi, int32_t b_lo,
                                int32_t b_hi, bool bounded, int32_t need, piece_fn fn,
                                void* context) const {
   if (a_lo > a_hi || b_lo > b_hi) return 1;
-  const group* g = find_group(all_->groups_, group_key(net_, layer, t));
+  const group* g = find(all_->groups_, all_->net_groups_, 8, group_key(net_, layer, t));
   if (!g) return 1;
   // A piece starting before need - span (the group's longest piece) ends
   // before need.
@@ -212,6 +333,63 @@ int net_pieces::net_view::walk(int layer, int t, int32_t a_lo, int32_t a_hi, int
 void net_pieces::net_pads_view::walk(int32_t x_lo, int32_t x_hi, int32_t y_lo, int32_t y_hi,
                                      point_fn fn, void* context) const {
   if (x_lo > x_hi || y_lo > y_hi) return;
-  walk_group(all_->pads_, find_group(all_->pad_groups_, net_), x_lo, x_hi, y_lo, y_hi,
-             [&](const pad_point& p) { return fn(p.a, p.b, p.rec, context) == 1; });
+  walk_group(all_->pads_, find(all_->pad_groups_, all_->net_pad_groups_, 0, net_), x_lo, x_hi, y_lo,
+             y_hi, [&](const pad_point& p) { return fn(p.a, p.b, p.rec, context) == 1; });
+}
+
+bool net_pieces::net_view::walk_list(int layer, int list, int32_t x1, int32_t y1, int32_t x2,
+                                     int32_t y2, trc_list_fn fn, void* context) const {
+  if (list != TRC_LIST_VEC && list != TRC_LIST_ARC) return false;
+  const uint64_t count = all_->list_change_count_;
+  if (trc_vec_arc_change_count() != count || layer < 1 || layer >= TRC_LAYERS) return false;
+  const group* g =
+      find(all_->listed_groups_, all_->net_listed_groups_, 8, group_key(net_, layer, list));
+  if (!g) return true;
+  const int32_t qx1 = std::min(x1, x2), qy1 = std::min(y1, y2);
+  const int32_t qx2 = std::max(x1, x2), qy2 = std::max(y1, y2);
+  const std::vector<list_entry>& entries = all_->listed_;
+  auto meets = [&](const list_entry& e) {
+    return e.x1 <= e.x2 && e.x1 <= qx2 && qx1 <= e.x2 && e.y1 <= qy2 && qy1 <= e.y2;
+  };
+  // The positions of the boxes that meet, in list order: a small group is
+  // looked at whole, a larger one from the first box that may reach the
+  // query (least x no further left than its widest box) to the query's
+  // right side, the positions found then sorted.
+  uint32_t local[64];
+  std::vector<uint32_t> more;
+  uint32_t found = 0;
+  auto keep = [&](uint32_t i) {
+    if (found < 64) {
+      local[found++] = i;
+      return;
+    }
+    if (more.empty()) more.assign(local, local + 64);
+    more.push_back(i);
+    ++found;
+  };
+  if (g->end - g->first <= SMALL_LIST_GROUP) {
+    for (uint32_t i = g->first; i < g->end; ++i)
+      if (meets(entries[i])) keep(i);
+  } else {
+    const int64_t from = int64_t{qx1} - g->span;
+    const uint32_t* by_x = all_->listed_by_x_.data();
+    const uint32_t* p = std::lower_bound(by_x + g->first, by_x + g->end, from,
+                                         [&](uint32_t i, int64_t x) { return entries[i].x1 < x; });
+    for (; p != by_x + g->end && entries[*p].x1 <= qx2; ++p)
+      if (meets(entries[*p])) keep(*p);
+    if (found > 64)
+      std::sort(more.begin(), more.end());
+    else
+      std::sort(local, local + found);
+  }
+  const uint32_t* list_order = found > 64 ? more.data() : local;
+  for (uint32_t k = 0; k < found; ++k) {
+    trc_listed* rec = entries[list_order[k]].rec;
+    if (rec->sweep & TRC_MARK_DELETED) continue;
+    if (fn(rec, context) == 1) break;
+    // A callback that linked or unlinked a vector or arc (the builder's
+    // never do) ends the walk: the copy no longer holds the lists.
+    if (trc_vec_arc_change_count() != count) break;
+  }
+  return true;
 }

@@ -214,11 +214,21 @@ void index_build(list_index& x, int li, const trc_list* l) {
   }
 }
 
+// Links and unlinks of the vector and arc lists (trc_vec_arc_change_count).
+uint64_t vec_arc_changes = 0;
+
+void count_change(const trc_list* l) {
+  const auto at = l - &trc_lists[0][0];
+  if (at >= 0 && at < TRC_LAYERS * 3 && at % 3 != TRC_LIST_POLY) ++vec_arc_changes;
+}
+
 void index_drop(trc_list* l) {
+  count_change(l);
   if (list_index* x = index_of(l)) x->valid = false;
 }
 
 void list_reset(trc_list* l) {
+  count_change(l);
   l->head = nullptr;
   l->tail = &l->head;
   l->sweeps = 0;
@@ -228,6 +238,7 @@ void list_reset(trc_list* l) {
 }
 
 void list_append(trc_list* l, trc_listed* r) {
+  count_change(l);
   r->next = nullptr;
   *l->tail = r;
   l->tail = &r->next;
@@ -1062,6 +1073,8 @@ class short_list {
 };
 
 }  // namespace
+
+uint64_t trc_vec_arc_change_count() { return vec_arc_changes; }
 
 int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       trc_list_fn fn, void* context) {

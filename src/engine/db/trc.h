@@ -269,6 +269,11 @@ int trc_list_walk(int layer, int list, trc_list_fn fn, void* context);
 // again (trc_store_check tells).
 int trc_list_walk_box(int layer, int list, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                       trc_list_fn fn, void* context);
+// How many times a vector or arc list was linked into, unlinked from or
+// emptied since start (a record marked removed under an open sweep stays
+// linked and is not counted): a copy of those lists made at one count holds
+// the same records, in list order, while the count stays.
+uint64_t trc_vec_arc_change_count();
 
 // ---- Clearing --------------------------------------------------------------------
 

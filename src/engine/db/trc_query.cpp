@@ -288,9 +288,12 @@ void sweep_layer(query* q, int kinds) {
     auto grow = [](int32_t v, int d) {
       return static_cast<int32_t>(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
     };
-    trc_list_walk_box(q->layer, li, grow(corridor ? q->bx1 : q->wx1, -2),
-                      grow(corridor ? q->by1 : q->wy1, -2), grow(corridor ? q->bx2 : q->wx2, 2),
-                      grow(corridor ? q->by2 : q->wy2, 2), list_visit, q);
+    const int32_t x1 = grow(corridor ? q->bx1 : q->wx1, -2);
+    const int32_t y1 = grow(corridor ? q->by1 : q->wy1, -2);
+    const int32_t x2 = grow(corridor ? q->bx2 : q->wx2, 2);
+    const int32_t y2 = grow(corridor ? q->by2 : q->wy2, 2);
+    if (q->source && q->source->walk_list(q->layer, li, x1, y1, x2, y2, list_visit, q)) continue;
+    trc_list_walk_box(q->layer, li, x1, y1, x2, y2, list_visit, q);
   }
 }
 

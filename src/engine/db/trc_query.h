@@ -99,9 +99,20 @@ struct trc_piece_source {
   // answers 1 and returns 0 then; else 1.
   virtual int walk(int layer, int t, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
                    bool bounded, int32_t need, piece_fn fn, void* context) const = 0;
+  // A source may also stand for the vector (list TRC_LIST_VEC) or arc list
+  // (TRC_LIST_ARC) of a layer: what trc_list_walk_box reports of its subset
+  // of that list, in list order. False when it holds no copy of that list
+  // (the store's list is walked); fn stopping the walk is the caller's to
+  // note.
+  virtual bool walk_list(int /*layer*/, int /*list*/, int32_t /*x1*/, int32_t /*y1*/,
+                         int32_t /*x2*/, int32_t /*y2*/, trc_list_fn /*fn*/,
+                         void* /*context*/) const {
+    return false;
+  }
 };
-// trc_sweep with the straight pieces taken from the source (null: the
-// store's trees); vectors, arcs and polygons come from the store's lists.
+// trc_sweep with the straight pieces (and the vectors and arcs, where the
+// source holds them) taken from the source (null: the store's trees and
+// lists); polygons come from the store's lists.
 int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                  int box, int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context);
 

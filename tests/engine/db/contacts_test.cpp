@@ -773,12 +773,11 @@ int collect_pad(pad_handle* h, void* context) {
   return 0;
 }
 
-TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrder) {
-  auto b = tech_board(4);
-  random_board(GetParam());
-  const net_pieces pieces;
-  ASSERT_GT(pieces.size(), 0u);
-  std::mt19937 rng(GetParam());
+// The store's sweeps against the sweeps of one net's copy on 300 windows of
+// every mode drawn from the seed, for the nets 1, 2 and none on every
+// layer; the number of objects reported.
+int expect_net_sweeps_agree(const net_pieces& pieces, uint32_t seed) {
+  std::mt19937 rng(seed);
   std::uniform_int_distribution<int32_t> pos(-500, 500), len(0, 400), margin(0, 120);
   int reported = 0;
   for (int i = 0; i < 300; ++i) {
@@ -810,7 +809,8 @@ TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrde
         trc_sweep(x1, y1, x2, y2, box, m, layer, TRC_ALL, collect_copper, &store);
         const net_pieces::net_view view = pieces.of_net(net);
         trc_sweep_in(&view, x1, y1, x2, y2, box, m, layer, TRC_ALL, collect_copper, &copy);
-        ASSERT_EQ(copy.v.size(), store.v.size()) << "window " << i << " net " << net;
+        EXPECT_EQ(copy.v.size(), store.v.size()) << "window " << i << " net " << net;
+        if (copy.v.size() != store.v.size()) return reported;
         for (size_t k = 0; k < store.v.size(); ++k)
           EXPECT_TRUE(same_handle(copy.v[k], store.v[k])) << "window " << i << ", entry " << k;
         reported += static_cast<int>(store.v.size());
@@ -819,7 +819,8 @@ TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrde
         pad_sweep(x1, y1, x2, y2, box, m, layer, collect_pad, &pstore);
         const net_pieces::net_pads_view pview = pieces.pads_of_net(net);
         pad_sweep_in(&pview, x1, y1, x2, y2, box, m, layer, collect_pad, &pcopy);
-        ASSERT_EQ(pcopy.v.size(), pstore.v.size()) << "window " << i << " net " << net;
+        EXPECT_EQ(pcopy.v.size(), pstore.v.size()) << "window " << i << " net " << net;
+        if (pcopy.v.size() != pstore.v.size()) return reported;
         for (size_t k = 0; k < pstore.v.size(); ++k) {
           EXPECT_EQ(pcopy.v[k].pad, pstore.v[k].pad) << "window " << i << ", pad " << k;
           EXPECT_EQ(pcopy.v[k].x, pstore.v[k].x);
@@ -829,8 +830,58 @@ TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrde
       }
     }
   }
+  return reported;
+}
+
+TEST_P(ContactsBatchSweepTest, NetCopySweepsReportTheStoresObjectsOfTheNetInOrder) {
+  auto b = tech_board(4);
+  random_board(GetParam());
+  const net_pieces pieces;
+  ASSERT_GT(pieces.size(), 0u);
+  ASSERT_GT(pieces.listed_size(), 0u);
+  EXPECT_GT(expect_net_sweeps_agree(pieces, GetParam()), 1000);
   EXPECT_TRUE(pieces.current());
-  EXPECT_GT(reported, 1000);
+  // The pad at a point is the pad tree's, at every pad and beside it.
+  const std::vector<pad_handle> pads = all_pads();
+  ASSERT_FALSE(pads.empty());
+  for (const pad_handle& p : pads) {
+    for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {0, -1}, {-1, 1}}) {
+      pad_handle* tree = pad_at(p.x + dx, p.y + dy);
+      EXPECT_EQ(pieces.pad_at(p.x + dx, p.y + dy), tree ? tree->pad : nullptr)
+          << p.x + dx << "," << p.y + dy;
+      pad_handle_free(tree);
+    }
+  }
+}
+
+// Many vectors and arcs of one net on one layer (long ones among them, and
+// arcs reaching far to the left of their centres) are walked through their
+// order by least x: the same records in list order as the store's walk.
+TEST_P(ContactsBatchSweepTest, DenseVectorsAndArcsOfTheCopyReportTheStoresInOrder) {
+  auto b = tech_board(4);
+  random_board_options o;
+  o.layers = 4;
+  o.copper = 500;
+  o.nets = {1, 2, NO_NET};
+  o.span = 400;
+  o.length = 600;
+  o.kinds = {random_kind::vec, random_kind::vec, random_kind::arc, random_kind::hor};
+  o.vec_rise = 400;
+  o.arc_radius = 300;
+  o.pads = 10;
+  o.pad_mix = random_pads::every_kind;
+  o.th = TH;
+  o.smd = SMD;
+  o.long_smd = LONG;
+  o.asym_smd = ASYM;
+  o.via = VIA;
+  o.cmp = fake_cmp();
+  zt::random_board(GetParam(), o);
+  const net_pieces pieces;
+  // About 30 of each kind a net and layer: more than a walk looks at whole.
+  ASSERT_GT(pieces.listed_size(), 300u);
+  EXPECT_GT(expect_net_sweeps_agree(pieces, GetParam() + 1), 3000);
+  EXPECT_TRUE(pieces.current());
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ContactsBatchSweepTest, ::testing::Values(2u, 11u, 29u, 47u));
@@ -926,6 +977,62 @@ TEST(ContactsBatchExtraTest, OutOfDateCopyIsNotUsed) {
   ASSERT_EQ(pads.size(), 1u);
   EXPECT_EQ(pads[0].pad, via->pad);
   pad_handle_free(via);
+}
+
+// Linking a vector or an arc into its list or taking one out puts the copy
+// out of date (its lists then walk the store's and find what changed);
+// storing or removing a polygon, as the splits of a build do, does not.
+TEST(ContactsBatchExtraTest, VectorAndArcListChangesPutTheCopyOutOfDate) {
+  struct change_case {
+    const char* what;
+    void (*change)(board_builder& b);
+    bool current_after;
+    size_t contacts_after;  // at least, of the horizontal piece (0,0)-(200,0); 0: none
+  };
+  static const change_case cases[] = {
+      {"vector stored", [](board_builder& b) { b.vec(100, 0, 160, 90); }, false, 2},
+      {"arc stored", [](board_builder& b) { b.arc(100, 50, 50, 0, 23040); }, false, 2},
+      {"vector removed",
+       [](board_builder&) {
+         trc_handle h{};
+         trc_for_each(
+             1, TRC_VEC,
+             [](trc_handle* v, void* c) {
+               *static_cast<trc_handle*>(c) = *v;
+               return 1;
+             },
+             &h);
+         ASSERT_TRUE(trc_remove(&h));
+         trc_record_free(&h);
+       },
+       false, 0},
+      {"vector list cleared", [](board_builder&) { trc_vec_list_clear(1); }, false, 0},
+      {"polygon stored",
+       [](board_builder& b) {
+         b.poly({{500, 500}, {600, 500}, {600, 600}, {500, 600}});
+       },
+       true, 1},
+  };
+  for (const change_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto b = tech_board(2);
+    b.net(1).code(0).seg(0, 0, 200, 0);
+    const trc_handle hor = b.last();
+    b.vec(50, 0, 90, -70);  // touches the piece at (50, 0)
+    const net_pieces pieces;
+    EXPECT_TRUE(pieces.current());
+    c.change(b);
+    EXPECT_EQ(pieces.current(), c.current_after);
+    std::vector<trc_handle> store, copy;
+    trc_contacts_into(&hor, &store);
+    trc_contacts_into(&hor, &copy, &pieces);
+    if (c.contacts_after == 0)
+      EXPECT_TRUE(store.empty());
+    else
+      EXPECT_GE(store.size(), c.contacts_after);
+    ASSERT_EQ(copy.size(), store.size());
+    for (size_t i = 0; i < store.size(); ++i) EXPECT_TRUE(same_handle(copy[i], store[i]));
+  }
 }
 
 // Over the whole board, the copy's sweeps of every net and layer report
