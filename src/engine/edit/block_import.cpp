@@ -95,15 +95,17 @@ int rd_i32(scan_rec* s, int32_t* v, const char* delimiters) {
   return scan_field(s, v, delimiters, FIELD_I32, 0);
 }
 
+// Not a version the block reader takes.
+constexpr int kOtherVersion = 1;
+
 // The header's version, layer count and layer stack; the other values are
-// the design's and stay as they are. 0, -1 (not a version this reader
-// takes) or a field error.
+// the design's and stay as they are. 0, kOtherVersion or a field error.
 int read_header(scan_rec* s, file_header* h) {
   char name[21];
   if (int r = scan_field(s, name, " \n", FIELD_TEXT, sizeof name)) return r;
   if (int r = ddf_read_version(s, &h->major, &h->minor)) return r;
   // Block files come from this program's writer: version 4 and later.
-  if (h->major < 4) return -1;
+  if (h->major < 4) return kOtherVersion;
   const int v = h->major * 100 + h->minor;
   int32_t value;
   for (int i = 0; i < (v >= 480 ? 7 : 6); ++i)
@@ -141,7 +143,7 @@ int first_pass(const std::string& path, file_header* h, std::vector<file_net>* n
     return BLOCK_READ_FOREIGN;
   }
   const int header = read_header(walk.scan(), h);
-  if (header == -1) {
+  if (header == kOtherVersion) {
     show_error(ERR_DESIGN_VERSION);
     return BLOCK_READ_FOREIGN;
   }
