@@ -12,8 +12,8 @@
 #include <QTest>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/db/cmp.h"
@@ -22,11 +22,11 @@
 #include "engine/edit/block.h"
 #include "engine/edit/block_file.h"
 #include "engine/ui/modes.h"
-#include "libs/graph/geom.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_frame.h"
+#include "libs/graph/geom.h"
 #include "program_fixture.h"
 
 namespace {

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/disp/redraw.h"
 #include "engine/edit/block.h"
 #include "engine/edit/block_file.h"
 #include "engine/edit/block_import.h"
 #include "engine/edit/edit_record.h"
-#include "engine/disp/redraw.h"
-#include "engine/ui/point_input.h"
 #include "engine/ui/block_mode.h"
+#include "engine/ui/point_input.h"
 #include "host/backend.h"
 #include "host/prompts.h"
 #include "host/status.h"

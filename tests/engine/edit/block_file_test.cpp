@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <regex>
 #include <set>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -404,8 +404,7 @@ TEST_F(BlockFile, AnImportIntoAnotherBoardBringsTheBlockMovedWithClashingNamesRe
   const std::string path = dir.file("block.ddf");
   ASSERT_EQ(write_box(-200, -300, 600, 300, path), BLOCK_FILE_OK);
   const int32_t x = 2000, y = 1000;
-  const std::vector<std::string> expected =
-      block_moved(x - kBlockCornerX, y - kBlockCornerY);
+  const std::vector<std::string> expected = block_moved(x - kBlockCornerX, y - kBlockCornerY);
 
   // The other board has a shape "SQ" of other contents, a component R7 on
   // it and a net B.
@@ -433,8 +432,8 @@ TEST_F(BlockFile, AnImportIntoAnotherBoardBringsTheBlockMovedWithClashingNamesRe
   // R7 became R8, net B "$COPY$1", the file's SQ "SQ_1"; R1 and A kept
   // their names.
   // The lines added, with the block's names given back.
-  const std::vector<std::string> added_named = lines_without(
-      named_lines({{"R8", "R7"}, {"$COPY$1", "B"}, {"SQ_1", "SQ"}}), before);
+  const std::vector<std::string> added_named =
+      lines_without(named_lines({{"R8", "R7"}, {"$COPY$1", "B"}, {"SQ_1", "SQ"}}), before);
   EXPECT_EQ(added_named, expected);
   ASSERT_NE(cmp_by_name("R1"), nullptr);
   ASSERT_NE(cmp_by_name("R8"), nullptr);
