@@ -35,6 +35,7 @@
 #include "libs/graph/geom.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/edit_oracles.h"
 #include "support/engine/flag_oracle.h"
 #include "support/engine/screen_check.h"
 #include "support/engine/scripted_engine_backend.h"
@@ -452,6 +453,7 @@ TEST_F(BlockFile, AnImportIntoTheSameBoardGivesWhatBlockCopyGives) {
   ASSERT_EQ(write_box(-200, -300, 600, 300, path), BLOCK_FILE_OK);
   const std::set<std::string> old_cmps = cmp_names();
   const std::vector<std::string> before = named_lines();
+  const net_groups groups_before = net_groups_now();
   const int32_t x = 2500, y = -1500;
   const int32_t dx = x - kBlockCornerX, dy = y - kBlockCornerY;
 
@@ -473,6 +475,11 @@ TEST_F(BlockFile, AnImportIntoTheSameBoardGivesWhatBlockCopyGives) {
   EXPECT_EQ(new_nets, (std::set<std::string>{"$COPY$1", "$COPY$2"}));
   const std::vector<std::string> imported = named_lines(back);
   EXPECT_TRUE(lines_without(before, named_lines()).empty());
+  // The board's own nets are connected as before (the copies' nets are new).
+  net_groups groups = net_groups_now();
+  for (auto it = groups.groups.begin(); it != groups.groups.end();)
+    it = groups_before.groups.count(it->first) ? std::next(it) : groups.groups.erase(it);
+  EXPECT_EQ(connectivity_loss(groups_before, groups), "");
 
   // The same by Block Copy on the fixture board made again.
   engine_exit(0);
@@ -510,6 +517,17 @@ TEST_F(BlockFile, AfterAnImportContinuePutsDownAnotherCopyWithNamesOfItsOwn) {
   for (const cmp_rec* c = cmp_list; c; c = c->next) ++listed;
   EXPECT_EQ(cmp_names().size(), count + 4);
   EXPECT_EQ(listed, count + 4);  // never two components of one name
+  EXPECT_EQ(screen(), "");
+
+  // Undo takes the imported block away again, as it takes a copy.
+  const std::vector<std::string> before = named_lines();
+  ASSERT_EQ(import_at(path, -2500, 1500), 1);
+  {
+    command_session s(ui);
+    EXPECT_EQ(s.run([] { return block_undo(); }), 1);
+  }
+  cmd_finish_call();
+  EXPECT_EQ(named_lines(), before);
   EXPECT_EQ(screen(), "");
 }
 
