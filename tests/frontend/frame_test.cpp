@@ -667,11 +667,10 @@ TEST_F(FrameWindow, MenusToolbarsAndLayerItemsComeFromTheTable) {
   EXPECT_FALSE(top->isChecked());
   top->trigger();
   EXPECT_EQ(layer_visible_get(1), 1);
-  // Commands of later parts are there, greyed (Block/Import: no block file
-  // format yet).
+  // Commands with a handler are enabled (Block/Import among them).
   frame->UpdateActions();
   ASSERT_NE(frame->Action(32861), nullptr);
-  EXPECT_FALSE(frame->Action(32861)->isEnabled());
+  EXPECT_TRUE(frame->Action(32861)->isEnabled());
   EXPECT_TRUE(frame->Action(32773)->isEnabled());
   EXPECT_TRUE(frame->Action(32847)->isEnabled());
 }

@@ -138,14 +138,13 @@ class MenuPlace : public ::testing::Test {
   std::string before;
 };
 
-// The commands of these menus that run engine commands have handlers; the
-// ones that need a dialog of their own or a block file format do not yet.
+// The commands of these menus that run engine commands have handlers
+// (Block/Import and Export: menu_blockio_test.cpp).
 TEST_F(MenuPlace, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
   for (int id : {32855, 32856, 32857, 32858, 32860, 32859, 32822, 32823, 32825, 32826, 32991, 32827,
                  32829, 32830, 32831, 32832})
     EXPECT_TRUE(d.HasHandler(id)) << id;
-  for (int id : {32861}) EXPECT_FALSE(d.HasHandler(id)) << id;
 }
 
 TEST_F(MenuPlace, BlockCommandsStartFromAFreshBlockAndRunOnlyInBlockMode) {

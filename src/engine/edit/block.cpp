@@ -47,6 +47,8 @@ block_rec the_block{};
 block_rec* current = nullptr;
 int state = BLOCK_NONE;
 int incl = BLOCK_INCL_DEFAULT;
+// The current copy block keeps its own nets when put back.
+bool copy_nets_kept = false;
 bool outline_shown = false;
 // Whether the floating lists are drawn (a moved block is not while it is
 // dragged).
@@ -530,6 +532,7 @@ void block_free() {
   block_list_free(&current->cmps);
   places.clear();
   state = BLOCK_NONE;
+  copy_nets_kept = false;
   wait_cursor_end();
 }
 
@@ -559,8 +562,25 @@ int block_defined() {
 
 // ---- Taking, putting back, freeing -----------------------------------------------------
 
+namespace {
+int collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int include, int operation,
+            bool rename);
+}  // namespace
+
 int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int include,
                   int operation) {
+  return collect(outline, copper, cmps, include, operation, true);
+}
+
+int block_collect_copies(const gpoly* outline, obj_list* copper, obj_list* cmps, int include) {
+  return collect(outline, copper, cmps, include, BLOCK_COPY, false);
+}
+
+void block_copy_nets_keep() { copy_nets_kept = true; }
+
+namespace {
+int collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int include, int operation,
+            bool rename) {
   if (!outline || !copper || !cmps) return 0;
   out_of_memory = false;
   last_take_out_of_memory = false;
@@ -593,13 +613,14 @@ int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int in
     return 0;
   }
   scope.commit();
-  if (operation == BLOCK_COPY && *cmps && !cmp_copy_rename(*cmps)) {
+  if (rename && operation == BLOCK_COPY && *cmps && !cmp_copy_rename(*cmps)) {
     block_list_free(copper);
     block_list_free(cmps);
     return 0;
   }
   return (*copper || *cmps) ? 1 : 0;
 }
+}  // namespace
 
 void block_text_link(txt_rec* t) {
   if (txt_list)
@@ -729,7 +750,7 @@ int block_put_all_back() {
     stat_print(message_text(MSG_BLOCK_PUTTING_BACK));
     block_outline_hide();
     edit_scope scope;
-    if (state == BLOCK_COPY) block_net_rename(current->copper, current->cmps);
+    if (state == BLOCK_COPY && !copy_nets_kept) block_net_rename(current->copper, current->cmps);
     block_put_back(&current->copper);
     block_put_back(&current->cmps);
     scope.commit();
@@ -819,6 +840,7 @@ void block_module_reset() {
   lists_shown = true;
   fail_countdown = 0;
   out_of_memory = false;
+  copy_nets_kept = false;
   places.clear();
   block_drag_state_clear();
   conflict_points_forget();

@@ -75,6 +75,14 @@ void block_outline_set(const gpnt* points);
 // then as before and "Out of memory" was shown).
 int block_collect(const gpoly* outline, obj_list* copper, obj_list* cmps, int include,
                   int operation);
+// Takes copies like block_collect with BLOCK_COPY, but the copied
+// components keep their names (a block read from a file, whose reader names
+// them).
+int block_collect_copies(const gpoly* outline, obj_list* copper, obj_list* cmps, int include);
+// The current copy block has nets of its own (a block read from a file got
+// new nets already): putting it back gives it no fresh nets. Until the block
+// is freed.
+void block_copy_nets_keep();
 // Puts every element of a list back into its store and empties the list.
 void block_put_back(obj_list* list);
 // Frees every element of a list for good, then the list.

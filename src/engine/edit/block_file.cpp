@@ -15,7 +15,9 @@ namespace {
 // Far beyond the working area on every side: everything lies inside.
 constexpr int32_t kEverywhere = 1000000;
 
-gpoly* everywhere() {
+}  // namespace
+
+gpoly* block_file_everywhere() {
   gpnt* pts = nullptr;
   pnt_append(&pts, -kEverywhere, -kEverywhere);
   pnt_append(&pts, -kEverywhere, kEverywhere);
@@ -25,8 +27,6 @@ gpoly* everywhere() {
   pnt_free_list(&pts);
   return poly;
 }
-
-}  // namespace
 
 int block_file_write(const gpoly* outline, int include, const char* path) {
   if (!outline || !path) return BLOCK_FILE_FAILED;
@@ -39,7 +39,7 @@ int block_file_write(const gpoly* outline, int include, const char* path) {
     scope.rollback();
     return block_take_ran_out_of_memory() ? BLOCK_FILE_FAILED : BLOCK_FILE_EMPTY;
   }
-  gpoly* all = everywhere();
+  gpoly* all = block_file_everywhere();
   const int all_kinds =
       BLOCK_INCL_CMP | BLOCK_INCL_COPPER | BLOCK_INCL_TEXT | BLOCK_INCL_POLY | BLOCK_INCL_GLUED;
   const int rest_taken = block_collect(all, &rest_copper, &rest_cmps, all_kinds, BLOCK_MOVE);

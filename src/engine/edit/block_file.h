@@ -3,7 +3,8 @@
 // block's objects: its components with their shapes, copper, vias, texts
 // and copper polygons. The technology, the shapes in memory and the net
 // records come along as they are in the design, so the file loads as a
-// design as well.
+// design as well. Block Import reads it back into a design
+// (engine/edit/block_import.h).
 #pragma once
 
 struct gpoly;
@@ -21,3 +22,7 @@ enum : int {
 // exactly as it was (the work runs inside an edit record that is rolled
 // back) and is not marked changed. No block may float while it runs.
 int block_file_write(const gpoly* outline, int include, const char* path);
+
+// A polygon far beyond the working area on every side (the caller frees
+// it): everything of the design lies inside.
+gpoly* block_file_everywhere();

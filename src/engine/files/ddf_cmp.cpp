@@ -136,6 +136,7 @@ int read_pins(scan_rec* s, cmp_rec* c, int major) {
     TRY(scan_field(s, &net, " ", FIELD_U32, 0));
     TRY(scan_field(s, &mask, " \n", FIELD_HEX, 0));
     if (ddf_net_ref(net) != 0) return BAD;
+    net = ddf_net_in(net);
     if (major < 4) {
       const int32_t m = static_cast<int32_t>(mask) >> 12;
       mask = static_cast<uint32_t>(m);
@@ -203,7 +204,7 @@ int ddf_read_component(scan_rec* s, int major, int minor, int32_t dx, int32_t dy
     const std::string name_text = std::string("component ") + name + ": name text";
     const std::string alias_text = std::string("component ") + name + ": value text";
     TRY(read_triple(s, &layout.name_text, ",", name_text));
-    shape = shp_find_or_load(shape_name);
+    shape = ddf_shape_in(shape_name);
     if (!shape) return BAD;
     if (v >= 402) {
       TRY(read_sizes(s, &layout.name_text, ",", name_text));

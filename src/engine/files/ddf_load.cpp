@@ -435,6 +435,7 @@ int ddf_load_design(const char* path) {
 
 void ddf_load_reset() {
   header_values_default();
+  ddf_read_maps_clear();
   ddf_loading = 0;
   ddf_last_error = {0, 0};
   ddf_counts = ddf_read_counts{};

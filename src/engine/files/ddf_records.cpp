@@ -10,6 +10,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/shp_geom.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
@@ -120,6 +121,23 @@ int ddf_net_ref(uint32_t net) {
     ddf_counts.max_net_letter = ddf_record_letter;
   }
   return 0;
+}
+
+namespace {
+ddf_read_maps read_maps;
+}  // namespace
+
+void ddf_read_maps_set(const ddf_read_maps& maps) { read_maps = maps; }
+void ddf_read_maps_clear() { read_maps = ddf_read_maps{}; }
+
+uint32_t ddf_net_in(uint32_t net) {
+  if (net == NO_NET || !read_maps.net_in) return net;
+  return read_maps.net_in(net, read_maps.context);
+}
+
+shape_rec* ddf_shape_in(const char* name) {
+  if (read_maps.shape_in) return read_maps.shape_in(name, read_maps.context);
+  return shp_find_or_load(name);
 }
 
 // ---- Technology ---------------------------------------------------------------------
@@ -314,6 +332,7 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
   TRY(rd_int(s, &dist, " "));
   TRY(rd_int(s, &code, " "));
   if (!layer_ok(layer) || ddf_net_ref(net) != 0 || !in_range(code, 0, TRC_CODES - 1)) return BAD;
+  net = ddf_net_in(net);
   // The fill pattern and the fill distance say how the area is hatched on
   // the screen: kept in their byte and 16 bits.
   if (!in_range(pattern, 0, 255)) {
@@ -397,6 +416,7 @@ int read_vec_arc(scan_rec* s, int v, bool arc, int32_t dx, int32_t dy) {
   if (!layer_ok(layer) || ddf_net_ref(net) != 0 || !code_byte_ok(code) ||
       file_flags(flags_in, v, &flags, arc ? "arc" : "segment") != 0)
     return BAD;
+  net = ddf_net_in(net);
   const int64_t cx = static_cast<int64_t>(x1) + dx, cy = static_cast<int64_t>(y1) + dy;
   if (!coord_ok(cx) || !coord_ok(cy)) return BAD;
   if (!arc) {
@@ -541,6 +561,7 @@ int read_chain(scan_rec* s, int v, int32_t dx, int32_t dy) {
     if (v >= 411) TRY(rd_uns(s, &flags_in, " ;\n"));
     const int term = last_terminator(s);
     if (code > 255 || ddf_net_ref(net) != 0) return BAD;
+    net = ddf_net_in(net);
     uint8_t byte = static_cast<uint8_t>(code);
     if (v >= 400 && v <= 403) byte = trc_flags_old(byte);
     if (byte & 0x40) byte = static_cast<uint8_t>((byte & ~0x40) | 0x80);
@@ -582,6 +603,7 @@ int ddf_read_traces_old(scan_rec* s, int32_t dx, int32_t dy) {
     TRY(scan_field(s, text, " ;\n", FIELD_TEXT, sizeof text));
     const int term = last_terminator(s);
     if (ddf_net_ref(net) != 0) return BAD;
+    net = ddf_net_in(net);
     char* letter = std::strpbrk(text, "VFB");
     if (!letter) return BAD;
     const int flags = *letter == 'V' ? TRC_VARIABLE : 0;
@@ -705,6 +727,7 @@ int ddf_read_vias(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
     }
     const int64_t py = static_cast<int64_t>(y) + dy;
     if (!coord_ok(py) || !in_range(code, 0, PAD_CODES - 1) || ddf_net_ref(net) != 0) return BAD;
+    net = ddf_net_in(net);
     pad_handle* h = pad_new(static_cast<int32_t>(x), static_cast<int32_t>(py), nullptr, net, code,
                             static_cast<int16_t>(rot), shift, type, mask, PAD_PIN_NONE);
     if (h) {

@@ -68,6 +68,29 @@ int ddf_net_ref(uint32_t net);
 extern int ddf_record_letter;
 extern int ddf_record_line;
 
+// ---- Reading into a design that is not empty ------------------------------------
+
+struct shape_rec;
+
+// A block file (a design file holding a block) is read into the design it is
+// brought into, where its net numbers and shape names are the file's own.
+// While maps are set, every net number a record gives (other than NO_NET)
+// goes through net_in once it has passed its check, and every shape a
+// component names is found through shape_in (instead of the design's shapes
+// and the libraries). Unset, the default of every design load, the file's
+// numbers and names are used as they are.
+struct ddf_read_maps {
+  uint32_t (*net_in)(uint32_t net, void* context) = nullptr;
+  shape_rec* (*shape_in)(const char* name, void* context) = nullptr;
+  void* context = nullptr;
+};
+void ddf_read_maps_set(const ddf_read_maps& maps);
+void ddf_read_maps_clear();
+// The design's number for a checked net number of the file.
+uint32_t ddf_net_in(uint32_t net);
+// The shape a component record names (shp_find_or_load without maps).
+shape_rec* ddf_shape_in(const char* name);
+
 // ---- Notes of one load ----------------------------------------------------------------
 
 // A value the loader took in another form than the file gives it (a text cut
