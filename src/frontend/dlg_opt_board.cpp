@@ -87,8 +87,7 @@ CParmBoardSettings::CParmBoardSettings() : CPropertyPage(IDD, "Board settings") 
   auto* oversize = new QGroupBox("Oversize value:", this);
   auto* o = new QGridLayout(oversize);
   top_edit_ = dimension(oversize, o, 0, "Top", IDC_OVERSIZE_TOP, IDC_OVERSIZE_TOP_SPIN);
-  bottom_edit_ =
-      dimension(oversize, o, 1, "Bottom", IDC_OVERSIZE_BOTTOM, IDC_OVERSIZE_BOTTOM_SPIN);
+  bottom_edit_ = dimension(oversize, o, 1, "Bottom", IDC_OVERSIZE_BOTTOM, IDC_OVERSIZE_BOTTOM_SPIN);
   wave_col->addWidget(oversize);
   top_row->addLayout(wave_col);
   layout->addLayout(top_row);
@@ -179,8 +178,8 @@ void CParmBoardSettings::OnInitDialog() {
                                kLengthMax);
   top_edit_->AttachRange(IDC_OVERSIZE_TOP, IDC_OVERSIZE_TOP_SPIN, this, FE_CLASS_DIMENSION, 0,
                          kLengthMax);
-  bottom_edit_->AttachRange(IDC_OVERSIZE_BOTTOM, IDC_OVERSIZE_BOTTOM_SPIN, this,
-                            FE_CLASS_DIMENSION, 0, kLengthMax);
+  bottom_edit_->AttachRange(IDC_OVERSIZE_BOTTOM, IDC_OVERSIZE_BOTTOM_SPIN, this, FE_CLASS_DIMENSION,
+                            0, kLengthMax);
   layers_combo_->clear();
   for (int i = 0; const char* text = layer_count_text(i); ++i)
     layers_combo_->addItem(qt_from_latin1(text));

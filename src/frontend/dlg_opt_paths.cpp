@@ -31,9 +31,8 @@ constexpr const char* kLabels[CPrefFilePaths::kFolders] = {
 
 std::string* folder_setting(int i) {
   zb_shell_values& sh = zb_shell();
-  std::string* const s[CPrefFilePaths::kFolders] = {&sh.library_dir, &sh.pcbs_dir,
-                                                    &sh.project_dir, &sh.macro_dir,
-                                                    &sh.help_dir,    &sh.network_dir};
+  std::string* const s[CPrefFilePaths::kFolders] = {&sh.library_dir, &sh.pcbs_dir, &sh.project_dir,
+                                                    &sh.macro_dir,   &sh.help_dir, &sh.network_dir};
   return s[i];
 }
 

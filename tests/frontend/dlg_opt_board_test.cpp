@@ -76,7 +76,9 @@ void choose(CPropertyPage& p, int id, int i) {
 }
 
 // The user leaves the lamination field.
-void leave_lamination(CPropertyPage& p) { emit p.Item<QLineEdit>(P::IDC_LAMINATION)->editingFinished(); }
+void leave_lamination(CPropertyPage& p) {
+  emit p.Item<QLineEdit>(P::IDC_LAMINATION)->editingFinished();
+}
 
 TEST_F(BoardSettingsPage, ShowsTheBoardAndOkWritesItCancelChangesNothing) {
   for (int button : {ID_CANCEL, ID_OK}) {
@@ -150,24 +152,24 @@ TEST_F(BoardSettingsPage, TheLastFailingCheckIsShownAndFocusedAndNothingWritten)
   for (const auto& r : rows) {
     SCOPED_TRACE(r.name);
     const size_t shown = ui.warnings().size();
-    EXPECT_EQ(show_board([&](CDialogBase& d, CPropertyPage& p) {
-                type_into(p, P::IDC_CUSTOMER, r.customer);
-                type_combo(p, P::IDC_GRID, r.grid);
-                type_combo(p, P::IDC_VISUAL_GRID, r.visual);
-                click(p, P::IDC_VERTICAL);
-                d.PressButton(ID_OK);
-                EXPECT_TRUE(d.isVisible());
-                QWidget* focus = p.focusWidget();
-                QWidget* field = p.GetDlgItem(r.focus);
-                EXPECT_TRUE(focus == field ||
-                            (qobject_cast<QComboBox*>(field) &&
-                             focus == qobject_cast<QComboBox*>(field)->lineEdit()));
-                // Another tab is refused too.
-                choose_tab(d, OPT_PAGE_BLOCK);
-                EXPECT_EQ(sheet_of(d).GetActiveIndex(), OPT_PAGE_BOARD_SETTINGS);
-                d.PressButton(ID_CANCEL);
-              }),
-              ID_CANCEL);
+    EXPECT_EQ(
+        show_board([&](CDialogBase& d, CPropertyPage& p) {
+          type_into(p, P::IDC_CUSTOMER, r.customer);
+          type_combo(p, P::IDC_GRID, r.grid);
+          type_combo(p, P::IDC_VISUAL_GRID, r.visual);
+          click(p, P::IDC_VERTICAL);
+          d.PressButton(ID_OK);
+          EXPECT_TRUE(d.isVisible());
+          QWidget* focus = p.focusWidget();
+          QWidget* field = p.GetDlgItem(r.focus);
+          EXPECT_TRUE(focus == field || (qobject_cast<QComboBox*>(field) &&
+                                         focus == qobject_cast<QComboBox*>(field)->lineEdit()));
+          // Another tab is refused too.
+          choose_tab(d, OPT_PAGE_BLOCK);
+          EXPECT_EQ(sheet_of(d).GetActiveIndex(), OPT_PAGE_BOARD_SETTINGS);
+          d.PressButton(ID_CANCEL);
+        }),
+        ID_CANCEL);
     ASSERT_EQ(ui.warnings().size(), shown + 2);
     EXPECT_EQ(ui.warnings()[shown], r.message);
     EXPECT_EQ(dump_design(), before);

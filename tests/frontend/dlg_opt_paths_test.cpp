@@ -186,28 +186,28 @@ TEST_F(PathPages, ANewLibraryFolderIsAskedOnceAndEmptiesTheLibraries) {
 }
 
 TEST_F(PathPages, TheLibraryListsAndTheirNames) {
-  EXPECT_EQ(library_files(dir.file("lib")),
-            (std::vector<std::string>{"A.LIB", "B.LIB", "C.LIB"}));
+  EXPECT_EQ(library_files(dir.file("lib")), (std::vector<std::string>{"A.LIB", "B.LIB", "C.LIB"}));
   EXPECT_TRUE(library_files(dir.file("nothing here")).empty());
   EXPECT_TRUE(library_files("").empty());
   for (int button : {ID_CANCEL, ID_OK}) {
     SCOPED_TRACE(button);
-    EXPECT_EQ(show(OPT_PAGE_LIBRARIES,
-                   [&](CDialogBase& d) {
-                     CPropertyPage* p = page(d, OPT_PAGE_LIBRARIES);
-                     EXPECT_EQ(entries(*p, 29),
-                               (std::vector<std::string>{"", "A.LIB", "B.LIB", "C.LIB"}));
-                     // A stored library not in the folder stays in its list.
-                     EXPECT_EQ(chosen(*p, 1), "GONE.LIB");
-                     EXPECT_EQ(chosen(*p, 2), "");
-                     // The same name in another case is no change.
-                     EXPECT_FALSE(sheet_of(d).ApplyEnabled());
-                     choose(*p, 0, 0);  // the empty entry
-                     choose(*p, 2, 3);
-                     EXPECT_TRUE(sheet_of(d).ApplyEnabled());
-                     d.PressButton(button);
-                   }),
-              button);
+    EXPECT_EQ(
+        show(
+            OPT_PAGE_LIBRARIES,
+            [&](CDialogBase& d) {
+              CPropertyPage* p = page(d, OPT_PAGE_LIBRARIES);
+              EXPECT_EQ(entries(*p, 29), (std::vector<std::string>{"", "A.LIB", "B.LIB", "C.LIB"}));
+              // A stored library not in the folder stays in its list.
+              EXPECT_EQ(chosen(*p, 1), "GONE.LIB");
+              EXPECT_EQ(chosen(*p, 2), "");
+              // The same name in another case is no change.
+              EXPECT_FALSE(sheet_of(d).ApplyEnabled());
+              choose(*p, 0, 0);  // the empty entry
+              choose(*p, 2, 3);
+              EXPECT_TRUE(sheet_of(d).ApplyEnabled());
+              d.PressButton(button);
+            }),
+        button);
     const zb_shell_values& sh = zb_shell();
     EXPECT_EQ(sh.library_names[0], button == ID_OK ? "" : "b.lib");
     EXPECT_EQ(sh.library_names[1], "GONE.LIB");

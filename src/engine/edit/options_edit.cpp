@@ -1,6 +1,5 @@
 #include "engine/edit/options_edit.h"
 
-
 #include <cstring>
 
 #include "engine/db/design.h"
@@ -8,9 +7,9 @@
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
 #include "engine/db/units.h"
+#include "engine/edit/edit_record.h"
 #include "libs/rtl/names.h"
 #include "libs/rtl/str.h"
-#include "engine/edit/edit_record.h"
 
 int trace_sizes_store(const std::vector<trace_size_entry>& sizes) {
   edit_scope record;
