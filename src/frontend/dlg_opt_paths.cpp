@@ -191,6 +191,13 @@ bool CPrefFilePaths::FoldersExist() {
   return true;
 }
 
+bool CPrefFilePaths::FoldersValid() {
+  if (!UpdateData(true)) return false;
+  for (const std::string& f : folders_)
+    if (!f.empty() && !folder_exists(f)) return false;
+  return true;
+}
+
 bool CPrefFilePaths::LibraryChangeAccepted() {
   if (folders_[0] == library_taken_) return true;
   if (msgbox_yes_no(library_folder_question().c_str(), this) == ID_YES) {
@@ -312,6 +319,15 @@ void CPrefLibraries::OnSetActive() {
 bool CPrefLibraries::OnApply() {
   if (!UpdateData(true)) return false;
   if (Changed()) {
+    // Names chosen from a new library folder go in with that folder: while
+    // the "Files & paths" page cannot take its folders, they wait (that
+    // page reports why and stays).
+    if (folder_ != zb_shell().library_dir)
+      if (auto* paths = Sheet() ? qobject_cast<CPrefFilePaths*>(
+                                      Sheet()->GetPage(OPT_PAGE_FILES_PATHS))
+                                : nullptr;
+          paths && paths->Initialized() && !paths->FoldersValid())
+        return true;
     zb_shell_values& sh = zb_shell();
     for (int i = 0; i < kLists; ++i)
       if (names_[i].size() <= kLibraryNameMax) sh.library_names[i] = names_[i];

@@ -56,6 +56,9 @@ class CPrefFilePaths : public CPropertyPage {
   const std::string& LibraryFolder() const { return library_taken_; }
 
   bool Changed() const;
+  // Whether OK would take the folders as they are typed (each exists or is
+  // empty), without a message.
+  bool FoldersValid();
   bool OnKillActive() override;
   bool OnApply() override;
 

@@ -185,6 +185,33 @@ TEST_F(PathPages, ANewLibraryFolderIsAskedOnceAndEmptiesTheLibraries) {
   EXPECT_EQ(zb_shell().library_names[3], "NEW.LIB");
 }
 
+// Names chosen from a new library folder are not written while that folder
+// cannot be taken (another folder of the page is missing).
+TEST_F(PathPages, LibrariesOfANewFolderWaitForTheFolder) {
+  ui.yes();
+  EXPECT_EQ(show(OPT_PAGE_FILES_PATHS,
+                 [&](CDialogBase& d) {
+                   CPropertyPage* p = page(d, OPT_PAGE_FILES_PATHS);
+                   type_into(*p, F::IDC_LIBRARY, dir.file("lib2"));
+                   type_into(*p, F::IDC_MACRO, dir.file("gone"));
+                   choose_tab(d, OPT_PAGE_LIBRARIES);
+                   choose(*page(d, OPT_PAGE_LIBRARIES), 0, 1);
+                   d.PressButton(ID_OK);
+                   EXPECT_TRUE(d.isVisible());
+                   EXPECT_EQ(sheet_of(d).GetActiveIndex(), OPT_PAGE_FILES_PATHS);
+                   EXPECT_EQ(zb_shell().library_names[0], "b.lib");
+                   EXPECT_EQ(zb_shell().library_dir, dir.file("lib"));
+                   type_into(*p, F::IDC_MACRO, dir.file("macro"));
+                   d.PressButton(ID_OK);
+                 }),
+            ID_OK);
+  EXPECT_EQ(ui.errors().size(), 1u);
+  EXPECT_EQ(ui.questions().size(), 1u);
+  EXPECT_EQ(zb_shell().library_dir, dir.file("lib2"));
+  EXPECT_EQ(zb_shell().library_names[0], "NEW.LIB");
+  EXPECT_EQ(zb_shell().library_names[1], "");
+}
+
 TEST_F(PathPages, TheLibraryListsAndTheirNames) {
   EXPECT_EQ(library_files(dir.file("lib")), (std::vector<std::string>{"A.LIB", "B.LIB", "C.LIB"}));
   EXPECT_TRUE(library_files(dir.file("nothing here")).empty());
