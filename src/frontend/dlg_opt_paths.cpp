@@ -323,9 +323,9 @@ bool CPrefLibraries::OnApply() {
     // the "Files & paths" page cannot take its folders, they wait (that
     // page reports why and stays).
     if (folder_ != zb_shell().library_dir)
-      if (auto* paths = Sheet() ? qobject_cast<CPrefFilePaths*>(
-                                      Sheet()->GetPage(OPT_PAGE_FILES_PATHS))
-                                : nullptr;
+      if (auto* paths = Sheet()
+                            ? qobject_cast<CPrefFilePaths*>(Sheet()->GetPage(OPT_PAGE_FILES_PATHS))
+                            : nullptr;
           paths && paths->Initialized() && !paths->FoldersValid())
         return true;
     zb_shell_values& sh = zb_shell();

@@ -18,7 +18,12 @@
 
 #include "dlg_options_support.h"
 #include "engine/db/design.h"
+#include "engine/db/units.h"
+#include "frontend/zb_app.h"
+#include "frontend/zb_doc.h"
+#include "frontend/zb_frame.h"
 #include "frontend/zb_settings.h"
+#include "program_fixture.h"
 #include "support/temp_dir.h"
 
 namespace zt {
@@ -257,6 +262,40 @@ TEST_F(PathPages, BrowseTakesTheChosenFolder) {
             ID_OK);
   EXPECT_EQ(zb_shell().project_dir, dir.file("help"));
   EXPECT_EQ(zb_shell().macro_dir, dir.file("macro"));
+}
+
+// In the program: the design folder and the help folder follow the sheet
+// (the document's folder for File/Open, the help index), and a new board
+// name marks the document changed.
+class OptionsInTheProgram : public SampleProgram {};
+
+TEST_F(OptionsInTheProgram, FoldersAndTheBoardNameReachTheProgram) {
+  // Message boxes close by themselves: a refusal fails the test, never hangs it.
+  opts.unattended = true;
+  for (const std::string& f :
+       {opts.folders.library_dir, opts.folders.pcbs_dir, opts.folders.project_dir,
+        opts.folders.macro_dir, opts.folders.help_dir})
+    if (!f.empty()) std::filesystem::create_directories(f);
+  start();
+  for (const char* sub : {"designs", "manual"}) std::filesystem::create_directory(dir.path() / sub);
+  EXPECT_FALSE(app->Document()->IsModified());
+  when_shows(steps_owner.get(), [&](CDialogBase& d) {
+    CPropertyPage* p = sheet_of(d).GetPage(OPT_PAGE_FILES_PATHS);
+    type_into(*p, F::IDC_DESIGN, dir.file("designs"));
+    type_into(*p, F::IDC_HELP, dir.file("manual"));
+    choose_tab(d, OPT_PAGE_BOARD_SETTINGS);
+    type_into(*sheet_of(d).GetPage(OPT_PAGE_BOARD_SETTINGS), 1036, "renamed");
+    d.PressButton(ID_OK);
+    if (d.isVisible()) d.EndDialog(ID_CANCEL);
+  });
+  EXPECT_EQ(frame->ShowOptionsSheet(OPT_PAGE_FILES_PATHS, -1), ID_OK);
+  EXPECT_EQ(app->Document()->PcbsDir(), dir.file("designs"));
+  EXPECT_EQ(pcbs_folder, dir.file("designs"));
+  EXPECT_EQ(app->Options().folders.help_dir, dir.file("manual"));
+  char name[32] = "";
+  ASSERT_EQ(design_name_get(name, sizeof name), 1);
+  EXPECT_STREQ(name, "RENAMED");
+  EXPECT_TRUE(app->Document()->IsModified());
 }
 
 }  // namespace
