@@ -6,9 +6,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "frontend/dlg_opt_board.h"
 #include "frontend/dlg_opt_display.h"
 #include "frontend/dlg_opt_files.h"
 #include "frontend/dlg_opt_pads.h"
+#include "frontend/dlg_opt_paths.h"
 #include "frontend/dlg_opt_rules.h"
 #include "frontend/dlg_opt_sizes.h"
 #include "frontend/dlg_opt_system.h"
@@ -124,7 +126,8 @@ bool CMyPropSheet::PageEnabled(int index) const {
 
 bool CMyPropSheet::SetActivePage(int index) {
   if (index < 0 || index >= GetPageCount()) return false;
-  if (index != current_) {
+  const bool switched = index != current_;
+  if (switched) {
     if (CPropertyPage* old = GetActivePage(); old && old->Initialized() && !old->OnKillActive())
       return false;
     current_ = index;
@@ -132,7 +135,12 @@ bool CMyPropSheet::SetActivePage(int index) {
     tabs_->setCurrentIndex(index);
     switching_ = false;
   }
-  if (CPropertyPage* p = GetPage(index)) p->InitPage();
+  if (CPropertyPage* p = GetPage(index)) {
+    if (!p->Initialized())
+      p->InitPage();
+    else if (switched)
+      p->OnSetActive();
+  }
   return true;
 }
 
@@ -265,6 +273,15 @@ std::vector<std::unique_ptr<CPropertyPage>> options_pages_make(int start_page, i
         break;
       case OPT_PAGE_DRAW_MODES:
         p = std::make_unique<CPrefDrawModes>();
+        break;
+      case OPT_PAGE_LIBRARIES:
+        p = std::make_unique<CPrefLibraries>();
+        break;
+      case OPT_PAGE_FILES_PATHS:
+        p = std::make_unique<CPrefFilePaths>();
+        break;
+      case OPT_PAGE_BOARD_SETTINGS:
+        p = std::make_unique<CParmBoardSettings>();
         break;
       default:
         break;

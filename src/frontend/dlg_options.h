@@ -49,6 +49,9 @@ class CPropertyPage : public CDialogBase {
 
   // Fills the page (once per showing of the sheet).
   void InitPage();
+  // The page becomes the active one again after it was filled (another
+  // page may have changed what it shows).
+  virtual void OnSetActive() {}
   // The page is left: reads and checks its controls; false keeps it active.
   virtual bool OnKillActive() { return UpdateData(true); }
   // Writes the page's values into the engine; false: the value at fault

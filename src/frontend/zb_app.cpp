@@ -290,6 +290,18 @@ void CZbwinApp::LoadFrameSettings() {
   if (doc_) doc_->SetPcbsDir(out.pcbs_dir);
 }
 
+void CZbwinApp::FoldersChanged() {
+  const zb_shell_values& sh = zb_shell();
+  zb_folders& out = options_.folders;
+  out.library_dir = sh.library_dir;
+  out.project_dir = sh.project_dir;
+  out.help_dir = sh.help_dir;
+  out.macro_dir = sh.macro_dir;
+  out.pcbs_dir = sh.pcbs_dir;
+  pcbs_folder = out.pcbs_dir;
+  if (doc_) doc_->SetPcbsDir(out.pcbs_dir);
+}
+
 void CZbwinApp::SaveFrameSettings() {
   if (!frame_ || !store_) return;
   SaveSettings(*store_, frame_.get());

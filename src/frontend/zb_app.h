@@ -118,6 +118,9 @@ class CZbwinApp : public QObject {
   // (the window placement last).
   void LoadFrameSettings();
   void SaveFrameSettings();
+  // The folders of the settings changed (the Options sheet): help and the
+  // design folder follow them.
+  void FoldersChanged();
   zb_settings_store* SettingsStore() const { return store_.get(); }
 
  protected:

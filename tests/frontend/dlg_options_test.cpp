@@ -70,7 +70,8 @@ TEST_F(OptionsSheetTest, FourteenTabsInOrderThePagesNotBuiltGreyedAndEmpty) {
                    for (int i : {OPT_PAGE_RULE_LEVEL, OPT_PAGE_VIEW_ITEMS, OPT_PAGE_BLOCK,
                                  OPT_PAGE_COLORS, OPT_PAGE_TRACE_SIZES, OPT_PAGE_TRACES_VIAS,
                                  OPT_PAGE_PAD_SIZES, OPT_PAGE_VIA_SIZES, OPT_PAGE_SYSTEM_SETTINGS,
-                                 OPT_PAGE_TECH_FILES, OPT_PAGE_DRAW_MODES})
+                                 OPT_PAGE_TECH_FILES, OPT_PAGE_DRAW_MODES, OPT_PAGE_LIBRARIES,
+                                 OPT_PAGE_FILES_PATHS, OPT_PAGE_BOARD_SETTINGS})
                      EXPECT_TRUE(s.PageEnabled(i)) << i;
                    EXPECT_FALSE(s.ApplyEnabled());
                    d.PressButton(ID_CANCEL);
