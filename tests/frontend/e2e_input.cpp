@@ -18,9 +18,9 @@ namespace {
 
 bool counted(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    case QEvent::MouseButtonPress:
+    // The releases: a key press that a shortcut takes never arrives as a
+    // key press, its release always does.
     case QEvent::MouseButtonRelease:
-    case QEvent::KeyPress:
     case QEvent::KeyRelease:
       // Once per event from the window system: at its window.
       return event->spontaneous() && qobject_cast<QWindow*>(watched) != nullptr;
@@ -122,7 +122,7 @@ void e2e_input::x_button(Qt::MouseButton button, bool down) {
 #ifdef ZUROZA_E2E_XTEST
   const unsigned number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
   XTestFakeButtonEvent(static_cast<Display*>(display_), number, down ? True : False, CurrentTime);
-  ++sent_;
+  if (!down) ++sent_;
 #else
   (void)button;
   (void)down;
@@ -135,7 +135,7 @@ void e2e_input::x_key(unsigned long keysym, bool down) {
   const KeyCode code = XKeysymToKeycode(d, keysym);
   if (code == 0) return;
   XTestFakeKeyEvent(d, code, down ? True : False, CurrentTime);
-  ++sent_;
+  if (!down) ++sent_;
 #else
   (void)keysym;
   (void)down;
@@ -166,6 +166,10 @@ void e2e_input::key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods) {
       ADD_FAILURE() << "no X key symbol for Qt key " << key;
       return;
     }
+    // No window manager gives the focus under a bare X server: the
+    // window that shows the widget takes it, as a click on it would give it.
+    XSetInputFocus(static_cast<Display*>(display_), static_cast<Window>(w->window()->winId()),
+                   RevertToParent, CurrentTime);
     if (mods & Qt::ControlModifier) x_key(XK_Control_L, true);
     if (mods & Qt::ShiftModifier) x_key(XK_Shift_L, true);
     x_key(sym, true);

@@ -5,8 +5,8 @@
 // offscreen platform, or a build without XTest) the same calls send QTest
 // events to the widget.
 //
-// An application event filter counts the presses, releases and key presses
-// that reach each target widget, so a caller can wait until the events it
+// An application event filter counts the button and key releases that
+// reach the program's windows, so a caller can wait until the events it
 // sent have arrived (delivered()).
 #pragma once
 
@@ -37,8 +37,8 @@ class e2e_input : public QObject {
   // first), with the modifiers held.
   void key(QWidget* w, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
-  // Whether every press, release and key sent so far has reached the widget
-  // it was meant for.
+  // Whether every click and key sent so far has reached a window of the
+  // program.
   bool delivered() const { return received_ >= sent_; }
 
  protected:
