@@ -450,30 +450,34 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
 
   // ---- The checks: each dialog's OK, then the report's offer answered No
   // ----
-  steps.phase("Design rule check");
-  menu(32793, [] { return modal<CDesignRuleCheckDlg>() != nullptr; }, "check dialog");
-  dialog_button(CDesignRuleCheckDlg::IDD, ID_OK, {}, "check: OK");
-  press(
-      [](QWidget* w) -> QAbstractButton* {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box) return nullptr;
-        return box->button(QMessageBox::No) ? box->button(QMessageBox::No)
-                                            : box->button(QMessageBox::Ok);
-      },
-      "report: No");
-  steps.wait([this] { return idle(); }, "check done");
-  steps.phase("Connectivity check");
-  menu(32792, [] { return modal<CConnectivityCheckDlg>() != nullptr; }, "check dialog");
-  dialog_button(CConnectivityCheckDlg::IDD, ID_OK, {}, "check: OK");
-  press(
-      [](QWidget* w) -> QAbstractButton* {
-        auto* box = qobject_cast<QMessageBox*>(w);
-        if (!box) return nullptr;
-        return box->button(QMessageBox::No) ? box->button(QMessageBox::No)
-                                            : box->button(QMessageBox::Ok);
-      },
-      "report: No");
-  steps.wait([this] { return idle(); }, "check done");
+  const struct {
+    const char* phase;
+    int command, dialog;
+  } checks[] = {{"Design rule check", 32793, CDesignRuleCheckDlg::IDD},
+                {"Connectivity check", 32792, CConnectivityCheckDlg::IDD}};
+  std::vector<std::string> reports;
+  for (const auto& c : checks) {
+    steps.phase(c.phase);
+    const int dialog = c.dialog;
+    menu(
+        c.command,
+        [dialog] { return modal<CDialogBase>() && modal<CDialogBase>()->TemplateId() == dialog; },
+        "check dialog");
+    dialog_button(dialog, ID_OK, {}, "check: OK");
+    // The result's box: the offer to show the report answered No (OK when
+    // there is nothing to report).
+    press(
+        [&reports](QWidget* w) -> QAbstractButton* {
+          auto* box = qobject_cast<QMessageBox*>(w);
+          if (!box) return nullptr;
+          if (reports.empty() || reports.back() != box->text().toStdString())
+            reports.push_back(box->text().toStdString());
+          return box->button(QMessageBox::No) ? box->button(QMessageBox::No)
+                                              : box->button(QMessageBox::Ok);
+        },
+        "report: No");
+    steps.wait([this] { return idle(); }, "check done");
+  }
 
   // ---- Block > Move: the rectangle round the two moved parts (its two
   // corners define the block), then the place it goes to ----
@@ -536,6 +540,16 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
   }
   EXPECT_NE(copper.find(" POLY "), std::string::npos) << copper;
   EXPECT_NE(dump_pads().find(") via net="), std::string::npos) << dump_pads();
+  // Each check told where its report went, and the report is there.
+  ASSERT_EQ(reports.size(), 2u);
+  for (const std::string& text : reports) {
+    const size_t from = text.find('/'), to = text.find('\n', from);
+    ASSERT_NE(from, std::string::npos) << text;
+    const std::string report = text.substr(from, to - from);
+    EXPECT_FALSE(read_text(report).empty()) << report;
+    std::printf("[ report ] %s\n", report.c_str());
+  }
+
   // The block's two parts moved by one offset; R2 outside it stayed.
   ASSERT_NE(cmp_by_name("R1"), nullptr);
   EXPECT_EQ(cmp_by_name("R1")->x - r1_x, -120);
