@@ -18,9 +18,10 @@ namespace {
 
 bool counted(QObject* watched, QEvent* event) {
   switch (event->type()) {
-    // The releases: a key press that a shortcut takes never arrives as a
-    // key press, its release always does.
-    case QEvent::MouseButtonRelease:
+    // A button's press (its release may find a box the press opened, and a
+    // window under a modal box gets none), a key's release (a press that a
+    // shortcut takes never arrives as a key press).
+    case QEvent::MouseButtonPress:
     case QEvent::KeyRelease:
       // Once per event from the window system: at its window.
       return event->spontaneous() && qobject_cast<QWindow*>(watched) != nullptr;
@@ -122,7 +123,7 @@ void e2e_input::x_button(Qt::MouseButton button, bool down) {
 #ifdef ZUROZA_E2E_XTEST
   const unsigned number = button == Qt::RightButton ? 3 : button == Qt::MiddleButton ? 2 : 1;
   XTestFakeButtonEvent(static_cast<Display*>(display_), number, down ? True : False, CurrentTime);
-  if (!down) ++sent_;
+  if (down) ++sent_;
 #else
   (void)button;
   (void)down;

@@ -5,9 +5,9 @@
 // offscreen platform, or a build without XTest) the same calls send QTest
 // events to the widget.
 //
-// An application event filter counts the button and key releases that
-// reach the program's windows, so a caller can wait until the events it
-// sent have arrived (delivered()).
+// An application event filter counts the button presses and key releases
+// that reach the program's windows, so a caller can wait until the events
+// it sent have arrived (delivered()).
 #pragma once
 
 #include <QObject>
