@@ -107,7 +107,6 @@ void e2e_input::flush() {
 }
 
 void e2e_input::move(QWidget* w, QPoint p) {
-  target_ = w;
 #ifdef ZUROZA_E2E_XTEST
   if (display_) {
     const QPoint g = w->mapToGlobal(p);

@@ -51,7 +51,6 @@ class e2e_input : public QObject {
 
   // The X display Qt uses (an X11 Display*), null when the events are QTest's.
   void* display_ = nullptr;
-  QWidget* target_ = nullptr;
   int sent_ = 0;
   int received_ = 0;
 };

@@ -57,11 +57,11 @@
 #include "frontend/dlg_base.h"
 #include "frontend/dlg_check.h"
 #include "frontend/dlg_trace.h"
+#include "frontend/qt_view.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_view.h"
-#include "frontend/qt_view.h"
 #include "host/shell_hooks.h"
 #include "libs/rtl/basetypes.h"
 #include "program_fixture.h"
@@ -232,23 +232,10 @@ class EndToEnd : public zt::SampleProgram {
           since_.start();
           input->click(view, last_, button);
         },
-              [this] { return settled(); }, what);
+        [this] { return settled(); }, what);
   }
   void key(Qt::Key k, const char* what) {
     steps.act([this, k] { input->key(view, k); }, [this] { return settled(); }, what);
-  }
-  // A button of the message box on top, clicked with the mouse.
-  void answer_box(QMessageBox::StandardButton button, const char* what) {
-    steps.wait([] { return modal<QMessageBox>() != nullptr; }, what);
-    steps.act(
-        [this, button] {
-          QAbstractButton* b = modal<QMessageBox>()->button(button);
-          ASSERT_NE(b, nullptr) << "no such button in: "
-                                << modal<QMessageBox>()->text().toStdString();
-          box_ = modal<QMessageBox>();
-          input->click(b, b->rect().center());
-        },
-        [this] { return modal<QMessageBox>() != box_ || box_ == nullptr; }, what);
   }
   // A button of the dialog of the framework on top, clicked with the mouse.
   void dialog_button(int template_id, int button, std::function<void(CDialogBase&)> fill,
@@ -283,7 +270,7 @@ class EndToEnd : public zt::SampleProgram {
     steps.wait(
         [this] {
           if (idle()) return true;
-          if (settled() && modal<QWidget>() == nullptr && since_.hasExpired(300)) {
+          if (settled() && modal<QWidget>() == nullptr && since_.hasExpired(100)) {
             since_.start();
             input->click(view, last_, Qt::RightButton);
           }
@@ -294,10 +281,12 @@ class EndToEnd : public zt::SampleProgram {
   // A click on the push button of the modal window on top that `pick`
   // chooses.
   void press(std::function<QAbstractButton*(QWidget*)> pick, const char* what) {
-    steps.wait([pick] {
-      QWidget* w = QApplication::activeModalWidget();
-      return w && w->isVisible() && pick(w) != nullptr;
-    }, what);
+    steps.wait(
+        [pick] {
+          QWidget* w = QApplication::activeModalWidget();
+          return w && w->isVisible() && pick(w) != nullptr;
+        },
+        what);
     steps.act(
         [this, pick] {
           QWidget* w = QApplication::activeModalWidget();
@@ -305,7 +294,9 @@ class EndToEnd : public zt::SampleProgram {
           QAbstractButton* b = pick(w);
           input->click(b, b->rect().center());
         },
-        [this] { return top_.isNull() || !top_->isVisible() || QApplication::activeModalWidget() != top_; },
+        [this] {
+          return top_.isNull() || !top_->isVisible() || QApplication::activeModalWidget() != top_;
+        },
         what);
   }
   // The file dialog on top answered with a path typed into its name field
@@ -318,13 +309,15 @@ class EndToEnd : public zt::SampleProgram {
       ASSERT_NE(name, nullptr);
       name->setText(QString::fromStdString(path));
     });
-    press([](QWidget* w) -> QAbstractButton* {
-      auto* box = w->findChild<QDialogButtonBox*>();
-      if (!box) return nullptr;
-      for (QAbstractButton* b : box->buttons())
-        if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) return b;
-      return nullptr;
-    }, what);
+    press(
+        [](QWidget* w) -> QAbstractButton* {
+          auto* box = w->findChild<QDialogButtonBox*>();
+          if (!box) return nullptr;
+          for (QAbstractButton* b : box->buttons())
+            if (box->buttonRole(b) == QDialogButtonBox::AcceptRole) return b;
+          return nullptr;
+        },
+        what);
   }
   static std::function<QAbstractButton*(QWidget*)> box_button(QMessageBox::StandardButton which) {
     return [which](QWidget* w) -> QAbstractButton* {
@@ -343,7 +336,6 @@ class EndToEnd : public zt::SampleProgram {
   QPointer<QWidget> top_;
   QElapsedTimer since_;
   QPoint last_;
-  QMessageBox* box_ = nullptr;
   QPointer<CDialogBase> dialog_;
   int showing_ = 0;
 };
@@ -358,13 +350,15 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
 
   // ---- File > New ----
   steps.phase("File > New");
-  menu(57600, [this] { return idle(); }, "new design");
+  menu(
+      57600, [this] { return idle(); }, "new design");
 
   // ---- Board outline: two corners (the placement's origin is the
   // reference point, and so is the outline's first corner), the outline of
   // the new design replaced, then the whole board in view (F7) ----
   steps.phase("Board outline by rectangle");
-  menu(32951, [this] { return busy(); }, "outline command waits");
+  menu(
+      32951, [this] { return busy(); }, "outline command waits");
   clicks({{0, 0}, {2400, 1800}}, "outline corners");
   press(box_button(QMessageBox::Yes), "replace the outline: Yes");
   steps.wait([this] { return idle(); }, "outline command ends");
@@ -378,11 +372,13 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
 
   // ---- Import: the placement (its netlist not yet), then the netlist ----
   steps.phase("Import components and netlist");
-  menu(32797, [] { return modal<QFileDialog>() != nullptr; }, "placement file dialog");
+  menu(
+      32797, [] { return modal<QFileDialog>() != nullptr; }, "placement file dialog");
   answer_file(dir.file("first.plc"), "placement file");
   press(box_button(QMessageBox::No), "read the netlist too: No");
   steps.wait([this] { return idle() && cmp_by_name("U1") != nullptr; }, "components placed");
-  menu(32798, [] { return modal<QMessageBox>() != nullptr; }, "netlist question");
+  menu(
+      32798, [] { return modal<QMessageBox>() != nullptr; }, "netlist question");
   press(box_button(QMessageBox::Yes), "read first.net: Yes");
   press(ok_button, "trace code: OK");
   steps.wait([this] { return idle() && has_net("SIG"); }, "nets read");
@@ -391,7 +387,8 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
   // ---- Components > Move: R1 and C1 each picked, turned a quarter
   // (middle button) and put down lower on the board ----
   steps.phase("Move and turn two components");
-  menu(32822, [this] { return busy(); }, "move command waits");
+  menu(
+      32822, [this] { return busy(); }, "move command waits");
   const struct {
     const char* name;
     QPoint from, to;
@@ -418,7 +415,8 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
       {"OUT", {{300, 960}, {1440, 960}, {1440, 720}}, {}},
   };
   for (const auto& r : routes) {
-    menu(32773, [this] { return busy(); }, "route command waits");
+    menu(
+        32773, [this] { return busy(); }, "route command waits");
     clicks(r.before_via, r.net);
     if (!r.after_via.empty()) {
       const QPoint via = r.before_via.back();
@@ -431,7 +429,8 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
   // ---- Traces > Polygon > New: a GND pour over the board, then Update All
   // ----
   steps.phase("Ground pour and Update All");
-  menu(32833, [] { return modal<CCreatePolygonDlg>() != nullptr; }, "polygon dialog");
+  menu(
+      32833, [] { return modal<CCreatePolygonDlg>() != nullptr; }, "polygon dialog");
   dialog_button(
       CCreatePolygonDlg::IDD, ID_OK,
       [](CDialogBase& d) {
@@ -446,7 +445,8 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
   press(box_button(QMessageBox::Yes), "keep the outline: Yes");
   dialog_button(CCreatePolygonDlg::IDD, ID_CANCEL, {}, "next polygon: Cancel");
   steps.wait([this] { return idle(); }, "pour done");
-  menu(32835, [this] { return idle(); }, "update all");
+  menu(
+      32835, [this] { return idle(); }, "update all");
 
   // ---- The checks: each dialog's OK, then the report's offer answered No
   // ----
@@ -487,7 +487,8 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
     r1_x = cmp_by_name("R1")->x;
     c1_x = cmp_by_name("C1")->x;
   });
-  menu(32855, [this] { return busy(); }, "block command waits");
+  menu(
+      32855, [this] { return busy(); }, "block command waits");
   clicks({{780, 1440}, {1980, 1680}}, "block corners");
   click([this] { return rel(660, 1440); }, Qt::LeftButton, "block put down");
   // The block stays pending (Block > Continue or Undo could follow) until
@@ -496,18 +497,18 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
 
   // ---- File > Save As through the file dialog ----
   steps.phase("Save As");
-  menu(57604, [] { return modal<QFileDialog>() != nullptr; }, "save dialog");
+  menu(
+      57604, [] { return modal<QFileDialog>() != nullptr; }, "save dialog");
   answer_file(saved, "design file");
   steps.wait(
-      [&] {
-        return idle() && std::filesystem::exists(saved) && !app->Document()->IsModified();
-      },
+      [&] { return idle() && std::filesystem::exists(saved) && !app->Document()->IsModified(); },
       "design written");
   steps.act([&] { session = dump_design(); });
 
   // ---- File > Exit, then the program again on the saved file ----
   steps.phase("Exit");
-  menu(57665, [this] { return !frame->isVisible(); }, "window closed");
+  menu(
+      57665, [this] { return !frame->isVisible(); }, "window closed");
   steps.phase("Start again on the saved file");
   steps.act([&] {
     stop();
@@ -568,7 +569,7 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
   const std::string expected = read_text(expected_path);
   EXPECT_TRUE(tool == expected) << "the saved design differs from " << expected_path << ": "
                                 << first_difference(expected, tool)
-      << " (see the comment at the top of this file to write it again)";
+                                << " (see the comment at the top of this file to write it again)";
 }
 
 }  // namespace
