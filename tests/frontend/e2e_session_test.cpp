@@ -81,21 +81,6 @@ std::string read_text(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The position of a component's pin (1 is the first), or false.
-bool pin_at(const char* component, int pin, int32_t* x, int32_t* y) {
-  cmp_rec* c = cmp_by_name(component);
-  if (!c) return false;
-  pad_array* a = cmp_pads_collect(c);
-  bool found = false;
-  if (pin >= 1 && pin <= static_cast<int>(a->pads.size()) && a->pads[pin - 1]) {
-    *x = a->pads[pin - 1]->x;
-    *y = a->pads[pin - 1]->y;
-    found = true;
-  }
-  cmp_pads_release(a);
-  return found;
-}
-
 bool has_net(const char* name) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s", name);
@@ -173,8 +158,10 @@ class EndToEnd : public zt::SampleProgram {
       std::printf("[ rescue ] closes %s \"%s\" %s\n", w->metaObject()->className(),
                   w->windowTitle().toStdString().c_str(),
                   modal<QMessageBox>() ? modal<QMessageBox>()->text().toStdString().c_str() : "");
-      std::printf("%s:\n%s\n", net_import_log_path().c_str(),
-                  read_text(net_import_log_path()).c_str());
+      // An import that went wrong says why in its log.
+      if (modal<QMessageBox>() && modal<QMessageBox>()->text().contains("import"))
+        std::printf("%s:\n%s\n", net_import_log_path().c_str(),
+                    read_text(net_import_log_path()).c_str());
       if (auto* d = qobject_cast<QDialog*>(w)) d->reject();
       return true;
     }
@@ -208,11 +195,6 @@ class EndToEnd : public zt::SampleProgram {
   // Left clicks at points given from the reference point.
   void clicks(std::vector<QPoint> points, const char* what) {
     for (QPoint p : points) click([this, p] { return rel(p.x(), p.y()); }, Qt::LeftButton, what);
-  }
-  QPoint pin(const char* component, int number) const {
-    int32_t x = 0, y = 0;
-    EXPECT_TRUE(pin_at(component, number, &x, &y)) << component << "-" << number;
-    return at(x, y);
   }
 
   // ---- Actions ----
