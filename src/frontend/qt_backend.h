@@ -112,6 +112,9 @@ class qt_backend : public QObject, public host_backend, public engine_dialogs_if
   // Whether the engine is inside a wait, a box or dialog, or an abort poll.
   bool engine_busy() const;
   size_t queued_commands() const { return queued_.size(); }
+  // Whether the engine is inside its abort poll (a key pressed now is taken
+  // as a break of the work in progress).
+  bool in_break_poll() const { return break_depth_ > 0; }
   // Input events held back for the next pump (see above).
   size_t held_events() const { return held_.size(); }
 

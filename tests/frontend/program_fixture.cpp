@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
+#include <deque>
 #include <filesystem>
+#include <memory>
 
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_view.h"
@@ -66,11 +69,34 @@ void SampleProgram::type(const char* s) {
 }
 
 void SampleProgram::script(std::vector<std::function<void()>> steps) {
-  int at = 50;
-  for (auto& step : steps) {
-    QTimer::singleShot(at, steps_owner.get(), std::move(step));
-    at += 120;
-  }
+  // One step at a time, each at least a step's gap after the one before ran
+  // (not at fixed times: on a loaded machine the engine may be busy for a
+  // while, and overdue steps must not arrive together), and never inside the
+  // engine's abort poll, where a key would break the work in progress.
+  struct pending {
+    std::deque<std::function<void()>> steps;
+    QElapsedTimer since;
+    int gap_ms = 50;
+  };
+  auto state = std::make_shared<pending>();
+  for (auto& step : steps) state->steps.push_back(std::move(step));
+  state->since.start();
+  auto* timer = new QTimer(steps_owner.get());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, steps_owner.get(), [this, state, timer] {
+    if (state->steps.empty()) {
+      timer->stop();
+      return;
+    }
+    if (state->since.elapsed() < state->gap_ms) return;
+    if (app && app->Backend() && app->Backend()->in_break_poll()) return;
+    std::function<void()> step = std::move(state->steps.front());
+    state->steps.pop_front();
+    state->since.restart();
+    state->gap_ms = 120;
+    step();
+  });
+  timer->start();
 }
 
 }  // namespace zt
