@@ -523,9 +523,14 @@ TEST_F(EndToEnd, AFirstHourOfDesignFromNewBoardToTheSavedFile) {
   }
   EXPECT_NE(copper.find(" POLY "), std::string::npos) << copper;
   EXPECT_NE(dump_pads().find(") via net="), std::string::npos) << dump_pads();
-  // Each check told where its report went, and the report is there.
+  // The design-rule check passes: the shipped footprints and the session's
+  // traces keep every clearance. The connectivity check finds the
+  // connections not routed yet, tells where its report went, and the report
+  // is there.
   ASSERT_EQ(reports.size(), 2u);
-  for (const std::string& text : reports) {
+  EXPECT_NE(reports[0].find("passed"), std::string::npos) << reports[0];
+  {
+    const std::string& text = reports[1];
     const size_t from = text.find('/'), to = text.find('\n', from);
     ASSERT_NE(from, std::string::npos) << text;
     const std::string report = text.substr(from, to - from);
