@@ -35,7 +35,6 @@
 namespace {
 
 constexpr int32_t kFullTurn = 23040;
-constexpr int32_t kHalfTurn = 11520;
 constexpr int kRopXor = 1;
 
 int32_t saved_x = 0, saved_y = 0;
