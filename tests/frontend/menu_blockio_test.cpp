@@ -37,17 +37,6 @@ class MenuBlockio : public zt::SampleProgram {
     zt::SampleProgram::SetUp();
     start();
   }
-  // Types the path into the open save dialog's name field and accepts it.
-  static void answer_file(const std::string& path) {
-    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!files) {
-      ADD_FAILURE() << "no file dialog";
-      return;
-    }
-    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
-      name->setText(QString::fromStdString(path));
-    static_cast<QDialog*>(files)->accept();
-  }
 };
 
 TEST_F(MenuBlockio, WhichCommandsHaveHandlers) {

@@ -28,16 +28,6 @@ class MenuNetlistProgram : public zt::SampleProgram {
     zt::SampleProgram::SetUp();
     start();
   }
-  static void answer_file(const std::string& path) {
-    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (!files) {
-      ADD_FAILURE() << "no file dialog";
-      return;
-    }
-    if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
-      name->setText(QString::fromStdString(path));
-    static_cast<QDialog*>(files)->accept();
-  }
   // Closes the box on top with the button of the role; its text is kept.
   void answer_box(QMessageBox::StandardButton button) {
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());

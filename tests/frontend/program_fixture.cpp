@@ -1,8 +1,11 @@
 #include "program_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCursor>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTest>
 #include <QTimer>
 #include <deque>
@@ -97,6 +100,17 @@ void SampleProgram::script(std::vector<std::function<void()>> steps) {
     step();
   });
   timer->start();
+}
+
+void SampleProgram::answer_file(const std::string& path) {
+  auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+  if (!files) {
+    ADD_FAILURE() << "no file dialog";
+    return;
+  }
+  if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+    name->setText(QString::fromStdString(path));
+  static_cast<QDialog*>(files)->accept();
 }
 
 }  // namespace zt

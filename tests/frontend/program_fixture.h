@@ -45,6 +45,9 @@ class SampleProgram : public ::testing::Test {
   // Steps that run one after another while the engine waits for input (each
   // a little after the one before, so every click meets its own wait).
   void script(std::vector<std::function<void()>> steps);
+  // Types the path into the open file dialog's name field and accepts it (a
+  // failure when no file dialog is open).
+  static void answer_file(const std::string& path);
 
   // Owns the scheduled steps: a step not yet run when the test ends is
   // dropped with it instead of running into the next test.

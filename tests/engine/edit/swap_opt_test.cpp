@@ -23,6 +23,7 @@
 #include "host/backlog.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/pin_log.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
 #include "support/temp_dir.h"
@@ -65,26 +66,9 @@ class SwapOptimise : public ::testing::Test {
     engine_exit(0);
   }
 
-  static std::string nets(const char* cmp, int count) {
-    std::string out;
-    for (int k = 0; k < count; ++k) {
-      pad_handle* h = cmp_pin_pad(cmp_by_name(cmp), k);
-      out += (k ? " " : "") + std::to_string(h->pad->net);
-      pad_handle_free(h);
-    }
-    return out;
-  }
-  static std::vector<std::string> backanno() {
-    std::vector<backlog_entry> entries;
-    backlog_read(backanno_log_path(design_path), &entries);
-    std::vector<std::string> out;
-    for (const backlog_entry& e : entries) {
-      std::string s = std::to_string(e.kind) + ":";
-      for (size_t i = 0; i < e.texts.size(); ++i) s += (i ? "," : "") + e.texts[i];
-      out.push_back(s);
-    }
-    return out;
-  }
+  static std::string nets(const char* cmp, int count) { return zt::pin_nets(cmp, count); }
+  // The back-annotation entries as "kind:text,text,...".
+  static std::vector<std::string> backanno() { return zt::backanno_entries(); }
 
   scripted_engine_backend ui;
   board_builder b;

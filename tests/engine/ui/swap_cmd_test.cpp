@@ -24,6 +24,7 @@
 #include "host/raster.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/pin_log.h"
 #include "support/engine/screen_check.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
@@ -74,27 +75,9 @@ class SwapCmd : public ::testing::Test {
   }
 
   // The nets of the component's pins 1..count, as "n n n ...".
-  static std::string nets(const char* cmp, int count = 6) {
-    std::string out;
-    for (int k = 0; k < count; ++k) {
-      pad_handle* h = cmp_pin_pad(cmp_by_name(cmp), k);
-      out += (k ? " " : "") + (h ? std::to_string(h->pad->net) : std::string("-"));
-      pad_handle_free(h);
-    }
-    return out;
-  }
+  static std::string nets(const char* cmp, int count = 6) { return zt::pin_nets(cmp, count); }
   // The back-annotation entries as "kind:text,text,...".
-  static std::vector<std::string> backanno() {
-    std::vector<backlog_entry> entries;
-    backlog_read(backanno_log_path(design_path), &entries);
-    std::vector<std::string> out;
-    for (const backlog_entry& e : entries) {
-      std::string s = std::to_string(e.kind) + ":";
-      for (size_t i = 0; i < e.texts.size(); ++i) s += (i ? "," : "") + e.texts[i];
-      out.push_back(s);
-    }
-    return out;
-  }
+  static std::vector<std::string> backanno() { return zt::backanno_entries(); }
   static int32_t pin_x(int pin) { return (pin - 1) * 100; }
 
   static constexpr const char* kPinNames[] = {"1", "2", "3",  "4",  "5",  "6",  "7",
