@@ -70,6 +70,19 @@ struct DrwTest : ::testing::Test {
     gfx_reset();
     graph_exit();
   }
+  // A ragged ring of `points` short edges round (4000, 4000): radius
+  // `radius` plus (i % `teeth`) * `tooth`.
+  void add_ragged_ring(int points, int32_t radius, int teeth, int32_t tooth) {
+    gpnt* head = nullptr;
+    for (int i = 0; i < points; ++i) {
+      const int32_t a = i * (ANGLE_FULL / points);
+      int32_t x = radius + (i % teeth) * tooth, y = 0;
+      rotate_point(&x, &y, a);
+      pnt_append(&head, x + 4000, y + 4000);
+    }
+    poly_list_append(&list, poly_new(head));
+    pnt_free_list(&head);
+  }
   void add(std::initializer_list<std::pair<int32_t, int32_t>> pts) {
     gpnt* head = nullptr;
     for (auto& p : pts) pnt_append(&head, p.first, p.second);
@@ -193,15 +206,7 @@ namespace {
 TEST_F(DrwTest, SurfaceDrawingEqualsTheLinesOneByOne) {
   // A ragged outline of many short edges (several on one pixel at the
   // larger scales), a hole, and a polygon reaching out of the clip box.
-  gpnt* head = nullptr;
-  for (int i = 0; i < 400; ++i) {
-    const int32_t a = i * (ANGLE_FULL / 400);
-    int32_t x = 3000 + (i % 7) * 3, y = 0;
-    rotate_point(&x, &y, a);
-    pnt_append(&head, x + 4000, y + 4000);
-  }
-  poly_list_append(&list, poly_new(head));
-  pnt_free_list(&head);
+  add_ragged_ring(400, 3000, 7, 3);
   add({{3000, 3000}, {5000, 3100}, {4900, 5000}, {3100, 4800}});
   add({{6500, 6500}, {9000, 6600}, {8800, 9000}});
   struct cut {
@@ -275,15 +280,7 @@ namespace {
 // after a change of any of them, or of a point of the list in place, it is
 // drawn afresh. Each drawing equals one made with nothing kept.
 TEST_F(DrwTest, KeptHatchPixelsFollowEveryChange) {
-  gpnt* head = nullptr;
-  for (int i = 0; i < 300; ++i) {
-    const int32_t a = i * (ANGLE_FULL / 300);
-    int32_t x = 2500 + (i % 5) * 40, y = 0;
-    rotate_point(&x, &y, a);
-    pnt_append(&head, x + 4000, y + 4000);
-  }
-  poly_list_append(&list, poly_new(head));
-  pnt_free_list(&head);
+  add_ragged_ring(300, 2500, 5, 40);
   add({{3000, 3000}, {5000, 3100}, {4900, 5000}, {3100, 4800}});
   struct view {
     int32_t scale = 2000, ox = 1000, oy = 1000;

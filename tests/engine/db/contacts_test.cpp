@@ -513,6 +513,18 @@ TEST(ContactsSplitExtraTest, FreeLaterAndSplitMarksStayApart) {
 
 // ---- Random boards against a brute-force scan --------------------------------------------
 
+// Pads of every kind (through-hole, surface-mount, long and asymmetric
+// surface-mount, vias) on a stand-in component.
+void every_pad_kind(random_board_options& o) {
+  o.pad_mix = random_pads::every_kind;
+  o.th = TH;
+  o.smd = SMD;
+  o.long_smd = LONG;
+  o.asym_smd = ASYM;
+  o.via = VIA;
+  o.cmp = fake_cmp();
+}
+
 // A 4-layer board of every copper kind and every pad kind, packed so that
 // much of it touches.
 void random_board(uint32_t seed) {
@@ -530,13 +542,7 @@ void random_board(uint32_t seed) {
   o.pour_max = 600;
   o.pour_islands = true;
   o.pads = 30;
-  o.pad_mix = random_pads::every_kind;
-  o.th = TH;
-  o.smd = SMD;
-  o.long_smd = LONG;
-  o.asym_smd = ASYM;
-  o.via = VIA;
-  o.cmp = fake_cmp();
+  every_pad_kind(o);
   o.plane = true;
   zt::random_board(seed, o);
 }
@@ -869,13 +875,7 @@ TEST_P(ContactsBatchSweepTest, DenseVectorsAndArcsOfTheCopyReportTheStoresInOrde
   o.vec_rise = 400;
   o.arc_radius = 300;
   o.pads = 10;
-  o.pad_mix = random_pads::every_kind;
-  o.th = TH;
-  o.smd = SMD;
-  o.long_smd = LONG;
-  o.asym_smd = ASYM;
-  o.via = VIA;
-  o.cmp = fake_cmp();
+  every_pad_kind(o);
   zt::random_board(GetParam(), o);
   const net_pieces pieces;
   // About 30 of each kind a net and layer: more than a walk looks at whole.
