@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "dlg_support.h"
 #include "engine/ui/engine_dialogs.h"
 #include "frontend/qt_backend.h"
 #include "frontend/qt_dialogs.h"
@@ -843,7 +844,7 @@ TEST_F(QtFrontend, FileDialogGivesTheChosenPath) {
     ASSERT_NE(dlg, nullptr);
     filters = dlg->nameFilters();
     title = dlg->windowTitle();
-    dlg->selectFile(QString::fromStdString(chosen));
+    zt::type_file_name(dlg, chosen);
     static_cast<QDialog*>(dlg)->accept();
   });
   std::string path;

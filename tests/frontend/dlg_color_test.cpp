@@ -252,7 +252,7 @@ TEST_F(ColorControls, TheQtBackEndAsksForAFolder) {
     ASSERT_NE(fd, nullptr);
     title = fd->windowTitle();
     EXPECT_EQ(fd->fileMode(), QFileDialog::Directory);
-    fd->selectFile(QString::fromStdString(chosen));
+    zt::type_file_name(fd, chosen);
     static_cast<QDialog*>(fd)->accept();
   });
   std::string path = dir.path().string();

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -92,6 +93,17 @@ inline void press_enter(CDialogBase& dlg, int id) {
   QWidget* w = dlg.GetDlgItem(id);
   ASSERT_NE(w, nullptr) << "no control " << id;
   QTest::keyClick(w, Qt::Key_Return);
+}
+
+// Types `path` into a file dialog's name field, the way a user does. Its
+// selectFile() leaves the field alone while the field has the focus, which
+// depends on whether the window system made the dialog active: a test that
+// relied on it passed or failed with the order the tests ran in.
+inline void type_file_name(QFileDialog* files, const std::string& path) {
+  if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
+    name->setText(QString::fromStdString(path));
+  else
+    files->selectFile(QString::fromStdString(path));
 }
 
 }  // namespace zt

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "dlg_support.h"
 #include "frontend/qt_editbar.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_frame.h"
@@ -108,8 +109,7 @@ void SampleProgram::answer_file(const std::string& path) {
     ADD_FAILURE() << "no file dialog";
     return;
   }
-  if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
-    name->setText(QString::fromStdString(path));
+  type_file_name(files, path);
   static_cast<QDialog*>(files)->accept();
 }
 
