@@ -50,6 +50,7 @@
 #include "engine/files/tech_file.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/route_profile.h"
+#include "engine/router/route_window.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
@@ -117,6 +118,7 @@ void engine_reset_all() {
   route_scope_reset();
   route_profile_reset();
   autoroute_reset();
+  route_window_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();
