@@ -35,8 +35,7 @@ route_rect board_area() {
   int32_t margin = 0;
   if (trc_size_tab)
     margin = trc_size_tab[TRC_BOARD_CLEARANCE] + (trc_size_tab[TRC_BOARD_CLEARANCE - 1] >> 1);
-  return {board_min.x + margin, board_min.y + margin, board_max.x - margin,
-          board_max.y - margin};
+  return {board_min.x + margin, board_min.y + margin, board_max.x - margin, board_max.y - margin};
 }
 
 }  // namespace

@@ -329,10 +329,10 @@ TEST_F(RouteEntries, ModeBindsTheZoomKeysAndItsFinishRestoresTheDefaults) {
 TEST_F(RouteEntries, BreakQuestion) {
   struct break_case {
     const char* name;
-    bool ask;       // a break was requested
-    bool yes;       // the answer
-    int reducing;   // the via-reduction pass runs
-    int expected;   // result of the question
+    bool ask;      // a break was requested
+    bool yes;      // the answer
+    int reducing;  // the via-reduction pass runs
+    int expected;  // result of the question
     int stop_after, result, reduce_more;
   } cases[] = {
       {"no request", false, false, 0, 1, 0, 0, 1},
@@ -359,9 +359,9 @@ TEST_F(RouteEntries, BreakQuestion) {
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(via_reduce_more, c.reduce_more);
     if (c.ask) {
-      EXPECT_EQ(s.numbers(message_channel::question),
-                std::vector<int>{c.reducing ? MSG_STOP_VIA_REDUCTION.number
-                                            : MSG_STOP_ROUTING.number});
+      EXPECT_EQ(
+          s.numbers(message_channel::question),
+          std::vector<int>{c.reducing ? MSG_STOP_VIA_REDUCTION.number : MSG_STOP_ROUTING.number});
     } else {
       EXPECT_TRUE(s.numbers(message_channel::question).empty());
     }

@@ -192,8 +192,8 @@ TEST_F(RouteSettings, StatusTextsEndOneColumnBeforeTheRowEnd) {
   struct show_case {
     char letter;
     message_id<> text;
-  } cases[] = {{'O', MSG_ORTHOGONAL_ROUTING}, {'A', MSG_ALL_DIRECTION_ROUTING},
-               {'N', MSG_VIA_REDUCTION},      {'B', MSG_BUS_ROUTING},
+  } cases[] = {{'O', MSG_ORTHOGONAL_ROUTING},   {'A', MSG_ALL_DIRECTION_ROUTING},
+               {'N', MSG_VIA_REDUCTION},        {'B', MSG_BUS_ROUTING},
                {'C', MSG_BUILDING_CONNECTIONS}, {'x', MSG_ROUTING}};
   static char letter;
   for (const show_case& c : cases) {
@@ -209,8 +209,7 @@ TEST_F(RouteSettings, StatusTextsEndOneColumnBeforeTheRowEnd) {
   // Letter 0 shows the remembered profile.
   route_profile_set('N');
   route_profile_show('C');
-  EXPECT_EQ(status_of([] { route_profile_show(0); }),
-            std::vector<int>{MSG_VIA_REDUCTION.number});
+  EXPECT_EQ(status_of([] { route_profile_show(0); }), std::vector<int>{MSG_VIA_REDUCTION.number});
 }
 
 TEST_F(RouteSettings, ViaGroupsOfTheLayerStack) {

@@ -99,13 +99,33 @@ TEST_F(RouteWindow, BusWindowLayerAndWidth) {
     route_rect window;
   } cases[] = {
       // Vertical, 50 apart across: 50 + 60 on each side.
-      {"vertical, narrow", 'O', &both, &both, 1000, 1000, 1050, 3000, 1, 2, {940, 1000, 1110, 3000}},
+      {"vertical, narrow",
+       'O',
+       &both,
+       &both,
+       1000,
+       1000,
+       1050,
+       3000,
+       1,
+       2,
+       {940, 1000, 1110, 3000}},
       {"vertical, wide", 'O', &both, &both, 1000, 1000, 1100, 3000, 1, 2, {1000, 1000, 1100, 3000}},
       {"horizontal, narrow", 'O', &both, &both, 4000, 700, 1000, 720, 1, 1, {1000, 640, 4000, 780}},
       // The only vertical layer is missing on one pad.
       {"vertical, one pad on top only", 'O', &both, &top, 1000, 1000, 1000, 3000, 0, 0, {}},
       // Ignoring directions, the first layer both pads reach.
-      {"free directions", 'A', &bottom, &both, 1000, 1000, 1000, 3000, 1, 2, {940, 1000, 1060, 3000}},
+      {"free directions",
+       'A',
+       &bottom,
+       &both,
+       1000,
+       1000,
+       1000,
+       3000,
+       1,
+       2,
+       {940, 1000, 1060, 3000}},
   };
   for (const bus_case& c : cases) {
     SCOPED_TRACE(c.name);
