@@ -41,6 +41,7 @@
 #include "engine/files/report.h"
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
+#include "engine/router/autoroute.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
@@ -196,6 +197,23 @@ void net_order_register() {
   redraw_hooks_set(hooks);
 }
 
+// The Route commands' point input, component pick, net highlight, keys and
+// finish callback come from the user-interface layer beside the router.
+void router_ui_connect() {
+  router_ui_hooks hooks;
+  hooks.get_point = get_point;
+  hooks.cmp_pick = cmp_pick;
+  hooks.net_highlight = net_highlight;
+  hooks.key_bind = key_bind;
+  hooks.keys_reset = keys_reset;
+  hooks.cmd_finish_set = cmd_finish_set;
+  hooks.zoom_full_key = zoom_full_key;
+  hooks.zoom_in = zoom_in;
+  hooks.zoom_out = zoom_out;
+  hooks.zoom_pan = zoom_pan;
+  router_ui_hooks_set(hooks);
+}
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
     {"design_services_register", register_design_services},
@@ -224,6 +242,7 @@ const life_step connect_steps[] = {
     {"block_register", block_register},
     {"block_mode_connect", block_mode_connect},
     {"swap_cmd_connect", swap_cmd_connect},
+    {"router_ui_connect", router_ui_connect},
 };
 
 // Every technology edit recomputes the used sizes at once.

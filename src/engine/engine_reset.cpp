@@ -48,6 +48,9 @@
 #include "engine/files/shplib.h"
 #include "engine/files/swap_data.h"
 #include "engine/files/tech_file.h"
+#include "engine/router/autoroute.h"
+#include "engine/router/route_profile.h"
+#include "engine/router/route_window.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
@@ -113,6 +116,9 @@ void engine_reset_all() {
   check_disp_reset();
   router_opts_default();
   route_scope_reset();
+  route_profile_reset();
+  autoroute_reset();
+  route_window_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();

@@ -12,6 +12,7 @@ struct router_options {
   int32_t step = 1;
   uint32_t backup_time = 30;
   char method = 'O';
+  bool hugging_off = false;  // Hugging off though its bit is set (router_hugging_run_off)
 };
 
 router_options opts;
@@ -28,11 +29,15 @@ void bit_set(uint32_t bit, int on) {
 }  // namespace
 
 uint32_t router_opts_get() { return opts.mask; }
-void router_opts_from_mask(uint32_t mask) { opts.mask = mask; }
+void router_opts_from_mask(uint32_t mask) {
+  opts.mask = mask;
+  opts.hugging_off = false;
+}
 
 void router_opts_from_switches(uint32_t shift, uint32_t long_first, uint32_t reduce,
                                uint32_t hugging) {
   opts.mask = 0;
+  opts.hugging_off = false;
   bit_set(ROUTER_SHIFT, shift ? 1 : 0);
   bit_set(ROUTER_LONG_FIRST, long_first ? 1 : 0);
   bit_set(ROUTER_REDUCE, reduce ? 1 : 0);
@@ -53,8 +58,12 @@ int router_reduce_get() { return bit_get(ROUTER_REDUCE); }
 void router_reduce_set(int on) { bit_set(ROUTER_REDUCE, on); }
 int router_shift_get() { return bit_get(ROUTER_SHIFT); }
 void router_shift_set(int on) { bit_set(ROUTER_SHIFT, on); }
-int router_hugging_get() { return bit_get(ROUTER_HUGGING); }
-void router_hugging_set(int on) { bit_set(ROUTER_HUGGING, on); }
+int router_hugging_get() { return opts.hugging_off ? 0 : bit_get(ROUTER_HUGGING); }
+void router_hugging_set(int on) {
+  bit_set(ROUTER_HUGGING, on);
+  opts.hugging_off = false;
+}
+void router_hugging_run_off() { opts.hugging_off = true; }
 int router_long_first_get() { return bit_get(ROUTER_LONG_FIRST); }
 void router_long_first_set(int on) { bit_set(ROUTER_LONG_FIRST, on); }
 int router_bit16_get() { return bit_get(ROUTER_BIT16); }

@@ -45,6 +45,10 @@ int router_shift_get();
 void router_shift_set(int on);
 int router_hugging_get();
 void router_hugging_set(int on);
+// Switches Hugging off for the runs to come while the mask keeps its bit:
+// a run on a grid coarser than 30 units calls it. Any later setter, mask or
+// reset of the options ends it.
+void router_hugging_run_off();
 int router_long_first_get();
 void router_long_first_set(int on);
 int router_bit16_get();

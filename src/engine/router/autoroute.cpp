@@ -1,0 +1,242 @@
+#include "engine/router/autoroute.h"
+
+#include <utility>
+
+#include "engine/checks/concheck.h"
+#include "engine/checks/conn.h"
+#include "engine/db/design.h"
+#include "engine/db/host_glue.h"
+#include "engine/db/route_scope.h"
+#include "engine/db/router_opts.h"
+#include "engine/db/tech.h"
+#include "engine/disp/cmp_draw.h"
+#include "engine/disp/disp_state.h"
+#include "engine/disp/draw.h"
+#include "engine/edit/net_props.h"
+#include "engine/router/route_profile.h"
+#include "host/crsh.h"
+#include "host/errors.h"
+#include "host/evq.h"
+#include "host/gfx.h"
+#include "host/prompts.h"
+#include "host/pump.h"
+#include "host/status.h"
+#include "libs/pelib/msgcat.h"
+#include "libs/rtl/basetypes.h"
+
+int via_reduce_running = 0;
+int via_reduce_more = 0;
+
+namespace {
+
+router_ui_hooks hooks;
+route_passes_fn passes = route_passes_missing;
+int saved_via_shift = 0;
+
+constexpr int kNoNetHighlight = 65535;
+constexpr uint32_t kConnAll = 65535;    // every net
+constexpr uint32_t kConnScope = 65534;  // forced rebuild limited to the run's scope
+constexpr int kRopXor = 1;
+constexpr int kYes = 'Y';
+
+int point(message_id<> prompt, int32_t* x, int32_t* y) {
+  return hooks.get_point ? hooks.get_point(prompt, x, y) : 1;
+}
+
+void keys_default() {
+  if (hooks.keys_reset) hooks.keys_reset();
+}
+
+int zoom(int (*fn)()) { return fn ? fn() : 0; }
+
+void frame_draw(const route_rect& w) {
+  draw_box(w.x1, w.y1, w.x2, w.y2, route_frame_color, 0, 0, kRopXor);
+}
+
+}  // namespace
+
+void router_ui_hooks_set(const router_ui_hooks& h) { hooks = h; }
+const router_ui_hooks& router_ui_hooks_get() { return hooks; }
+
+// ---- Mode and keys --------------------------------------------------------------------
+
+int autoroute_begin() { return router_mode_enter(); }
+
+int router_mode_enter() {
+  if (hooks.net_highlight) hooks.net_highlight(kNoNetHighlight);
+  router_keys_bind();
+  if (hooks.cmd_finish_set) hooks.cmd_finish_set(autoroute_mode_exit);
+  route_profile_show(route_method_get());
+  return 1;
+}
+
+void router_keys_bind() {
+  if (!hooks.key_bind) return;
+  hooks.key_bind(key_f(7), router_zoom_full_key);
+  hooks.key_bind(key_f(8), router_zoom_in_key);
+  hooks.key_bind(key_f(9), router_zoom_out_key);
+  hooks.key_bind(key_f(10), router_zoom_pan_key);
+}
+
+int router_zoom_full_key(int) { return zoom(hooks.zoom_full_key); }
+int router_zoom_in_key(int) { return zoom(hooks.zoom_in); }
+int router_zoom_out_key(int) { return zoom(hooks.zoom_out); }
+int router_zoom_pan_key(int) { return zoom(hooks.zoom_pan); }
+
+int autoroute_mode_exit() {
+  keys_default();
+  stat_clear_row(0);
+  gfx_flush();
+  return 0;
+}
+
+// ---- Entries --------------------------------------------------------------------------
+
+int route_all() {
+  route_mode = 1;
+  autoroute_run();
+  return 1;
+}
+
+int route_bus() {
+  route_mode = 33;
+  autoroute_run();
+  return 1;
+}
+
+int route_marked_nets() {
+  if (net_route_marked().empty()) return 1;
+  route_mode = 2;
+  router_keys_bind();
+  autoroute_run();
+  net_route_marks_clear();
+  return 1;
+}
+
+int route_window_cmd() {
+  if (route_method_get() == 'N') {
+    show_error(ERR_VIA_REDUCTION_WINDOW);
+    return 1;
+  }
+  route_window = {0, 0, 0, 0};
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (point(MSG_ROUTE_WINDOW_FIRST_CORNER, &x1, &y1) != 1) {
+    crsh_box_color_set(route_box_color);
+    crsh_box_begin(x1, y1);
+    if (point(MSG_ROUTE_WINDOW_SECOND_CORNER, &x2, &y2) != 1) {
+      if (x1 > x2) std::swap(x1, x2);
+      if (y1 > y2) std::swap(y1, y2);
+      route_window = {x1, y1, x2, y2};
+      crsh_hide();
+      frame_draw(route_window);
+      screen_update();
+      route_mode = 4;
+      autoroute_run();
+      frame_draw(route_window);
+    }
+    crsh_remove_all();
+  }
+  keys_default();
+  return 1;
+}
+
+int route_component() {
+  if (route_method_get() == 'N') {
+    show_error(ERR_VIA_REDUCTION_COMPONENT);
+    return 1;
+  }
+  route_cmp = hooks.cmp_pick ? hooks.cmp_pick() : nullptr;
+  if (!route_cmp) return 1;
+  cmp_highlight(route_cmp, 0);
+  route_mode = 8;
+  autoroute_run();
+  cmp_unhighlight(route_cmp, 0);
+  route_cmp = nullptr;
+  gfx_flush();
+  stat_clear();
+  return 1;
+}
+
+// ---- The run --------------------------------------------------------------------------
+
+void route_passes_set(route_passes_fn fn) { passes = fn ? fn : route_passes_missing; }
+route_passes_fn route_passes_get() { return passes; }
+
+int route_passes_missing(char) {
+  stat_cprintf(0, 0, 0, "%s", message_text(MSG_ROUTER_NOT_BUILT));
+  screen_update();
+  return 0;
+}
+
+int autoroute_saved_via_shift() { return saved_via_shift; }
+
+void autoroute_run() {
+  wait_cursor_begin();
+  abort_poll();  // a break request left over from before is dropped
+  crsh_hide();
+  stat_progress_begin();
+
+  via_group_weight = via_groups_count();
+  autoroute_flag = 1;
+
+  // The stored code is kept whole (also when the grid refuses a shift now),
+  // so that the run gives back exactly what it took.
+  saved_via_shift = via_shift;
+  if (!router_shift_get()) via_shift = 0;
+
+  // Hugging needs a fine grid; the option itself stays as set.
+  if (grid_size > 30) router_hugging_run_off();
+
+  if (disp_flag(DISP_CONN_ERRORS)) {
+    concheck_marks_erase(kNoNetHighlight);
+    if ((route_mode & ROUTE_SCOPE_MASK) != 2) {
+      disp_flag_set(DISP_CONN_ERRORS, 0);
+      disp_flags_drawn();
+    }
+  }
+
+  const char method = route_method_get();
+  if (method == 'N') {
+    passes(method);
+  } else {
+    route_profile_show('C');
+    if (conn_build((route_mode & ROUTE_SCOPE_MASK) == 1 ? kConnAll : kConnScope) != 0) {
+      route_profile_show(method);
+      stat_progress_step(0, 0);
+      passes(method);
+    }
+  }
+
+  key_flush();
+  stat_progress_time();
+  via_shift = saved_via_shift;
+  autoroute_flag = 0;
+  route_profile_show(method);
+  wait_cursor_end();
+}
+
+// ---- The break question ---------------------------------------------------------------
+
+int autoroute_break(int* stop_after, int* result) {
+  if (!abort_poll()) return 1;
+  int answer = kYes;
+  ask_yes_no_msg(via_reduce_running ? MSG_STOP_VIA_REDUCTION : MSG_STOP_ROUTING, &answer);
+  if (answer != kYes) {
+    if (result) *result = 2;
+    return 0;
+  }
+  stat_progress_show();
+  route_profile_show(0);
+  if (via_reduce_running)
+    via_reduce_more = 0;
+  else if (stop_after)
+    *stop_after = 1;
+  return 1;
+}
+
+void autoroute_reset() {
+  passes = route_passes_missing;
+  saved_via_shift = 0;
+  via_reduce_running = 0;
+  via_reduce_more = 0;
+}
