@@ -48,6 +48,7 @@
 #include "engine/files/shplib.h"
 #include "engine/files/swap_data.h"
 #include "engine/files/tech_file.h"
+#include "engine/router/line_store.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
@@ -113,6 +114,7 @@ void engine_reset_all() {
   check_disp_reset();
   router_opts_default();
   route_scope_reset();
+  line_store_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();
