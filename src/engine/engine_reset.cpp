@@ -50,6 +50,7 @@
 #include "engine/files/tech_file.h"
 #include "engine/router/line_store.h"
 #include "engine/router/router_pools.h"
+#include "engine/router/via_expand.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
 #include "engine/ui/component_mode.h"
@@ -115,6 +116,7 @@ void engine_reset_all() {
   router_opts_default();
   route_scope_reset();
   line_store_reset();
+  via_expand_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();

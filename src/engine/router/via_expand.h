@@ -1,0 +1,35 @@
+// Free space for the router's search: the free stretch of a would-be probe
+// line against the copper of other nets (probe_extent), and the candidate via
+// positions along a line (via_pt lists, router_pools.h).
+//
+// Positions and constant coordinates are those of the line frames of the line
+// store (line_store.h): for the diagonals v = x - y and w = x + y.
+#pragma once
+
+#include <cstdint>
+
+#include "engine/router/router_pools.h"
+
+// The net and trace code of the connection being routed, as probe_extent
+// uses them. Stands in for the connection set-up's own net and code: to be
+// replaced by them when that module lands. A free net (65535) and code 0
+// until set.
+void probe_net_set(uint32_t net, int code);
+uint32_t probe_net_get();
+int probe_code_get();
+
+// The free stretch around position p of a probe line of direction d (1, 2, 4
+// or 8) on constant coordinate c, on the layer, for the probe net and code,
+// looked at over [*lo, *hi]: 1 with [*lo, *hi] narrowed to it, 0 when there is
+// none or d is not a direction (*lo and *hi then unchanged). `flag` is passed
+// to the free-extent routine (trc_expand) as its check-only flag; its
+// limiters are left for line_set_stops (line_store.h).
+int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int flag);
+
+// Returns every record of a via point list to the pool (null is accepted).
+void via_pts_free(via_pt* list);
+// Appends the point (x, y) to the end of the list; returns the new record.
+via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y);
+
+// Back to the start state (tests, engine reset): no probe net.
+void via_expand_reset();
