@@ -28,8 +28,8 @@ struct window {
 window route_win_now;
 
 void not_implemented(const char* function, int line) {
-  std::fprintf(stderr, " function %s in file %s at line %d not implemented.\n", function,
-               "Pcbrt10", line);
+  std::fprintf(stderr, " function %s in file %s at line %d not implemented.\n", function, "Pcbrt10",
+               line);
 }
 
 int dir_index(int dir) {
@@ -105,8 +105,8 @@ int walk_inner_down(CNODE* outer, int32_t bound, Keep keep, Pass pass) {
   return 1;
 }
 
-int box_scan(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high, int layer,
-             int side, line_scan_fn fn, void* context, bool up) {
+int box_scan(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high, int layer, int side,
+             line_scan_fn fn, void* context, bool up) {
   if (dir_index(dir) < 0) return 1;
   int32_t c_lo = std::min(c_from, c_to), c_hi = std::max(c_from, c_to);
   int first = layer == 0 ? 1 : layer, last = layer == 0 ? num_layers : layer;
@@ -179,8 +179,8 @@ int stretch_scan(int32_t c_from, int32_t c_to, int32_t low, int32_t high, int d,
 
 // The part of the line of direction dir on c inside the rectangle, as
 // positions; false when the rectangle is not a proper one.
-void clip_to_rect(int dir, int32_t c, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                  int32_t* low, int32_t* high) {
+void clip_to_rect(int dir, int32_t c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* low,
+                  int32_t* high) {
   switch (dir) {
     case 1:
       *low = x1, *high = x2;
@@ -563,13 +563,13 @@ int scan_crossing_lines(const CNODE* node, int dir_mask, int side, line_cross_fn
   return 1;
 }
 
-int scan_store_box_up(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high,
-                      int layer, int side, line_scan_fn fn, void* context) {
+int scan_store_box_up(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high, int layer,
+                      int side, line_scan_fn fn, void* context) {
   return box_scan(dir, c_from, c_to, low, high, layer, side, fn, context, true);
 }
 
-int scan_store_box_down(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high,
-                        int layer, int side, line_scan_fn fn, void* context) {
+int scan_store_box_down(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high, int layer,
+                        int side, line_scan_fn fn, void* context) {
   return box_scan(dir, c_from, c_to, low, high, layer, side, fn, context, false);
 }
 
@@ -586,8 +586,7 @@ int scan_stretch_down(int32_t c_from, int32_t c_to, int32_t low, int32_t high, i
 // ---- Extent of a new line --------------------------------------------------------
 
 void line_window_set(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  route_win_now = {true, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2),
-                   std::max(y1, y2)};
+  route_win_now = {true, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
 void line_window_clear() { route_win_now = {}; }

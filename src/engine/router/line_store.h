@@ -128,17 +128,16 @@ using line_cross_fn = int (*)(CNODE* node, int32_t x, int32_t y, void* context);
 // Every live line of the side, of each direction of the mask (1, 2, 4, 8 in
 // turn), on every layer 1..num_layers in ascending order, that meets the
 // given line, with the meeting point. 0 when the callback stopped it, else 1.
-int scan_crossing_lines(const CNODE* node, int dir_mask, int side, line_cross_fn fn,
-                        void* context);
+int scan_crossing_lines(const CNODE* node, int dir_mask, int side, line_cross_fn fn, void* context);
 // Every live line of one direction and side whose c lies between c_from and
 // c_to and which overlaps [low, high]; layer 0 means every layer 1..num_layers.
 // The up form walks c upwards, the down form downwards (either bound may be
 // the larger); within one c the lines come by descending low end. 0 when the
 // callback stopped it, else 1.
-int scan_store_box_up(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high,
-                      int layer, int side, line_scan_fn fn, void* context);
-int scan_store_box_down(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high,
-                        int layer, int side, line_scan_fn fn, void* context);
+int scan_store_box_up(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high, int layer,
+                      int side, line_scan_fn fn, void* context);
+int scan_store_box_down(int dir, int32_t c_from, int32_t c_to, int32_t low, int32_t high, int layer,
+                        int side, line_scan_fn fn, void* context);
 // The live lines of the three directions other than d within the board
 // rectangle enclosing the box (c from c_from to c_to, positions low to high)
 // given in the frame of d. 0 when the callback stopped it, else 1.

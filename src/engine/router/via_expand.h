@@ -31,5 +31,29 @@ void via_pts_free(via_pt* list);
 // Appends the point (x, y) to the end of the list; returns the new record.
 via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y);
 
+// ---- Forbidden stretches of a scan line ------------------------------------------
+//
+// The building blocks of the via walk's obstacle tests (not yet called: the
+// walk itself is still to come). A scan line of direction s (1, 2, 4 or 8)
+// on constant coordinate k, in its own frame, meets a shape grown by the
+// distance r: a box grown with round corners (a box of zero size is a
+// circle), or a segment grown with round ends. Answer 1 with the stretch
+// [*lo, *hi] of positions that a centre must avoid: every board point of the
+// scan line strictly between *lo and *hi lies within r of the shape (squared
+// distance below r squared), and *lo and *hi themselves do not (each end is
+// the crossing of the shape's edge rounded to the nearest point of the line,
+// moved one point outward when that still lies inside). Points of a diagonal
+// scan line are those with a position of k's parity. 0 when the scan line
+// does not enter the shape (r <= 0, or it passes at r or farther).
+int via_stretch_box(int s, int32_t k, int32_t bx1, int32_t by1, int32_t bx2, int32_t by2, int32_t r,
+                    int32_t* lo, int32_t* hi);
+int via_stretch_seg(int s, int32_t k, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t r,
+                    int32_t* lo, int32_t* hi);
+// 1 when the board point lies strictly within r of the box (of the segment).
+bool via_inside_box(int32_t x, int32_t y, int32_t bx1, int32_t by1, int32_t bx2, int32_t by2,
+                    int32_t r);
+bool via_inside_seg(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                    int32_t r);
+
 // Back to the start state (tests, engine reset): no probe net.
 void via_expand_reset();

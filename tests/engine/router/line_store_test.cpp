@@ -47,8 +47,8 @@ struct LineStoreTest : ::testing::Test {
 
 TEST(LineFrames, RoundTripAndShiftRounding) {
   // Every board point goes to each frame and back unchanged.
-  const int32_t pts[][2] = {{0, 0},    {100, 40}, {-100, 40},  {7, -3},
-                            {-27000, 27000}, {27000, -27000}, {-1, -1}, {13, 13}};
+  const int32_t pts[][2] = {{0, 0},          {100, 40},       {-100, 40}, {7, -3},
+                            {-27000, 27000}, {27000, -27000}, {-1, -1},   {13, 13}};
   for (int dir : {1, 2, 4, 8}) {
     for (const auto& p : pts) {
       int32_t c, pos, x, y;
@@ -63,9 +63,9 @@ TEST(LineFrames, RoundTripAndShiftRounding) {
     int dir;
     int32_t c, pos, x, y;
   } cases[] = {
-      {1, 40, 100, 100, 40},  {2, 100, 40, 100, 40}, {4, 60, 140, 100, 40},
-      {8, 140, 60, 100, 40},  {4, -3, 0, -2, 1},     {8, 0, -3, -2, 1},
-      {4, 3, 0, 1, -2},       {8, -5, -4, -5, -1},    {4, -60, -140, -100, -40},
+      {1, 40, 100, 100, 40}, {2, 100, 40, 100, 40}, {4, 60, 140, 100, 40},
+      {8, 140, 60, 100, 40}, {4, -3, 0, -2, 1},     {8, 0, -3, -2, 1},
+      {4, 3, 0, 1, -2},      {8, -5, -4, -5, -1},   {4, -60, -140, -100, -40},
   };
   for (const auto& t : cases) {
     int32_t x, y;
@@ -85,9 +85,9 @@ TEST(LineFrames, RoundTripAndShiftRounding) {
 TEST(LineFrames, GridRoundHalvesAwayFromZero) {
   struct {
     int32_t a, g, expected;
-  } cases[] = {{90, 60, 120},  {-90, 60, -120}, {-89, 60, -60}, {89, 60, 60}, {0, 60, 0},
-               {29, 60, 0},    {30, 60, 60},    {-30, 60, -60}, {5, 3, 6},    {-4, 3, -3},
-               {26999, 25, 27000}};
+  } cases[] = {{90, 60, 120}, {-90, 60, -120}, {-89, 60, -60},    {89, 60, 60},
+               {0, 60, 0},    {29, 60, 0},     {30, 60, 60},      {-30, 60, -60},
+               {5, 3, 6},     {-4, 3, -3},     {26999, 25, 27000}};
   for (const auto& t : cases) EXPECT_EQ(grid_round(t.a, t.g), t.expected) << t.a << " " << t.g;
 }
 
@@ -145,8 +145,7 @@ TEST(LineFrames, ConversionsAgreeOnTheBoardPoint) {
         EXPECT_EQ(px, x) << dir << "->" << dir2;
         EXPECT_EQ(py, y) << dir << "->" << dir2;
         // The dir2 line through the point crosses ours at that point's position.
-        EXPECT_EQ(line_cross_pos(&l, a, dir2), pos)
-            << dir << "x" << dir2;
+        EXPECT_EQ(line_cross_pos(&l, a, dir2), pos) << dir << "x" << dir2;
       }
     }
   }
@@ -324,9 +323,8 @@ TEST_F(LineStoreTest, BoxScansMatchBruteForceInOrder) {
       // The expected order: layer, then c up (down), then low end down.
       std::vector<const stored*> want;
       for (const auto& s : lines)
-        if (s.dir == dir && (layer == 0 || s.layer == layer) && s.side == side &&
-            s.c >= c_lo && s.c <= c_hi && s.low <= hi && s.high >= lo &&
-            s.cost < LINE_DEAD_COST)
+        if (s.dir == dir && (layer == 0 || s.layer == layer) && s.side == side && s.c >= c_lo &&
+            s.c <= c_hi && s.low <= hi && s.high >= lo && s.cost < LINE_DEAD_COST)
           want.push_back(&s);
       std::sort(want.begin(), want.end(), [&](const stored* a, const stored* b) {
         if (a->layer != b->layer) return a->layer < b->layer;
@@ -484,16 +482,16 @@ TEST_F(LineStoreTest, ExtentOfANewLine) {
     int32_t c, pos, low, high;
     int bus;
   } cases[] = {
-      {1, 1, 100, 50, 0, 400, 0},     // in the window
-      {2, 1, 100, 50, 0, 200, 0},     // in the window
-      {4, 1, 0, 100, 0, 400, 0},      // v 0: from (0, 0) to (200, 200)
-      {8, 1, 400, 100, 0, 400, 0},    // w 400: from (200, 200) to (400, 0)
-      {4, 1, 300, 500, 300, 500, 0},  // v 300: from (300, 0) to (400, 100)
-      {1, 1, 100, 50, 0, 400, 1},     // in the window even for a bus
-      {1, 1, 300, 50, 50, 50, 1},     // outside while a bus is routed: the point
-      {1, 1, 300, 50, -1000, 2000, 0},   // the layer's preferred direction: the board
+      {1, 1, 100, 50, 0, 400, 0},         // in the window
+      {2, 1, 100, 50, 0, 200, 0},         // in the window
+      {4, 1, 0, 100, 0, 400, 0},          // v 0: from (0, 0) to (200, 200)
+      {8, 1, 400, 100, 0, 400, 0},        // w 400: from (200, 200) to (400, 0)
+      {4, 1, 300, 500, 300, 500, 0},      // v 300: from (300, 0) to (400, 100)
+      {1, 1, 100, 50, 0, 400, 1},         // in the window even for a bus
+      {1, 1, 300, 50, 50, 50, 1},         // outside while a bus is routed: the point
+      {1, 1, 300, 50, -1000, 2000, 0},    // the layer's preferred direction: the board
       {8, 2, 1000, 600, -2000, 2000, 0},  // w 1000: from (-500, 1500) to (1500, -500)
-      {2, 1, 700, 300, 180, 420, 0},   // another direction: 120 either side
+      {2, 1, 700, 300, 180, 420, 0},      // another direction: 120 either side
       {1, 2, 1000, -7, -127, 113, 0},
   };
   for (const auto& t : cases) {

@@ -41,16 +41,16 @@ TEST_F(ProbeExtentTest, StretchInEachFrameStopsShortOfForeignCopper) {
     probe_net_set(1, 0);
     struct {
       int d;
-      int32_t lo, hi;          // looked at, relative to the point's position
+      int32_t lo, hi;  // looked at, relative to the point's position
       int ok;
       int32_t want_lo, want_hi;  // relative to the point's position
     } cases[] = {
         {2, -1000, 1000, 1, -270, 170},
-        {4, -2000, 2000, 1, -540, 340},   // w = x + y: (t, t) steps w by 2
-        {8, -2000, 2000, 1, -340, 540},   // v = x - y: (t, -t)
-        {1, -800, 800, 1, -800, 800},     // parallel: free over its length
-        {2, -100, 100, 1, -100, 100},     // nothing in reach
-        {2, 180, 400, 0, 180, 400},       // the point itself is too close
+        {4, -2000, 2000, 1, -540, 340},  // w = x + y: (t, t) steps w by 2
+        {8, -2000, 2000, 1, -340, 540},  // v = x - y: (t, -t)
+        {1, -800, 800, 1, -800, 800},    // parallel: free over its length
+        {2, -100, 100, 1, -100, 100},    // nothing in reach
+        {2, 180, 400, 0, 180, 400},      // the point itself is too close
     };
     for (const auto& t : cases) {
       int32_t c, p;
@@ -155,8 +155,8 @@ TEST_P(ProbeExtentRandomTest, StretchesAreClearAndMaximal) {
     const int32_t in_lo = lo, in_hi = hi;
     if (!probe_extent(c, p, &lo, &hi, d, layer, 0)) continue;
     ++found;
-    SCOPED_TRACE(::testing::Message() << "case " << i << " d " << d << " point " << x << ","
-                                      << y << " layer " << layer);
+    SCOPED_TRACE(::testing::Message()
+                 << "case " << i << " d " << d << " point " << x << "," << y << " layer " << layer);
     EXPECT_LE(lo, p);
     EXPECT_GE(hi, p);
     EXPECT_GE(lo, in_lo);
@@ -193,12 +193,102 @@ TEST(ViaPoints, ListsAppendInOrderAndGoBackToThePool) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 200; ++i) via_pts_append(&list, i, -i);
     int i = 0;
-    for (via_pt* p = list; p; p = p->next, ++i) EXPECT_EQ(std::make_pair(p->x, p->y), std::make_pair(i, -i));
+    for (via_pt* p = list; p; p = p->next, ++i)
+      EXPECT_EQ(std::make_pair(p->x, p->y), std::make_pair(i, -i));
     EXPECT_EQ(i, 200);
     EXPECT_EQ(blk_block_count(via_pt_pool), 3);  // 85 to a block
     via_pts_free(list);
     list = nullptr;
   }
+}
+
+// ---- Forbidden stretches ------------------------------------------------------------
+
+TEST(ViaStretch, KnownStretches) {
+  struct {
+    const char* what;
+    bool seg;
+    int s;
+    int32_t k, x1, y1, x2, y2, r;
+    int ok;
+    int32_t lo, hi;
+  } cases[] = {
+      {"beside a box", false, 1, 5, -20, 0, 30, 10, 10, 1, -30, 40},
+      {"beside a box, vertical", false, 2, -20, -20, 0, 30, 10, 10, 1, -10, 20},
+      {"circle 6 off its centre", false, 1, 6, 0, 0, 0, 0, 10, 1, -8, 8},
+      {"circle, negative side", false, 2, -6, 0, 0, 0, 0, 10, 1, -8, 8},
+      {"circle on a diagonal", false, 4, 0, 0, 0, 0, 0, 10, 1, -16, 16},
+      {"circle on the other diagonal", false, 8, 0, 0, 0, 0, 0, 10, 1, -16, 16},
+      {"touching only", false, 1, 10, 0, 0, 0, 0, 10, 0, 0, 0},
+      {"passing far", false, 2, 500, 0, 0, 100, 100, 10, 0, 0, 0},
+      {"no distance", false, 1, 0, 0, 0, 10, 10, 0, 0, 0, 0},
+      {"bad direction", false, 3, 0, 0, 0, 10, 10, 5, 0, 0, 0},
+      {"across a segment", true, 2, 50, 0, 0, 100, 0, 10, 1, -10, 10},
+      {"along a segment", true, 1, 0, 0, 0, 100, 0, 10, 1, -10, 110},
+      {"round end of a segment", true, 2, 106, 0, 0, 100, 0, 10, 1, -8, 8},
+      {"diagonal segment, horizontal scan", true, 1, 0, -50, -50, 50, 50, 10, 1, -15, 15},
+  };
+  for (const auto& t : cases) {
+    int32_t lo = 0, hi = 0;
+    int ok = t.seg ? via_stretch_seg(t.s, t.k, t.x1, t.y1, t.x2, t.y2, t.r, &lo, &hi)
+                   : via_stretch_box(t.s, t.k, t.x1, t.y1, t.x2, t.y2, t.r, &lo, &hi);
+    EXPECT_EQ(ok, t.ok) << t.what;
+    if (t.ok) {
+      EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(t.lo, t.hi)) << t.what;
+    }
+  }
+}
+
+// Random shapes and scan lines in the four directions: the points strictly
+// inside the stretch are exactly the points of the line within the distance,
+// its ends lie outside, and a missed shape has no point within it.
+TEST(ViaStretch, MatchesThePointsWithinTheDistance) {
+  std::mt19937 rng(21);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  int hits = 0;
+  for (int i = 0; i < 4000; ++i) {
+    const bool seg = i % 2 == 1;
+    const int s = 1 << (i % 4 == 3 ? uni(0, 3) : (i / 2) % 4);
+    const int32_t ox = uni(-20000, 20000), oy = uni(-20000, 20000);
+    int32_t x1 = ox + uni(-60, 60), y1 = oy + uni(-60, 60);
+    int32_t x2 = ox + uni(-60, 60), y2 = oy + uni(-60, 60);
+    if (!seg) {
+      if (x1 > x2) std::swap(x1, x2);
+      if (y1 > y2) std::swap(y1, y2);
+    }
+    const int32_t r = uni(1, 45);
+    int32_t cx, cp;
+    line_xy_to_frame(s, ox + uni(-110, 110), oy + uni(-110, 110), &cx, &cp);
+    const int32_t k = cx;
+    auto inside = [&](int32_t q) {
+      int32_t x, y;
+      line_frame_to_xy(s, k, q, &x, &y);
+      return seg ? via_inside_seg(x, y, x1, y1, x2, y2, r)
+                 : via_inside_box(x, y, x1, y1, x2, y2, r);
+    };
+    int32_t lo = 0, hi = 0;
+    const int ok = seg ? via_stretch_seg(s, k, x1, y1, x2, y2, r, &lo, &hi)
+                       : via_stretch_box(s, k, x1, y1, x2, y2, r, &lo, &hi);
+    const int step = (s == 4 || s == 8) ? 2 : 1;
+    // Points of the line near the shape: positions of k's parity on a diagonal.
+    int32_t from = cp - 2 * 400;
+    if (step == 2 && ((from - k) & 1)) ++from;
+    SCOPED_TRACE(::testing::Message()
+                 << "case " << i << (seg ? " seg " : " box ") << x1 << "," << y1 << " " << x2 << ","
+                 << y2 << " r " << r << " s " << s << " k " << k);
+    if (!ok) {
+      for (int32_t q = from; q <= cp + 800; q += step) ASSERT_FALSE(inside(q)) << q;
+      continue;
+    }
+    ++hits;
+    ASSERT_EQ((lo - from) % step, 0);
+    ASSERT_EQ((hi - from) % step, 0);
+    EXPECT_FALSE(inside(lo));
+    EXPECT_FALSE(inside(hi));
+    for (int32_t q = from; q <= cp + 800; q += step)
+      ASSERT_EQ(inside(q), q > lo && q < hi) << q << " stretch " << lo << ".." << hi;
+  }
+  EXPECT_GT(hits, 1000);
 }
 
 }  // namespace
