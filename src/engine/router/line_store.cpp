@@ -178,7 +178,7 @@ int stretch_scan(int32_t c_from, int32_t c_to, int32_t low, int32_t high, int d,
 }
 
 // The part of the line of direction dir on c inside the rectangle, as
-// positions; false when the rectangle is not a proper one.
+// positions.
 void clip_to_rect(int dir, int32_t c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t* low,
                   int32_t* high) {
   switch (dir) {

@@ -120,8 +120,8 @@ int32_t grid_round(int32_t a, int32_t g);
 // ---- Scans ---------------------------------------------------------------------------
 
 // Callbacks answer 0 to stop the scan, non-zero to go on. Dead lines are
-// never passed. A callback may store new lines; lines stored during a scan
-// may or may not be reported by it.
+// never passed. A callback may store new lines (lines stored during a scan
+// may or may not be reported by it) but must not call free_stores.
 using line_scan_fn = int (*)(CNODE* node, void* context);
 using line_cross_fn = int (*)(CNODE* node, int32_t x, int32_t y, void* context);
 

@@ -428,6 +428,34 @@ TEST_F(LineStoreTest, StretchScansCoverTheBoxInOtherDirections) {
   }
 }
 
+// A callback that stores lines while the scans walk the trees they go into:
+// every line that was there before is still reported once.
+TEST_F(LineStoreTest, ScansSurviveLinesStoredByTheCallback) {
+  const auto lines = random_lines(*this, 15);
+  struct ctx_t {
+    LineStoreTest* t;
+    std::vector<CNODE*> nodes;
+    int32_t next_c = 1;
+  } ctx{this, {}, 1};
+  auto store_more = [](CNODE* n, void* c) {
+    auto* x = static_cast<ctx_t*>(c);
+    x->nodes.push_back(n);
+    const line_rec* l = line_of(n);
+    // A new line on an odd c (the random ones are even), same tree.
+    x->t->put(line_dir(l), l->layer, 0, x->next_c, n->key, n->key + 4);
+    x->next_c += 2;
+    return 1;
+  };
+  ASSERT_EQ(scan_store_box_up(1, -400, 400, -400, 400, 0, 0, store_more, &ctx), 1);
+  std::set<CNODE*> have(ctx.nodes.begin(), ctx.nodes.end());
+  EXPECT_EQ(have.size(), ctx.nodes.size());
+  for (const auto& s : lines) {
+    if (s.dir == 1 && s.side == 0 && s.cost < LINE_DEAD_COST) {
+      EXPECT_TRUE(have.count(s.node)) << s.c << " " << s.low;
+    }
+  }
+}
+
 TEST_F(LineStoreTest, DeadLinesAreNeverScanned) {
   CNODE* dead = put(1, 1, 0, 0, -100, 100, LINE_DEAD_COST);
   CNODE* stub = put(1, 1, 0, 0, -50, 50, LINE_STUB_COST);
