@@ -2,9 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
 #include "engine/edit/trace_edit.h"
+#include "engine/edit/via_edit.h"
 #include "engine/router/line_store.h"
+#include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 
@@ -63,6 +71,44 @@ via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y) {
 void via_expand_reset() {
   probe_net = kFreeNet;
   probe_code = 0;
+}
+
+// ---- The via being placed ------------------------------------------------------------
+
+int via_model_setup(int layer1, int layer2, uint32_t net, via_model* out) {
+  *out = via_model{};
+  if (!tech_tables_exist() || layer1 < 1 || layer1 > 32 || layer2 < 1 || layer2 > 32) return 0;
+  const uint32_t wanted = (1u << (layer1 - 1)) | (1u << (layer2 - 1));
+  const int type = via_mask_to_type(wanted);
+  if (type < 0) return 0;
+  out->type = type;
+  out->mask = via_type_to_mask(type);
+  out->code = via_default_shape(type);
+  out->net = net;
+  out->hole_reach = pad_hole_radius(out->code);
+  // A via record at the origin, never stored, for the pad geometry.
+  pad_rec rec{};
+  rec.net = net;
+  rec.mask = out->mask;
+  rec.code = static_cast<uint8_t>(out->code);
+  rec.via_type = static_cast<uint8_t>(type);
+  pad_handle handle{};
+  handle.pad = &rec;
+  // A layer of each group: 1 top, 2 bottom, 3 the first inner layer.
+  const int group_layer[3] = {3, LAYER_TOP, LAYER_BOTTOM};
+  for (int g = 0; g < 3; ++g) {
+    if (g == PAD_GROUP_INNER && num_layers < 3) continue;
+    out->group_used[g] = true;
+    int32_t x1, y1, x2, y2, corner, clearance;
+    pad_rect(&handle, group_layer[g], &x1, &y1, &x2, &y2, &corner, &clearance);
+    const int64_t dx = std::max(std::abs(int64_t{x1}), std::abs(int64_t{x2}));
+    const int64_t dy = std::max(std::abs(int64_t{y1}), std::abs(int64_t{y2}));
+    const int64_t far =
+        (dx == 0 || dy == 0) ? std::max(dx, dy) : (isqrt100(dx * dx + dy * dy) + 50) / 100;
+    out->reach[g] = static_cast<int32_t>(corner + far);
+    out->clearance[g] = clearance;
+  }
+  return 1;
 }
 
 // ---- Forbidden stretches of a scan line ------------------------------------------

@@ -31,6 +31,32 @@ void via_pts_free(via_pt* list);
 // Appends the point (x, y) to the end of the list; returns the new record.
 via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y);
 
+// ---- The via being placed ------------------------------------------------------------
+
+// A via joining two layers as the via walk sees it: its type (the narrowest
+// spanning both layers), the layers that type spans, its default pad code, its
+// net, its hole reach (drill radius + drill tolerance, 0 without a drill) and,
+// per layer group (0 inner, 1 top, 2 bottom; the inner group only on a board
+// of three layers or more), its clearance and its reach: the corner radius of
+// its pad rectangle in the group plus the distance from its centre to the
+// rectangle's farthest corner (rounded to the nearest unit; the larger side
+// when the rectangle is a line or a point).
+struct via_model {
+  int type;
+  uint32_t mask;
+  int code;
+  uint32_t net;
+  int32_t hole_reach;
+  bool group_used[3];
+  int32_t clearance[3];
+  int32_t reach[3];
+};
+
+// Sets up the via joining the two layers for the net (not yet called: the
+// via walk is still to come). 0 when no via type spans both layers or the
+// technology tables do not exist (the model is then left zero).
+int via_model_setup(int layer1, int layer2, uint32_t net, via_model* out);
+
 // ---- Forbidden stretches of a scan line ------------------------------------------
 //
 // The building blocks of the via walk's obstacle tests (not yet called: the

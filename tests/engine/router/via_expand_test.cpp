@@ -12,6 +12,8 @@
 
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
+#include "engine/db/layers.h"
+#include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/router/line_store.h"
 #include "libs/pelib/blk.h"
@@ -200,6 +202,70 @@ TEST(ViaPoints, ListsAppendInOrderAndGoBackToThePool) {
     via_pts_free(list);
     list = nullptr;
   }
+}
+
+// ---- The via being placed --------------------------------------------------------------
+
+// The reach of each group: the corner radius plus the distance to the
+// farthest corner of the inner rectangle, rounded to the nearest unit.
+TEST(ViaModel, ReachAndClearancePerGroup) {
+  struct {
+    const char* what;
+    int32_t top[5], bottom[5];  // X1, X2, Y, corner radius, clearance
+    int32_t drill;              // drill radius
+    int32_t reach_top, reach_bottom;
+  } cases[] = {
+      {"round", {20, 20, 40, 20, 6}, {20, 20, 40, 20, 6}, 8, 20, 20},
+      {"square: 15 x sqrt 2 = 21.2", {15, 15, 30, 0, 5}, {20, 20, 40, 20, 6}, 8, 21, 20},
+      {"a line: the longer side", {25, 25, 0, 0, 4}, {10, 30, 0, 0, 4}, 0, 25, 30},
+      // The hole (8 + 2) widens a line to a box: sqrt(25^2 + 10^2) = 26.9.
+      {"a line round a hole", {25, 25, 0, 0, 4}, {10, 30, 0, 0, 4}, 8, 27, 32},
+      // 10 + sqrt(20^2 + 10^2) = 32.4; 10 + sqrt(21^2 + 11^2) = 33.7.
+      {"rounded", {30, 30, 40, 10, 7}, {31, 31, 42, 10, 7}, 8, 32, 34},
+  };
+  for (const auto& t : cases) {
+    board_builder b = check_tech();
+    auto shape = [](const int32_t(&v)[5]) {
+      pad_shape p{};
+      p.x1 = v[0], p.x2 = v[1], p.y = v[2], p.corner = v[3], p.clearance = v[4];
+      return p;
+    };
+    pad_shape_tab[PAD_GROUP_TOP][VIA] = shape(t.top);
+    pad_shape_tab[PAD_GROUP_BOTTOM][VIA] = shape(t.bottom);
+    drill_tab->radius[VIA] = t.drill;
+    tech_changed();
+    via_model m;
+    ASSERT_EQ(via_model_setup(1, 2, 5, &m), 1) << t.what;
+    EXPECT_EQ(m.type, 0);
+    EXPECT_EQ(m.code, VIA);
+    EXPECT_EQ(m.net, 5u);
+    EXPECT_EQ(m.mask & 3u, 3u);
+    EXPECT_EQ(m.hole_reach, t.drill ? t.drill + 2 : 0) << t.what;  // drill radius + tolerance
+    EXPECT_FALSE(m.group_used[PAD_GROUP_INNER]);
+    EXPECT_EQ(m.reach[PAD_GROUP_TOP], t.reach_top) << t.what;
+    EXPECT_EQ(m.reach[PAD_GROUP_BOTTOM], t.reach_bottom) << t.what;
+    EXPECT_EQ(m.clearance[PAD_GROUP_TOP], t.top[4]) << t.what;
+    EXPECT_EQ(m.clearance[PAD_GROUP_BOTTOM], t.bottom[4]) << t.what;
+  }
+}
+
+TEST(ViaModel, InnerGroupAndRefusals) {
+  board_builder b = check_tech(4);
+  via_spans[0] = {0, 3};  // a through via over the four layers
+  via_model m;
+  ASSERT_EQ(via_model_setup(1, 3, NO_NET, &m), 1);
+  EXPECT_TRUE(m.group_used[PAD_GROUP_INNER]);
+  EXPECT_EQ(m.reach[PAD_GROUP_INNER], 20);
+  EXPECT_EQ(m.mask & 5u, 5u);
+  drill_tab->radius[m.code] = 0;  // no drill: no hole reach
+  ASSERT_EQ(via_model_setup(1, 3, NO_NET, &m), 1);
+  EXPECT_EQ(m.hole_reach, 0);
+  // Layers outside the stack or out of range: no via.
+  EXPECT_EQ(via_model_setup(1, 5, NO_NET, &m), 0);
+  EXPECT_EQ(via_model_setup(0, 2, NO_NET, &m), 0);
+  EXPECT_EQ(via_model_setup(1, 33, NO_NET, &m), 0);
+  EXPECT_EQ(m.type, 0);
+  EXPECT_EQ(m.mask, 0u);
 }
 
 // ---- Forbidden stretches ------------------------------------------------------------
