@@ -51,7 +51,9 @@
 #include "engine/router/autoroute.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
+#include "engine/router/line_store.h"
 #include "engine/router/router_pools.h"
+#include "engine/router/via_expand.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
 #include "engine/ui/component_mode.h"
@@ -119,6 +121,8 @@ void engine_reset_all() {
   route_profile_reset();
   autoroute_reset();
   route_window_reset();
+  line_store_reset();
+  via_expand_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();

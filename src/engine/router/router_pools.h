@@ -6,7 +6,8 @@
 #include <cstdint>
 
 struct blk_pool;
-struct tree2d_node;
+struct CNODE;
+using tree2d_node = CNODE;  // a node of a two-level point tree (engine/db/cnode.h)
 
 // A target of one side of a connection: a point, or a stretch of trace.
 struct start_pt {
