@@ -49,11 +49,19 @@
 #include "engine/files/swap_data.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/autoroute.h"
-#include "engine/router/route_profile.h"
-#include "engine/router/route_window.h"
+#include "engine/router/backtrack.h"
 #include "engine/router/line_store.h"
+#include "engine/router/open_points.h"
+#include "engine/router/probe_meet.h"
+#include "engine/router/route_conn.h"
+#include "engine/router/route_profile.h"
+#include "engine/router/route_run.h"
+#include "engine/router/route_window.h"
 #include "engine/router/router_pools.h"
+#include "engine/router/search_core.h"
+#include "engine/router/step_cost.h"
 #include "engine/router/via_expand.h"
+#include "engine/router/via_place.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/board_outline_cmd.h"
 #include "engine/ui/component_mode.h"
@@ -123,6 +131,14 @@ void engine_reset_all() {
   route_window_reset();
   line_store_reset();
   via_expand_reset();
+  open_points_reset();
+  step_cost_reset();
+  via_place_reset();
+  search_core_reset();
+  probe_meet_reset();
+  backtrack_reset();
+  route_conn_reset();
+  route_run_reset();
   line_pool_destroy();
   open_pool_destroy();
   via_pt_pool_destroy();

@@ -614,3 +614,5 @@ void line_extent(int dir, int layer, int32_t c, int32_t pos, int32_t* low, int32
     *high = pos + 120;
   }
 }
+
+via_pt* line_via_points(const CNODE*, int32_t, int) { return nullptr; }

@@ -91,6 +91,11 @@ CNODE* find_store(int32_t c, int32_t pos, int dir, int layer, int side);
 CNODE* line_store_root(int dir, int layer, int side);
 // Back to the start state (tests, engine reset): every tree forgotten (the
 // pools they came from are destroyed with the engine), no routing window.
+// The via candidates of a stored line at a position, for a via to the layer
+// (the caller frees the list with via_pts_free), or null. NOT BUILT YET:
+// answers null.
+via_pt* line_via_points(const CNODE* node, int32_t pos, int layer);
+
 void line_store_reset();
 
 // ---- Geometry of stored lines ------------------------------------------------------

@@ -266,3 +266,7 @@ int via_stretch_seg(int s, int32_t k, int32_t x1, int32_t y1, int32_t x2, int32_
       s, k, all, [&](int32_t x, int32_t y) { return via_inside_seg(x, y, x1, y1, x2, y2, r); }, lo,
       hi);
 }
+
+via_pt* via_expand(int32_t, int32_t, int32_t, int32_t, int, int, int, uint32_t, int32_t) {
+  return nullptr;
+}

@@ -82,4 +82,11 @@ bool via_inside_seg(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, in
                     int32_t r);
 
 // Back to the start state (tests, engine reset): no probe net.
+// Candidate via positions near (x, y) along the line of direction d through
+// it (coordinates in the line's frame), positions within [lo, hi], for a via
+// joining the two layers for the net, walking in steps of `step`. Null when
+// none. NOT BUILT YET: answers null.
+via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int layer2, int d,
+                   uint32_t net, int32_t step);
+
 void via_expand_reset();
