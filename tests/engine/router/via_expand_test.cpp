@@ -426,6 +426,18 @@ TEST_F(ViaWalkTest, ObstacleOnTheLineMovesTheCandidates) {
   EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10, 2), (points{{0, 0}}));
 }
 
+// With a via shift the via's centre sits 14 off its grid point in x and y:
+// the obstacle is measured from the centre, the candidates stay grid points.
+TEST_F(ViaWalkTest, ShiftOffsetMovesTheCentre) {
+  b.on(1).net(2).code(0).seg(0, -500, 0, 500);
+  via_shift_set(1);
+  ASSERT_EQ(via_shift_get(), 1);
+  // Centres at -46, 64 and -86: at least 40 from the trace.
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10), (points{{-60, 0}, {50, 0}, {-100, 0}}));
+  via_shift_set(0);
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10), (points{{-40, 0}, {50, 0}, {-50, 0}}));
+}
+
 // A position blocked on the line looks up to 120 units to each side.
 TEST_F(ViaWalkTest, SidewaysJogIsLimitedTo120) {
   struct {
