@@ -363,6 +363,9 @@ TEST_F(StepCostTest, ViaCosts) {
   b.on(1).net(1).via(0, -300, VIA);
   EXPECT_EQ(via_cost_at(0, -300, 1, 2), 0);
   EXPECT_EQ(via_cost_est(5, -300, 1, 2), 0);
+  // A via of the route net on layer 2 alone that can be widened: P / 2.
+  b.on(1).net(1).via(-600, 0, VIA, 0, 0, 2);
+  EXPECT_EQ(via_cost_at(-600, 0, 1, 2), 500);
   b.on(1).net(2).via(600, 0, VIA);
   EXPECT_EQ(via_cost_at(600, 0, 1, 2), ROUTE_COST_NEVER);
 
