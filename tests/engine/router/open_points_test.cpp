@@ -186,10 +186,11 @@ TEST_F(OpenPointsTest, UnlinkedPointLeavesTheCache) {
   add_h(20, 30);
   open_pt* mid = list(0)[1];
   EXPECT_EQ(open_unlink(mid, 0), mid);
-  open_free(mid);
   // 25 would walk from the point of 20 if it were still cached.
   add_h(30, 25);
   EXPECT_EQ(positions(0), (std::vector<int32_t>{0, 30, 20}));
+  EXPECT_EQ(mid->next, nullptr);
+  open_free(mid);
 }
 
 TEST_F(OpenPointsTest, TakeAnswersTheFirstAndSwitchesSidesOnlyForABus) {
