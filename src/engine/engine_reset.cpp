@@ -49,6 +49,7 @@
 #include "engine/files/swap_data.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/autoroute.h"
+#include "engine/router/route_cleanup.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
 #include "engine/router/line_store.h"
@@ -121,6 +122,7 @@ void engine_reset_all() {
   route_profile_reset();
   autoroute_reset();
   route_window_reset();
+  route_cleanup_reset();
   line_store_reset();
   via_expand_reset();
   line_pool_destroy();
