@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
@@ -139,36 +140,103 @@ dragged dragged_at(int32_t x0, int32_t y0, bool horizontal, int layer) {
   return d;
 }
 
-// After the drag of d from line c0 onto line c1: a piece of its net along
-// the move that ran from one of d's old ends exactly to the new line (a jog
-// the move used up wholly) is left hanging at the old end; its free part
-// goes. Nothing goes where anything else still touches the old end.
-void used_up_jogs_trim(const dragged& d, int32_t c1) {
-  if (!d.found) return;
-  const int along = other_kind(d.s.kind);
+// Hanging copper after a drag. A piece of the dragged segment's net along
+// the move that ended at one of the segment's old ends (a jog the move used
+// up, wholly or in part, or lengthened past the moved line) may be left
+// hanging there: its free part goes. A piece that goes wholly may leave the
+// pieces at its other end hanging in turn; they are trimmed the same way.
+// Only ends that touched something before are looked at, and a trim stops at
+// the first contact, so nothing that connects anything goes.
+struct end_pieces {
+  int32_t x, y;
+  uint32_t net;
+  std::vector<trc_handle> found;
+};
+
+// The straight pieces of the net on the layer with an end at (x, y).
+std::vector<trc_handle> pieces_ending_at(int32_t x, int32_t y, int layer, uint32_t net, int kinds) {
+  end_pieces at{x, y, net, {}};
+  trc_sweep(
+      x, y, x, y, 0, 0, layer, kinds,
+      [](trc_handle* h, void* context) {
+        auto* c = static_cast<end_pieces*>(context);
+        int32_t x1, y1, x2, y2;
+        trc_seg_ends(h, &x1, &y1, &x2, &y2);
+        if (h->rec->net == c->net && ((x1 == c->x && y1 == c->y) || (x2 == c->x && y2 == c->y))) {
+          trc_handle copy;
+          trc_handle_copy(&copy, h);
+          c->found.push_back(copy);
+        }
+        return TRC_GO_ON;
+      },
+      &at);
+  return at.found;
+}
+
+constexpr int kTrimChain = 8;  // how far a chain of hanging pieces is followed
+
+void hanging_trim_at(int32_t x, int32_t y, int layer, uint32_t net, int kinds, int depth) {
+  if (depth >= kTrimChain) return;
+  // Ends and kinds first: a trim changes the store under the handles.
+  struct end_of {
+    int kind;
+    int32_t x1, y1, x2, y2;
+  };
+  std::vector<end_of> ends;
+  for (const trc_handle& h : pieces_ending_at(x, y, layer, net, kinds)) {
+    end_of e{h.kind & TRC_STRAIGHT, 0, 0, 0, 0};
+    trc_seg_ends(&h, &e.x1, &e.y1, &e.x2, &e.y2);
+    ends.push_back(e);
+  }
+  for (const end_of& e : ends) {
+    trc_handle* p = trc_find_line(e.x1, e.y1, e.x2, e.y2, 0, layer, e.kind);
+    if (!p) continue;
+    const bool first = e.x1 == x && e.y1 == y;
+    const int cut = p->rec->net == net ? trc_trim_free_end(p, first ? 1 : 2, 1) : 0;
+    trc_handle_free(p);
+    if (!cut) continue;
+    // Gone wholly when nothing of its kind lies next to its far end any more.
+    const int32_t fx = first ? e.x2 : e.x1, fy = first ? e.y2 : e.y1;
+    const int32_t nx = fx + (x > fx) - (x < fx), ny = fy + (y > fy) - (y < fy);
+    trc_handle* rest = trc_find_near_net(nx, ny, 0, layer, net, -1, e.kind);
+    if (rest) {
+      trc_handle_free(rest);
+      continue;
+    }
+    hanging_trim_at(fx, fy, layer, net, TRC_STRAIGHT, depth + 1);
+  }
+}
+
+// The old ends of the segment about to be dragged that touch a piece along
+// the move (only those can be left hanging by it).
+struct drag_ends {
+  int count = 0;
+  int32_t x[2], y[2];
+};
+
+drag_ends touched_ends(const dragged& d) {
+  drag_ends out;
+  if (!d.found) return out;
   const int32_t ends[2] = {d.s.lo, d.s.hi};
   for (int32_t e : ends) {
     int32_t x, y;
     d.s.point(e, d.s.c, &x, &y);
-    trc_handle* p = trc_find_near_net(x, y, 0, d.s.layer, d.s.net, -1, along);
-    if (!p) continue;
-    const straight ps = of(p);
-    const bool from_old = (ps.lo == d.s.c && ps.hi == c1) || (ps.hi == d.s.c && ps.lo == c1);
-    if (from_old && ps.c == e) {
-      int32_t x1, y1, x2, y2;
-      trc_seg_ends(p, &x1, &y1, &x2, &y2);
-      trc_trim_free_end(p, x1 == x && y1 == y ? 1 : 2, 1);
-    }
-    trc_handle_free(p);
+    if (pieces_ending_at(x, y, d.s.layer, d.s.net, other_kind(d.s.kind)).empty()) continue;
+    out.x[out.count] = x;
+    out.y[out.count] = y;
+    ++out.count;
   }
+  return out;
 }
 
-// The segment drag with the used-up jogs trimmed. 1 moved.
+// The segment drag with the hanging jogs trimmed. 1 moved.
 int drag_tidy(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
   const bool horizontal = horizontal_move(x0, y0, x1, y1);
   const dragged d = dragged_at(x0, y0, horizontal, layer);
+  const drag_ends ends = touched_ends(d);
   if (!trc_drag(x0, y0, x1, y1, layer)) return 0;
-  used_up_jogs_trim(d, horizontal ? x1 : y1);
+  for (int i = 0; i < ends.count; ++i)
+    hanging_trim_at(ends.x[i], ends.y[i], layer, d.s.net, other_kind(d.s.kind), 0);
   return 1;
 }
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <vector>
 #include <string>
 
@@ -16,12 +17,14 @@
 #include "engine/db/dump.h"
 #include "engine/db/flag_bits.h"
 #include "engine/db/nets.h"
+#include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
+#include "host/pump.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
@@ -52,6 +55,54 @@ std::string marked_straights() {
         return TRC_GO_ON;
       },
       &out);
+  return out;
+}
+
+// The ends of the net's straight copper that touch nothing: no other copper
+// of the net on their layer and no pad or via of the net, one a line.
+std::string hanging_ends(uint32_t net) {
+  struct piece {
+    int layer;
+    int32_t x1, y1, x2, y2;
+  };
+  struct gather {
+    uint32_t net;
+    std::vector<piece> pieces;
+  } g{net, {}};
+  trc_for_each(
+      0, TRC_STRAIGHT,
+      [](trc_handle* h, void* context) {
+        auto* c = static_cast<gather*>(context);
+        if (h->rec->net != c->net) return TRC_GO_ON;
+        piece p{static_cast<int>(h->layer), 0, 0, 0, 0};
+        trc_seg_ends(h, &p.x1, &p.y1, &p.x2, &p.y2);
+        c->pieces.push_back(p);
+        return TRC_GO_ON;
+      },
+      &g);
+  auto on = [](const piece& p, int32_t x, int32_t y) {
+    const int64_t cross = int64_t{p.x2 - p.x1} * (y - p.y1) - int64_t{p.y2 - p.y1} * (x - p.x1);
+    return cross == 0 && std::min(p.x1, p.x2) <= x && x <= std::max(p.x1, p.x2) &&
+           std::min(p.y1, p.y2) <= y && y <= std::max(p.y1, p.y2);
+  };
+  std::string out;
+  for (size_t i = 0; i < g.pieces.size(); ++i) {
+    const piece& a = g.pieces[i];
+    for (int e = 0; e < 2; ++e) {
+      const int32_t x = e ? a.x2 : a.x1, y = e ? a.y2 : a.y1;
+      bool touched = false;
+      for (size_t j = 0; j < g.pieces.size() && !touched; ++j)
+        touched = j != i && g.pieces[j].layer == a.layer && on(g.pieces[j], x, y);
+      if (!touched) {
+        pad_handle* pad = pad_find_near(x, y, 0, a.layer);
+        touched = pad && pad->pad->net == net;
+        if (pad) pad_handle_free(pad);
+      }
+      if (!touched)
+        out += "L" + std::to_string(a.layer) + " (" + std::to_string(x) + "," + std::to_string(y) +
+               ")\n";
+    }
+  }
   return out;
 }
 
@@ -200,6 +251,19 @@ TEST_F(RouteCleanup, BlockedJogStays) {
   EXPECT_EQ(shape_of(clean()), before);
 }
 
+TEST_F(RouteCleanup, UserBreakEndsTheFirstPass) {
+  routed().net(sig).code(0).seg(0, 0, 1000, 0).seg(1000, 0, 1000, 60).seg(1000, 60, 2000, 60);
+  const std::string before = dump_copper();
+  input_stop = 1;
+  {
+    edit_scope edit;
+    EXPECT_EQ(route_cleanup(), 0);
+    edit.commit();
+  }
+  input_stop = 0;
+  EXPECT_EQ(dump_copper(), before);
+}
+
 // Hugging: a long run moves one grid step towards copper two steps away
 // when the option is on, never in the via-reduction pass, and never when
 // the trace code is wider (with its clearance) than the grid.
@@ -319,6 +383,38 @@ TEST_F(RouteCleanup, ViaUnderRowEndGoesOntoThePad) {
   EXPECT_EQ(route_cleanup_vias_taken(), 0);
 }
 
+// The pad-exit step of the connection set-up: a segment beside the exit
+// pad's column (horizontal exit) is moved one step away from it, marked or
+// not; with a vertical exit only segments whose x range holds the pad's x
+// are looked at.
+TEST_F(RouteCleanup, PadExitStepMovesSegmentsOffThePad) {
+  struct exit_case {
+    const char* name;
+    int direction;
+    const char* after;
+  } cases[] = {
+      {"horizontal exit", 1, "L1 VER x=90 y=-200..200 net=0 code=0\n"},
+      {"vertical exit", 2, "L1 VER x=60 y=-200..200 net=0 code=0\n"},
+  };
+  for (const exit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    unrouted().net(sig).pad(0, 0, fake_cmp(0), 0, TH);
+    unrouted().net(sig).code(0).seg(60, -200, 60, 200);
+    pad_handle* pad = pad_find_near(0, 0, 0, 1);
+    ASSERT_NE(pad, nullptr);
+    const std::string after = shape_of(checked([&] {
+      pad_exit_begin(pad, c.direction);
+      pad_rework_changed_clear();
+      trc_sweep(-500, -500, 500, 500, 1, 0, 0, TRC_STRAIGHT, pad_exit_seg, nullptr);
+      EXPECT_EQ(pad_rework_changed(), c.direction == 1 ? 1 : 0);
+      pad_exit_end();
+    }));
+    pad_handle_free(pad);
+    EXPECT_EQ(after, c.after);
+  }
+}
+
 // Seeded random boards with every straight trace laid by the router: the
 // three passes of a connection, in the run's order, keep the oracles and
 // leave no straight copper marked.
@@ -340,6 +436,54 @@ TEST_P(RouteCleanupRandom, PassesKeepTheOracles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RouteCleanupRandom, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
+
+// Seeded routed nets: one staircase of runs and jogs per net in a band of
+// its own between two vias of the net, with a row of pads of another net and a stray run of another net
+// beside it. The passes keep the oracles on every board and tidy some.
+TEST_F(RouteCleanup, RandomStaircasesKeepTheOracles) {
+  int tidied = 0;
+  for (uint32_t seed = 1; seed <= 8; ++seed) {
+    SCOPED_TRACE(seed);
+    fresh();
+    grid_size = 40;
+    router_hugging_set(seed % 2);
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<uint32_t> routed_nets;
+    for (int n = 0; n < 3; ++n) {
+      const uint32_t net = net_new(("R" + std::to_string(n)).c_str(), 0);
+      routed_nets.push_back(net);
+      const int32_t base = n * 800;
+      int32_t x = -1000, y = base;
+      // Vias of the net at both ends hold the ends in place.
+      unrouted().net(net).via(x, y, VIA);
+      for (int step = 0; step < 6; ++step) {
+        const int32_t x2 = x + pick(2, 15) * 40;
+        routed().net(net).code(0).seg(x, y, x2, y);
+        const int32_t y2 = std::clamp<int32_t>(y + pick(-3, 3) * 40, base - 120, base + 120);
+        if (y2 != y) routed().net(net).code(0).seg(x2, y, x2, y2);
+        x = x2;
+        y = y2;
+      }
+      unrouted().net(net).via(x, y, VIA);
+      const int32_t px = pick(-10, 10) * 40;
+      unrouted().net(other).pad(px, base + 200, fake_cmp(n), 0, SMD, 0, layer_bit(1));
+      unrouted().net(other).pad(px + 100, base + 200, fake_cmp(n), 1, SMD, 0, layer_bit(1));
+      unrouted().net(other).code(0).seg(pick(-25, 0) * 40, base - 240, pick(1, 25) * 40, base - 240);
+    }
+    route_window_set(-1000, -200, 1000, 200);
+    const std::string before = shape_of(dump_copper());
+    const std::string after = shape_of(checked([] {
+      route_cleanup2(0);
+      EXPECT_EQ(route_cleanup(), 1);
+      route_cleanup2(1);
+    }));
+    EXPECT_EQ(marked_straights(), "");
+    for (uint32_t net : routed_nets) EXPECT_EQ(hanging_ends(net), "") << after;
+    if (after != before) ++tidied;
+  }
+  EXPECT_GT(tidied, 0);
+}
 
 }  // namespace
 }  // namespace zt
