@@ -38,13 +38,13 @@ constexpr int32_t kReach = 121;
 // The sweeps report pieces that overlap the segment's span strictly; one
 // unit more takes in the runs that only meet it at an end (a jog's runs).
 constexpr int32_t kTouch = 1;
-constexpr int32_t kHugMin = 120;     // shortest run that is hugged
-constexpr int kProbeDepth = 20;      // deepest nesting of the free-length probe
-constexpr int32_t kPadNear = 90;     // pads within this of a segment are reworked
-constexpr int32_t kPadRow = 120;     // two pads this far apart or less form a row
-constexpr int32_t kLongLeg = 120;    // a leg longer than this leaves the row
-constexpr int32_t kLongRun = 120;    // a run longer than this must follow its layer
-constexpr int32_t kMinStep = 30;     // the second clean-up's least step
+constexpr int32_t kHugMin = 120;   // shortest run that is hugged
+constexpr int kProbeDepth = 20;    // deepest nesting of the free-length probe
+constexpr int32_t kPadNear = 90;   // pads within this of a segment are reworked
+constexpr int32_t kPadRow = 120;   // two pads this far apart or less form a row
+constexpr int32_t kLongLeg = 120;  // a leg longer than this leaves the row
+constexpr int32_t kLongRun = 120;  // a run longer than this must follow its layer
+constexpr int32_t kMinStep = 30;   // the second clean-up's least step
 
 // A straight horizontal or vertical segment: constant coordinate c, span
 // [lo, hi] along its direction.
@@ -348,10 +348,9 @@ hug_result hug_move_span(const straight& s, int d, int32_t lo, int32_t hi) {
     if (go) {
       const int32_t b2 = blocked_len(l, s.c + 2 * d * g, a, b, ANY_NET);
       const int32_t bb = blocked_len(l, s.c - d * g, a, b, ANY_NET);
-      go = len <= 3 * b2 &&
-           ((b2 > bb && b2 > 60) ||
-            (b2 + g >= bb && bb == blocked_len(l, s.c - d * g, a, b, s.net) &&
-             b2 > blocked_len(l, s.c + 2 * d * g, a, b, s.net)));
+      go = len <= 3 * b2 && ((b2 > bb && b2 > 60) ||
+                             (b2 + g >= bb && bb == blocked_len(l, s.c - d * g, a, b, s.net) &&
+                              b2 > blocked_len(l, s.c + 2 * d * g, a, b, s.net)));
     }
     move m{};
     s.point(mid, s.c, &m.x0, &m.y0);
@@ -528,21 +527,21 @@ int trc_hug(const trc_handle* segment) {
   if (s.length() < kHugMin || g <= 0) return 0;
   if (trc_code_width(s.code) + trc_code_clearance(s.code) > g) return 0;
   const int32_t span = s.length();
-  const int32_t o_plus = span - hug_free_len(s.kind, s.layer, s.code, s.c + g, s.lo, s.hi, s.net, 1);
+  const int32_t o_plus =
+      span - hug_free_len(s.kind, s.layer, s.code, s.c + g, s.lo, s.hi, s.net, 1);
   const int32_t a_plus =
       span - hug_free_len(s.kind, s.layer, s.code, s.c + g, s.lo, s.hi, ANY_NET, 0);
   const int32_t o_minus =
       span - hug_free_len(s.kind, s.layer, s.code, s.c - g, s.lo, s.hi, s.net, -1);
   const int32_t a_minus =
       span - hug_free_len(s.kind, s.layer, s.code, s.c - g, s.lo, s.hi, ANY_NET, 0);
-  if (o_minus >= o_plus && o_minus > a_plus + g && o_minus != a_minus)
-    return hug_move(segment, -1);
+  if (o_minus >= o_plus && o_minus > a_plus + g && o_minus != a_minus) return hug_move(segment, -1);
   if (o_plus >= o_minus && o_plus > a_minus + g && o_plus != a_plus) return hug_move(segment, 1);
   return 0;
 }
 
-int32_t hug_free_len(int kind, int layer, int code, int32_t c, int32_t lo, int32_t hi,
-                     uint32_t net, int direction) {
+int32_t hug_free_len(int kind, int layer, int code, int32_t c, int32_t lo, int32_t hi, uint32_t net,
+                     int direction) {
   if (st.depth >= kProbeDepth) return 0;
   struct depth_guard {
     depth_guard() { ++st.depth; }
@@ -659,8 +658,7 @@ int pad_candidate(pad_handle* h, void* context) {
 int rework_seg(const trc_handle* h) {
   if (!(h->rec->flags & TRC_AUTOROUTED)) return 0;
   const piece s = piece_of(h);
-  const int32_t extent =
-      s.kind == TRC_VER ? std::abs(s.y2 - s.y1) : std::abs(s.x2 - s.x1);
+  const int32_t extent = s.kind == TRC_VER ? std::abs(s.y2 - s.y1) : std::abs(s.x2 - s.x1);
   if (extent > kLongRun && layer_direction(s.layer) != s.kind && !route_profile.free_dir) return 0;
   best_pad local;
   best_pad* saved = st.best;
@@ -676,8 +674,8 @@ int rework_seg(const trc_handle* h) {
 }  // namespace
 
 void route_cleanup2(int whole) {
-  const route_rect area = whole ? route_rect{board_min.x, board_min.y, board_max.x, board_max.y}
-                                : route_win;
+  const route_rect area =
+      whole ? route_rect{board_min.x, board_min.y, board_max.x, board_max.y} : route_win;
   best_pad none;
   best_pad* saved = st.best;
   if (!st.best) st.best = &none;
@@ -717,8 +715,8 @@ int pad_rework_pair(const trc_handle* segment, const pad_handle* a, const pad_ha
 
 int pad_rework(const trc_handle* segment, int32_t line, int32_t v, int column) {
   const piece s = piece_of(segment);
-  const bool on_line = column ? (s.kind == TRC_VER && s.x1 == line)
-                              : (s.kind == TRC_HOR && s.y1 == line);
+  const bool on_line =
+      column ? (s.kind == TRC_VER && s.x1 == line) : (s.kind == TRC_HOR && s.y1 == line);
   if (!on_line) return offline_rework(s, line, v, column);
   const int32_t t = rework_step();
   const straight ss = of(segment);
@@ -827,7 +825,8 @@ int pad_exit_seg(trc_handle* segment, void*) {
   const pad_handle& p = best->pad;
   int r = 0;
   if (st.exit_dir == 1) {
-    if (std::min(s.y1, s.y2) <= p.y && p.y <= std::max(s.y1, s.y2)) r = pad_rework(&copy, p.x, p.y, 1);
+    if (std::min(s.y1, s.y2) <= p.y && p.y <= std::max(s.y1, s.y2))
+      r = pad_rework(&copy, p.x, p.y, 1);
   } else if (std::min(s.x1, s.x2) <= p.x && p.x <= std::max(s.x1, s.x2)) {
     r = pad_rework(&copy, p.y, p.x, 0);
   }

@@ -55,8 +55,8 @@ int trc_hug(const trc_handle* segment);
 // free, probed on the grid from the middle outwards. With direction +1 or
 // -1, the part of each free run that is blocked for any net one grid step
 // further that way does not count. Nested at most 20 deep (deeper: 0).
-int32_t hug_free_len(int kind, int layer, int code, int32_t c, int32_t lo, int32_t hi,
-                     uint32_t net, int direction);
+int32_t hug_free_len(int kind, int layer, int code, int32_t c, int32_t lo, int32_t hi, uint32_t net,
+                     int direction);
 
 // The free run [*a, *b] through position m of a track of the net and code
 // laid over [lo, hi] on line c, its ends moved inwards to the grid. 1 when

@@ -10,8 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <random>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
@@ -24,10 +24,10 @@
 #include "engine/db/trc_query.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
-#include "host/pump.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
+#include "host/pump.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/edit_oracles.h"
 #include "support/engine/flag_oracle.h"
@@ -353,8 +353,11 @@ TEST_F(RouteCleanup, SecondPassLeavesOtherCopper) {
     grid_size = 25;
     unrouted().net(sig).pad(100, 0, fake_cmp(0), 1, SMD, 0, layer_bit(1));
     unrouted().net(other).pad(0, 0, fake_cmp(0), 0, SMD, 0, layer_bit(1));
-    (c.marked ? routed() : unrouted()).net(sig).code(0).seg(70, c.y, 170, c.y).seg(170, c.y, 170,
-                                                                                  400 + c.y);
+    (c.marked ? routed() : unrouted())
+        .net(sig)
+        .code(0)
+        .seg(70, c.y, 170, c.y)
+        .seg(170, c.y, 170, 400 + c.y);
     route_window_set(-1000, -1000, 1000, 1000);
     const std::string before = shape_of(dump_copper());
     const std::string marks = marked_straights();
@@ -438,8 +441,8 @@ TEST_P(RouteCleanupRandom, PassesKeepTheOracles) {
 INSTANTIATE_TEST_SUITE_P(Seeds, RouteCleanupRandom, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
 // Seeded routed nets: one staircase of runs and jogs per net in a band of
-// its own between two vias of the net, with a row of pads of another net and a stray run of another net
-// beside it. The passes keep the oracles on every board and tidy some.
+// its own between two vias of the net, with a row of pads of another net and a stray run of another
+// net beside it. The passes keep the oracles on every board and tidy some.
 TEST_F(RouteCleanup, RandomStaircasesKeepTheOracles) {
   int tidied = 0;
   for (uint32_t seed = 1; seed <= 8; ++seed) {
@@ -469,7 +472,8 @@ TEST_F(RouteCleanup, RandomStaircasesKeepTheOracles) {
       const int32_t px = pick(-10, 10) * 40;
       unrouted().net(other).pad(px, base + 200, fake_cmp(n), 0, SMD, 0, layer_bit(1));
       unrouted().net(other).pad(px + 100, base + 200, fake_cmp(n), 1, SMD, 0, layer_bit(1));
-      unrouted().net(other).code(0).seg(pick(-25, 0) * 40, base - 240, pick(1, 25) * 40, base - 240);
+      unrouted().net(other).code(0).seg(pick(-25, 0) * 40, base - 240, pick(1, 25) * 40,
+                                        base - 240);
     }
     route_window_set(-1000, -200, 1000, 200);
     const std::string before = shape_of(dump_copper());
