@@ -436,7 +436,7 @@ int drag_or_step(move* m, int layer) {
   return drag_tidy(m->x0, m->y0, m->x1, m->y1, layer);
 }
 
-int offline_rework(const piece& s, int32_t line, int32_t v, int column) {
+int pad_rework_offline(const piece& s, int32_t line, int32_t v, int column) {
   const int32_t t = rework_step();
   // The end nearer the line across its direction.
   int32_t ex, ey, ox, oy;
@@ -717,7 +717,7 @@ int pad_rework(const trc_handle* segment, int32_t line, int32_t v, int column) {
   const piece s = piece_of(segment);
   const bool on_line =
       column ? (s.kind == TRC_VER && s.x1 == line) : (s.kind == TRC_HOR && s.y1 == line);
-  if (!on_line) return offline_rework(s, line, v, column);
+  if (!on_line) return pad_rework_offline(s, line, v, column);
   const int32_t t = rework_step();
   const straight ss = of(segment);
   // The end farther from v (the low end on ties).

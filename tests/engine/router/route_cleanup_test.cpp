@@ -366,8 +366,8 @@ TEST_F(RouteCleanup, SecondPassLeavesOtherCopper) {
   }
 }
 
-// A via under the far end of a run on a row of a drilled pad goes onto that
-// pad, and the run driver is told of the via saved.
+// A via under the far end of a run on a row of drilled pads goes onto the
+// nearer pad, and the run driver is told of the via saved.
 TEST_F(RouteCleanup, ViaUnderRowEndGoesOntoThePad) {
   route_cleanup_vias_taken();
   pad_rework_changed_clear();
@@ -381,7 +381,8 @@ TEST_F(RouteCleanup, ViaUnderRowEndGoesOntoThePad) {
   routed().net(sig).code(0).seg(70, 0, 170, 0);
   clean2(1);
   const std::string pads = dump_pads();
-  EXPECT_EQ(pads.find("(170,0)"), std::string::npos) << pads;
+  // The via went onto the pad (the pad store keeps one object a position).
+  EXPECT_EQ(pads.find(" via "), std::string::npos) << pads;
   EXPECT_EQ(route_cleanup_vias_taken(), 1);
   EXPECT_EQ(route_cleanup_vias_taken(), 0);
 }
