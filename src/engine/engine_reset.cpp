@@ -53,6 +53,7 @@
 #include "engine/router/line_store.h"
 #include "engine/router/open_points.h"
 #include "engine/router/probe_meet.h"
+#include "engine/router/route_cleanup.h"
 #include "engine/router/route_conn.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
@@ -129,6 +130,7 @@ void engine_reset_all() {
   route_profile_reset();
   autoroute_reset();
   route_window_reset();
+  route_cleanup_reset();
   line_store_reset();
   via_expand_reset();
   open_points_reset();
