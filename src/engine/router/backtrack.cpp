@@ -211,9 +211,8 @@ int reparent_cb(CNODE* c, int32_t x, int32_t y, void* context) {
     const point vp = via_board(cdir, v);
     if (!on_line(cr, vp) || std::abs(pos_on(cr, vp) - at_pos) > half) continue;
     if (!straight(at, vp)) continue;
-    int64_t extra =
-        (std::abs(static_cast<int64_t>(vp.x) - x) + std::abs(vp.y - y)) * 2 *
-        route_profile.len_weight;
+    int64_t extra = (std::abs(static_cast<int64_t>(vp.x) - x) + std::abs(vp.y - y)) * 2 *
+                    route_profile.len_weight;
     if (off_grid(vp)) extra *= 2;
     const int64_t total = cost + extra;
     if (total >= k->best) continue;
@@ -397,8 +396,7 @@ int32_t path_cost_back(const CNODE* r, const CNODE* c, int32_t x, int32_t y, int
     const line_rec* cr = line_of(c);
     if (rr->layer != cr->layer) total += via_cost_est(x, y, rr->layer, cr->layer);
     const int rdir = line_dir(rr);
-    total += board_len(rdir, pos_on(rr, {px, py}) - pos_on(rr, {x, y})) *
-             route_profile.len_weight;
+    total += board_len(rdir, pos_on(rr, {px, py}) - pos_on(rr, {x, y})) * route_profile.len_weight;
     total += cr->cost;
     if (line_dir(cr) != rdir) total += bend_cost(rr, pos_on(cr, {x, y}), c, px, py);
     if (total >= INT32_MAX) break;
@@ -495,8 +493,8 @@ void route_via_place(int32_t x, int32_t y, int layer_a, int layer_b) {
 
 int route_point_conn(int32_t x, int32_t y, int layer_a, int layer_b) {
   if (layer_a == layer_b) return 1;  // one layer: the two ends touch already
-  via_pt* list = via_expand(x, y, x - 120, x + 120, layer_a, layer_b, 1, autoroute_net,
-                            route_step_get());
+  via_pt* list =
+      via_expand(x, y, x - 120, x + 120, layer_a, layer_b, 1, autoroute_net, route_step_get());
   const point at{x, y};
   const uint32_t vias_before = route_via_count;
   const auto lay = [&](point corner, point v) {

@@ -225,8 +225,7 @@ CNODE* store_probe_line(line_cand* cand, int32_t x, int32_t y, CNODE* existing, 
   return node;
 }
 
-int line_better_parent(line_cand* cand, int32_t x, int32_t y, int32_t low, int32_t high,
-                       int side) {
+int line_better_parent(line_cand* cand, int32_t x, int32_t y, int32_t low, int32_t high, int side) {
   if (!cand) return 0;
   line_rec* rec = &cand->rec;
   const int dir = line_dir(rec);

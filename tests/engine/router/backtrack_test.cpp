@@ -71,9 +71,7 @@ class Backtrack : public ::testing::Test {
   }
 
   // A through-hole pad of the net (both layers).
-  void end_pad(int32_t x, int32_t y, int index) {
-    b.net(sig).pad(x, y, fake_cmp(index), 0, TH);
-  }
+  void end_pad(int32_t x, int32_t y, int index) { b.net(sig).pad(x, y, fake_cmp(index), 0, TH); }
 
   // Runs `lay` in one edit record; checks that nothing new violates
   // clearance and that the net ends in one group.
