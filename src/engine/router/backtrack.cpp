@@ -290,8 +290,9 @@ int route_backtrack(open_pt* point_in, int side) {
     const line_rec* lr = line_of(l);
     point at{0, 0};
     line_frame_to_xy(line_dir(lr), lr->c, point_in->pos, &at.x, &at.y);
+    // The other tree's meeting point here lies on a line of the layer this
+    // point names.
     open_pt* mp = open_find_meet(at.x, at.y, point_in->layer, other);
-    if (!mp && point_in->layer != lr->layer) mp = open_find_meet(at.x, at.y, lr->layer, other);
     if (!mp || !mp->node) return 0;
     m = mp->node;
     a = b = at;

@@ -21,6 +21,7 @@
 #include "engine/router/route_conn.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
+#include "engine/router/step_cost.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/edit_oracles.h"
 #include "support/engine/flag_oracle.h"
@@ -47,6 +48,8 @@ class Backtrack : public ::testing::Test {
     route_via_count = 0;
   }
   void TearDown() override {
+    step_cost_targets_from(nullptr);
+    open_lists_free();
     free_stores();
     EXPECT_TRUE(no_borrowed_bit_left());
     engine_exit(0);
@@ -240,6 +243,81 @@ TEST_F(Backtrack, RelinkTakesTheCheaperCrossingLine) {
             "L1 HOR y=500 x=0..400 net=0 code=0 flags=0x80\n"
             "L1 VER x=0 y=0..500 net=0 code=0 flags=0x00\n"
             "L1 VER x=400 y=500..800 net=0 code=0 flags=0x80\n");
+}
+
+TEST_F(Backtrack, TreesMeetingAcrossLayersGetOneVia) {
+  // Tree 0 on layer 1 along y = 0, tree 1 on layer 2 along x = 500: the
+  // path changes layer once, near the crossing.
+  end_pad(0, 0, 0);
+  end_pad(500, 600, 1);
+  CNODE* h = line(0, 1, 1, 0, 0, 1000, 0, 10);
+  line(1, 2, 2, 500, 0, 600, 600, 10);
+  open_pt meet = meeting_on(h, 500, 2);
+  run([&] { EXPECT_EQ(route_backtrack(&meet, 0), 1); });
+  EXPECT_EQ(sig_groups(), 1);
+  EXPECT_EQ(route_via_count, 1u);
+  // The via stands at the crossing itself: no jog is needed there.
+  EXPECT_NE(dump_pads().find("PAD (500,0) via net=0 code=240 mask=00000003"), std::string::npos)
+      << dump_pads();
+  EXPECT_EQ(copper_lines(),
+            "L1 HOR y=0 x=0..500 net=0 code=0 flags=0x80\n"
+            "L2 VER x=500 y=0..600 net=0 code=0 flags=0x80\n");
+}
+
+// The start points of tree 0 (the targets of side 1): the pad at (0, 0)
+// on both layers.
+start_pt start_at_origin{nullptr, 0, 0, 0, 0, 3};
+start_pt* starts_of_tree0(int side) { return side == 1 ? &start_at_origin : nullptr; }
+
+TEST_F(Backtrack, JoinToStartCopper) {
+  // A point on the start pad's copper is joined to the pad's centre: one
+  // diagonal piece on its 45-degree line, else two pieces (vertical from
+  // the centre first). Off the copper, or on a layer the start lacks,
+  // nothing is joined.
+  end_pad(0, 0, 0);
+  step_cost_targets_from(starts_of_tree0);
+  start_at_origin.layer_mask = 1;  // layer 1 only
+  struct join_case {
+    const char* name;
+    int32_t x, y;
+    int layer;
+    int result;
+    const char* copper;
+  } cases[] = {
+      {"on the diagonal", 14, 14, 1, 1, "(0,0)-(14,14)"},
+      {"two pieces", 10, 20, 1, 1,
+       "L1 HOR y=20 x=0..10 net=0 code=0 flags=0x80\n"
+       "L1 VER x=0 y=0..20 net=0 code=0 flags=0x80\n"},
+      {"off the copper", 200, 0, 1, 0, ""},
+      {"a layer the start lacks", 10, 20, 2, 0, ""},
+  };
+  for (const join_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int result = -1;
+    edit_scope edit;
+    result = join_to_start(c.x, c.y, c.layer, 0);
+    EXPECT_EQ(result, c.result);
+    const std::string copper = copper_lines();
+    if (*c.copper)
+      EXPECT_NE(copper.find(c.copper), std::string::npos) << copper;
+    else
+      EXPECT_EQ(copper, "");
+    edit.rollback();
+  }
+  start_at_origin.layer_mask = 3;
+}
+
+TEST_F(Backtrack, EndsAtOnePointOnTwoLayers) {
+  // A surface pad on layer 1 and the other end on layer 2 at the same
+  // point: a short piece on layer 1 to a via near it.
+  b.net(sig).pad(300, 300, fake_cmp(0), 0, SMD, 0, 1);
+  run([&] { EXPECT_EQ(route_point_conn(300, 300, 1, 2), 1); });
+  EXPECT_EQ(route_via_count, 1u);
+  EXPECT_NE(dump_pads().find(") via net=0"), std::string::npos) << dump_pads();
+  EXPECT_EQ(sig_groups(), 1);
+  // One layer: nothing to do.
+  EXPECT_EQ(route_point_conn(300, 300, 1, 1), 1);
+  EXPECT_EQ(route_via_count, 1u);
 }
 
 TEST_F(Backtrack, ViaPlacement) {

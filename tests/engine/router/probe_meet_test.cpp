@@ -10,7 +10,9 @@
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/router_opts.h"
 #include "engine/router/line_store.h"
+#include "engine/router/open_points.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/step_cost.h"
 #include "support/engine/board_builder.h"
@@ -26,8 +28,10 @@ struct ProbeMeet : ::testing::Test {
     route_profile_set('O');
   }
   void TearDown() override {
+    open_lists_free();
     free_stores();
     route_profile_reset();
+    router_opts_default();
   }
 
   static line_cand cand(int dir, int layer, int32_t c, int32_t low, int32_t high, int32_t cost,
@@ -97,6 +101,7 @@ TEST_F(ProbeMeet, SameLowEndGetsAKeyBelowIt) {
 TEST_F(ProbeMeet, IdenticalLineMergesIntoTheStoredOne) {
   CNODE* a = put(0, 2, 1, 50, -100, 100, 0);
   CNODE* b = put(0, 2, 1, 80, -100, 100, 0);
+  CNODE* c280 = put(0, 2, 1, 280, -100, 100, 0);
   CNODE* stored = put(0, 1, 1, 0, 0, 300, 200);
   line_of(stored)->parent = a;
   line_of(stored)->entry = 50;
@@ -112,6 +117,9 @@ TEST_F(ProbeMeet, IdenticalLineMergesIntoTheStoredOne) {
       {"cheaper: parent, entry and cost taken", 150, b, 80, false, b, 80, 150},
       {"dearer: the stored line stays", 180, a, 50, false, b, 80, 150},
       {"handed in, cheaper", 120, a, 50, true, a, 50, 120},
+      // 160 + the length from 280 to 300 beats 120 + the length from 50.
+      {"dearer but nearer the point: parent taken, cost kept", 160, c280, 280, false, c280, 280,
+       120},
   };
   for (const merge_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,6 +191,53 @@ TEST_F(ProbeMeet, CheaperParentAmongTheTreesCrossingLines) {
   EXPECT_EQ(s.rec.entry, 40);
   EXPECT_EQ(s.low, 40);
   EXPECT_EQ(s.rec.high, 300);
+}
+
+TEST_F(ProbeMeet, TouchingLinesPutAMeetingPointIntoEachList) {
+  // Tree 0 holds a line along y = 0; a line of tree 1 along x = 500 is
+  // stored with the expand flag and meets it at (500, 0): on one layer, or
+  // across two where a via may stand. With vias switched off the layers
+  // never meet.
+  struct meet_case {
+    const char* name;
+    int layer;
+    bool no_vias;
+    bool meets;
+  } cases[] = {
+      {"one layer", 1, false, true},
+      {"two layers, a via fits", 2, false, true},
+      {"two layers, no vias", 2, true, false},
+  };
+  for (const meet_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_lists_free();
+    free_stores();
+    router_no_vias_set(c.no_vias ? 1 : 0);
+    CNODE* n = put(0, 1, 1, 0, 0, 1000, 10);
+    line_cand k = cand(2, c.layer, 500, -300, 300, 10);
+    CNODE* o = store_probe_line(&k, 500, 300, nullptr, 1, 1);
+    ASSERT_NE(o, nullptr);
+    open_pt* on_n = open_first(0);
+    open_pt* on_o = open_first(1);
+    if (!c.meets) {
+      EXPECT_EQ(on_n, nullptr);
+      EXPECT_EQ(on_o, nullptr);
+      continue;
+    }
+    ASSERT_NE(on_n, nullptr);
+    ASSERT_NE(on_o, nullptr);
+    EXPECT_EQ(on_n->next, nullptr);
+    EXPECT_EQ(on_o->next, nullptr);
+    EXPECT_EQ(on_n->node, n);
+    EXPECT_EQ(on_n->pos, 500);
+    EXPECT_EQ(on_n->layer, c.layer);  // the other line's layer
+    EXPECT_TRUE(on_n->dir & OPEN_MEET);
+    EXPECT_EQ(on_o->node, o);
+    EXPECT_EQ(on_o->pos, 0);
+    EXPECT_EQ(on_o->layer, 1);
+    EXPECT_TRUE(on_o->dir & OPEN_MEET);
+    EXPECT_EQ(on_n->cost, on_o->cost);
+  }
 }
 
 TEST_F(ProbeMeet, StubLinesAreStoredOnceAndSkippedByScans) {
