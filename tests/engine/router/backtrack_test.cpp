@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "engine/db/design.h"
@@ -243,6 +244,34 @@ TEST_F(Backtrack, RelinkTakesTheCheaperCrossingLine) {
             "L1 HOR y=500 x=0..400 net=0 code=0 flags=0x80\n"
             "L1 VER x=0 y=0..500 net=0 code=0 flags=0x00\n"
             "L1 VER x=400 y=500..800 net=0 code=0 flags=0x80\n");
+}
+
+TEST_F(Backtrack, RelinkAcrossLayersJogsToAFreeViaPlace) {
+  // The line along x = 400 on layer 2 re-links to the cheaper line along
+  // y = 500 on layer 1, but a pad of another net on layer 2 leaves no room
+  // for a via at the crossing: the path jogs along y = 500 on layer 2 to
+  // the nearest free via place and goes on along layer 1 from there.
+  end_pad(0, 500, 0);
+  b.net(other).pad(462, 500, fake_cmp(1), 0, SMD, 0, 2);
+  CNODE* parent = line(0, 1, 2, 900, 400, 1000, 1000, 200);
+  line(0, 1, 1, 500, 0, 600, 0, 10);
+  CNODE* r = line(0, 2, 2, 400, 500, 900, 900, 200, parent);
+  run([&] { backtrack_tree(r, 400, 700, 2, 0); });
+  EXPECT_EQ(route_via_count, 1u);
+  EXPECT_EQ(sig_groups(), 1);
+  // Where on y = 500 the via stands is the via walk's choice: left of the
+  // crossing, clear of the pad.
+  const std::string pads = dump_pads();
+  int vx = 0, vy = 0;
+  const size_t at = pads.find(") via net=0");
+  ASSERT_NE(at, std::string::npos) << pads;
+  ASSERT_EQ(std::sscanf(pads.c_str() + pads.rfind("PAD (", at), "PAD (%d,%d)", &vx, &vy), 2);
+  EXPECT_EQ(vy, 500);
+  EXPECT_LT(vx, 400);
+  const std::string x = std::to_string(vx);
+  EXPECT_EQ(copper_lines(), "L1 HOR y=500 x=0.." + x + " net=0 code=0 flags=0x80\n" +
+                                "L2 HOR y=500 x=" + x + "..400 net=0 code=0 flags=0x80\n" +
+                                "L2 VER x=400 y=500..700 net=0 code=0 flags=0x80\n");
 }
 
 TEST_F(Backtrack, TreesMeetingAcrossLayersGetOneVia) {
