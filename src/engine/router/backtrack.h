@@ -9,7 +9,9 @@
 
 #include "engine/router/router_pools.h"
 
-// 1 when the copper was laid, 0 when no meeting could be found.
+// 1 when the copper was laid, 0 when no meeting could be found or the
+// stores refused a piece of the path (then nothing of it stays: the path is
+// one level of the open edit record).
 int route_backtrack(open_pt* point, int side);
 // 1 when a line of the other tree meets the line (meeting points recorded).
 int meet_best(CNODE* node, int side);
@@ -25,8 +27,12 @@ int32_t path_cost_back(const CNODE* r, const CNODE* c, int32_t x, int32_t y, int
 // 1 when (x, y) lies on the start copper of the side's tree and was joined to
 // its target point.
 int join_to_start(int32_t x, int32_t y, int layer, int side);
-// A via of the route net between two layers at (x, y), or a widened one.
+// A via of the route net between two layers at (x, y), or a widened one
+// (through the editing services of engine/edit/route_edit.h; a locked pad
+// code stays). A taken position moves the new via one unit to the right, at
+// most 64 times.
 void route_via_place(int32_t x, int32_t y, int layer_a, int layer_b);
-// Connects two connection ends at one point on two layers; 1 when done.
+// Connects two connection ends at one point on two layers; 1 when done (at
+// once when the layers are the same).
 int route_point_conn(int32_t x, int32_t y, int layer_a, int layer_b);
 void backtrack_reset();
