@@ -233,10 +233,18 @@ void start_from_trc(const trc_handle* trace, int side) {
   target_dist(&piece, side, &lx, &ly, &tx, &ty);
   int32_t pos = 0;
   switch (kind) {
-    case TRC_HOR: pos = lx; break;
-    case TRC_VER: pos = ly; break;
-    case TRC_D45: pos = lx + ly; break;
-    default: pos = lx - ly; break;
+    case TRC_HOR:
+      pos = lx;
+      break;
+    case TRC_VER:
+      pos = ly;
+      break;
+    case TRC_D45:
+      pos = lx + ly;
+      break;
+    default:
+      pos = lx - ly;
+      break;
   }
   const int32_t g = std::max<int32_t>(1, grid_size);
   pos = grid_round(pos, g);
@@ -317,7 +325,8 @@ void probe_start(int32_t x, int32_t y, int side, int layer, int from_layer, int 
   cand.rec.c = c;
   cand.rec.entry = p;
   cand.rec.cost = cost;
-  cand.rec.flags = static_cast<uint8_t>(line_dir_flags(d) | (from_layer != layer ? from_layer & 63 : 0));
+  cand.rec.flags =
+      static_cast<uint8_t>(line_dir_flags(d) | (from_layer != layer ? from_layer & 63 : 0));
   cand.rec.layer = static_cast<uint8_t>(layer);
 
   CNODE* existing = find_store(c, p, d, layer, side);
@@ -491,11 +500,20 @@ int expand_point(open_pt* point, int side) {
   const int32_t c = point->pos;
   int32_t p = 0;
   switch (d) {
-    case 1: p = line_get_x(carrier, c); break;
-    case 2: p = line_get_y(carrier, c); break;
-    case 4: p = line_get_w(carrier, c); break;
-    case 8: p = line_get_v(carrier, c); break;
-    default: return 0;
+    case 1:
+      p = line_get_x(carrier, c);
+      break;
+    case 2:
+      p = line_get_y(carrier, c);
+      break;
+    case 4:
+      p = line_get_w(carrier, c);
+      break;
+    case 8:
+      p = line_get_v(carrier, c);
+      break;
+    default:
+      return 0;
   }
   const bool via_point = (point->dir & OPEN_VIA) != 0;
 

@@ -39,8 +39,8 @@ namespace {
 constexpr uint32_t kScopeMask = 15;
 constexpr uint32_t kBusRun = 32;
 constexpr int kRopXor = 1;
-constexpr int32_t kShortConn = 1200;   // a class-0 connection up to this long becomes class 1
-constexpr int32_t kWideTrack = 30;     // a class-2 net this wide or wider becomes class 0
+constexpr int32_t kShortConn = 1200;    // a class-0 connection up to this long becomes class 1
+constexpr int32_t kWideTrack = 30;      // a class-2 net this wide or wider becomes class 0
 constexpr int32_t kNarrowAcross = 121;  // below this across, a short connection runs vertically
 constexpr int32_t kPinRowGap = 120;     // first two pins farther apart are not one row
 
@@ -49,9 +49,7 @@ int routed_count = 0;
 uint32_t scope() { return route_mode & kScopeMask; }
 bool bus_run() { return (route_mode & kBusRun) != 0; }
 
-bool net_in_scope(const net_rec* net) {
-  return scope() != 2 || (net->flags & NET_SELECTED) != 0;
-}
+bool net_in_scope(const net_rec* net) { return scope() != 2 || (net->flags & NET_SELECTED) != 0; }
 
 void fail_line_draw(const conn_rec* c) {
   draw_line(c->x1, c->y1, c->x2, c->y2, 0, autoroute_fail_color, 0, 1, kRopXor);
@@ -281,9 +279,9 @@ conn_rec* conn_pick() {
       conn_rec* c = net->conn;
       if (!net_in_scope(net) || (c->end1 & CONN_FAILED)) continue;
       const int32_t key = bus_run() ? conn_class(c, route_net_width(n)) : int32_t{c->score};
-      const bool wins = key > best_key ||
-                        (key == best_key && (long_first ? c->length > best_len
-                                                        : c->length < best_len));
+      const bool wins =
+          key > best_key ||
+          (key == best_key && (long_first ? c->length > best_len : c->length < best_len));
       if (!wins) continue;
       best = c;
       best_net = n;
@@ -367,6 +365,7 @@ int route_connections() {
 
 int route_pass() {
   const int result = route_connections();
+  route_win_layer = 0;  // no bus connection is routed between passes
   for (int layer = 1; layer < TRC_LAYERS; ++layer)
     trc_for_each(layer, TRC_ALL, clear_router_mark, nullptr);
   return result;
@@ -390,8 +389,7 @@ int route_pass_all_dir() {
     report_unrouted();
     return 0;
   }
-  if (router_reduce_get() && !router_no_vias_get() && scope() == 1)
-    return route_pass_via_reduce();
+  if (router_reduce_get() && !router_no_vias_get() && scope() == 1) return route_pass_via_reduce();
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // the probe starts on the layers, the expansion of one open point and the
 // outcomes of a connection while the search's other modules answer
 // neutrally.
+#include "engine/router/route_conn.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +23,6 @@
 #include "engine/engine_life.h"
 #include "engine/router/line_store.h"
 #include "engine/router/open_points.h"
-#include "engine/router/route_conn.h"
 #include "engine/router/route_run.h"
 #include "engine/router/via_expand.h"
 #include "engine/ui/modes.h"
@@ -75,8 +76,8 @@ TEST_F(RouteConn, TargetsOfOneSideAreMadeByTheOtherAndKeepTheirFirstRecord) {
   start_pt_add(20, 0, 100, 1, 1, 0);  // behind the first
   start_pt_add(30, 0, 100, 2, 2, 0);  // behind the first, before the one before
   start_pt_add(40, 40, 40, 0, 3, 1);  // side 1's copper: a target of side 0
-  EXPECT_EQ(targets_of(1), (std::vector<target>{
-                               {10, 10, 10, 0, 1}, {30, 0, 100, 2, 2}, {20, 0, 100, 1, 1}}));
+  EXPECT_EQ(targets_of(1),
+            (std::vector<target>{{10, 10, 10, 0, 1}, {30, 0, 100, 2, 2}, {20, 0, 100, 1, 1}}));
   EXPECT_EQ(targets_of(0), (std::vector<target>{{40, 40, 40, 0, 3}}));
 
   // A new record stands alone; the lists take it back when it is linked in.

@@ -3,6 +3,8 @@
 // the pick of the next connection, the record of an outcome, and the passes
 // run through Route All with the search's modules as they stand (every
 // connection fails cleanly, the design stays as it was).
+#include "engine/router/route_run.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -18,7 +20,6 @@
 #include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/route_conn.h"
-#include "engine/router/route_run.h"
 #include "engine/ui/modes.h"
 #include "libs/graph/geom.h"
 #include "support/engine/board_builder.h"
@@ -85,7 +86,7 @@ TEST_F(RouteRun, ListOrderByScoreThenLengthKeepsEqualRecordsInInsertionOrder) {
   struct order_case {
     int long_first;
     std::vector<std::pair<int16_t, int32_t>> in;  // score, length in insertion order
-    std::vector<int> order;                        // insertion indices, list order
+    std::vector<int> order;                       // insertion indices, list order
   } cases[] = {
       {0, {{5, 300}, {5, 200}}, {1, 0}},
       {1, {{5, 200}, {5, 300}}, {1, 0}},
@@ -94,8 +95,8 @@ TEST_F(RouteRun, ListOrderByScoreThenLengthKeepsEqualRecordsInInsertionOrder) {
       {1, {{-2, 100}, {-1, 50}}, {1, 0}},
   };
   for (const order_case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "long first " << c.long_first << ", first "
-                                    << c.in[0].first << "/" << c.in[0].second);
+    SCOPED_TRACE(testing::Message() << "long first " << c.long_first << ", first " << c.in[0].first
+                                    << "/" << c.in[0].second);
     router_long_first_set(c.long_first);
     std::vector<conn_rec*> made;
     conn_rec* head = nullptr;
@@ -131,8 +132,7 @@ TEST_F(RouteRun, ClassificationTurnsBuilderClassesIntoRouterClasses) {
       {"class 2 of a wide net becomes 0", 1, 2, 500, 0, 0, 500, 0, 0, 0, 0, 0},
       {"class 2 off pins: both ends marked", 0, 2, 500, 0, 0, 500, 7, 0, 2, CONN_MARK, CONN_MARK},
       {"class 2 already marked and in line", 0, 2, 500, 0, 0, 500, 0, CONN_MARK, 3, CONN_MARK, 0},
-      {"class 2 already marked, not in line", 0, 2, 500, 0, 0, 500, 7, CONN_MARK, 2, CONN_MARK,
-       0},
+      {"class 2 already marked, not in line", 0, 2, 500, 0, 0, 500, 7, CONN_MARK, 2, CONN_MARK, 0},
   };
   for (const class_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,9 +153,9 @@ TEST_F(RouteRun, ClassificationTurnsBuilderClassesIntoRouterClasses) {
 
 TEST_F(RouteRun, ClassificationSortsEachNetAndLeavesUnselectedNetsUnderSelectedScope) {
   const int32_t w = route_net_width(a);
-  add(a, 0, 0, 2000, 0, 2000, static_cast<int16_t>(w + 0));   // stays 0
-  add(a, 0, 0, 300, 0, 300, static_cast<int16_t>(w + 0));     // becomes 1
-  add(a, 0, 0, 800, 0, 800, static_cast<int16_t>(w + 3));     // becomes 4
+  add(a, 0, 0, 2000, 0, 2000, static_cast<int16_t>(w + 0));  // stays 0
+  add(a, 0, 0, 300, 0, 300, static_cast<int16_t>(w + 0));    // becomes 1
+  add(a, 0, 0, 800, 0, 800, static_cast<int16_t>(w + 3));    // becomes 4
   conn_rec* b0 = add(bnet, 0, 0, 300, 0, 300, static_cast<int16_t>(w + 0));
   route_mode = 2;
   net(a)->flags |= NET_SELECTED;
@@ -295,9 +295,9 @@ TEST_F(RouteRun, RecordFreesRoutedAndMarksFailedOrRequeuesBusConnections) {
     int bus_layer;
     int32_t length;
     bool freed;
-    bool last;             // at the end of the list
-    uint16_t failed;       // the failure mark afterwards
-    int32_t want_class;    // for a re-queued bus connection
+    bool last;           // at the end of the list
+    uint16_t failed;     // the failure mark afterwards
+    int32_t want_class;  // for a re-queued bus connection
   } cases[] = {
       {"routed", 0, 0, 500, true, false, 0, 0},
       {"failed", 4, 0, 500, false, true, CONN_FAILED, 0},
