@@ -143,16 +143,25 @@ int via_reduce_nets() {
       return -1;
     }
     if (!(net->flags & NET_DONE) && (scope() != 2 || (net->flags & NET_SELECTED))) {
-      {
-        edit_scope cut;
-        trc_cut_area(n, 255, TRC_VARIABLE, 0xFFFFFFFFu, NO_POINT, 0, 0, 0, 1);
-        cut.commit();
-      }
+      // The net's new routing replaces the old only when every connection
+      // of the net was routed again; otherwise (a failure, a stop, a broken
+      // build) its Variable traces come back as they were, so the pass
+      // never leaves a net less routed than it found it.
+      edit_scope net_record;
+      trc_cut_area(n, 255, TRC_VARIABLE, 0xFFFFFFFFu, NO_POINT, 0, 0, 0, 1);
       route_mode = 1;
       via_reduce_more = conn_build(n);
       if (via_reduce_more == 1 && route_pass() == 0) {
+        net_record.rollback();
         via_reduce_running = 0;
         return 3;
+      }
+      if (via_reduce_more == 1 && !net_by_number(n)->conn) {
+        net_record.commit();
+      } else {
+        net_record.rollback();
+        // The list then names what is open on the restored copper.
+        if (via_reduce_more == 1) conn_build(n);
       }
       route_mode = saved_mode;
     }

@@ -16,7 +16,9 @@
 #include "engine/db/dump.h"
 #include "engine/db/nets.h"
 #include "engine/db/router_opts.h"
+#include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/edit/route_run_marks.h"
 #include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/route_conn.h"
@@ -419,6 +421,50 @@ TEST_F(RouteRun, BusRunEndsAtTheFirstConnectionOutsideTheBusClass) {
     EXPECT_EQ(net(n)->conn->end1 & CONN_FAILED, 0);
   }
   EXPECT_EQ(dump_design(), before);
+}
+
+// Via reduction with the search still to come: no net can be routed again,
+// so every net keeps the copper it had.
+TEST_F(RouteRun, ViaReductionKeepsANetsCopperWhenItCannotRouteItAgain) {
+  b.on(1).net(a).code(0).flags(TRC_VARIABLE).seg(0, 0, 1000, 0);
+  b.on(2).net(bnet).code(0).flags(0).seg(0, 100, 1000, 100);
+  route_method_set('N');
+  const std::string before = dump_design();
+  command_session s(ui);
+  s.run([] {
+    autoroute_begin();
+    route_all();
+    cmd_finish_call();
+    return 0;
+  });
+  EXPECT_EQ(dump_design(), before);
+  for (uint32_t n : {a, bnet}) EXPECT_EQ(net(n)->flags & NET_DONE, 0);
+  EXPECT_EQ(via_reduce_running, 0);
+}
+
+// A break during the via reduction (here while the first net's connections
+// are built) ends the pass after that net and marks it done; the next pass
+// goes on with the next net and, reaching the last, clears the marks.
+TEST_F(RouteRun, ViaReductionBreakMarksTheNetsDoneAndTheNextPassGoesOn) {
+  route_mode = 1;
+  {
+    ui.abort(0);
+    command_session s(ui);
+    EXPECT_EQ(s.run([] { return route_pass_via_reduce(); }), 3);
+  }
+  EXPECT_EQ(net(a)->flags & NET_DONE, NET_DONE);
+  EXPECT_EQ(net(bnet)->flags & NET_DONE, 0);
+  // The broken build left A's list empty.
+  ASSERT_EQ(net(a)->conn, nullptr);
+  {
+    command_session s(ui);
+    EXPECT_EQ(s.run([] { return route_pass_via_reduce(); }), 0);
+  }
+  // A was skipped (its list was not built again); B was tried and its list
+  // names what is still open.
+  EXPECT_EQ(net(a)->conn, nullptr);
+  EXPECT_EQ(list(bnet).size(), 1u);
+  EXPECT_EQ(net(a)->flags & NET_DONE, 0);
 }
 
 }  // namespace
