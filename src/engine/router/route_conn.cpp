@@ -224,7 +224,7 @@ void start_from_trc(const trc_handle* trace, int side) {
   line_cand piece{};
   piece.rec.c = c;
   piece.rec.high = high;
-  piece.rec.entry = low + (high - low) / 2;
+  piece.rec.entry = static_cast<int32_t>((int64_t{low} + high) / 2);
   piece.rec.flags = line_dir_flags(kind);
   piece.rec.layer = static_cast<uint8_t>(layer);
   piece.low = low;

@@ -16,10 +16,12 @@
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/router_opts.h"
+#include "engine/db/sizes.h"
 #include "engine/engine_life.h"
 #include "engine/router/line_store.h"
 #include "engine/router/open_points.h"
@@ -185,6 +187,42 @@ TEST_F(RouteConn, ProbeStartNeedsADirectionAFreeStretchAndAVia) {
     start_line_made = 0;
     probe_start(c.x, c.y, 0, 1, c.from, 0);
     EXPECT_EQ(start_line_made, c.want);
+  }
+  layer_dir[0] = 0;
+}
+
+// A piece of copper starts its lines at its point nearest the other tree
+// (here right below the one target), rounded to the grid but kept on the
+// piece: seen through a routing window that holds only that point.
+TEST_F(RouteConn, CopperStartsItsLinesAtAGridPointOnThePiece) {
+  probe_net_set(a, 0);
+  layer_dir[0] = 2;
+  struct piece_case {
+    const char* name;
+    int32_t low, high;
+    int32_t win_x1, win_x2;
+    uint32_t want;
+  } cases[] = {
+      {"nearest point rounded to the grid", 0, 110, 58, 62, 1},
+      {"... and not the point itself", 0, 110, 50, 56, 0},
+      {"rounded beyond the high end: the high end", 12, 18, 17, 19, 1},
+      {"... not the grid point beyond", 12, 18, 19, 21, 0},
+      {"rounded below the low end: the low end", -18, -12, -19, -17, 1},
+  };
+  int32_t y = 0;
+  for (const piece_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    y += 1000;  // each piece on a line of its own
+    b.on(1).net(a).code(0).seg(c.low, y, c.high, y);
+    trc_handle* piece = trc_find_near((c.low + c.high) / 2, y, 1, 1, TRC_HOR);
+    ASSERT_NE(piece, nullptr);
+    start_pts_free();
+    start_pt_add((c.low + c.high) / 2, y + 500, y + 500, 0, layer_bit(1), 1);
+    line_window_set(c.win_x1, y - 100, c.win_x2, y + 100);
+    start_line_made = 0;
+    start_from_trc(piece, 0);
+    EXPECT_EQ(start_line_made, c.want);
+    trc_handle_free(piece);
   }
   layer_dir[0] = 0;
 }
