@@ -382,7 +382,6 @@ int route_connection(conn_rec* conn, uint32_t code) {
   const int32_t width = std::max<int32_t>(0, trc_code_width(static_cast<int>(code)));
   autoroute_half_width = (width + 1) >> 1;
   autoroute_clear = std::max<int32_t>(0, trc_code_clearance(static_cast<int>(code)));
-  probe_net_set(autoroute_net, static_cast<int>(code));
   const int layer1 = conn->end1 & CONN_LAYER_MASK;
   const int layer2 = conn->end2 & CONN_LAYER_MASK;
 
@@ -405,7 +404,6 @@ int route_connection(conn_rec* conn, uint32_t code) {
   } else {
     route_window_set(route_ends[0], route_ends[1], route_ends[2], route_ends[3]);
   }
-  line_window_set(route_win.x1, route_win.y1, route_win.x2, route_win.y2);
 
   bool started = false;
   {

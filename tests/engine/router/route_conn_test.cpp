@@ -26,6 +26,7 @@
 #include "engine/router/line_store.h"
 #include "engine/router/open_points.h"
 #include "engine/router/route_run.h"
+#include "engine/router/route_window.h"
 #include "engine/router/via_expand.h"
 #include "engine/ui/modes.h"
 #include "support/engine/board_builder.h"
@@ -57,7 +58,7 @@ class RouteConn : public ::testing::Test {
     other = net_new("B", 0);
     router_opts_default();
     route_mode = 1;
-    line_window_set(-5000, -5000, 5000, 5000);
+    route_win = {-5000, -5000, 5000, 5000};
   }
   void TearDown() override {
     start_pts_free();
@@ -168,21 +169,25 @@ TEST_F(RouteConn, ShiftedViaIsATargetAtItsGridPoint) {
 // point, with the layer's direction and the layer the line comes from.
 TEST_F(RouteConn, ProbeStartNeedsADirectionAFreeStretchAndAVia) {
   b.on(1).net(other).code(0).seg(-500, 0, 500, 0);  // foreign copper along y = 0
-  probe_net_set(a, 0);
+  autoroute_net = a;
+  autoroute_code = 0;
   struct start_case {
     const char* name;
     uint8_t dir;
     int32_t x, y;
     int from;
+    int no_vias;
     uint32_t want;
   } cases[] = {
-      {"no routing direction on the layer", 0, 0, 300, 1, 0},
-      {"free space", 2, 0, 300, 1, 1},
-      {"on foreign copper", 1, 0, 0, 1, 0},
-      {"needs a via that cannot be placed", 2, 0, 300, 2, 0},
+      {"no routing direction on the layer", 0, 0, 300, 1, 0, 0},
+      {"free space", 2, 0, 300, 1, 0, 1},
+      {"on foreign copper", 1, 0, 0, 1, 0, 0},
+      {"through a via from the other layer", 2, 0, 300, 2, 0, 1},
+      {"needs a via, vias are off", 2, 0, 300, 2, 1, 0},
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
+    router_no_vias_set(c.no_vias);
     layer_dir[0] = c.dir;
     start_line_made = 0;
     probe_start(c.x, c.y, 0, 1, c.from, 0);
@@ -195,7 +200,8 @@ TEST_F(RouteConn, ProbeStartNeedsADirectionAFreeStretchAndAVia) {
 // (here right below the one target), rounded to the grid but kept on the
 // piece: seen through a routing window that holds only that point.
 TEST_F(RouteConn, CopperStartsItsLinesAtAGridPointOnThePiece) {
-  probe_net_set(a, 0);
+  autoroute_net = a;
+  autoroute_code = 0;
   layer_dir[0] = 2;
   struct piece_case {
     const char* name;
@@ -218,7 +224,7 @@ TEST_F(RouteConn, CopperStartsItsLinesAtAGridPointOnThePiece) {
     ASSERT_NE(piece, nullptr);
     start_pts_free();
     start_pt_add((c.low + c.high) / 2, y + 500, y + 500, 0, layer_bit(1), 1);
-    line_window_set(c.win_x1, y - 100, c.win_x2, y + 100);
+    route_win = {c.win_x1, y - 100, c.win_x2, y + 100};
     start_line_made = 0;
     start_from_trc(piece, 0);
     EXPECT_EQ(start_line_made, c.want);
@@ -231,7 +237,8 @@ TEST_F(RouteConn, CopperStartsItsLinesAtAGridPointOnThePiece) {
 // horizontal line y = 0 on layer 1.
 TEST_F(RouteConn, ExpandPointAnswersWhetherStoringFailed) {
   b.on(1).net(other).code(0).seg(200, -500, 200, 500);  // foreign copper along x = 200
-  probe_net_set(a, 0);
+  autoroute_net = a;
+  autoroute_code = 0;
   line_rec carrier{};
   carrier.c = 0;
   carrier.high = 1000;
