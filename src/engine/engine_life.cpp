@@ -42,6 +42,8 @@
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
 #include "engine/router/autoroute.h"
+#include "engine/router/route_conn.h"
+#include "engine/router/route_run.h"
 #include "engine/router/router_pools.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/component_mode.h"
@@ -214,6 +216,9 @@ void router_ui_connect() {
   router_ui_hooks_set(hooks);
 }
 
+// The routing proper of a run: the run driver's passes.
+void route_passes_register() { route_passes_set(route_run_passes); }
+
 const life_step connect_steps[] = {
     {"stat_sink_connect", stat_sink_connect},
     {"design_services_register", register_design_services},
@@ -243,6 +248,7 @@ const life_step connect_steps[] = {
     {"block_mode_connect", block_mode_connect},
     {"swap_cmd_connect", swap_cmd_connect},
     {"router_ui_connect", router_ui_connect},
+    {"route_passes_register", route_passes_register},
 };
 
 // Every technology edit recomputes the used sizes at once.
@@ -304,6 +310,7 @@ const life_step exit_steps[] = {
     {"tech_free", tech_free},
     {"keypre_remove", keypre_remove},
     {"via_pt_pool_destroy", via_pt_pool_destroy},
+    {"start_pts_free", start_pts_free},
     {"start_pool_destroy", start_pool_destroy},
     {"shape_work_free", shape_work_free},
     {"stat_free", stat_free},

@@ -26,6 +26,7 @@
 
 int via_reduce_running = 0;
 int via_reduce_more = 0;
+int via_reduce_pass = 0;
 
 namespace {
 
@@ -239,4 +240,5 @@ void autoroute_reset() {
   saved_via_shift = 0;
   via_reduce_running = 0;
   via_reduce_more = 0;
+  via_reduce_pass = 0;
 }

@@ -100,6 +100,8 @@ int autoroute_break(int* stop_after, int* result);
 // and whether it goes on to another net.
 extern int via_reduce_running;
 extern int via_reduce_more;
+// 1 while the via-reduction pass routes (its profile), 0 in the other passes.
+extern int via_reduce_pass;
 
 // The via shift code in force before the current run (restored after it).
 int autoroute_saved_via_shift();
