@@ -16,8 +16,11 @@
 #include "engine/db/router_opts.h"
 #include "engine/db/text.h"
 #include "engine/router/line_store.h"
+#include "engine/engine_life.h"
 #include "engine/router/route_conn.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/recording_device.h"
+#include "support/host/scripted_backend.h"
 
 namespace zt {
 namespace {
@@ -184,6 +187,24 @@ TEST_F(SearchCoreTest, ConnectionEndFreesEveryStoredLine) {
       for (int side : {0, 1}) EXPECT_EQ(line_store_root(dir, layer, side), nullptr);
   // A second end on empty stores is harmless.
   route_conn_end();
+}
+
+// The connection line drawn in XOR at the start is drawn once more in XOR
+// over the same ends, which takes it off the screen.
+TEST(RouteConnErase, DrawsTheConnectionLineAgainInXor) {
+  scripted_backend host;
+  engine_start();
+  {
+    recording_device rec;
+    rec.install();
+    route_ends[0] = 100, route_ends[1] = -200, route_ends[2] = 700, route_ends[3] = 50;
+    route_conn_erase();
+    ASSERT_EQ(rec.summary(), "l:15:3");
+    EXPECT_EQ((std::array<int32_t, 4>{rec.calls[0].v[0], rec.calls[0].v[1], rec.calls[0].v[2],
+                                      rec.calls[0].v[3]}),
+              (std::array<int32_t, 4>{100, -200, 700, 50}));
+  }
+  engine_exit(0);
 }
 
 }  // namespace
