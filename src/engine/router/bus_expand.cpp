@@ -79,14 +79,13 @@ int root_object(CNODE* node, int end, int d, int side, int plus, int minus) {
   }
   bool crossing_pair = (d == 1 && dir == 2) || (d == 2 && dir == 1);
   int32_t dbox[4];  // v min, w min, v max, w max
-  if (!crossing_pair || !(edges & 12) ||
-      !obstacle_box(stop.handle, stop.kind, layer, 4, dbox))
+  if (!crossing_pair || !(edges & 12) || !obstacle_box(stop.handle, stop.kind, layer, 4, dbox))
     return 1;
   for (int k : {4, 8}) {
     if (!(edges & k)) continue;
     int need = low_obj ? (k == 4 ? minus : plus) : (k == 4 ? plus : minus);
     if (!need) continue;
-    int i;                // the facing edge in dbox
+    int i;               // the facing edge in dbox
     bool crossing_high;  // the crossing is the high end of the extent
     if (dir == 2) {
       i = low_obj ? (k == 4 ? 0 : 3) : (k == 4 ? 2 : 1);

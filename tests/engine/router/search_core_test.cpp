@@ -15,8 +15,8 @@
 #include "engine/db/pads.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/text.h"
-#include "engine/router/line_store.h"
 #include "engine/engine_life.h"
+#include "engine/router/line_store.h"
 #include "engine/router/route_conn.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/recording_device.h"
@@ -134,8 +134,7 @@ TEST_F(SearchCoreTest, PadBoxesOnAndOffTheLayer) {
       {"smd diagonal", &smd, 1, 4, {1900, 1900, 2100, 2100}},
       {"smd no copper on 2", &smd, 2, 1, {}},
   };
-  for (const auto& t : cases)
-    EXPECT_EQ(box_of(t.pad, OBJ_PAD, t.layer, t.mask), t.want) << t.what;
+  for (const auto& t : cases) EXPECT_EQ(box_of(t.pad, OBJ_PAD, t.layer, t.mask), t.want) << t.what;
   EXPECT_EQ(stop_edge_kinds(&th, OBJ_PAD), 15);
   // No stop object, or no frame asked for: nothing.
   EXPECT_EQ(box_of(&th, 0, 1, 1), box4{});
