@@ -11,6 +11,9 @@
 #include "engine/db/router_opts.h"
 #include "engine/db/trc.h"
 #include "engine/edit/expand.h"
+#include "engine/router/route_run.h"
+#include "engine/router/route_window.h"
+#include "engine/router/via_expand.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 
@@ -20,12 +23,6 @@ constexpr int kSlots = 2 * 33;  // side + 2 x layer, layers 0..32
 
 // Trees per direction index (0: 1, 1: 2, 2: 4, 3: 8).
 CNODE* roots[4][kSlots];
-
-struct window {
-  bool set = false;
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-};
-window route_win_now;
 
 void not_implemented(const char* function, int line) {
   std::fprintf(stderr, " function %s in file %s at line %d not implemented.\n", function, "Pcbrt10",
@@ -351,10 +348,7 @@ CNODE* line_store_root(int dir, int layer, int side) {
   return slot ? *slot : nullptr;
 }
 
-void line_store_reset() {
-  std::memset(roots, 0, sizeof roots);
-  route_win_now = {};
-}
+void line_store_reset() { std::memset(roots, 0, sizeof roots); }
 
 // ---- Geometry of stored lines ------------------------------------------------------
 
@@ -585,15 +579,9 @@ int scan_stretch_down(int32_t c_from, int32_t c_to, int32_t low, int32_t high, i
 
 // ---- Extent of a new line --------------------------------------------------------
 
-void line_window_set(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  route_win_now = {true, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-}
-
-void line_window_clear() { route_win_now = {}; }
-
 int in_route_window(int32_t x, int32_t y) {
-  const window& w = route_win_now;
-  return w.set && x >= w.x1 && x <= w.x2 && y >= w.y1 && y <= w.y2 ? 1 : 0;
+  const route_rect& w = route_win;
+  return x >= w.x1 && x <= w.x2 && y >= w.y1 && y <= w.y2 ? 1 : 0;
 }
 
 void line_extent(int dir, int layer, int32_t c, int32_t pos, int32_t* low, int32_t* high) {
@@ -603,7 +591,7 @@ void line_extent(int dir, int layer, int32_t c, int32_t pos, int32_t* low, int32
     return;
   }
   if (in_route_window(x, y)) {
-    const window& w = route_win_now;
+    const route_rect& w = route_win;
     clip_to_rect(dir, c, w.x1, w.y1, w.x2, w.y2, low, high);
   } else if (route_win_layer != 0) {
     *low = *high = pos;
@@ -615,4 +603,25 @@ void line_extent(int dir, int layer, int32_t c, int32_t pos, int32_t* low, int32
   }
 }
 
-via_pt* line_via_points(const CNODE*, int32_t, int) { return nullptr; }
+// ---- Via candidates -----------------------------------------------------------------
+
+via_pt* line_via_points(const CNODE* node, int32_t pos, int layer) {
+  if (!node) return nullptr;
+  const line_rec* line = line_of(node);
+  const int dir = line_dir(line);
+  // The point of the line at the position, in the line's frame.
+  int32_t fx, fy;
+  if (dir == 1 || dir == 8)
+    fx = pos, fy = line->c;
+  else
+    fx = line->c, fy = pos;
+  if (layer == line->layer) {
+    via_pt* list = nullptr;
+    via_pts_append(&list, fx, fy);
+    return list;
+  }
+  const uint32_t opts = router_opts_get();
+  if (opts & ROUTER_NO_VIAS) return nullptr;
+  const int32_t step = (opts & ROUTER_FINE_STEP) ? route_step_get() : grid_size;
+  return via_expand(fx, fy, node->key, line->high, line->layer, layer, dir, autoroute_net, step);
+}

@@ -89,13 +89,17 @@ CNODE* find_store(int32_t c, int32_t pos, int dir, int layer, int side);
 // The root of the tree of one direction, layer (0..32) and side; null for
 // bad arguments.
 CNODE* line_store_root(int dir, int layer, int side);
-// Back to the start state (tests, engine reset): every tree forgotten (the
-// pools they came from are destroyed with the engine), no routing window.
 // The via candidates of a stored line at a position, for a via to the layer
-// (the caller frees the list with via_pts_free), or null. NOT BUILT YET:
-// answers null.
+// (the caller frees the list with via_pts_free), or null. On the line's own
+// layer the point of the line at the position; on another layer, unless
+// "No vias" is on, the via places that via_expand finds near that point
+// between the line's ends, for the route net, in steps of route_step with
+// the fine step on, else of the design grid. Points in the line's frame (x
+// and y, or v and w for a diagonal line).
 via_pt* line_via_points(const CNODE* node, int32_t pos, int layer);
 
+// Back to the start state (tests, engine reset): every tree forgotten (the
+// pools they came from are destroyed with the engine).
 void line_store_reset();
 
 // ---- Geometry of stored lines ------------------------------------------------------
@@ -153,13 +157,8 @@ int scan_stretch_down(int32_t c_from, int32_t c_to, int32_t low, int32_t high, i
 
 // ---- Extent of a new line --------------------------------------------------------
 
-// The routing window of the connection being routed, as the extent of new
-// lines reads it. Stands in for the window that the routing-window module
-// sets per connection: to be replaced by it when that module lands. Empty
-// (in_route_window answers 0 everywhere) until set.
-void line_window_set(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-void line_window_clear();
-// 1 when (x, y) lies in the routing window (bounds included).
+// 1 when (x, y) lies in the routing window route_win (route_window.h; bounds
+// included).
 int in_route_window(int32_t x, int32_t y);
 // The stretch of positions over which a new line of the direction through
 // (c, pos) may be looked at: inside the routing window when the point is in

@@ -2,36 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/drc.h"
 #include "engine/db/layers.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
+#include "engine/db/text.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/via_edit.h"
 #include "engine/router/line_store.h"
+#include "engine/router/route_conn.h"
+#include "engine/router/route_run.h"
+#include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
-
-namespace {
-
-constexpr uint32_t kFreeNet = NO_NET;
-
-uint32_t probe_net = kFreeNet;
-int probe_code = 0;
-
-}  // namespace
-
-void probe_net_set(uint32_t net, int code) {
-  probe_net = net;
-  probe_code = code;
-}
-
-uint32_t probe_net_get() { return probe_net; }
-int probe_code_get() { return probe_code; }
 
 int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int flag) {
   if (d != 1 && d != 2 && d != 4 && d != 8) return 0;
@@ -39,7 +33,9 @@ int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int laye
   line_frame_to_xy(d, c, p, &x, &y);
   line_frame_to_xy(d, c, *lo, &x1, &y1);
   line_frame_to_xy(d, c, *hi, &x2, &y2);
-  if (!trc_expand(x, y, &x1, &y1, &x2, &y2, layer, probe_net, probe_code, flag)) return 0;
+  if (!trc_expand(x, y, &x1, &y1, &x2, &y2, layer, autoroute_net, static_cast<int>(autoroute_code),
+                  flag))
+    return 0;
   // The free-extent routine gives end 1 the smaller x (the smaller y on a
   // vertical line): the end with the smaller position in every frame.
   int32_t c1, p1, c2, p2;
@@ -68,10 +64,7 @@ via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y) {
   return pt;
 }
 
-void via_expand_reset() {
-  probe_net = kFreeNet;
-  probe_code = 0;
-}
+void via_expand_reset() {}
 
 // ---- The via being placed ------------------------------------------------------------
 
@@ -267,6 +260,425 @@ int via_stretch_seg(int s, int32_t k, int32_t x1, int32_t y1, int32_t x2, int32_
       hi);
 }
 
-via_pt* via_expand(int32_t, int32_t, int32_t, int32_t, int, int, int, uint32_t, int32_t) {
-  return nullptr;
+// ---- The via walk ------------------------------------------------------------------------
+
+namespace {
+
+// How far a via may sit beside the line (frame units).
+constexpr int32_t kJog = 120;
+
+int64_t floor_to(int64_t a, int64_t u) {
+  int64_t q = a / u;
+  if (q * u > a) --q;
+  return q * u;
+}
+
+int64_t ceil_to(int64_t a, int64_t u) {
+  int64_t q = a / u;
+  if (q * u < a) ++q;
+  return q * u;
+}
+
+// The nearer whole multiple of u, the lower one on a tie.
+int32_t nearest_to(int32_t a, int32_t u) {
+  const int64_t low = floor_to(a, u), high = low + u;
+  return static_cast<int32_t>(a - low <= high - a ? low : high);
+}
+
+// Cursors: 0 grid down, 1 fine down, 2 grid up, 3 fine up.
+bool cursor_down(int i) { return i < 2; }
+bool cursor_fine(int i) { return (i & 1) != 0; }
+// Sideways bounds: 0 fine left, 1 grid left, 2 fine right, 3 grid right.
+bool bound_left(int i) { return i < 2; }
+bool bound_fine(int i) { return (i & 1) == 0; }
+
+struct via_walk {
+  via_model m{};
+  int d = 0, s = 0;  // the line's direction and the sideways one
+  int32_t c = 0;     // the line's constant coordinate (grid-point terms)
+  int32_t op = 0;    // the shift offset along the line
+  int32_t oc = 0;    // and across it
+  int32_t step = 1, grid = 1;
+  int32_t lo = 0, hi = 0;
+  int32_t cur[4] = {};
+  bool active[4] = {};
+  // The position being examined and its sideways bounds.
+  int32_t p = 0;
+  int32_t bound[4] = {};
+  bool bound_moved[4] = {};
+  int32_t reach_max = 0, clear_max = 0;
+  pad_rec wanted_rec{};
+  pad_handle wanted{};
+  via_pt* list = nullptr;
+};
+
+int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
+
+// A forbidden stretch of the line (centre positions) pushes the cursors
+// strictly inside it (rounded outward to each cursor's unit) to its ends.
+void push_cursors(via_walk& w, int32_t lo, int32_t hi) {
+  for (int i = 0; i < 4; ++i) {
+    const int32_t u = unit_of(w, cursor_fine(i));
+    const int64_t a = floor_to(int64_t{lo} - w.op, u), b = ceil_to(int64_t{hi} - w.op, u);
+    if (w.cur[i] > a && w.cur[i] < b) w.cur[i] = static_cast<int32_t>(cursor_down(i) ? a : b);
+  }
+}
+
+// The same for the sideways scan line and its bounds.
+void push_bounds(via_walk& w, int32_t lo, int32_t hi) {
+  for (int i = 0; i < 4; ++i) {
+    const int32_t u = unit_of(w, bound_fine(i));
+    const int64_t a = floor_to(int64_t{lo} - w.oc, u), b = ceil_to(int64_t{hi} - w.oc, u);
+    if (w.bound[i] > a && w.bound[i] < b) {
+      w.bound[i] = static_cast<int32_t>(bound_left(i) ? a : b);
+      w.bound_moved[i] = true;
+    }
+  }
+}
+
+// A via of the net that can take the new via: a position inside its stretch
+// that has not reached the via's own position goes to it; one that passed
+// it goes to the stretch's end; one standing on it stays.
+void pull_value(int32_t* value, bool down, int32_t u, int32_t lo, int32_t hi, int32_t target,
+                bool* moved) {
+  const int64_t a = floor_to(lo, u), b = ceil_to(hi, u);
+  if (!(*value > a && *value < b) || *value == target) return;
+  const bool before = down ? *value > target : *value < target;
+  *value = before ? target : static_cast<int32_t>(down ? a : b);
+  if (moved) *moved = true;
+}
+
+// The centre of the scan line's point at sideways coordinate q (grid-point
+// terms) in board coordinates.
+void scan_point(const via_walk& w, int32_t q, int32_t* x, int32_t* y) {
+  line_frame_to_xy(w.s, w.p + w.op, q + w.oc, x, y);
+}
+
+using shape_fn = int (*)(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_t* hi);
+
+int box_shape(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_t* hi) {
+  return via_stretch_box(s, k, g[0], g[1], g[2], g[3], r, lo, hi);
+}
+int seg_shape(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_t* hi) {
+  return via_stretch_seg(s, k, g[0], g[1], g[2], g[3], r, lo, hi);
+}
+
+// An ordinary obstacle: its stretches on the line and on the scan line.
+void obstacle(via_walk& w, shape_fn shape, const int32_t* g, int32_t r) {
+  int32_t lo, hi;
+  if (shape(w.d, w.c + w.oc, g, r, &lo, &hi)) push_cursors(w, lo, hi);
+  if (shape(w.s, w.p + w.op, g, r, &lo, &hi)) push_bounds(w, lo, hi);
+}
+
+// Groups with copper: of a via mask, and of a pad.
+bool mask_in_group(uint32_t mask, int g) {
+  if (g == PAD_GROUP_TOP) return mask & 1u;
+  if (g == PAD_GROUP_BOTTOM) return mask & 2u;
+  return (mask & ~3u) != 0;
+}
+
+bool pad_in_group(const pad_rec* pad, int g) {
+  if (g == PAD_GROUP_TOP) return pad_on_layer(pad, LAYER_TOP, 1);
+  if (g == PAD_GROUP_BOTTOM) return pad_on_layer(pad, LAYER_BOTTOM, 1);
+  for (int l = 3; l <= num_layers; ++l)
+    if (pad_on_layer(pad, l, 1)) return true;
+  return false;
+}
+
+void pad_obstacle(via_walk& w, pad_handle* h) {
+  const pad_rec* pad = h->pad;
+  const via_model& m = w.m;
+  const bool same_net = pad->net == m.net && m.net != NO_NET;
+  const int group_layer[3] = {3, LAYER_TOP, LAYER_BOTTOM};
+  int32_t box[4] = {0, 0, 0, 0};
+  int32_t box_bare[4] = {0, 0, 0, 0};  // without the oversize
+  bool have = false;
+  int32_t dist = -1, corner_max = 0;
+  for (int g = 0; g < 3; ++g) {
+    if (!m.group_used[g] || !mask_in_group(m.mask, g) || !pad_in_group(pad, g)) continue;
+    int32_t x1, y1, x2, y2, corner, clearance;
+    pad_rect(h, group_layer[g], &x1, &y1, &x2, &y2, &corner, &clearance);
+    const int32_t bare[4] = {x1, y1, x2, y2};
+    const int32_t ov = wave_oversize[g];
+    if (ov > 0) {
+      if (wave_direction == 'V') {
+        y1 -= ov, y2 += ov;
+      } else {
+        x1 -= ov, x2 += ov;
+      }
+    }
+    const int32_t grown[4] = {x1, y1, x2, y2};
+    for (int k = 0; k < 4; ++k) {
+      const bool low = k < 2;
+      box[k] = !have ? grown[k] : low ? std::min(box[k], grown[k]) : std::max(box[k], grown[k]);
+      box_bare[k] = !have ? bare[k]
+                    : low ? std::min(box_bare[k], bare[k])
+                          : std::max(box_bare[k], bare[k]);
+    }
+    have = true;
+    corner_max = std::max(corner_max, corner);
+    int32_t need;
+    if (same_net)
+      need = std::max(corner + m.hole_reach, pad_hole_radius(pad->code) + m.reach[g]);
+    else
+      need = std::max(ov, 0) + corner + m.reach[g] + std::max(m.clearance[g], clearance);
+    dist = std::max(dist, need);
+  }
+  if (!have || dist <= 0) return;
+  if (same_net && !pad->cmp) {
+    // A via of the net that can take the new via's layers.
+    pad_handle existing = *h;
+    w.wanted_rec.net = m.net;
+    w.wanted.x = h->x;
+    w.wanted.y = h->y;
+    if (via_can_widen(&existing, &w.wanted)) {
+      int32_t vc, vp;
+      line_xy_to_frame(w.d, h->x, h->y, &vc, &vp);
+      const int32_t copper_r = std::max(corner_max, 1);
+      int32_t lo, hi;
+      // The line itself.
+      if (via_stretch_box(w.d, w.c + w.oc, box_bare[0], box_bare[1], box_bare[2], box_bare[3],
+                          copper_r, &lo, &hi)) {
+        if (via_stretch_box(w.d, w.c + w.oc, box[0], box[1], box[2], box[3], dist, &lo, &hi))
+          for (int i = 0; i < 4; ++i)
+            pull_value(&w.cur[i], cursor_down(i), unit_of(w, cursor_fine(i)), lo - w.op, hi - w.op,
+                       vp - w.op, nullptr);
+      } else if (via_stretch_box(w.d, w.c + w.oc, box[0], box[1], box[2], box[3], dist, &lo, &hi)) {
+        push_cursors(w, lo, hi);
+      }
+      // The scan line: only the one through the via's centre leads to it (a
+      // bound at the via's sideways coordinate on another scan line would
+      // put the new hole on the via's).
+      if (w.p + w.op == vp && via_stretch_box(w.s, w.p + w.op, box_bare[0], box_bare[1],
+                                              box_bare[2], box_bare[3], copper_r, &lo, &hi)) {
+        if (via_stretch_box(w.s, w.p + w.op, box[0], box[1], box[2], box[3], dist, &lo, &hi))
+          for (int i = 0; i < 4; ++i)
+            pull_value(&w.bound[i], bound_left(i), unit_of(w, bound_fine(i)), lo - w.oc, hi - w.oc,
+                       vc - w.oc, &w.bound_moved[i]);
+      } else if (via_stretch_box(w.s, w.p + w.op, box[0], box[1], box[2], box[3], dist, &lo, &hi)) {
+        push_bounds(w, lo, hi);
+      }
+      return;
+    }
+  }
+  obstacle(w, box_shape, box, dist);
+}
+
+int collect_pad(pad_handle* h, void* context) {
+  static_cast<std::vector<pad_handle>*>(context)->push_back(*h);
+  return 0;
+}
+
+struct copper_test {
+  via_walk* w;
+  int group;
+  int32_t clearance;  // the via's clearance to use
+  int32_t reach;
+  bool outline;
+};
+
+int copper_obstacle(trc_handle* h, void* context) {
+  auto& t = *static_cast<copper_test*>(context);
+  via_walk& w = *t.w;
+  const trc_rec* rec = h->rec;
+  if (!t.outline && rec->net == w.m.net && w.m.net != NO_NET) return TRC_GO_ON;
+  const int code = t.outline ? TRC_CODE_BOARD : (rec->code & 63);
+  const int32_t width = t.outline ? 0 : std::max(trc_code_width(code), 0);
+  const int32_t clearance = std::max(trc_code_clearance(code), 0);
+  const int32_t dist = t.reach + (width + 1) / 2 + std::max(t.clearance, clearance);
+  const int kind = h->kind & ~TRC_UNSTORED;
+  int32_t g[4];
+  if (kind & TRC_STRAIGHT) {
+    line_frame_to_xy(kind, h->a, h->b, &g[0], &g[1]);
+    line_frame_to_xy(kind, h->a, static_cast<const trc_seg*>(rec)->high, &g[2], &g[3]);
+    obstacle(w, seg_shape, g, dist);
+  } else if (kind == TRC_VEC) {
+    const auto* v = static_cast<const trc_vec*>(rec);
+    const int32_t seg[4] = {v->x1, v->y1, v->x2, v->y2};
+    obstacle(w, seg_shape, seg, dist);
+  } else if (kind == TRC_ARC) {
+    // The arc's whole circle: never closer than the arc itself.
+    const garc* a = static_cast<const trc_arc*>(rec)->arc;
+    const int32_t box[4] = {a->cx - a->r, a->cy - a->r, a->cx + a->r, a->cy + a->r};
+    obstacle(w, box_shape, box, dist);
+  }
+  return TRC_GO_ON;
+}
+
+struct text_test {
+  via_walk* w;
+  int32_t x1, y1, x2, y2;  // the window looked at
+};
+
+void text_obstacle(txt_rec* t, void* context) {
+  auto& tt = *static_cast<text_test*>(context);
+  via_walk& w = *tt.w;
+  if (t->layer < 1 || t->layer > 32 || !(w.m.mask & (1u << (t->layer - 1)))) return;
+  int32_t box[4];
+  drc_text_box(t, &box[0], &box[1], &box[2], &box[3]);
+  const int g = PAD_GROUP_TOP;
+  const int32_t dist = w.m.reach[g] + w.m.clearance[g];
+  if (box[2] < tt.x1 - dist || box[0] > tt.x2 + dist || box[3] < tt.y1 - dist ||
+      box[1] > tt.y2 + dist)
+    return;
+  obstacle(w, box_shape, box, dist);
+}
+
+// Every obstacle near the scan line through the examined position.
+void run_tests(via_walk& w) {
+  const int32_t span = kJog + 2 * w.grid + 2 * w.step;
+  int32_t x1, y1, x2, y2;
+  scan_point(w, w.c - span, &x1, &y1);
+  scan_point(w, w.c + span, &x2, &y2);
+  const via_model& m = w.m;
+  // Pads and vias.
+  int32_t pad_margin =
+      std::max(search_margin, 2 * std::max({pad_reach[0], pad_reach[1], pad_reach[2]}));
+  const int32_t oversize = std::max({wave_oversize[0], wave_oversize[1], wave_oversize[2], 0});
+  pad_margin += w.reach_max + oversize + std::max(w.clear_max, pad_max_clear) + 1;
+  std::vector<pad_handle> pads;
+  pad_sweep(x1, y1, x2, y2, 0, pad_margin, 0, collect_pad, &pads);
+  for (pad_handle& h : pads) pad_obstacle(w, &h);
+  // Copper on each layer of the via.
+  for (int l = 1; l <= num_layers && l <= 32; ++l) {
+    if (!(m.mask & (1u << (l - 1)))) continue;
+    const int g = pad_layer_group(l);
+    copper_test t{&w, g, m.clearance[g], m.reach[g], false};
+    const int32_t margin =
+        (trc_max_width() + 1) / 2 + m.reach[g] + std::max(m.clearance[g], trc_max_clearance()) + 1;
+    trc_sweep(x1, y1, x2, y2, 0, margin, l, TRC_STRAIGHT | TRC_VEC | TRC_ARC, copper_obstacle, &t);
+  }
+  // The board outline.
+  copper_test outline{&w, PAD_GROUP_TOP, w.clear_max, w.reach_max, true};
+  const int32_t board_margin =
+      w.reach_max + std::max(w.clear_max, std::max(trc_code_clearance(TRC_CODE_BOARD), 0)) + 1;
+  trc_sweep(x1, y1, x2, y2, 0, board_margin, LAYER_BOARD, TRC_STRAIGHT | TRC_VEC | TRC_ARC,
+            copper_obstacle, &outline);
+  // Board texts.
+  text_test tt{&w, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+  txt_for_each(text_obstacle, &tt);
+}
+
+void add_point(via_walk& w, int32_t side) {
+  int32_t x, y;
+  if (w.d == 1 || w.d == 8)
+    x = w.p, y = side;
+  else
+    x = side, y = w.p;
+  for (via_pt* q = w.list; q; q = q->next)
+    if (q->x == x && q->y == y) return;
+  via_pts_append(&w.list, x, y);
+}
+
+// Examines the position of cursor i; 1 when a via fits on the line there.
+bool examine(via_walk& w, int i) {
+  w.p = w.cur[i];
+  for (int32_t& b : w.bound) b = w.c;
+  const bool on_grid = w.p % w.grid == 0;
+  bool moving = true;
+  while (moving) {
+    for (bool& b : w.bound_moved) b = false;
+    run_tests(w);
+    bool side_moving[2] = {false, false};
+    for (int b = 0; b < 4; ++b) {
+      bool moved = w.bound_moved[b];
+      if (!on_grid && !bound_fine(b)) moved = false;
+      if (std::abs(int64_t{w.bound[b]} - w.c) > kJog) moved = false;
+      if (moved) side_moving[bound_left(b) ? 0 : 1] = true;
+    }
+    moving = side_moving[0] || side_moving[1];
+  }
+  auto near = [&](int b) { return std::abs(int64_t{w.bound[b]} - w.c) <= kJog; };
+  auto place = [&](int grid_b, int fine_b, int32_t* out) {
+    if (on_grid && near(grid_b)) {
+      *out = w.bound[grid_b];
+      return true;
+    }
+    if (near(fine_b)) {
+      *out = w.bound[fine_b];
+      return true;
+    }
+    return false;
+  };
+  int32_t left = 0, right = 0;
+  const bool has_left = place(1, 0, &left), has_right = place(3, 2, &right);
+  if (has_left && !(has_right && right == w.c && left != w.c)) {
+    add_point(w, left);
+    if (left == w.c) return true;
+  }
+  if (has_right && !(has_left && right == left)) {
+    add_point(w, right);
+    if (right == w.c) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int layer2, int d,
+                   uint32_t net, int32_t step) {
+  if (d != 1 && d != 2 && d != 4 && d != 8) {
+    std::fprintf(stderr, " function %s in file %s at line %d not implemented.\n", "via_expand",
+                 "Pcxvia4", __LINE__);
+    return nullptr;
+  }
+  via_walk w;
+  if (!via_model_setup(layer1, layer2, net, &w.m)) return nullptr;
+  w.d = d;
+  w.step = step > 0 ? step : (grid_size > 0 ? grid_size : 1);
+  const bool diag = d == 4 || d == 8;
+  if (grid_size <= 0 || grid_size % w.step != 0) {
+    w.grid = diag ? 2 * w.step : w.step;
+    x = nearest_to(x, w.step);
+    y = nearest_to(y, w.step);
+  } else {
+    w.grid = grid_size;
+  }
+  // The via's offset from its grid point, in the line's frame.
+  int32_t dx = 0, dy = 0;
+  via_shift_offset(via_shift_get(), &dx, &dy, w.m.code);
+  const int32_t fx = diag ? dx - dy : dx, fy = diag ? dx + dy : dy;
+  int32_t start;
+  if (d == 1 || d == 8) {
+    start = x, w.c = y, w.op = fx, w.oc = fy;
+    w.s = d == 1 ? 2 : 4;
+  } else {
+    start = y, w.c = x, w.op = fy, w.oc = fx;
+    w.s = d == 2 ? 1 : 8;
+  }
+  w.lo = lo;
+  w.hi = hi;
+  for (int g = 0; g < 3; ++g) {
+    if (!w.m.group_used[g]) continue;
+    w.reach_max = std::max(w.reach_max, w.m.reach[g]);
+    w.clear_max = std::max(w.clear_max, w.m.clearance[g]);
+  }
+  w.wanted_rec.net = net;
+  w.wanted_rec.mask = w.m.mask;
+  w.wanted_rec.code = static_cast<uint8_t>(w.m.code);
+  w.wanted_rec.via_type = static_cast<uint8_t>(w.m.type);
+  w.wanted_rec.pin = PAD_PIN_NONE;
+  w.wanted.pad = &w.wanted_rec;
+  for (int32_t& cur : w.cur) cur = start;
+  const bool fine = w.grid != w.step;
+  w.active[0] = w.active[2] = true;
+  w.active[1] = w.active[3] = fine;
+  while (w.active[0] || w.active[1] || w.active[2] || w.active[3]) {
+    for (int i = 0; i < 4; ++i) {
+      if (!w.active[i]) continue;
+      if (cursor_down(i) ? w.cur[i] < w.lo : w.cur[i] > w.hi) {
+        w.active[i] = false;
+        continue;
+      }
+      const int32_t before = w.cur[i];
+      const bool on_line = examine(w, i);
+      if (!on_line && w.cur[i] != before) continue;
+      w.active[i] = false;
+      if (!cursor_fine(i)) w.active[i + 1] = false;
+      if (i == 0)
+        for (int j : {2, 3})
+          if (w.cur[j] == w.cur[0]) w.active[j] = false;
+    }
+  }
+  return w.list;
 }

@@ -10,18 +10,11 @@
 
 #include "engine/router/router_pools.h"
 
-// The net and trace code of the connection being routed, as probe_extent
-// uses them. Stands in for the connection set-up's own net and code: to be
-// replaced by them when that module lands. A free net (65535) and code 0
-// until set.
-void probe_net_set(uint32_t net, int code);
-uint32_t probe_net_get();
-int probe_code_get();
-
 // The free stretch around position p of a probe line of direction d (1, 2, 4
-// or 8) on constant coordinate c, on the layer, for the probe net and code,
+// or 8) on constant coordinate c, on the layer, for the route net and code,
 // looked at over [*lo, *hi]: 1 with [*lo, *hi] narrowed to it, 0 when there is
-// none or d is not a direction (*lo and *hi then unchanged). `flag` is passed
+// none or d is not a direction (*lo and *hi then unchanged). The net and code
+// are those of the connection being routed (autoroute_net, autoroute_code). `flag` is passed
 // to the free-extent routine (trc_expand) as its check-only flag; its
 // limiters are left for line_set_stops (line_store.h).
 int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int flag);
@@ -52,15 +45,13 @@ struct via_model {
   int32_t reach[3];
 };
 
-// Sets up the via joining the two layers for the net (not yet called: the
-// via walk is still to come). 0 when no via type spans both layers or the
+// Sets up the via joining the two layers for the net. 0 when no via type spans both layers or the
 // technology tables do not exist (the model is then left zero).
 int via_model_setup(int layer1, int layer2, uint32_t net, via_model* out);
 
 // ---- Forbidden stretches of a scan line ------------------------------------------
 //
-// The building blocks of the via walk's obstacle tests (not yet called: the
-// walk itself is still to come). A scan line of direction s (1, 2, 4 or 8)
+// The building blocks of the via walk's obstacle tests. A scan line of direction s (1, 2, 4 or 8)
 // on constant coordinate k, in its own frame, meets a shape grown by the
 // distance r: a box grown with round corners (a box of zero size is a
 // circle), or a segment grown with round ends. Answer 1 with the stretch
@@ -81,12 +72,30 @@ bool via_inside_box(int32_t x, int32_t y, int32_t bx1, int32_t by1, int32_t bx2,
 bool via_inside_seg(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                     int32_t r);
 
-// Back to the start state (tests, engine reset): no probe net.
 // Candidate via positions near (x, y) along the line of direction d through
-// it (coordinates in the line's frame), positions within [lo, hi], for a via
-// joining the two layers for the net, walking in steps of `step`. Null when
-// none. NOT BUILT YET: answers null.
+// it (coordinates in the line's frame: x and y for d = 1 and 2, v and w for
+// d = 4 and 8), positions within [lo, hi], for a via joining the two layers
+// for the net, in steps of `step`. Null when none (also when no via type
+// joins the layers); another direction writes the "not implemented" text to
+// the standard error stream.
+//
+// The walk: when the design grid is not a multiple of the step, the step
+// (twice the step on a diagonal) is the grid of the call and the point is
+// moved to the nearest step. Two grid cursors (and, when the grid is not the
+// step, two fine cursors) walk down and up from the point; each examined
+// position pushes every cursor out of the forbidden stretches of the line
+// (rounded outward to the cursor's unit) and looks sideways for a free place
+// at most 120 frame units from the line (grid places on grid positions, else
+// fine ones). A cursor stops at the first position where the via fits on the
+// line, when nothing moved it, or past [lo, hi]. Obstacles: pads and vias
+// (a via of the same net that can take the new via's layers pulls the
+// cursors onto its own position), copper of other nets on the via's layers,
+// the board outline and board texts on the via's layers. With a via shift the
+// via's centre sits off its grid point by the shift offset; the returned
+// points are grid points.
 via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int layer2, int d,
                    uint32_t net, int32_t step);
 
+// Back to the start state (tests, engine reset): nothing is kept between
+// calls.
 void via_expand_reset();

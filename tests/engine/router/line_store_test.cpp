@@ -15,9 +15,14 @@
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
 #include "engine/db/router_opts.h"
+#include "engine/db/text.h"
+#include "engine/router/route_run.h"
+#include "engine/router/route_window.h"
+#include "engine/router/via_expand.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
 
 namespace zt {
 namespace {
@@ -504,7 +509,7 @@ TEST_F(LineStoreTest, ExtentOfANewLine) {
   board_max = {2000, 1500};
   layer_dir[0] = 1;
   layer_dir[1] = 8;
-  line_window_set(0, 0, 400, 200);
+  route_win = {0, 0, 400, 200};
   struct {
     int dir, layer;
     int32_t c, pos, low, high;
@@ -532,8 +537,77 @@ TEST_F(LineStoreTest, ExtentOfANewLine) {
   route_win_layer = 0;
   EXPECT_EQ(in_route_window(400, 200), 1);
   EXPECT_EQ(in_route_window(401, 200), 0);
-  line_window_clear();
-  EXPECT_EQ(in_route_window(0, 0), 0);
+  route_window_reset();
+}
+
+// Via candidates of a stored line: its own point on its own layer; on
+// another layer the via walk between the line's ends for the route net, in
+// the fine step or the grid; none with "No vias".
+TEST(LineViaPoints, OwnLayerWalkAndNoVias) {
+  board_builder b = check_tech();
+  txt_pool_init();
+  router_pools_init();
+  grid_size = 50;
+  route_step_set(10);
+  autoroute_net = 1;
+  b.on(1).net(2).code(0).seg(0, -500, 0, 500);  // keeps a via's centre 40 away
+  auto put = [](int dir, int32_t c, int32_t low, int32_t high) {
+    line_rec r{};
+    r.c = c;
+    r.high = high;
+    r.entry = low;
+    r.cost = 10;
+    r.flags = line_dir_flags(dir);
+    r.layer = 1;
+    line_candidate cand{&r, low};
+    return store_line(&cand, 0);
+  };
+  using points = std::vector<std::pair<int32_t, int32_t>>;
+  auto get = [](const CNODE* n, int32_t pos, int layer) {
+    via_pt* list = line_via_points(n, pos, layer);
+    points out;
+    for (via_pt* p = list; p; p = p->next) out.emplace_back(p->x, p->y);
+    via_pts_free(list);
+    return out;
+  };
+  CNODE* h = put(1, 0, -1000, 1000);
+  CNODE* h_short = put(1, 0, -990, 45);
+  CNODE* v = put(2, 300, -1000, 1000);
+  CNODE* d4 = put(4, 0, -1000, 1000);
+  ASSERT_TRUE(h && h_short && v && d4);
+  struct {
+    const char* what;
+    const CNODE* node;
+    int32_t pos;
+    int layer;
+    uint32_t opts;
+    uint32_t net;
+    points want;
+  } cases[] = {
+      {"own layer, even on the trace", h, 0, 1, ROUTER_FINE_STEP, 1, {{0, 0}}},
+      {"own layer, vertical", v, 70, 1, 0, 1, {{300, 70}}},
+      {"own layer, diagonal (v, w)", d4, 100, 1, 0, 1, {{0, 100}}},
+      {"fine step", h, 0, 2, ROUTER_FINE_STEP, 1, {{-40, 0}, {50, 0}, {-50, 0}}},
+      {"grid", h, 0, 2, 0, 1, {{50, 0}, {-50, 0}}},
+      {"up to the line's high end",
+       h_short,
+       0,
+       2,
+       ROUTER_FINE_STEP,
+       1,
+       {{-40, 0}, {40, 0}, {-50, 0}}},
+      {"the trace's own net", h, 0, 2, ROUTER_FINE_STEP, 2, {{0, 0}}},
+      {"clear", v, 0, 2, ROUTER_FINE_STEP, 1, {{300, 0}}},
+      {"no vias", h, 0, 2, ROUTER_FINE_STEP | ROUTER_NO_VIAS, 1, {}},
+      {"no vias, own layer", h, 0, 1, ROUTER_NO_VIAS, 1, {{0, 0}}},
+  };
+  for (const auto& t : cases) {
+    router_opts_from_mask(t.opts);
+    autoroute_net = t.net;
+    EXPECT_EQ(get(t.node, t.pos, t.layer), t.want) << t.what;
+  }
+  router_opts_default();
+  free_stores();
 }
 
 }  // namespace

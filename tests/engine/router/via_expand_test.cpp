@@ -7,15 +7,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/router/line_store.h"
+#include "engine/router/route_conn.h"
+#include "engine/router/route_run.h"
 #include "libs/pelib/blk.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
@@ -40,7 +46,7 @@ TEST_F(ProbeExtentTest, StretchInEachFrameStopsShortOfForeignCopper) {
   for (const auto& [ox, oy] : {std::pair{0, 0}, std::pair{-7000, -4000}, std::pair{5000, -12344}}) {
     b.on(1).net(2).code(0).seg(ox - 500, oy + 200, ox + 500, oy + 200);
     b.seg(ox - 500, oy - 300, ox + 500, oy - 300);
-    probe_net_set(1, 0);
+    autoroute_net = 1, autoroute_code = 0;
     struct {
       int d;
       int32_t lo, hi;  // looked at, relative to the point's position
@@ -72,7 +78,7 @@ TEST_F(ProbeExtentTest, StretchInEachFrameStopsShortOfForeignCopper) {
       }
     }
     // The traces' own net passes them.
-    probe_net_set(2, 0);
+    autoroute_net = 2, autoroute_code = 0;
     int32_t lo = oy - 1000, hi = oy + 1000;
     EXPECT_EQ(probe_extent(ox, oy, &lo, &hi, 2, 1, 0), 1);
     EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(oy - 1000, oy + 1000));
@@ -89,7 +95,7 @@ TEST_F(ProbeExtentTest, StretchInEachFrameStopsShortOfForeignCopper) {
 TEST_F(ProbeExtentTest, StoredLineTakesTheStopsOfItsStretch) {
   b.on(1).net(2).code(0).seg(-500, 200, 500, 200);
   b.via(0, -300, VIA);
-  probe_net_set(1, 0);
+  autoroute_net = 1, autoroute_code = 0;
   int32_t lo = -1000, hi = 1000;
   ASSERT_EQ(probe_extent(0, 0, &lo, &hi, 2, 1, 0), 1);
   EXPECT_EQ(hi, 170);
@@ -144,7 +150,7 @@ TEST_P(ProbeExtentRandomTest, StretchesAreClearAndMaximal) {
   std::mt19937 rng(GetParam() * 131u + 7);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const uint32_t net = 9;  // a net the board does not use
-  probe_net_set(net, 0);
+  autoroute_net = net, autoroute_code = 0;
   int found = 0, cut = 0;
   for (int i = 0; i < 300; ++i) {
     const int d = 1 << uni(0, 3);
@@ -356,6 +362,198 @@ TEST(ViaStretch, MatchesThePointsWithinTheDistance) {
   }
   EXPECT_GT(hits, 1000);
 }
+
+// ---- The via walk ------------------------------------------------------------------------
+
+// A two-layer board (check_tech: the via is round, reach 20, clearance 6,
+// hole reach 10; trace code 0 is 20 wide with clearance 10), design grid 50,
+// route net 1.
+struct ViaWalkTest : ::testing::Test {
+  board_builder b = check_tech();
+  void SetUp() override {
+    txt_pool_init();
+    router_pools_init();
+    grid_size = 50;
+    autoroute_net = 1;
+    autoroute_code = 0;
+  }
+
+  using points = std::vector<std::pair<int32_t, int32_t>>;
+  static points walk(int32_t x, int32_t y, int32_t lo, int32_t hi, int d, int32_t step,
+                     uint32_t net = 1) {
+    via_pt* list = via_expand(x, y, lo, hi, 1, 2, d, net, step);
+    points out;
+    for (via_pt* p = list; p; p = p->next) out.emplace_back(p->x, p->y);
+    via_pts_free(list);
+    return out;
+  }
+};
+
+// On a clear line the walk ends at the point given; a point off the call's
+// grid is first moved to the nearest step (the lower one on a tie).
+TEST_F(ViaWalkTest, ClearLineGivesTheStartPoint) {
+  struct {
+    int32_t x, y;
+    int d;
+    int32_t step;
+    points want;
+  } cases[] = {
+      {0, 0, 1, 50, {{0, 0}}},
+      {30, 0, 1, 10, {{30, 0}}},    // the fine step divides the grid: no move
+      {30, 0, 1, 20, {{20, 0}}},    // 20 does not divide 50: to the step, lower on the tie
+      {0, 35, 2, 20, {{0, 40}}},    // vertical line: positions are y
+      {100, 0, 4, 50, {{100, 0}}},  // diagonal: (v, w)
+      {0, -100, 8, 10, {{0, -100}}},
+  };
+  for (const auto& t : cases)
+    EXPECT_EQ(walk(t.x, t.y, -1000, 1000, t.d, t.step), t.want) << t.d << " step " << t.step;
+}
+
+// A foreign trace across a horizontal line at x = 0 keeps the via's centre
+// 40 away (20 reach + 10 half width + 10 clearance): the cursors jump to the
+// first free grid and fine positions on both sides. The grid-up cursor
+// stopping stops the fine-up cursor with it. With the fine step equal to the
+// grid only the grid cursors walk.
+TEST_F(ViaWalkTest, ObstacleOnTheLineMovesTheCandidates) {
+  b.on(1).net(2).code(0).seg(0, -500, 0, 500);
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10), (points{{-40, 0}, {50, 0}, {-50, 0}}));
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 50), (points{{50, 0}, {-50, 0}}));
+  // The range cuts the walk: nothing below -20, the grid-up cursor past 45
+  // stops without taking the fine one with it.
+  EXPECT_EQ(walk(0, 0, -20, 45, 1, 10), (points{{40, 0}}));
+  EXPECT_EQ(walk(0, 0, -45, 45, 1, 10), (points{{-40, 0}, {40, 0}}));
+  // The trace's own net is no obstacle.
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10, 2), (points{{0, 0}}));
+}
+
+// With a via shift the via's centre sits 14 off its grid point in x and y:
+// the obstacle is measured from the centre, the candidates stay grid points.
+TEST_F(ViaWalkTest, ShiftOffsetMovesTheCentre) {
+  b.on(1).net(2).code(0).seg(0, -500, 0, 500);
+  via_shift_set(1);
+  ASSERT_EQ(via_shift_get(), 1);
+  // Centres at -46, 64 and -86: at least 40 from the trace.
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10), (points{{-60, 0}, {50, 0}, {-100, 0}}));
+  via_shift_set(0);
+  EXPECT_EQ(walk(0, 0, -1000, 1000, 1, 10), (points{{-40, 0}, {50, 0}, {-50, 0}}));
+}
+
+// A position blocked on the line looks up to 120 units to each side.
+TEST_F(ViaWalkTest, SidewaysJogIsLimitedTo120) {
+  struct {
+    int32_t half;  // the crossing trace runs over y in [-half, half]
+    points want;
+  } cases[] = {
+      {10, {{0, -50}, {0, 50}}},    // free 50 to each side (10 + 40): on the grid
+      {20, {{0, -100}, {0, 100}}},  // free from 60: the grid place is preferred
+      {70, {{0, -110}, {0, 110}}},  // the grid place (150) is too far: the fine one
+      {80, {{0, -120}, {0, 120}}},
+      {85, {}},  // 125: too far
+      {110, {}},
+  };
+  for (const auto& t : cases) {
+    board_builder fresh = check_tech();
+    txt_pool_init();
+    grid_size = 50;
+    fresh.on(1).net(2).code(0).seg(0, -t.half, 0, t.half);
+    // The walk along the line may not leave the point.
+    EXPECT_EQ(walk(0, 0, 0, 0, 1, 10), t.want) << t.half;
+  }
+}
+
+// A via of the route net that already spans the layers makes its own
+// position a candidate, even off the grid; a via of another net there is an
+// ordinary obstacle.
+TEST_F(ViaWalkTest, ViaOfTheSameNetIsOffered) {
+  b.net(1).via(37, 0, VIA);
+  b.net(3).via(537, 0, VIA);
+  // From beside it: the cursors inside its hole distance (30) that have not
+  // reached it are pulled onto it; the scan line through 50 keeps the hole
+  // distance sideways.
+  EXPECT_EQ(walk(50, 0, -1000, 1000, 1, 10), (points{{50, -50}, {50, 50}, {37, 0}, {100, 0}}));
+  // A line passing 10 beside its centre: the via's own position, off the line.
+  points got = walk(50, 10, -1000, 1000, 1, 10);
+  EXPECT_NE(std::find(got.begin(), got.end(), std::pair<int32_t, int32_t>{37, 0}), got.end());
+  // Outside its hole distance nothing changes.
+  EXPECT_EQ(walk(0, 0, 0, 1000, 1, 50), (points{{0, 0}}));
+  // A via of another net: an obstacle like any other.
+  got = walk(550, 0, -1000, 1000, 1, 10);
+  EXPECT_EQ(std::find(got.begin(), got.end(), std::pair<int32_t, int32_t>{537, 0}), got.end());
+  ASSERT_FALSE(got.empty());
+  for (const auto& [x, y] : got) {
+    if (y == 0) {
+      EXPECT_GE(std::abs(x - 537), 46) << x;  // 20 + 20 + 6
+    }
+  }
+}
+
+// Not a direction: the "not implemented" text and no list. No via type
+// joining the layers: no list.
+TEST_F(ViaWalkTest, RefusedCalls) {
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(via_expand(0, 0, -100, 100, 1, 2, 3, 1, 50), nullptr);
+  const std::string text = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(text.rfind(" function via_expand in file Pcxvia4 at line ", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 18), " not implemented.\n");
+  EXPECT_EQ(via_expand(0, 0, -100, 100, 1, 3, 1, 1, 50), nullptr);
+}
+
+// Seeded random boards: every candidate lies within the range and 120 units
+// of the line, and the design-rule check accepts a via of the route net
+// there.
+class ViaWalkRandomTest : public ViaWalkTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(ViaWalkRandomTest, EveryCandidateFits) {
+  random_board_options o;
+  o.kinds = {random_kind::hor,  random_kind::ver, random_kind::d45,
+             random_kind::d135, random_kind::vec, random_kind::arc};
+  o.copper = 30;
+  o.pads = 12;
+  o.texts = 3;
+  o.th = TH;
+  o.smd = SMD;
+  o.via = VIA;
+  o.long_smd = SMD;
+  o.asym_smd = SMD;
+  o.cmp = fake_cmp();
+  random_board(GetParam(), o);
+  grid_size = 50;
+  const std::string before = dump_design();
+  std::mt19937 rng(GetParam() * 977u + 3);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const uint32_t net = uni(0, 1) ? 1 : 9;  // a net of the board, or one it does not use
+  autoroute_net = net;
+  int found = 0;
+  for (int i = 0; i < 60; ++i) {
+    const int d = 1 << uni(0, 3);
+    const int32_t step = uni(0, 1) ? 10 : 50;
+    const int32_t x = 50 * uni(-8, 8), y = 50 * uni(-8, 8);
+    int32_t c, p;
+    line_xy_to_frame(d, x, y, &c, &p);
+    const int32_t lo = p - uni(0, 600), hi = p + uni(0, 600);
+    const int32_t fx = (d == 1 || d == 8) ? p : c, fy = (d == 1 || d == 8) ? c : p;
+    via_pt* list = via_expand(fx, fy, lo, hi, 1, 2, d, net, step);
+    SCOPED_TRACE(::testing::Message()
+                 << "case " << i << " d " << d << " at " << x << "," << y << " step " << step);
+    for (via_pt* v = list; v; v = v->next) {
+      ++found;
+      const int32_t pos = (d == 1 || d == 8) ? v->x : v->y;
+      const int32_t side = (d == 1 || d == 8) ? v->y : v->x;
+      EXPECT_GE(pos, lo);
+      EXPECT_LE(pos, hi);
+      EXPECT_LE(std::abs(side - c), 120);
+      int32_t vx, vy;
+      line_frame_to_xy(d, side, pos, &vx, &vy);
+      EXPECT_EQ(drc_check_via(vx, vy, net, VIA, 0, 3, 0, 0), 1) << "via at " << vx << "," << vy;
+    }
+    via_pts_free(list);
+  }
+  EXPECT_GT(found, 20);
+  EXPECT_EQ(dump_design(), before);
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ViaWalkRandomTest, ::testing::Range(1u, 9u));
 
 }  // namespace
 }  // namespace zt
