@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
@@ -17,7 +20,12 @@
 #include "engine/db/text.h"
 #include "engine/engine_life.h"
 #include "engine/router/line_store.h"
+#include "engine/router/open_points.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_profile.h"
+#include "engine/router/route_run.h"
+#include "engine/router/route_window.h"
+#include "engine/router/step_cost.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/recording_device.h"
 #include "support/host/scripted_backend.h"
@@ -186,6 +194,222 @@ TEST_F(SearchCoreTest, ConnectionEndFreesEveryStoredLine) {
       for (int side : {0, 1}) EXPECT_EQ(line_store_root(dir, layer, side), nullptr);
   // A second end on empty stores is harmless.
   route_conn_end();
+}
+
+// ---- The open points a stored line spawns ------------------------------------------
+
+// An open point as (direction byte, constant coordinate, low, high, layer).
+using point_row = std::tuple<int, int32_t, int32_t, int32_t, int>;
+
+start_pt far_target{nullptr, 3000, 3000, 3000, 0, 3};
+start_pt* one_far_target(int side) { return side == 0 ? &far_target : nullptr; }
+
+// Layer 1 prefers horizontal lines, layer 2 vertical ones; the routing
+// window spans (-5000, -5000)-(5000, 5000) and side 0 heads for one target
+// far away, so every point on a line's extent gets a finite cost.
+struct LineExpandTest : SearchCoreTest {
+  void SetUp() override {
+    SearchCoreTest::SetUp();
+    num_layers = 2;
+    layer_dir[0] = 1;
+    layer_dir[1] = 2;
+    route_win = {-5000, -5000, 5000, 5000};
+    route_win_layer = 0;
+    route_profile = route_profile_words{1, 1, 1000, 1000, 40, 0};
+    via_group_weight = 2;
+    autoroute_net = 1;
+    step_cost_targets_from(one_far_target);
+  }
+  void TearDown() override {
+    open_lists_free();
+    step_cost_targets_from(nullptr);
+    SearchCoreTest::TearDown();
+  }
+
+  static CNODE* put(int dir, int layer, int32_t c, int32_t low, int32_t high, int32_t entry,
+                    CNODE* parent = nullptr) {
+    line_rec r{};
+    r.parent = parent;
+    r.c = c;
+    r.high = high;
+    r.entry = entry;
+    r.flags = line_dir_flags(dir);
+    r.layer = static_cast<uint8_t>(layer);
+    line_candidate cand{&r, low};
+    CNODE* node = store_line(&cand, 0);
+    EXPECT_NE(node, nullptr);
+    return node;
+  }
+  static void stop_trace(CNODE* node, int end, const trc_handle& h) {
+    line_rec* line = line_of(node);
+    (end ? line->high_stop : line->low_stop) = LINE_STOP_TRACE;
+    (end ? line->high_handle : line->low_handle) = trc_handle_copy(trc_handle_new(), &h);
+  }
+  static void stop_pad(CNODE* node, int end, const pad_handle& h) {
+    line_rec* line = line_of(node);
+    (end ? line->high_stop : line->low_stop) = OBJ_PAD;
+    (end ? line->high_handle : line->low_handle) = pad_handle_copy(pad_handle_new(), &h);
+  }
+  // Side 0's open points, sorted.
+  static std::vector<point_row> points() {
+    std::vector<point_row> rows;
+    for (open_pt* p = open_first(0); p; p = p->next)
+      rows.emplace_back(p->dir, p->pos, p->low, p->high, p->layer);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+  }
+  static bool has(const std::vector<point_row>& rows, const point_row& row) {
+    return std::find(rows.begin(), rows.end(), row) != rows.end();
+  }
+};
+
+// A horizontal root line on layer 2 (which prefers vertical lines) opens
+// only vertical lines at its ends: the far end from where it was entered,
+// both ends when entered in its middle. With free directions it is treated
+// as a line in its layer's direction: one more point at its low end only.
+TEST_F(LineExpandTest, RootLineAgainstItsLayersDirectionOpensItsEnds) {
+  struct {
+    int32_t entry;
+    int free_dir;
+    std::vector<point_row> want;
+  } cases[] = {
+      {-500, 0, {{2, 500, -5000, 5000, 2}}},
+      {500, 0, {{2, -500, -5000, 5000, 2}}},
+      {0, 0, {{2, -500, -5000, 5000, 2}, {2, 500, -5000, 5000, 2}}},
+      {0, 1, {{2, -500, -5000, 5000, 2}}},
+  };
+  int32_t y = 0;
+  for (const auto& t : cases) {
+    route_profile.free_dir = t.free_dir;
+    y += 100;
+    line_expand(put(1, 2, y, -500, 500, t.entry), 0);
+    EXPECT_EQ(points(), t.want) << t.entry << " free " << t.free_dir;
+    open_lists_free();
+  }
+}
+
+// A diagonal line with a parent, against its layer's direction, entered at
+// one end: one point where it meets the edge of the parent's stop object's
+// keep-out box named by the entered end, the new direction and its own
+// direction; the far end when the parent has no such stop.
+TEST_F(LineExpandTest, DiagonalAgainstDirectionMeetsTheParentsStopBox) {
+  // Pads around (1100, -300) and (-200, 200): boxes +-50 on the grid of 25.
+  b.net(3).pad(1100, -300, fake_cmp(0), 0, TH);
+  pad_handle right = pad_last;
+  b.net(3).pad(-200, 200, fake_cmp(1), 0, TH);
+  pad_handle left = pad_last;
+  {
+    // P horizontal on y = 0 (new lines horizontal); L of direction 8 on
+    // w = 600 entered at its low end (600, 0), running down to (1050, -450).
+    // The parent's high-end stop's y min (-350) meets L at v = 1300.
+    CNODE* p = put(1, 1, 0, 0, 1000, 0);
+    stop_pad(p, 1, right);
+    line_expand(put(8, 1, 600, 600, 1500, 600, p), 0);
+    EXPECT_EQ(points(), (std::vector<point_row>{{1, -350, -5000, 5000, 1}}));
+    open_lists_free();
+    // Without that stop: L's high end, at y = -450.
+    CNODE* bare = put(1, 1, 20, 0, 1000, 0);
+    line_expand(put(8, 1, 620, 620, 1520, 620, bare), 0);
+    EXPECT_EQ(points(), (std::vector<point_row>{{1, -450, -5000, 5000, 1}}));
+    open_lists_free();
+  }
+  {
+    // P vertical on x = 0 (new lines vertical); L of direction 4 on v = -500
+    // entered at its high end (0, 500). The parent's low-end stop's x min
+    // (-250) meets L at w = 0.
+    CNODE* p = put(2, 1, 0, 0, 1000, 0);
+    stop_pad(p, 0, left);
+    line_expand(put(4, 1, -500, -300, 500, 500, p), 0);
+    EXPECT_EQ(points(), (std::vector<point_row>{{2, -250, -5000, 5000, 1}}));
+  }
+}
+
+// The direction of the new lines, seen in the hug line along a straight
+// trace of that direction that stops the line at its high end (a via point
+// on the box edge facing the line).
+TEST_F(LineExpandTest, DirectionOfNewLinesByParentAndLayer) {
+  b.on(1).net(2).code(0).seg(400, -100, 400, 100);
+  trc_handle vertical = b.last();
+  b.on(2).seg(-100, 400, 100, 400);
+  trc_handle horizontal = b.last();
+  b.on(2).seg(100, -300, 300, -100);  // direction 4, v = 400
+  trc_handle d45 = b.last();
+  struct {
+    const char* what;
+    int layer_pref;  // of L's layer
+    int parent_dir;  // 0: a root line
+    int dir, layer;
+    int32_t c, high;
+    const trc_handle* stop;
+    point_row want;
+  } cases[] = {
+      {"root on its own direction", 1, 0, 1, 1, 0, 350, &vertical, {2 | OPEN_VIA, 350, -150, 150, 1}},
+      {"diagonal parent, orthogonal layer", 1, 4, 1, 1, 0, 350, &vertical,
+       {2 | OPEN_VIA, 350, -150, 150, 1}},
+      {"orthogonal parent and layer", 2, 1, 2, 2, 0, 350, &horizontal,
+       {1 | OPEN_VIA, 350, -150, 150, 2}},
+      {"orthogonal parent, diagonal layer", 8, 1, 8, 2, 0, 350, &d45,
+       {4 | OPEN_VIA, 350, -250, 250, 2}},
+      {"diagonal root on its own direction", 8, 0, 8, 2, 0, 350, &d45,
+       {4 | OPEN_VIA, 350, -250, 250, 2}},
+  };
+  for (const auto& t : cases) {
+    layer_dir[t.layer - 1] = static_cast<uint8_t>(t.layer_pref);
+    CNODE* parent = t.parent_dir ? put(t.parent_dir, t.layer, -300, -300, 300, -300) : nullptr;
+    CNODE* l = put(t.dir, t.layer, t.c, -300, t.high, -300, parent);
+    stop_trace(l, 1, *t.stop);
+    line_expand(l, 0);
+    std::vector<point_row> rows = points();
+    EXPECT_TRUE(has(rows, t.want)) << t.what;
+    EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                            [&](const point_row& r) { return std::get<0>(r) & OPEN_VIA; }),
+              1)
+        << t.what;
+    open_lists_free();
+    free_stores();
+  }
+}
+
+// A vertical line on layer 2 between a pad below it and an any-angle trace
+// above it: hug lines along the pad's keep-out box (the horizontal edge facing
+// the line, and the two upper diagonal edges when they cross the line at or
+// below its entry), none along the trace.
+TEST_F(LineExpandTest, HugPointsAlongThePadNotTheAnyAngleTrace) {
+  b.net(3).pad(0, -400, fake_cmp(0), 0, TH);
+  pad_handle pad = pad_last;
+  b.on(2).net(2).code(0).seg(-100, 400, 100, 430);
+  trc_handle vec = b.last();
+  int32_t vec_box[4];
+  ASSERT_EQ(obstacle_box(&vec, LINE_STOP_TRACE, 2, 1, vec_box), 1);
+  const point_row horizontal{1 | OPEN_VIA, -350, -50, 50, 2};
+  // The pad's diagonal box: v 325..475, w -475..-325.
+  const point_row along_v_min{4 | OPEN_VIA, 325, -425, -325, 2};
+  const point_row along_w_max{8 | OPEN_VIA, -325, 325, 425, 2};
+  struct {
+    int32_t entry;
+    bool diagonals;  // the diagonal edges cross at y = -325
+  } cases[] = {{0, true}, {-325, true}, {-340, false}};
+  int32_t x = 0;
+  for (const auto& t : cases) {
+    CNODE* l = put(2, 2, x, -350, vec_box[1], t.entry);
+    stop_pad(l, 0, pad);
+    stop_trace(l, 1, vec);
+    line_expand(l, 0);
+    std::vector<point_row> rows = points();
+    EXPECT_TRUE(has(rows, horizontal)) << t.entry;
+    EXPECT_EQ(has(rows, along_v_min), t.diagonals) << t.entry;
+    EXPECT_EQ(has(rows, along_w_max), t.diagonals) << t.entry;
+    for (const point_row& r : rows)
+      EXPECT_NE(std::get<1>(r), vec_box[1]) << "a hug line along the any-angle trace";
+    open_lists_free();
+    free_stores();
+  }
+  // While a bus connection is routed there are no hug points.
+  route_win_layer = 2;
+  CNODE* l = put(2, 2, 0, -350, vec_box[1], 0);
+  stop_pad(l, 0, pad);
+  line_expand_near(l, 0, 1, 0);
+  for (const point_row& r : points()) EXPECT_FALSE(std::get<0>(r) & OPEN_VIA);
 }
 
 // The connection line drawn in XOR at the start is drawn once more in XOR
