@@ -288,6 +288,20 @@ TEST_F(LineExpandTest, RootLineAgainstItsLayersDirectionOpensItsEnds) {
   }
 }
 
+// A line whose parent lies on another layer opens its lines on the parent's
+// layer, only where a via can join the two layers (the parent at x = -700 is
+// kept off L's ends: a point on a line of its own tree is refused).
+TEST_F(LineExpandTest, LaunchOnTheParentsLayerNeedsAVia) {
+  CNODE* p = put(2, 1, -700, -1000, 1000, 0);
+  line_expand(put(1, 2, 0, -500, 500, 0, p), 0);
+  EXPECT_EQ(points(),
+            (std::vector<point_row>{{2, -500, -5000, 5000, 1}, {2, 500, -5000, 5000, 1}}));
+  open_lists_free();
+  router_no_vias_set(1);
+  line_expand(put(1, 2, 100, -500, 500, 0, p), 0);
+  EXPECT_EQ(points(), std::vector<point_row>{});
+}
+
 // A diagonal line with a parent, against its layer's direction, entered at
 // one end: one point where it meets the edge of the parent's stop object's
 // keep-out box named by the entered end, the new direction and its own
