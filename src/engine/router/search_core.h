@@ -21,6 +21,10 @@ void line_expand_near(CNODE* node, int32_t nearest, int d, int side);
 // y max) or the diagonal one (4 or 8: v min, w min, v max, w max), in whole
 // grid steps. 0 when there is none.
 int obstacle_box(const void* stop, uint32_t stop_kind, int layer, int dir_mask, int32_t box[4]);
+// The directions hug lines may run along a stop object: all four for a pad
+// or via, a trace's own straight kind bits (none for an any-angle segment or
+// an arc), 0 without a stop.
+int stop_edge_kinds(const void* stop, uint32_t stop_kind);
 // A value given as the position coordinate of a direction (kind 1 x, 2 y,
 // 4 w, 8 v) as the position along a line of direction dir with constant
 // coordinate c; -60000 for an unknown kind.
