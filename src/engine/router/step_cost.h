@@ -51,4 +51,8 @@ int32_t point_cost(const CNODE* node, int32_t c, int32_t low, int32_t high, int 
 int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b);
 // The same estimate without the placement checks.
 int32_t via_cost_est(int32_t x, int32_t y, int layer_a, int layer_b);
+// Where the distance estimate reads a side's targets: side_targets unless
+// another source is set (tests hand their own lists); null sets it back.
+using step_targets_fn = start_pt* (*)(int side);
+void step_cost_targets_from(step_targets_fn source);
 void step_cost_reset();
