@@ -11,6 +11,7 @@
 #include "engine/db/design.h"
 #include "engine/db/router_opts.h"
 #include "engine/router/line_store.h"
+#include "engine/router/route_window.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
@@ -27,14 +28,14 @@ struct OpenPointsTest : ::testing::Test {
     router_pools_init();
     num_layers = 2;
     grid_size = 10;
-    line_window_set(-1000, -300, 1000, 300);
+    route_win = {-1000, -300, 1000, 300};
     vert = put(2, 1, 0, 100, -500, 500);
     hor = put(1, 2, 0, 0, -500, 500);
   }
   void TearDown() override {
     open_lists_free();
     free_stores();
-    line_window_clear();
+    route_window_reset();
     route_win_layer = 0;
   }
 

@@ -312,7 +312,7 @@ TEST_F(StepCostTest, OpenPointCost) {
 
 TEST_F(StepCostTest, OpenPointsTakeTheirCostOrAreRefused) {
   grid_size = 10;
-  line_window_set(-1000, -1000, 1000, 1000);
+  route_win = {-1000, -1000, 1000, 1000};
   CNODE* s = put(2, 0, -500, 500, 0);
   targets[0] = {point_target(200, 50)};
   EXPECT_EQ(open_add_cost(s, 0, -300, 300, 1, 1, 0), 1);
@@ -323,7 +323,7 @@ TEST_F(StepCostTest, OpenPointsTakeTheirCostOrAreRefused) {
   EXPECT_EQ(open_add_cost_via(s, 600, -300, 300, 1, 1, 0), ROUTE_COST_NEVER);
   EXPECT_EQ(open_add_cost_via(s, 100, -300, 300, 1, 1, 0), 1);
   EXPECT_EQ(open_first(0)->next->dir, 1 | OPEN_VIA);
-  line_window_clear();
+  route_window_reset();
 }
 
 TEST_F(StepCostTest, NewLineCost) {
