@@ -215,14 +215,15 @@ int place_via_pnts(via_pt* candidates, CNODE* node, int32_t pos, int32_t low, in
       if (open_add_cost(node, c, low, high, layer, d, side)) added = 1;
       continue;
     }
-    // A place beside N (both directions accepted): N is launched again from
-    // its parent Q through the via place.
+    // A place beside N (both directions accepted): a line of N's direction
+    // and layer through the via place, launched from N's parent Q (N's own
+    // constant coordinate would only repeat N, which the open list refuses).
     if ((mode & 3) != 3 || !n->parent) continue;
     CNODE* q = n->parent;
     const line_rec* ql = line_of(q);
     if (ql->layer != n->layer && via_cost_at(x, y, n->layer, ql->layer) >= ROUTE_COST_NEVER)
       continue;
-    open_add_cost(q, n->c, node->key, n->high, n->layer, dn, side);
+    open_add_cost(q, across, node->key, n->high, n->layer, dn, side);
   }
   return added;
 }

@@ -32,9 +32,10 @@ int via_places_open_mask();
 // Turns candidates (in the node's frame: x and y, or v and w on a diagonal)
 // on the node's line into open points for lines of direction d on the layer
 // (mode bit 1: at or below pos, bit 2: at or above; a candidate at pos
-// always). With both bits, a candidate beside the line relaunches the line
-// from its parent (when a via between their layers fits there); those points
-// are not counted. 1 when at least one open point was added; d equal to the
+// always). With both bits, a candidate beside the line gives a line of the
+// node's direction and layer through it, launched from the node's parent
+// (when a via between their layers fits there); those points are not
+// counted. 1 when at least one open point was added; d equal to the
 // line's own direction writes the "not implemented" text and answers 0.
 int place_via_pnts(via_pt* candidates, CNODE* node, int32_t pos, int32_t low, int32_t high,
                    int layer, int d, int side, int mode);
