@@ -68,7 +68,7 @@ class OptionsSheetFixture : public ::testing::Test {
   // The Options sheet at a requested page; `act` runs inside it.
   int show(int requested, std::function<void(CDialogBase&)> act, int code = -1) {
     when_shows(owner.get(), std::move(act));
-    watchdog->start(5000);
+    watchdog->start(20000);
     const int r = options_sheet_show(nullptr, requested, code, &last, [this] { ++redraws; });
     watchdog->stop();
     return r;

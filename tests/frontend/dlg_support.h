@@ -33,8 +33,8 @@ inline CDialogBase* top_dialog() {
 }
 
 // Runs `act` from inside the dialog's modal loop, then returns what DoModal
-// returned. A dialog still open after 5 seconds is cancelled and the test
-// fails, so a broken test never hangs.
+// returned. A dialog still open after 20 seconds (a loaded machine is slow; the tests' own steps
+// take well under a second) is cancelled and the test fails, so a broken test never hangs.
 inline int run_modal(CDialogBase& dlg, std::function<void(CDialogBase&)> act) {
   QTimer::singleShot(0, &dlg, [&dlg, act] {
     if (act) act(dlg);
@@ -45,7 +45,7 @@ inline int run_modal(CDialogBase& dlg, std::function<void(CDialogBase&)> act) {
     ADD_FAILURE() << "a dialog was still open: cancelled";
     while (CDialogBase* d = top_dialog()) d->EndDialog(ID_CANCEL);
   });
-  watchdog.start(5000);
+  watchdog.start(20000);
   return dlg.DoModal();
 }
 
