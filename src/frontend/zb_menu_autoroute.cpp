@@ -93,6 +93,11 @@ bool wait_for_rewrite(QWidget* parent, const std::string& path, int64_t date0) {
   QTimer poll;
   poll.setInterval(kAutorouterPollMs);
   QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    // The dialog closed some other way than its Cancel button: the wait ends.
+    if (!progress.isVisible()) {
+      loop.quit();
+      return;
+    }
     int64_t date = 0, size = 0;
     if (!file_state(path, &date, &size) || date == date0 || size == 0) {
       seen_size = -1;
@@ -107,6 +112,7 @@ bool wait_for_rewrite(QWidget* parent, const std::string& path, int64_t date0) {
     seen_size = size;
   });
   QObject::connect(&progress, &QProgressDialog::canceled, &loop, &QEventLoop::quit);
+  QObject::connect(&progress, &QDialog::rejected, &loop, &QEventLoop::quit);
   progress.show();
   poll.start();
   loop.exec();
