@@ -20,13 +20,11 @@
 namespace {
 
 constexpr int kCheckIds[CAutoRouteLayerSetup::kRows] = {
-    1683, 1591, 1561, 1562, 1563, 1564, 1565, 1566, 1567, 1568, 1569,
-    1570, 1571, 1572, 1573, 1574, 1575, 1576, 1577, 1578, 1579, 1580,
-    1581, 1590, 1582, 1583, 1584, 1585, 1586, 1587, 1588, 1589};
+    1683, 1591, 1561, 1562, 1563, 1564, 1565, 1566, 1567, 1568, 1569, 1570, 1571, 1572, 1573, 1574,
+    1575, 1576, 1577, 1578, 1579, 1580, 1581, 1590, 1582, 1583, 1584, 1585, 1586, 1587, 1588, 1589};
 constexpr int kListIds[CAutoRouteLayerSetup::kRows] = {
-    1286, 1318, 1322, 1323, 1324, 1325, 1326, 1327, 1328, 1329, 1330,
-    1341, 1331, 1332, 1333, 1334, 1335, 1336, 1337, 1338, 1339, 1340,
-    1342, 1343, 1344, 1345, 1346, 1347, 1348, 1349, 1350, 1351};
+    1286, 1318, 1322, 1323, 1324, 1325, 1326, 1327, 1328, 1329, 1330, 1341, 1331, 1332, 1333, 1334,
+    1335, 1336, 1337, 1338, 1339, 1340, 1342, 1343, 1344, 1345, 1346, 1347, 1348, 1349, 1350, 1351};
 constexpr const char* kRowLabels[CAutoRouteLayerSetup::kRows] = {
     "Top layer", "Bottom",   "Inner 1",  "Inner 2",  "Inner 3",  "Inner 4",  "Inner 5",
     "Inner 6",   "Inner 7",  "Inner 8",  "Inner 9",  "Inner 10", "Inner 11", "Inner 12",
@@ -187,8 +185,8 @@ CAutoRouteOptions::CAutoRouteOptions() : CPropertyPage(IDD, "Options") {
 
   auto* sort = new QGroupBox("Wire Sort", outer);
   auto* s = new QVBoxLayout(sort);
-  for (QRadioButton* r : MakeRadioGroup(
-           {{IDC_SHORT_FIRST, "Short connections first"}, {IDC_LONG_FIRST, "Long connections first"}})) {
+  for (QRadioButton* r : MakeRadioGroup({{IDC_SHORT_FIRST, "Short connections first"},
+                                         {IDC_LONG_FIRST, "Long connections first"}})) {
     s->addWidget(r, 0, Qt::AlignLeft);
     connect(r, &QRadioButton::clicked, this, changed);
   }
@@ -196,8 +194,8 @@ CAutoRouteOptions::CAutoRouteOptions() : CPropertyPage(IDD, "Options") {
 
   auto* vias = new QGroupBox("Vias", outer);
   auto* v = new QVBoxLayout(vias);
-  for (auto [id, text] : {std::pair{IDC_NO_VIAS, "No vias"},
-                          std::pair{IDC_REDUCE, "Reduce after initial"}}) {
+  for (auto [id, text] :
+       {std::pair{IDC_NO_VIAS, "No vias"}, std::pair{IDC_REDUCE, "Reduce after initial"}}) {
     QCheckBox* c = MakeCheck(id, text);
     v->addWidget(c, 0, Qt::AlignLeft);
     connect(c, &QCheckBox::clicked, this, changed);
@@ -261,8 +259,7 @@ bool CAutoRouteOptions::Changed() const {
          shift_ != (router_shift_get() > 0 ? 1 : 0) ||
          hugging_ != (router_hugging_get() > 0 ? 1 : 0) ||
          no_vias_ != (router_no_vias_get() > 0 ? 1 : 0) ||
-         reduce_ != (router_reduce_get() > 0 ? 1 : 0) ||
-         backup_time_ != router_backup_time_get();
+         reduce_ != (router_reduce_get() > 0 ? 1 : 0) || backup_time_ != router_backup_time_get();
 }
 
 bool CAutoRouteOptions::OnKillActive() {

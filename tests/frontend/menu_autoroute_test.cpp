@@ -15,8 +15,6 @@
 // argument, "-W" and "-R", the wait for the rewritten design file and its
 // Cancel, the design opened again; a missing converter, the save question's
 // Cancel).
-#include "frontend/zb_menu_autoroute.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -60,6 +58,7 @@
 #include "frontend/qt_view.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_frame.h"
+#include "frontend/zb_menu_autoroute.h"
 #include "host/backend.h"
 #include "msg_ids.h"
 #include "program_fixture.h"
@@ -391,10 +390,11 @@ TEST_F(AutorouteMenu, RouteNetWithoutARunGivesTheMarksBack) {
       toggle_entry(d, "C");
       click(d, R::IDC_FROM_SCREEN);
     }};
-    if (r.pick_one) acts.push_back([](CDialogBase& d) {
-      EXPECT_EQ(d.Showings(), 2);
-      click(d, ID_CANCEL);
-    });
+    if (r.pick_one)
+      acts.push_back([](CDialogBase& d) {
+        EXPECT_EQ(d.Showings(), 2);
+        click(d, ID_CANCEL);
+      });
     dialog_steps ran(std::move(acts));
     command_session s(ui);
     EXPECT_EQ(command(s, 32894), 1);
