@@ -5,7 +5,8 @@
 // that is no number refused, a method letter without a button kept, the page
 // remembered after OK and not after Cancel); Route Net routing exactly the
 // nets picked and leaving none marked, and giving the marks back when it
-// ends without a run; the schematic exchange's error 49.
+// ends without a run; the schematic exchange's error 49; which file is taken
+// as the converter.
 //
 // In the program on the sample board: each route command enters the
 // router's mode, runs the routing proper once with its scope, leaves the
@@ -67,6 +68,7 @@
 #include "support/engine/flag_oracle.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
+#include "support/temp_dir.h"
 
 namespace zt {
 namespace {
@@ -426,6 +428,36 @@ TEST_F(AutorouteMenu, WithoutADesignFileNameTheExchangeCommandsGiveError49) {
   for (int id : {33012, 33013}) command(s, id);
   EXPECT_TRUE(ui.log().empty());
   design_path.clear();
+}
+
+// The converter is the first executable of "zbgxr" and "ZBGXR.EXE"; a file
+// of that name that cannot be run is passed over.
+TEST(AutorouteConverter, TheFirstExecutableOfTheTwoNamesIsTaken) {
+  namespace fs = std::filesystem;
+  struct row {
+    const char* name;
+    std::vector<std::pair<const char*, bool>> files;  // name, executable
+    const char* found;
+  };
+  const std::vector<row> rows = {
+      {"none", {}, ""},
+      {"lower case", {{"zbgxr", true}, {"ZBGXR.EXE", true}}, "zbgxr"},
+      {"upper case", {{"ZBGXR.EXE", true}}, "ZBGXR.EXE"},
+      {"lower case not executable", {{"zbgxr", false}, {"ZBGXR.EXE", true}}, "ZBGXR.EXE"},
+      {"neither executable", {{"zbgxr", false}, {"ZBGXR.EXE", false}}, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TempDir dir;
+    for (const auto& [name, executable] : r.files) {
+      const std::string path = dir.write(name, "#!/bin/sh\n");
+      fs::permissions(
+          path, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+    }
+    const std::string found = zb_converter_find(dir.path().string());
+    EXPECT_EQ(found, *r.found ? dir.file(r.found) : std::string());
+  }
+  EXPECT_EQ(zb_converter_find(""), "");
 }
 
 // ---- In the program -----------------------------------------------------------------------
