@@ -256,6 +256,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   zb_menu_options_install(*this);
   zb_menu_blockio_install(*this);
   zb_menu_swap_install(*this);
+  zb_menu_autoroute_install(*this);
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
   // When a menu or a dialog closes, the keys go to the view again.

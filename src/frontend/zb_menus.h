@@ -41,3 +41,6 @@ void zb_menu_blockio_install(CMainFrame& frame);
 void zb_menu_swap_install(CMainFrame& frame);
 // The command itself (1 when a method ran after OK).
 int zb_pin_gate_swap_command(QWidget* parent);
+// Tools/Autoroute: the router's options, the route commands, the external
+// autorouter; and the schematic exchange commands (zb_menu_autoroute.h).
+void zb_menu_autoroute_install(CMainFrame& frame);
