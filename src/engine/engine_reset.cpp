@@ -39,6 +39,7 @@
 #include "engine/edit/swap.h"
 #include "engine/edit/trim.h"
 #include "engine/engine_life.h"
+#include "engine/files/ext_data.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_stage.h"
 #include "engine/files/design_io.h"
@@ -99,6 +100,7 @@ void engine_reset_all() {
   swap_settings_reset();
   swap_cmd_reset();
   placement_reset();
+  ext_data_reset();
   obj_list_reset();
   flag_bits_reset();
   // The pad tree's nodes go with the node pool below.
