@@ -146,7 +146,14 @@ int ext_data_import_file(const char* path) {
 
 int ext_data_import_cmd() {
   std::string path = ext_data_last_path;
-  if (path.empty()) path = path_join(design_name + ".emn", design_folder());
+  if (path.empty()) {
+    // The design file's name with the extension, else the design's name.
+    char buf[PATH_MAX];
+    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
+    path = !design_path.empty() && path_set_ext(buf, ".emn") == 0
+               ? std::string(buf)
+               : path_join(design_name + ".emn", design_folder());
+  }
   file_dialog_request request;
   request.save = false;
   request.title = message_text(MSG_IMPORT_EXT_DATA_TITLE);

@@ -47,7 +47,8 @@ int ext_data_apply(const ext_board& board, ext_import_result* result);
 // when anything was left out a warning naming the log. 1 applied, 0 not.
 int ext_data_import_file(const char* path);
 
-// The menu command: an open dialog for ".emn" files in the design's folder,
+// The menu command: an open dialog for ".emn" files in the design's folder
+// (offering the file chosen last, else the design file's name with ".emn"),
 // then ext_data_import_file in its own edit record. 1 applied, 0 cancelled,
 // refused or failed.
 int ext_data_import_cmd();

@@ -158,6 +158,17 @@ std::string design_folder() {
   return pcbs_folder;
 }
 
+// The file offered: the design file's name with the extension, else the
+// design's name in the PCBs folder.
+std::string offered_path(const char* ext) {
+  if (!design_path.empty()) {
+    char buf[PATH_MAX];
+    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
+    if (path_set_ext(buf, ext) == 0) return buf;
+  }
+  return path_join(design_name + ext, pcbs_folder);
+}
+
 // ---- Reading --------------------------------------------------------------------------------
 
 // The fields of a line: blank-separated words, a quoted field (which may
@@ -309,7 +320,7 @@ std::string ext_data_text(ext_unit unit, const std::string& stamp) {
 }
 
 int ext_data_export_cmd() {
-  std::string path = path_join(design_name + ".emn", design_folder());
+  std::string path = offered_path(".emn");
   file_dialog_request request;
   request.save = true;
   request.title = message_text(MSG_EXPORT_EXT_DATA_TITLE);

@@ -37,8 +37,8 @@ std::string ext_data_text(ext_unit unit, const std::string& stamp);
 // The local time as the header's date field.
 std::string ext_data_stamp_now();
 
-// File/Export/Ext. data file: a save dialog offering "<design name>.emn" in
-// the design's folder, the file written in millimetres through a temporary
+// File/Export/Ext. data file: a save dialog offering the design file's name
+// with ".emn" beside it (as the technology export), the file written in millimetres through a temporary
 // file and a rename (a failed write leaves an existing file as it was and
 // shows ERR_SAVE_FAILED). 1 written, 0 cancelled or failed.
 int ext_data_export_cmd();

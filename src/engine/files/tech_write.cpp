@@ -44,6 +44,17 @@ std::string design_folder() {
   return pcbs_folder;
 }
 
+// The file offered: the design file's name with the extension, else the
+// design's name in the PCBs folder.
+std::string offered_path(const char* ext) {
+  if (!design_path.empty()) {
+    char buf[PATH_MAX];
+    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
+    if (path_set_ext(buf, ext) == 0) return buf;
+  }
+  return path_join(design_name + ext, pcbs_folder);
+}
+
 }  // namespace
 
 int tech_write_text(std::string* out) {
@@ -91,7 +102,7 @@ int tech_write_file(const std::string& path) {
 }
 
 int tech_export_cmd() {
-  std::string path = path_join(design_name + ".tec", design_folder());
+  std::string path = offered_path(".tec");
   file_dialog_request request;
   request.save = true;
   request.title = message_text(MSG_EXPORT_DESIGN_RULES_TITLE);
