@@ -114,10 +114,11 @@ TEST_F(MenuExtData, BoardFileWrittenAndReadBack) {
   size_t from = 0;
   for (int i = 0; i < 3; ++i) from = place.find(' ', from) + 1;
   place.replace(from, place.find(' ', from) - from, std::to_string(turn / 64.0));
-  const std::string file = dir.write(
-      "turned.emn", ".HEADER\nBOARD_FILE 3.0 \"CAD\" 2026/01/01.00:00:00 1\nX MM\n.END_HEADER\n"
-                    ".PLACEMENT\n" + text.substr(first, second - first) + place +
-                    "\n.END_PLACEMENT\n");
+  const std::string file =
+      dir.write("turned.emn",
+                ".HEADER\nBOARD_FILE 3.0 \"CAD\" 2026/01/01.00:00:00 1\nX MM\n.END_HEADER\n"
+                ".PLACEMENT\n" +
+                    text.substr(first, second - first) + place + "\n.END_PLACEMENT\n");
   EXPECT_TRUE(run(32800, file).empty());
   c = cmp_by_name(name.c_str());
   EXPECT_EQ(c->x, x);

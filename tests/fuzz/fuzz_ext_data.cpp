@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!p.placed) continue;
     if (p.x < -WORLD_LIMIT || p.x > WORLD_LIMIT || p.y < -WORLD_LIMIT || p.y > WORLD_LIMIT)
       std::abort();
-    if (p.rotation < -ANGLE_FULL || p.rotation >= ANGLE_FULL)
-      std::abort();
+    if (p.rotation < -ANGLE_FULL || p.rotation >= ANGLE_FULL) std::abort();
   }
   return 0;
 }

@@ -27,10 +27,10 @@ constexpr const char* EXT_DATA_LOG_NAME = "EXTDATA.LOG";
 struct ext_import_result {
   int moved = 0;
   int unchanged = 0;
-  int unknown = 0;   // not in the design
-  int glued = 0;     // glued: left in place
-  int unplaced = 0;  // "UNPLACED" in the file: left in place
-  int skipped = 0;   // records passed over by the reader, names given twice
+  int unknown = 0;               // not in the design
+  int glued = 0;                 // glued: left in place
+  int unplaced = 0;              // "UNPLACED" in the file: left in place
+  int skipped = 0;               // records passed over by the reader, names given twice
   std::vector<std::string> log;  // one line per case above but moved and unchanged
   // A refused import: the component that does not fit and where.
   std::string refused;

@@ -146,7 +146,8 @@ struct hole {
 int collect_hole(pad_handle* h, void* context) {
   const pad_rec* p = h->pad;
   if (p && drill_has_hole(p->code))
-    static_cast<std::vector<hole>*>(context)->push_back({h->x, h->y, drill_diameter(p->code), p->cmp});
+    static_cast<std::vector<hole>*>(context)->push_back(
+        {h->x, h->y, drill_diameter(p->code), p->cmp});
   return 0;
 }
 
@@ -287,10 +288,10 @@ std::string ext_data_text(ext_unit unit, const std::string& stamp) {
   }
   for (const circle& c : outline_circles()) {
     // A circle: its centre, then a point on it with a full turn.
-    out += std::to_string(label) + " " + coord(c.cx, rx, unit) + " " + coord(c.cy, ry, unit) +
-           " 0\n";
-    out += std::to_string(label) + " " + coord(c.cx + c.r, rx, unit) + " " +
-           coord(c.cy, ry, unit) + " 360\n";
+    out +=
+        std::to_string(label) + " " + coord(c.cx, rx, unit) + " " + coord(c.cy, ry, unit) + " 0\n";
+    out += std::to_string(label) + " " + coord(c.cx + c.r, rx, unit) + " " + coord(c.cy, ry, unit) +
+           " 360\n";
     ++label;
   }
   out += ".END_BOARD_OUTLINE\n";
@@ -310,8 +311,8 @@ std::string ext_data_text(ext_unit unit, const std::string& stamp) {
   for (const cmp_rec* c = cmp_list; c; c = c->next) {
     const bool bottom = c->rotation < 0;
     const int32_t turn = bottom ? (-static_cast<int32_t>(c->rotation)) % ANGLE_FULL : c->rotation;
-    out += quoted(c->shape ? c->shape->name : "") + " " + quoted(c->alias) + " " +
-           refdes(c->name) + "\n";
+    out += quoted(c->shape ? c->shape->name : "") + " " + quoted(c->alias) + " " + refdes(c->name) +
+           "\n";
     out += coord(c->x, rx, unit) + " " + coord(c->y, ry, unit) + " 0 " + degrees(turn) +
            (bottom ? " BOTTOM " : " TOP ") + ((c->flags & CMP_GLUED) ? "ECAD" : "PLACED") + "\n";
   }
@@ -341,8 +342,7 @@ int ext_data_export_cmd() {
 
 // ---- Reading ----------------------------------------------------------------------------
 
-int ext_data_parse(const std::string& text, ext_board* board, int* error_line,
-                   std::string* error) {
+int ext_data_parse(const std::string& text, ext_board* board, int* error_line, std::string* error) {
   *board = ext_board{};
   line_reader in{text};
   std::string raw;
@@ -375,8 +375,8 @@ int ext_data_parse(const std::string& text, ext_board* board, int* error_line,
     return fail(header[0].first, "not a board file (" + kind[0] + ")");
   double version = 0;
   if (kind.size() < 2 || !to_number(kind[1], &version) || version != 3.0)
-    return fail(header[0].first, "version " + (kind.size() < 2 ? "missing" : kind[1]) +
-                                     " is not 3.0");
+    return fail(header[0].first,
+                "version " + (kind.size() < 2 ? "missing" : kind[1]) + " is not 3.0");
   const auto& named = header[1].second;
   const std::string unit = named.size() >= 2 ? upper(named[1]) : "";
   if (unit == "MM")

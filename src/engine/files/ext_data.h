@@ -38,9 +38,10 @@ std::string ext_data_text(ext_unit unit, const std::string& stamp);
 std::string ext_data_stamp_now();
 
 // File/Export/Ext. data file: a save dialog offering the design file's name
-// with ".emn" beside it (as the technology export), the file written in millimetres through a temporary
-// file and a rename (a failed write leaves an existing file as it was and
-// shows ERR_SAVE_FAILED). 1 written, 0 cancelled or failed.
+// with ".emn" beside it (as the technology export), the file written in
+// millimetres through a temporary file and a rename (a failed write leaves
+// an existing file as it was and shows ERR_SAVE_FAILED). 1 written, 0
+// cancelled or failed.
 int ext_data_export_cmd();
 
 // ---- Reading ----
@@ -68,8 +69,7 @@ struct ext_board {
 // Reads a board file's text. 0 with `board` filled; -1 for a file that is
 // refused as a whole, with the line (0 when it concerns the whole file) and
 // the reason in `error_line` and `error`.
-int ext_data_parse(const std::string& text, ext_board* board, int* error_line,
-                   std::string* error);
+int ext_data_parse(const std::string& text, ext_board* board, int* error_line, std::string* error);
 
 // Reads the file at path (an outside file: regular files only, within the
 // read limit). 0 read; -1 after the error was shown (ERR_EXT_DATA_BROKEN with

@@ -69,8 +69,8 @@ int tech_write_text(std::string* out) {
           show_error(ERR_SAVE_PAD_SIZE, c, g, v);
           return TECH_WRITE_REFUSED;
         }
-      put(out, "*P%d %d,%d,%d,%d,%d,%d,%u,%u,%u,%u\n", g, c, p.x1, p.x2, p.y, p.corner,
-          p.clearance, static_cast<unsigned>(p.dcode_h), static_cast<unsigned>(p.dcode_v),
+      put(out, "*P%d %d,%d,%d,%d,%d,%d,%u,%u,%u,%u\n", g, c, p.x1, p.x2, p.y, p.corner, p.clearance,
+          static_cast<unsigned>(p.dcode_h), static_cast<unsigned>(p.dcode_v),
           static_cast<unsigned>(p.thermal_h), static_cast<unsigned>(p.thermal_v));
     }
   if (!in_range(drill_tolerance, 0, WORLD_LIMIT)) return refuse("drill tolerance");

@@ -35,6 +35,6 @@ int tech_write_file(const std::string& path);
 
 // File/Export/Design rules: a save dialog offering the design file's name
 // with ".tec" beside it (the design's name in the PCBs folder while the
-// design has no file), then the write; the status line names the file written. 1 written, 0 cancelled
-// or failed.
+// design has no file), then the write; the status line names the file written. 1 written, 0
+// cancelled or failed.
 int tech_export_cmd();

@@ -1,6 +1,8 @@
 // The external data file (IDF board file): the text written from a design,
 // the reader's refusals and skipped records, and the placement import in
 // one edit record.
+#include "engine/files/ext_data.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,7 +16,6 @@
 #include "engine/edit/edit_record.h"
 #include "engine/edit/ext_data_import.h"
 #include "engine/engine_life.h"
-#include "engine/files/ext_data.h"
 #include "libs/rtl/safefile.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
@@ -38,8 +39,16 @@ struct ExtData : ::testing::Test {
     drill_set(1, 36);
     drill_set(61, 0);
     drill_set(240, 24);
-    b.shape({"TH2", {{"1", 1, -120, 0, 0, 0xFFFFFFFFu}, {"2", 1, 120, 0, 0, 0xFFFFFFFFu}}, {{-180 | 1, -60}, {180, -60}}, {}, {}})
-        .shape({"SM2", {{"1", 61, -60, 0, 0, 0xFFFFFFFFu}, {"2", 61, 60, 0, 0, 0xFFFFFFFFu}}, {}, {}, {}})
+    b.shape({"TH2",
+             {{"1", 1, -120, 0, 0, 0xFFFFFFFFu}, {"2", 1, 120, 0, 0, 0xFFFFFFFFu}},
+             {{-180 | 1, -60}, {180, -60}},
+             {},
+             {}})
+        .shape({"SM2",
+                {{"1", 61, -60, 0, 0, 0xFFFFFFFFu}, {"2", 61, 60, 0, 0, 0xFFFFFFFFu}},
+                {},
+                {},
+                {}})
         .shape({"BOARD",
                 {},
                 {{-1200 | 1, -1200},
@@ -169,10 +178,10 @@ TEST_F(ExtData, PositionsRotationsAndSidesRead) {
     ext_board board;
     int line = 0;
     std::string error;
-    ASSERT_EQ(ext_data_parse(file_with_placement(std::string("P V X1\n") + r.placement + "\n",
-                                                 r.unit),
-                             &board, &line, &error),
-              0)
+    ASSERT_EQ(
+        ext_data_parse(file_with_placement(std::string("P V X1\n") + r.placement + "\n", r.unit),
+                       &board, &line, &error),
+        0)
         << error;
     ASSERT_EQ(board.placements.size(), 1u);
     const ext_placement& p = board.placements[0];
@@ -243,20 +252,20 @@ TEST_F(ExtData, BrokenFilesAreRefusedAndChangeNothing) {
 // components are left out, listed in the log and counted in a warning; the
 // rest is applied.
 TEST_F(ExtData, WhatIsLeftOutIsLogged) {
-  const std::string path = write(file_with_placement(
-      "TH2 a U1\n0 0 0 0 TOP PLACED\n"              // line 6: moved
-      "TH2 b U9\n0 0 0 0 TOP PLACED\n"              // 8: not in the design
-      "SM2 c C1\n0 0 0 0 SIDEWAYS PLACED\n"         // 11: unknown side
-      "TH2 d R1\n0 50 0 0 TOP PLACED\n"             // 12: glued
-      "TH2 e U1\n25 25 0 0 TOP PLACED\n"            // 14: given twice
-      "SM2 f C1\n12,7 0 0 0 TOP PLACED\n"           // 16: not a number
-      "SM2 g C1\n0 0 0 0 TOP UNPLACED\n"            // 18: unplaced
-      "SM2 h C1\n0 0 0 0 TOP OWNED\n"               // 20: unknown status
-      "SM2 i C1\n0 0 zero 0 TOP PLACED\n"           // 22: offset not a number
-      "SM2 j C1\n0 99999 0 0 TOP PLACED\n"          // 24: outside the working area
-      "X1\n0 0 0 0 TOP PLACED\n"                    // 26: too few fields
-      "SM2 k C1\n0 0 0 TOP PLACED\n"                // 28: too few fields
-      "TH2 l U1\n"));                               // 30: no second line
+  const std::string path = write(
+      file_with_placement("TH2 a U1\n0 0 0 0 TOP PLACED\n"       // line 6: moved
+                          "TH2 b U9\n0 0 0 0 TOP PLACED\n"       // 8: not in the design
+                          "SM2 c C1\n0 0 0 0 SIDEWAYS PLACED\n"  // 11: unknown side
+                          "TH2 d R1\n0 50 0 0 TOP PLACED\n"      // 12: glued
+                          "TH2 e U1\n25 25 0 0 TOP PLACED\n"     // 14: given twice
+                          "SM2 f C1\n12,7 0 0 0 TOP PLACED\n"    // 16: not a number
+                          "SM2 g C1\n0 0 0 0 TOP UNPLACED\n"     // 18: unplaced
+                          "SM2 h C1\n0 0 0 0 TOP OWNED\n"        // 20: unknown status
+                          "SM2 i C1\n0 0 zero 0 TOP PLACED\n"    // 22: offset not a number
+                          "SM2 j C1\n0 99999 0 0 TOP PLACED\n"   // 24: outside the working area
+                          "X1\n0 0 0 0 TOP PLACED\n"             // 26: too few fields
+                          "SM2 k C1\n0 0 0 TOP PLACED\n"         // 28: too few fields
+                          "TH2 l U1\n"));                        // 30: no second line
   const std::string c1 = dump_components().substr(0, dump_components().find("\nCMP R1"));
   EXPECT_EQ(ext_data_import_file(path.c_str()), 1);
   const cmp_rec* u1 = cmp_by_name("U1");
@@ -284,14 +293,16 @@ TEST_F(ExtData, WhatIsLeftOutIsLogged) {
   EXPECT_NE(host.status().find("1 components moved, 0 unchanged"), std::string::npos)
       << host.status();
   ASSERT_EQ(host.warnings().size(), 1u);
-  EXPECT_EQ(host.warnings()[0], "1 components not in the design, 2 left in place, 9 records "
-                                "skipped: see " + dir.file(EXT_DATA_LOG_NAME));
+  EXPECT_EQ(host.warnings()[0],
+            "1 components not in the design, 2 left in place, 9 records "
+            "skipped: see " +
+                dir.file(EXT_DATA_LOG_NAME));
 
   // A later import with nothing left out removes the log.
   host.clear_log();
-  EXPECT_EQ(ext_data_import_file(write(file_with_placement("TH2 a U1\n0 0 0 0 TOP PLACED\n"))
-                                     .c_str()),
-            1);
+  EXPECT_EQ(
+      ext_data_import_file(write(file_with_placement("TH2 a U1\n0 0 0 0 TOP PLACED\n")).c_str()),
+      1);
   EXPECT_FALSE(std::filesystem::exists(dir.file(EXT_DATA_LOG_NAME)));
   EXPECT_NE(host.status().find("0 components moved, 1 unchanged"), std::string::npos)
       << host.status();
@@ -313,7 +324,7 @@ TEST_F(ExtData, TradingPlacesWorksAClashChangesNothing) {
   const uint64_t marks = edit_stats_get().marks;
   host.clear_log();
   const std::string clash = file_with_placement(
-      "SM2 a C1\n25.4 0 0 0 TOP PLACED\n"       // fits, but is taken back
+      "SM2 a C1\n25.4 0 0 0 TOP PLACED\n"  // fits, but is taken back
       "TH2 b U1\n25.4 12.7 0 0 TOP PLACED\n"
       "TH2 c R1\n25.4 12.7 0 0 TOP PLACED\n");  // on U1's pads
   EXPECT_EQ(ext_data_import_file(write(clash).c_str()), 0);
@@ -337,8 +348,9 @@ TEST_F(ExtData, ImportAndExportCommands) {
   expected.replace(expected.find("STAMP"), 5, text.substr(text.find("\"Zuroza\" ") + 9, 19));
   EXPECT_EQ(text, expected);
 
-  const std::string moves = write(file_with_placement("TH2 a U1\n0 0 0 0 TOP PLACED\n"
-                                                      "SM2 b C1\n0 25.4 0 0 TOP PLACED\n"));
+  const std::string moves =
+      write(file_with_placement("TH2 a U1\n0 0 0 0 TOP PLACED\n"
+                                "SM2 b C1\n0 25.4 0 0 TOP PLACED\n"));
   const edit_stats before = edit_stats_get();
   host.file(moves);
   EXPECT_EQ(ext_data_import_cmd(), 1);
