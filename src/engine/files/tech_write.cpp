@@ -1,5 +1,6 @@
 #include "engine/files/tech_write.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
