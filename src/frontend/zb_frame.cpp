@@ -250,6 +250,7 @@ CMainFrame::CMainFrame(QWidget* parent)
   zb_menu_dialogs_install(*this);
   zb_menu_shapes_install(*this);
   zb_menu_file_io_install(*this);
+  zb_menu_extdata_install(*this);
   zb_menu_tools_install(*this);
   zb_menu_netlist_install(*this);
   zb_menu_components_install(*this);

@@ -19,6 +19,9 @@ void zb_menu_shapes_install(CMainFrame& frame);
 // File/Import (components, netlist, design rules) and File/Export
 // (placement, netlist, documentation).
 void zb_menu_file_io_install(CMainFrame& frame);
+// File/Import/Ext. data file and File/Export/Ext. data file (the IDF board
+// file), File/Export/Design rules (the technology file writer).
+void zb_menu_extdata_install(CMainFrame& frame);
 // Tools: the checks, Pad stack, the board outline from a rectangle, a
 // polygon or a file, the reference point, relative mode (the menu item; Ctrl+R
 // stays with the frame), the design factor and View nets.
