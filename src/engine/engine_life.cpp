@@ -340,7 +340,12 @@ const life_step clear_steps[] = {
 
 void new_design_values() {
   design_modified = 0;
+  // The board values kept with the technology start at their defaults too,
+  // so a new design does not take them over from the one before.
   padstack_mask = LAYER_MASK_ALL;
+  drill_tolerance = 2;
+  wave_direction = 'H';
+  for (int32_t& w : wave_oversize) w = 0;
   design_name = "PCB";
   num_layers = 2;
   board_default_area(grid_size, &board_min, &board_max);

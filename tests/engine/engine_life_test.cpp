@@ -225,6 +225,9 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
   tech_set(120, 0, TECH_Y, 50);
   tech_set(120, 2, TECH_DRILL, 30);
   padstack_mask = 5;
+  drill_tolerance = 7;
+  wave_direction = 'V';
+  wave_oversize[PAD_GROUP_TOP] = 4;
   std::strcpy(layer_stack_text, "((|)+|+(|))");
   layer_count_prev = 6;
   via_spans[0] = {0, 5};
@@ -247,6 +250,9 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
   EXPECT_EQ(tech_get(120, 0, TECH_Y), 0);
   EXPECT_EQ(tech_get(120, 2, TECH_DRILL), 0);
   EXPECT_EQ(padstack_mask, LAYER_MASK_ALL);
+  EXPECT_EQ(drill_tolerance, 2);
+  EXPECT_EQ(wave_direction, 'H');
+  EXPECT_EQ(wave_oversize[PAD_GROUP_TOP], 0);
   EXPECT_STREQ(layer_stack_text, "(|)");
   EXPECT_EQ(layer_count_prev, 2);
   EXPECT_EQ(via_spans[0].from, 0);
