@@ -42,6 +42,7 @@
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_stage.h"
 #include "engine/files/design_io.h"
+#include "engine/files/ext_data.h"
 #include "engine/files/net_import.h"
 #include "engine/files/placement.h"
 #include "engine/files/report.h"
@@ -108,6 +109,7 @@ void engine_reset_all() {
   swap_settings_reset();
   swap_cmd_reset();
   placement_reset();
+  ext_data_reset();
   obj_list_reset();
   flag_bits_reset();
   // The pad tree's nodes go with the node pool below.

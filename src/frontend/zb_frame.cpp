@@ -250,12 +250,14 @@ CMainFrame::CMainFrame(QWidget* parent)
   zb_menu_dialogs_install(*this);
   zb_menu_shapes_install(*this);
   zb_menu_file_io_install(*this);
+  zb_menu_extdata_install(*this);
   zb_menu_tools_install(*this);
   zb_menu_netlist_install(*this);
   zb_menu_components_install(*this);
   zb_menu_options_install(*this);
   zb_menu_blockio_install(*this);
   zb_menu_swap_install(*this);
+  zb_menu_autoroute_install(*this);
   SwitchMenu(MENU_BOARD);
   setWindowTitle(kFrameTitle);
   // When a menu or a dialog closes, the keys go to the view again.

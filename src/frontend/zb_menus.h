@@ -19,6 +19,9 @@ void zb_menu_shapes_install(CMainFrame& frame);
 // File/Import (components, netlist, design rules) and File/Export
 // (placement, netlist, documentation).
 void zb_menu_file_io_install(CMainFrame& frame);
+// File/Import/Ext. data file and File/Export/Ext. data file (the IDF board
+// file), File/Export/Design rules (the technology file writer).
+void zb_menu_extdata_install(CMainFrame& frame);
 // Tools: the checks, Pad stack, the board outline from a rectangle, a
 // polygon or a file, the reference point, relative mode (the menu item; Ctrl+R
 // stays with the frame), the design factor and View nets.
@@ -41,3 +44,6 @@ void zb_menu_blockio_install(CMainFrame& frame);
 void zb_menu_swap_install(CMainFrame& frame);
 // The command itself (1 when a method ran after OK).
 int zb_pin_gate_swap_command(QWidget* parent);
+// Tools/Autoroute: the router's options, the route commands, the external
+// autorouter; and the schematic exchange commands (zb_menu_autoroute.h).
+void zb_menu_autoroute_install(CMainFrame& frame);

@@ -27,6 +27,7 @@
 #include "engine/db/pads.h"
 #include "engine/db/shape.h"
 #include "engine/engine_life.h"
+#include "frontend/dlg_autoroute.h"
 #include "frontend/dlg_check.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_component.h"
@@ -464,6 +465,20 @@ TEST_F(DialogShots, OptionsSheetPages) {
   pad_shape_values values{};
   CApertureCodesDlg apertures(&values);
   shoot(apertures, "aperture_codes");
+}
+
+// The router's sheet "Parameters" at each of its two pages.
+TEST_F(DialogShots, RouterSheetPages) {
+  for (int i = 0; i < ROUTER_PAGE_COUNT; ++i) {
+    CMyPropSheet sheet(kRouterSheetTitle);
+    CAutoRouteLayerSetup layers;
+    CAutoRouteOptions options;
+    sheet.AddPage(&layers);
+    sheet.AddPage(&options);
+    sheet.SetStartPage(i);
+    shoot(sheet, "router_" + std::to_string(i));
+    sheet.RemoveAllPages();
+  }
 }
 
 TEST_F(DialogShots, TheControls) {

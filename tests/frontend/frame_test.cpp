@@ -683,8 +683,8 @@ TEST_F(FrameWindow, EnableMenuBarGreysMenusAndButtons) {
   frame->EnableMenuBar(1);
   for (QAction* a : frame->menuBar()->actions()) EXPECT_TRUE(a->isEnabled());
   EXPECT_TRUE(frame->ButtonAction(32956)->isEnabled());
-  // No relay target yet (the autorouter's hand-over): greyed.
-  EXPECT_FALSE(frame->ButtonAction(33019)->isEnabled());
+  // A button enabled through its relay target (the autorouter's hand-over).
+  EXPECT_TRUE(frame->ButtonAction(33019)->isEnabled());
   EXPECT_TRUE(frame->ButtonAction(32955)->isEnabled());
   // A bar layout that does not read is refused; the bars stay.
   const QByteArray good = frame->SaveBarState();

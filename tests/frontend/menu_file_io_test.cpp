@@ -58,9 +58,8 @@ class MenuFileIo : public zt::SampleProgram {
 
 TEST_F(MenuFileIo, WhichCommandsHaveHandlers) {
   const CommandDispatcher& d = frame->Dispatcher();
-  for (int id : {32797, 32798, 32799, 32802, 32803, 32804}) EXPECT_TRUE(d.HasHandler(id)) << id;
-  // No external data format and no technology file writer yet.
-  for (int id : {32800, 32805, 32806}) EXPECT_FALSE(d.HasHandler(id)) << id;
+  for (int id : {32797, 32798, 32799, 32800, 32802, 32803, 32804, 32805, 32806})
+    EXPECT_TRUE(d.HasHandler(id)) << id;
 }
 
 TEST_F(MenuFileIo, NetlistAndPlacementWrittenAndReadBack) {

@@ -148,6 +148,33 @@ TEST_F(OpenPointsTest, PointOnALineOfItsOwnTreeIsRefused) {
   EXPECT_EQ(list(1).size(), 1u);
 }
 
+TEST_F(OpenPointsTest, OwnLineRefusalInEachDirection) {
+  // Carriers of side 1, and a line of the new point's direction through the
+  // point (refused) or ending just short of it (added). All points lie at
+  // (100, 40).
+  struct {
+    int carrier_dir;
+    int32_t carrier_c;
+    int d;
+    int32_t pos;
+    int32_t along;  // the point's position along the new line
+  } cases[] = {
+      {2, 100, 1, 40, 100}, {1, 40, 2, 100, 40},  {1, 40, 4, 60, 140},
+      {2, 100, 8, 140, 60}, {8, 140, 1, 40, 100}, {4, 60, 2, 100, 40},
+  };
+  for (const auto& t : cases) {
+    for (const bool covered : {true, false}) {
+      CNODE* carrier = put(t.carrier_dir, 1, 1, t.carrier_c, -1000, 1000);
+      ASSERT_NE(carrier, nullptr);
+      ASSERT_NE(put(t.d, 1, 1, t.pos, t.along - 50, covered ? t.along : t.along - 1), nullptr);
+      open_add(carrier, t.pos, -500, 500, 1, t.d, 10, 1, 0);
+      EXPECT_EQ(list(1).size(), covered ? 0u : 1u) << t.carrier_dir << " -> " << t.d;
+      open_lists_free();
+      free_stores();
+    }
+  }
+}
+
 TEST_F(OpenPointsTest, InsertionOrder) {
   struct {
     std::vector<int32_t> costs;  // inserted in turn, point i at y = 10 * i
