@@ -27,6 +27,7 @@
 #include "engine/router/open_points.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
+#include "engine/router/search_core.h"
 #include "engine/router/via_expand.h"
 #include "engine/ui/modes.h"
 #include "support/engine/board_builder.h"
@@ -187,12 +188,24 @@ TEST_F(RouteConn, ProbeStartNeedsADirectionAFreeStretchAndAVia) {
   };
   for (const start_case& c : cases) {
     SCOPED_TRACE(c.name);
+    route_conn_end();  // each case on an empty search
     router_no_vias_set(c.no_vias);
     layer_dir[0] = c.dir;
     start_line_made = 0;
     probe_start(c.x, c.y, 0, 1, c.from, 0);
     EXPECT_EQ(start_line_made, c.want);
   }
+  // A line of this side already covering the point is taken over: nothing
+  // new is started.
+  router_no_vias_set(0);
+  layer_dir[0] = 2;
+  start_line_made = 0;
+  probe_start(0, 300, 0, 1, 1, 0);
+  ASSERT_EQ(start_line_made, 1u);
+  start_line_made = 0;
+  probe_start(0, 300, 0, 1, 2, 0);
+  EXPECT_EQ(start_line_made, 0u);
+  route_conn_end();
   layer_dir[0] = 0;
 }
 
@@ -235,7 +248,7 @@ TEST_F(RouteConn, CopperStartsItsLinesAtAGridPointOnThePiece) {
 
 // The expansion of an open point into a new line across the stored
 // horizontal line y = 0 on layer 1.
-TEST_F(RouteConn, ExpandPointAnswersWhetherStoringFailed) {
+TEST_F(RouteConn, ExpandPointStoresTheNewLineOrAStub) {
   b.on(1).net(other).code(0).seg(200, -500, 200, 500);  // foreign copper along x = 200
   autoroute_net = a;
   autoroute_code = 0;
@@ -253,8 +266,8 @@ TEST_F(RouteConn, ExpandPointAnswersWhetherStoringFailed) {
     uint8_t dir;
     int want;
   } cases[] = {
-      // A free stretch makes a new line; the storing (not yet built) fails.
-      {"free stretch, storing fails", 600, 2, 0},
+      // A free stretch makes a new line, stored in the tree.
+      {"free stretch: a new line", 600, 2, 1},
       {"blocked via point: nothing to do", 200, 2 | OPEN_VIA, 1},
       {"blocked: a stub with via places", 200, 2, 1},
       {"no direction", 600, 0, 0},
@@ -270,12 +283,16 @@ TEST_F(RouteConn, ExpandPointAnswersWhetherStoringFailed) {
     point.dir = c.dir;
     EXPECT_EQ(expand_point(&point, 0), c.want);
   }
+  // The new vertical line x = 600 crosses y = 0 and lies in side 0's tree.
+  EXPECT_NE(find_store(600, 0, 2, 1, 0), nullptr);
+  EXPECT_EQ(find_store(600, 0, 2, 1, 1), nullptr);
+  route_conn_end();
 }
 
-// A whole connection between two vias of net A while the search opens no
-// point: it fails cleanly, with no start or with no open point, and keeps
-// nothing of its search.
-TEST_F(RouteConn, ConnectionOutcomesWithTheSearchStillToCome) {
+// A whole connection between two vias of net A: it fails cleanly when no
+// line can start, or is routed along y = 0; either way it keeps nothing of
+// its search.
+TEST_F(RouteConn, ConnectionOutcomesAndWhatTheyLeave) {
   b.net(a).via(0, 0, VIA).via(600, 0, VIA);
   autoroute_net = a;
   struct conn_case {
@@ -287,7 +304,7 @@ TEST_F(RouteConn, ConnectionOutcomesWithTheSearchStillToCome) {
       {"ends at one point: routed whatever the point connection did", 0, 0, 1, 2, 0},
       {"an end on nothing", 600, 300, 1, 2, 1},
       {"no layer with a direction", 600, 0, 0, 0, 1},
-      {"lines start, no open point", 600, 0, 1, 2, 4},
+      {"lines start: routed", 600, 0, 1, 2, 0},
   };
   for (const conn_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -297,7 +314,10 @@ TEST_F(RouteConn, ConnectionOutcomesWithTheSearchStillToCome) {
     const std::string before = dump_design();
     command_session s(ui);
     EXPECT_EQ(s.run([&conn] { return route_connection(&conn, 0); }), c.want);
-    EXPECT_EQ(dump_design(), before);
+    const std::string after = dump_design();
+    const bool copper = c.x2 != 0 && c.want == 0;  // a real route lays copper
+    EXPECT_EQ(after == before, !copper);
+    EXPECT_EQ(after.find("L1 HOR y=0 x=0..600 net=0") != std::string::npos, copper);
     EXPECT_EQ(side_targets(0), nullptr);
     EXPECT_EQ(side_targets(1), nullptr);
     EXPECT_EQ(line_store_root(1, 1, 0), nullptr);
@@ -316,7 +336,7 @@ TEST_F(RouteConn, BreakQuestionBeforeTheFirstGeneration) {
     const char* name;
     bool yes;
     int want;
-  } cases[] = {{"No: stopped", false, 2}, {"Yes: the failure becomes a stop", true, 2}};
+  } cases[] = {{"No: stopped", false, 2}, {"Yes: routed, then the run stops", true, 7}};
   for (const break_case& c : cases) {
     SCOPED_TRACE(c.name);
     ui.abort(0);

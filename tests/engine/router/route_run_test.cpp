@@ -1,8 +1,7 @@
 // The run driver: the order of the router's connection lists, the
 // classification of the connections (with the bus-class marks of pin rows),
 // the pick of the next connection, the record of an outcome, and the passes
-// run through Route All with the search's modules as they stand (every
-// connection fails cleanly, the design stays as it was).
+// run through Route All (each connection routed straight).
 #include "engine/router/route_run.h"
 
 #include <gtest/gtest.h>
@@ -334,7 +333,7 @@ TEST_F(RouteRun, RecordFreesRoutedAndMarksFailedOrRequeuesBusConnections) {
   }
 }
 
-TEST_F(RouteRun, RouteAllRunsThePassesAndEveryConnectionFailsCleanly) {
+TEST_F(RouteRun, RouteAllRunsThePassesAndRoutesBothConnections) {
   EXPECT_EQ(route_passes_get(), route_run_passes);
   layer_dir[0] = 1;
   layer_dir[1] = 2;
@@ -347,16 +346,19 @@ TEST_F(RouteRun, RouteAllRunsThePassesAndEveryConnectionFailsCleanly) {
     return 0;
   });
   EXPECT_FALSE(s.shown(MSG_ROUTER_NOT_BUILT, message_channel::status));
-  EXPECT_EQ(dump_design(), before);
-  // Both passes ran; the second left every connection marked at its place.
-  for (uint32_t n : {a, bnet}) {
-    ASSERT_EQ(list(n).size(), 1u);
-    EXPECT_EQ(net(n)->conn->end1 & CONN_FAILED, CONN_FAILED);
-  }
+  // Each net is joined by one straight run on the horizontal layer, and
+  // nothing else of the design changed.
+  const std::string after = dump_design();
+  EXPECT_NE(after.find("L1 HOR y=0 x=0..1000 net=0 "), std::string::npos);
+  EXPECT_NE(after.find("L1 HOR y=100 x=0..1000 net=1 "), std::string::npos);
+  EXPECT_EQ(after.find("L2 "), std::string::npos);
+  EXPECT_EQ(after.find("VER"), std::string::npos);
+  EXPECT_EQ(before.substr(before.find("PAD ")), after.substr(after.find("PAD ")));
+  for (uint32_t n : {a, bnet}) EXPECT_TRUE(list(n).empty());
   EXPECT_TRUE(no_borrowed_bit_left());
 }
 
-TEST_F(RouteRun, OneConnectionFailsWithNoStartOrNoOpenPoint) {
+TEST_F(RouteRun, OneConnectionFailsWithNoStartOrIsRouted) {
   build();
   struct outcome_case {
     const char* name;
@@ -364,7 +366,7 @@ TEST_F(RouteRun, OneConnectionFailsWithNoStartOrNoOpenPoint) {
     int want;
   } cases[] = {
       {"no layer has a routing direction", 0, 0, 1},
-      {"lines start, the search opens no point", 1, 2, 4},
+      {"lines start: routed", 1, 2, 0},
   };
   for (const outcome_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -375,7 +377,9 @@ TEST_F(RouteRun, OneConnectionFailsWithNoStartOrNoOpenPoint) {
     conn_rec* conn = net(a)->conn;
     autoroute_net = a;
     EXPECT_EQ(s.run([conn] { return route_connection(conn, 0); }), c.want);
-    EXPECT_EQ(dump_design(), before);
+    const std::string after = dump_design();
+    EXPECT_EQ(after == before, c.want != 0);
+    EXPECT_EQ(after.find("L1 HOR y=0 x=0..1000 net=0 ") != std::string::npos, c.want == 0);
     EXPECT_EQ(side_targets(0), nullptr);
     EXPECT_EQ(side_targets(1), nullptr);
     EXPECT_TRUE(no_borrowed_bit_left());

@@ -1,0 +1,160 @@
+// Route All from end to end on small boards: what it lays must join each
+// net's pads into one copper group, keep every clearance, leave no borrowed
+// flag bit and leave the screen as a fresh redraw draws it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/checks/conn.h"
+#include "engine/db/design.h"
+#include "engine/db/dump.h"
+#include "engine/db/nets.h"
+#include "engine/db/router_opts.h"
+#include "engine/db/sizes.h"
+#include "engine/engine_life.h"
+#include "engine/router/autoroute.h"
+#include "engine/ui/modes.h"
+#include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
+#include "support/engine/edit_oracles.h"
+#include "support/engine/flag_oracle.h"
+#include "support/engine/screen_check.h"
+#include "support/engine/scripted_engine_backend.h"
+#include "support/engine/session.h"
+#include "support/temp_dir.h"
+
+namespace zt {
+namespace {
+
+class RouteEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine_start();
+    design_new();
+  }
+  void TearDown() override {
+    cmd_finish_call();
+    EXPECT_TRUE(no_borrowed_bit_left());
+    engine_exit(0);
+  }
+
+  // A fresh design of `layers` layers: layer 1 routes horizontally, layer 2
+  // vertically, the others alternate.
+  void fresh(int layers) {
+    design_clear();
+    b = check_tech(layers);
+    grid_size = 20;
+    for (int l = 0; l < layers; ++l) layer_dir[l] = l % 2 ? 2 : 1;
+    b.shape({"P", {{"1", TH, 0, 0}}, {}, {}, {}});
+    b.shape({"S", {{"1", SMD, 0, 0, 0, layer_bit(1)}}, {}, {}, {}});
+    router_opts_default();
+  }
+
+  // A one-pin component of `shape` at (x, y) on net n.
+  void pin(const char* shape, int32_t x, int32_t y, uint32_t n) {
+    const std::string name = "U" + std::to_string(++pins);
+    b.component(name.c_str(), shape, x, y).pin_net(name.c_str(), 0, n);
+  }
+
+  static int open_connections() {
+    int n = 0;
+    for (uint32_t i = 0; i < net_count; ++i)
+      for (conn_rec* c = net_by_number(i) ? net_by_number(i)->conn : nullptr; c; c = c->next) ++n;
+    return n;
+  }
+
+  // Route All through the scripted back end; the oracles must hold.
+  // Answers how many connections were open before and after.
+  std::pair<int, int> route_all_checked() {
+    ui.set_view_mapping(-1200, -1200, 1000);
+    ui.paint();
+    design_changed(OBJ_CONN_BITS);
+    {
+      command_session s(ui);
+      EXPECT_EQ(s.run([] { return conn_build(CONN_ALL_NETS); }), 1);
+    }
+    const int open_before = open_connections();
+    const drc_findings before = drc_findings_now(dir.path().string());
+    const net_groups groups = net_groups_now();
+    command_session s(ui);
+    s.run([] {
+      autoroute_begin();
+      route_all();
+      cmd_finish_call();
+      return 0;
+    });
+    EXPECT_EQ(new_violations_off_old_lines(before, drc_findings_now(dir.path().string()), false),
+              "");
+    EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+    EXPECT_TRUE(no_borrowed_bit_left());
+    ui.paint();
+    EXPECT_EQ(screen_check(ui), "");
+    design_changed(OBJ_CONN_BITS);
+    {
+      command_session again(ui);
+      EXPECT_EQ(again.run([] { return conn_build(CONN_ALL_NETS); }), 1);
+    }
+    return {open_before, open_connections()};
+  }
+
+  scripted_engine_backend ui;
+  board_builder b;
+  TempDir dir;
+  int pins = 0;
+};
+
+// Hand-made boards each of whose connections the router must make; after
+// the run every net is one copper group with nothing left to connect.
+TEST_F(RouteEndToEnd, SmallBoardsAreRoutedWhole) {
+  struct placed_pin {
+    const char* shape;
+    int32_t x, y;
+    bool other;  // of net B, else of net A
+  };
+  struct board_case {
+    const char* name;
+    int layers;
+    std::vector<placed_pin> pins;
+  } cases[] = {
+      {"two pads in line", 2, {{"P", 0, 0, false}, {"P", 1000, 0, false}}},
+      {"an L needing a turn", 2, {{"P", 0, 0, false}, {"P", 1000, 600, false}}},
+      {"around a pad of another net",
+       2,
+       {{"P", 0, 0, false}, {"P", 1000, 0, false}, {"P", 500, 0, true}}},
+      {"a net of four pins",
+       2,
+       {{"P", 0, 0, false}, {"P", 600, 0, false}, {"P", 600, 600, false}, {"P", 0, 600, false}}},
+      {"surface pads on four layers", 4, {{"S", 0, 0, false}, {"S", 800, 400, false}}},
+  };
+  for (const board_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh(c.layers);
+    const uint32_t a = net_new("A", 0), other = net_new("B", 0);
+    for (const placed_pin& p : c.pins) pin(p.shape, p.x, p.y, p.other ? other : a);
+    const auto [open_before, open_after] = route_all_checked();
+    EXPECT_GT(open_before, 0);
+    EXPECT_EQ(open_after, 0);
+    EXPECT_EQ(net_groups_now().groups[a], 1);
+  }
+}
+
+// Seeded random boards (pads, vias and traces of four nets, stray copper):
+// whatever is routed, nothing is routed wrongly.
+TEST_F(RouteEndToEnd, RandomBoardsKeepClearanceAndConnectivity) {
+  for (int layers : {2, 4}) {
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+      SCOPED_TRACE("layers " + std::to_string(layers) + " seed " + std::to_string(seed));
+      fresh(layers);
+      random_conn_board(seed, 30, 20);
+      const auto [open_before, open_after] = route_all_checked();
+      EXPECT_LE(open_after, open_before);
+      std::printf("random board: %d layers, seed %u: %d of %d connections routed\n", layers, seed,
+                  open_before - open_after, open_before);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zt
