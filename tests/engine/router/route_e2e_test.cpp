@@ -13,6 +13,7 @@
 #include "engine/db/nets.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
+#include "engine/db/tech.h"
 #include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
 #include "engine/ui/modes.h"
@@ -45,6 +46,13 @@ class RouteEndToEnd : public ::testing::Test {
   void fresh(int layers) {
     design_clear();
     b = check_tech(layers);
+    // Vias of a shorter span take their own pad codes (the shorter, the
+    // higher): each gets the through via's shape and drill.
+    for (int code = VIA + 1; code < 256; ++code) {
+      for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][code] = pad_shape_tab[g][VIA];
+      drill_tab->radius[code] = drill_tab->radius[VIA];
+    }
+    tech_changed();
     grid_size = 20;
     for (int l = 0; l < layers; ++l) layer_dir[l] = l % 2 ? 2 : 1;
     b.shape({"P", {{"1", TH, 0, 0}}, {}, {}, {}});
@@ -117,6 +125,7 @@ TEST_F(RouteEndToEnd, SmallBoardsAreRoutedWhole) {
     const char* name;
     int layers;
     std::vector<placed_pin> pins;
+    bool wall = false;  // net B's trace across the board on layer 1 at y = 400
   } cases[] = {
       {"two pads in line", 2, {{"P", 0, 0, false}, {"P", 1000, 0, false}}},
       {"an L needing a turn", 2, {{"P", 0, 0, false}, {"P", 1000, 600, false}}},
@@ -127,16 +136,26 @@ TEST_F(RouteEndToEnd, SmallBoardsAreRoutedWhole) {
        2,
        {{"P", 0, 0, false}, {"P", 600, 0, false}, {"P", 600, 600, false}, {"P", 0, 600, false}}},
       {"surface pads on four layers", 4, {{"S", 0, 0, false}, {"S", 800, 400, false}}},
+      {"surface pads across another net's trace: through vias",
+       2,
+       {{"S", 0, 0, false}, {"S", 0, 800, false}},
+       true},
   };
   for (const board_case& c : cases) {
     SCOPED_TRACE(c.name);
     fresh(c.layers);
     const uint32_t a = net_new("A", 0), other = net_new("B", 0);
     for (const placed_pin& p : c.pins) pin(p.shape, p.x, p.y, p.other ? other : a);
+    if (c.wall) b.on(1).net(other).code(0).seg(-3600, 400, 3600, 400);
     const auto [open_before, open_after] = route_all_checked();
     EXPECT_GT(open_before, 0);
     EXPECT_EQ(open_after, 0);
     EXPECT_EQ(net_groups_now().groups[a], 1);
+    if (c.wall) {
+      const std::string d = dump_design();
+      EXPECT_NE(d.find(") via net=" + std::to_string(a)), std::string::npos);
+      EXPECT_NE(d.find("L2 VER"), std::string::npos);
+    }
   }
 }
 

@@ -266,7 +266,8 @@ struct LineExpandTest : SearchCoreTest {
 // A horizontal root line on layer 2 (which prefers vertical lines) opens
 // only vertical lines at its ends: the far end from where it was entered,
 // both ends when entered in its middle. With free directions it is treated
-// as a line in its layer's direction: one more point at its low end only.
+// as a line in its layer's direction: one more point at its low end, and the
+// places nearest the target.
 TEST_F(LineExpandTest, RootLineAgainstItsLayersDirectionOpensItsEnds) {
   struct {
     int32_t entry;
@@ -276,7 +277,9 @@ TEST_F(LineExpandTest, RootLineAgainstItsLayersDirectionOpensItsEnds) {
       {-500, 0, {{2, 500, -5000, 5000, 2}}},
       {500, 0, {{2, -500, -5000, 5000, 2}}},
       {0, 0, {{2, -500, -5000, 5000, 2}, {2, 500, -5000, 5000, 2}}},
-      {0, 1, {{2, -500, -5000, 5000, 2}}},
+      // ... and, nearest the target, the turn and via places of the
+      // free directions.
+      {0, 1, {{2, -500, -5000, 5000, 2}, {2, 500, -5000, 5000, 1}, {2, 500, -5000, 5000, 2}}},
   };
   int32_t y = 0;
   for (const auto& t : cases) {
@@ -449,8 +452,11 @@ TEST_F(LineExpandTest, HugPointsAlongThePadNotTheAnyAngleTrace) {
     EXPECT_TRUE(has(rows, horizontal)) << t.entry;
     EXPECT_EQ(has(rows, along_v_min), t.diagonals) << t.entry;
     EXPECT_EQ(has(rows, along_w_max), t.diagonals) << t.entry;
+    // (The layer-1 line at the high end is the via place towards the target.)
     for (const point_row& r : rows)
-      EXPECT_NE(std::get<1>(r), vec_box[1]) << "a hug line along the any-angle trace";
+      if (std::get<4>(r) == 2) {
+        EXPECT_NE(std::get<1>(r), vec_box[1]) << "a hug line along the any-angle trace";
+      }
     open_lists_free();
     free_stores();
   }
