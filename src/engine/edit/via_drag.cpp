@@ -345,6 +345,17 @@ int via_default_shape(int type) {
   int code = 256 - (span * 32 / num_layers) / 2;
   if (code < 240) code = 240;
   if (code > 255) code = 255;
+  // A design whose technology gives that code no copper in any layer group
+  // would get a via without a pad, joining nothing: the first via code
+  // stands in for it.
+  if (code != PAD_CODE_VIA && tech_tables_exist()) {
+    bool copper = false;
+    for (int g = 0; g < PAD_GROUPS && !copper; ++g) {
+      const pad_shape& sh = pad_shape_tab[g][code];
+      copper = sh.x1 > 0 || sh.x2 > 0 || sh.y > 0 || sh.corner > 0;
+    }
+    if (!copper) code = PAD_CODE_VIA;
+  }
   return code;
 }
 

@@ -67,6 +67,7 @@ TEST(ViaDefaultShape, TheWiderTheSpanTheLowerTheCode) {
       {6, "((|)+|+(|))", 2, 240},  // through
       {8, "(|+|+|+|)", 0, 240},
   };
+  for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][251] = pad_shape_tab[g][VIA];
   for (const row& r : rows) {
     SCOPED_TRACE(r.stack);
     num_layers = r.layers;
@@ -75,6 +76,15 @@ TEST(ViaDefaultShape, TheWiderTheSpanTheLowerTheCode) {
     via_spans_restore();
     EXPECT_EQ(via_default_shape(r.type), r.code);
   }
+  // A code the technology gives no copper is not used: such a via would
+  // join nothing.
+  num_layers = 6;
+  int error = 0, position = 0;
+  ASSERT_EQ(layer_pairs_parse("((|)+|+(|))", &error, &position), 1);
+  via_spans_restore();
+  ASSERT_EQ(via_default_shape(0), 251);
+  for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][251] = pad_shape{};
+  EXPECT_EQ(via_default_shape(0), PAD_CODE_VIA);
   engine_exit(0);
 }
 
