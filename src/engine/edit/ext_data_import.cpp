@@ -14,6 +14,7 @@
 #include "engine/disp/redraw.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
+#include "engine/files/design_export.h"
 #include "engine/files/ext_data.h"
 #include "host/backend.h"
 #include "host/errors.h"
@@ -24,14 +25,6 @@
 #include "libs/rtl/safefile.h"
 
 namespace {
-
-std::string design_folder() {
-  if (!design_path.empty()) {
-    char dir[PATH_MAX];
-    if (path_dir(dir, design_path.c_str()) && *dir) return dir;
-  }
-  return pcbs_folder;
-}
 
 std::string log_path() { return path_join(std::string(EXT_DATA_LOG_NAME), design_folder()); }
 
@@ -148,11 +141,7 @@ int ext_data_import_cmd() {
   std::string path = ext_data_last_path;
   if (path.empty()) {
     // The design file's name with the extension, else the design's name.
-    char buf[PATH_MAX];
-    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
-    path = !design_path.empty() && path_set_ext(buf, ".emn") == 0
-               ? std::string(buf)
-               : path_join(design_name + ".emn", design_folder());
+    path = export_offered_path(".emn");
   }
   file_dialog_request request;
   request.save = false;

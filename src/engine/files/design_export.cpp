@@ -98,13 +98,7 @@ std::string text_of(export_kind kind) {
 
 int export_cmd(export_kind kind, message_id<> title) {
   const char* ext = extension_of(kind);
-  std::string path;
-  if (!design_path.empty()) {
-    char buf[PATH_MAX];
-    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
-    if (path_set_ext(buf, ext) == 0) path = buf;
-  }
-  if (path.empty()) path = path_join(design_name + ext, pcbs_folder);
+  std::string path = export_offered_path(ext);
   file_dialog_request request;
   request.save = true;
   request.title = message_text(title);
@@ -121,6 +115,23 @@ int export_cmd(export_kind kind, message_id<> title) {
 }
 
 }  // namespace
+
+std::string design_folder() {
+  if (!design_path.empty()) {
+    char dir[PATH_MAX];
+    if (path_dir(dir, design_path.c_str()) && *dir) return dir;
+  }
+  return pcbs_folder;
+}
+
+std::string export_offered_path(const char* ext) {
+  if (!design_path.empty()) {
+    char buf[PATH_MAX];
+    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
+    if (path_set_ext(buf, ext) == 0) return buf;
+  }
+  return path_join(design_name + ext, pcbs_folder);
+}
 
 std::string placement_file_text(int* values_changed) {
   int changed = 0;

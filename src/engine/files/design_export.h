@@ -26,6 +26,13 @@ std::string placement_file_text(int* values_changed = nullptr);
 std::string netlist_file_text();
 std::string documentation_text();
 
+// The folder of the design file, else the PCBs folder.
+std::string design_folder();
+// The file an export offers (and an import of the same kind first looks
+// for): the design file's name with the extension `ext` (".tec"), else the
+// design's name with it in the PCBs folder.
+std::string export_offered_path(const char* ext);
+
 // Kinds of export.
 enum class export_kind { placement, netlist, documentation };
 

@@ -17,6 +17,7 @@
 #include "engine/db/shape.h"
 #include "engine/db/tech.h"
 #include "engine/files/board_outline.h"
+#include "engine/files/design_export.h"
 #include "host/backend.h"
 #include "host/errors.h"
 #include "host/prompts.h"
@@ -149,25 +150,6 @@ int collect_hole(pad_handle* h, void* context) {
     static_cast<std::vector<hole>*>(context)->push_back(
         {h->x, h->y, drill_diameter(p->code), p->cmp});
   return 0;
-}
-
-std::string design_folder() {
-  if (!design_path.empty()) {
-    char dir[PATH_MAX];
-    if (path_dir(dir, design_path.c_str()) && *dir) return dir;
-  }
-  return pcbs_folder;
-}
-
-// The file offered: the design file's name with the extension, else the
-// design's name in the PCBs folder.
-std::string offered_path(const char* ext) {
-  if (!design_path.empty()) {
-    char buf[PATH_MAX];
-    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
-    if (path_set_ext(buf, ext) == 0) return buf;
-  }
-  return path_join(design_name + ext, pcbs_folder);
 }
 
 // ---- Reading --------------------------------------------------------------------------------
@@ -321,7 +303,7 @@ std::string ext_data_text(ext_unit unit, const std::string& stamp) {
 }
 
 int ext_data_export_cmd() {
-  std::string path = offered_path(".emn");
+  std::string path = export_offered_path(".emn");
   file_dialog_request request;
   request.save = true;
   request.title = message_text(MSG_EXPORT_EXT_DATA_TITLE);

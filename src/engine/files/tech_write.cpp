@@ -9,6 +9,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/tech.h"
+#include "engine/files/design_export.h"
 #include "host/backend.h"
 #include "host/errors.h"
 #include "host/prompts.h"
@@ -34,26 +35,6 @@ void put(std::string* out, const char* format, Args... args) {
 int refuse(const std::string& which) {
   show_error(ERR_SAVE_BAD_VALUE, std::string("the technology"), which);
   return TECH_WRITE_REFUSED;
-}
-
-// The folder of the design file, else the PCBs folder.
-std::string design_folder() {
-  if (!design_path.empty()) {
-    char dir[PATH_MAX];
-    if (path_dir(dir, design_path.c_str()) && *dir) return dir;
-  }
-  return pcbs_folder;
-}
-
-// The file offered: the design file's name with the extension, else the
-// design's name in the PCBs folder.
-std::string offered_path(const char* ext) {
-  if (!design_path.empty()) {
-    char buf[PATH_MAX];
-    std::snprintf(buf, sizeof buf, "%s", design_path.c_str());
-    if (path_set_ext(buf, ext) == 0) return buf;
-  }
-  return path_join(design_name + ext, pcbs_folder);
 }
 
 }  // namespace
@@ -103,7 +84,7 @@ int tech_write_file(const std::string& path) {
 }
 
 int tech_export_cmd() {
-  std::string path = offered_path(".tec");
+  std::string path = export_offered_path(".tec");
   file_dialog_request request;
   request.save = true;
   request.title = message_text(MSG_EXPORT_DESIGN_RULES_TITLE);
