@@ -15,13 +15,16 @@
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/cleanup_marks.h"
 #include "engine/files/report.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/backtrack.h"
 #include "engine/router/line_store.h"
 #include "engine/router/open_points.h"
 #include "engine/router/probe_meet.h"
+#include "engine/router/route_cleanup.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
@@ -49,6 +52,8 @@ constexpr int kRopXor = 1;
 constexpr int kBreakEvery = 25;
 constexpr int32_t kExitMargin = 30;  // an undrilled pad's exit line reaches this far beyond it
 constexpr int32_t kExitStep = 30;    // and ends on a multiple of this
+constexpr int32_t kExitReach = 90;   // copper this near an exit pad may be moved off its way out
+constexpr int kExitSweeps = 25;      // at most this many sweeps clear the way out
 
 int side_index(int side) { return side ? 1 : 0; }
 
@@ -363,11 +368,28 @@ void probe_start(int32_t x, int32_t y, int side, int layer, int from_layer, int 
   store_probe_line(&cand, nx, ny, existing, side, expand);
 }
 
-// The clearing of an undrilled pad's way out needs the pad rework of the
-// clean-up passes (its per-segment step), which that module does not offer
-// yet: until it does, the way out is left as it is and the probe start
-// relies on the free stretch alone.
-void pad_exit_rework(const pad_handle*, int, int) {}
+// Clears the way out of a pad in direction dir on the layer: the straight
+// copper of the other directions near the pad that crosses its centre line
+// is moved off the line or away from it (the pad rework of the clean-up
+// passes), sweep after sweep while a sweep changed something. Copper the
+// drags lay carries the router's mark during a run; that mark is cleared
+// after each sweep so the connection's own clean-up leaves the moved copper
+// alone. The clean-up's remembered pad is put back at the end.
+void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
+  if (!pad || !layer_ok(layer)) return;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, r = 0, clr = 0;
+  pad_rect(pad, layer, &x1, &y1, &x2, &y2, &r, &clr);
+  const int kinds = TRC_STRAIGHT & ~dir;
+  pad_exit_begin(pad, dir);
+  for (int sweep = 0; sweep < kExitSweeps; ++sweep) {
+    pad_rework_changed_clear();
+    trc_sweep(x1 - kExitReach, y1 - kExitReach, x2 + kExitReach, y2 + kExitReach, 1, 0, layer,
+              kinds, pad_exit_seg, nullptr);
+    trc_route_marks_clear(TRC_ALL);
+    if (!pad_rework_changed()) break;
+  }
+  pad_exit_end();
+}
 
 // ---- One connection --------------------------------------------------------------------
 

@@ -25,6 +25,7 @@
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
+#include "engine/router/route_conn.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
 #include "host/pump.h"
@@ -416,6 +417,51 @@ TEST_F(RouteCleanup, PadExitStepMovesSegmentsOffThePad) {
     }));
     pad_handle_free(pad);
     EXPECT_EQ(after, c.after);
+  }
+}
+
+// The way out of an undrilled pad (80 wide, 30 high): router copper of
+// another net that crosses the pad's exit line within 90 of the pad is moved
+// away from it, a step of 30 a sweep, until it is out of reach; copper along
+// the exit direction, copper whose span misses the line and copper out of
+// reach stay. The drags' copper does not keep the router's mark.
+TEST_F(RouteCleanup, PadExitReworkClearsTheWayOut) {
+  struct exit_case {
+    const char* name;
+    int direction;
+    std::array<int32_t, 4> seg;
+    const char* after;  // null: the copper stays as it was
+  } cases[] = {
+      {"vertical run across a horizontal exit",
+       1,
+       {60, -200, 60, 200},
+       "L1 VER x=150 y=-200..200 net=1 code=0\n"},
+      {"run just in reach", 1, {130, -200, 130, 200}, "L1 VER x=160 y=-200..200 net=1 code=0\n"},
+      {"vertical run left of the pad",
+       1,
+       {-60, -200, -60, 200},
+       "L1 VER x=-150 y=-200..200 net=1 code=0\n"},
+      {"horizontal run across a vertical exit",
+       2,
+       {-200, 60, 200, 60},
+       "L1 HOR y=120 x=-200..200 net=1 code=0\n"},
+      {"run along the exit direction", 1, {-200, 60, 200, 60}, nullptr},
+      {"run whose span misses the exit line", 1, {60, 40, 60, 300}, nullptr},
+      {"run out of reach", 1, {140, -200, 140, 200}, nullptr},
+      {"run across a vertical exit out of reach", 2, {-200, 120, 200, 120}, nullptr},
+  };
+  for (const exit_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    unrouted().net(sig).pad(0, 0, fake_cmp(0), 0, SMD, 0, layer_bit(1));
+    routed().net(other).code(0).seg(c.seg[0], c.seg[1], c.seg[2], c.seg[3]);
+    const std::string before = shape_of(dump_copper());
+    pad_handle* pad = pad_find_near(0, 0, 0, 1);
+    ASSERT_NE(pad, nullptr);
+    const std::string after = shape_of(checked([&] { pad_exit_rework(pad, 1, c.direction); }));
+    pad_handle_free(pad);
+    EXPECT_EQ(after, c.after ? std::string(c.after) : before);
+    EXPECT_EQ(marked_straights(), "");
   }
 }
 
