@@ -430,7 +430,8 @@ TEST_F(RouteCleanup, PadExitReworkClearsTheWayOut) {
     const char* name;
     int direction;
     std::array<int32_t, 4> seg;
-    const char* after;  // null: the copper stays as it was
+    const char* after;   // null: the copper stays as it was
+    int32_t wall_x = 0;  // a third net's unmarked vertical run there (0: none)
   } cases[] = {
       {"vertical run across a horizontal exit",
        1,
@@ -449,12 +450,19 @@ TEST_F(RouteCleanup, PadExitReworkClearsTheWayOut) {
       {"run whose span misses the exit line", 1, {60, 40, 60, 300}, nullptr},
       {"run out of reach", 1, {140, -200, 140, 200}, nullptr},
       {"run across a vertical exit out of reach", 2, {-200, 120, 200, 120}, nullptr},
+      {"a run not laid by the router is cleared away too, the first pushed ahead",
+       1,
+       {60, -200, 60, 200},
+       "L1 VER x=150 y=-200..200 net=1 code=0\nL1 VER x=190 y=-300..300 net=2 code=0\n",
+       90},
   };
   for (const exit_case& c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
+    const uint32_t third = net_new("THIRD", 0);
     unrouted().net(sig).pad(0, 0, fake_cmp(0), 0, SMD, 0, layer_bit(1));
     routed().net(other).code(0).seg(c.seg[0], c.seg[1], c.seg[2], c.seg[3]);
+    if (c.wall_x) unrouted().net(third).code(0).seg(c.wall_x, -300, c.wall_x, 300);
     const std::string before = shape_of(dump_copper());
     pad_handle* pad = pad_find_near(0, 0, 0, 1);
     ASSERT_NE(pad, nullptr);
