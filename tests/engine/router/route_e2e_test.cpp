@@ -159,6 +159,24 @@ TEST_F(RouteEndToEnd, SmallBoardsAreRoutedWhole) {
   }
 }
 
+// A surface pad with another net's runs close beside it on both sides on its
+// layer: Route All pushes the runs clear of the pad's way out (they are not
+// the router's own copper) and makes the connection, keeping the oracles.
+TEST_F(RouteEndToEnd, SurfacePadExitIsClearedOfCopperBesideIt) {
+  fresh(2);
+  const uint32_t a = net_new("A", 0), other = net_new("B", 0);
+  pin("S", 0, 0, a);
+  pin("S", 1000, 0, a);
+  for (int32_t x : {-60, 60}) b.on(1).net(other).code(0).seg(x, -400, x, 400);
+  const auto [open_before, open_after] = route_all_checked();
+  EXPECT_GT(open_before, 0);
+  EXPECT_EQ(open_after, 0);
+  EXPECT_EQ(net_groups_now().groups[a], 1);
+  const std::string d = dump_copper();
+  for (const char* run : {"L1 VER x=-60 ", "L1 VER x=60 "})
+    EXPECT_EQ(d.find(run), std::string::npos) << d;
+}
+
 // Seeded random boards (pads, vias and traces of four nets, stray copper):
 // whatever is routed, nothing is routed wrongly.
 TEST_F(RouteEndToEnd, RandomBoardsKeepClearanceAndConnectivity) {
