@@ -14,6 +14,7 @@
 #include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
@@ -65,7 +66,27 @@ via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y) {
   return pt;
 }
 
-void via_expand_reset() {}
+namespace {
+
+// A text's layer and box.
+struct text_box {
+  int layer;
+  std::array<int32_t, 4> box;
+};
+
+// The boxes of every text, measured once per run of the router (texts do
+// not change while it runs); forgotten when a run starts and ends.
+bool run_texts_measured = false;
+std::vector<text_box> run_texts;
+
+}  // namespace
+
+void via_expand_reset() { via_expand_texts_forget(); }
+
+void via_expand_texts_forget() {
+  run_texts_measured = false;
+  run_texts.clear();
+}
 
 // ---- The via being placed ------------------------------------------------------------
 
@@ -322,9 +343,9 @@ struct via_walk {
   bool gathered = false;
   std::vector<pad_handle> near_pads;
   std::vector<found_shape> near_shapes;
-  // The boxes of the texts on the via's layers, measured once per walk.
+  // The boxes of the texts, measured once per walk outside a router run.
   bool texts_measured = false;
-  std::vector<std::array<int32_t, 4>> text_boxes;
+  std::vector<text_box> text_boxes;
 };
 
 int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
@@ -520,28 +541,37 @@ int copper_obstacle(trc_handle* h, void* context) {
   return TRC_GO_ON;
 }
 
-struct text_test {
-  via_walk* w;
-};
-
 void measure_text(txt_rec* t, void* context) {
-  via_walk& w = *static_cast<text_test*>(context)->w;
-  if (t->layer < 1 || t->layer > 32 || !(w.m.mask & (1u << (t->layer - 1)))) return;
-  std::array<int32_t, 4> box;
-  drc_text_box(t, &box[0], &box[1], &box[2], &box[3]);
-  w.text_boxes.push_back(box);
+  text_box tb{t->layer, {}};
+  if (t->layer >= 1 && t->layer <= 32)
+    drc_text_box(t, &tb.box[0], &tb.box[1], &tb.box[2], &tb.box[3]);
+  static_cast<std::vector<text_box>*>(context)->push_back(tb);
 }
 
-// The texts near the window (x1, y1)-(x2, y2), in store order.
-void text_obstacles(via_walk& w, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+const std::vector<text_box>& text_boxes(via_walk& w) {
+  if (autoroute_flag) {
+    if (!run_texts_measured) {
+      run_texts.clear();
+      txt_for_each(measure_text, &run_texts);
+      run_texts_measured = true;
+    }
+    return run_texts;
+  }
   if (!w.texts_measured) {
-    text_test tt{&w};
-    txt_for_each(measure_text, &tt);
+    txt_for_each(measure_text, &w.text_boxes);
     w.texts_measured = true;
   }
+  return w.text_boxes;
+}
+
+// The texts on the via's layers near the window (x1, y1)-(x2, y2), in store
+// order.
+void text_obstacles(via_walk& w, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const int g = PAD_GROUP_TOP;
   const int32_t dist = w.m.reach[g] + w.m.clearance[g];
-  for (const auto& box : w.text_boxes) {
+  for (const text_box& t : text_boxes(w)) {
+    if (t.layer < 1 || t.layer > 32 || !(w.m.mask & (1u << (t.layer - 1)))) continue;
+    const auto& box = t.box;
     if (box[2] < x1 - dist || box[0] > x2 + dist || box[3] < y1 - dist || box[1] > y2 + dist)
       continue;
     w.near_shapes.push_back({box_shape, {box[0], box[1], box[2], box[3]}, dist});
