@@ -14,6 +14,7 @@
 #include "engine/disp/draw.h"
 #include "engine/edit/net_props.h"
 #include "engine/router/route_profile.h"
+#include "engine/router/via_expand.h"
 #include "host/crsh.h"
 #include "host/errors.h"
 #include "host/evq.h"
@@ -179,6 +180,7 @@ void autoroute_run() {
 
   via_group_weight = via_groups_count();
   autoroute_flag = 1;
+  via_expand_texts_forget();
 
   // The stored code is kept whole (also when the grid refuses a shift now),
   // so that the run gives back exactly what it took.
@@ -212,6 +214,7 @@ void autoroute_run() {
   stat_progress_time();
   via_shift = saved_via_shift;
   autoroute_flag = 0;
+  via_expand_texts_forget();
   route_profile_show(method);
   wait_cursor_end();
 }

@@ -1,6 +1,7 @@
 #include "engine/router/via_expand.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
@@ -64,7 +66,27 @@ via_pt* via_pts_append(via_pt** list, int32_t x, int32_t y) {
   return pt;
 }
 
-void via_expand_reset() {}
+namespace {
+
+// A text's layer and box.
+struct text_box {
+  int layer;
+  std::array<int32_t, 4> box;
+};
+
+// The boxes of every text, measured once per run of the router (texts do
+// not change while it runs); forgotten when a run starts and ends.
+bool run_texts_measured = false;
+std::vector<text_box> run_texts;
+
+}  // namespace
+
+void via_expand_reset() { via_expand_texts_forget(); }
+
+void via_expand_texts_forget() {
+  run_texts_measured = false;
+  run_texts.clear();
+}
 
 // ---- The via being placed ------------------------------------------------------------
 
@@ -310,6 +332,20 @@ struct via_walk {
   pad_rec wanted_rec{};
   pad_handle wanted{};
   via_pt* list = nullptr;
+  // The obstacles near the position being examined, gathered by its first
+  // round of tests: the design does not change while a position is
+  // examined, so later rounds replay them in the same order.
+  struct found_shape {
+    int (*shape)(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_t* hi);
+    int32_t g[4];
+    int32_t r;
+  };
+  bool gathered = false;
+  std::vector<pad_handle> near_pads;
+  std::vector<found_shape> near_shapes;
+  // The boxes of the texts, measured once per walk outside a router run.
+  bool texts_measured = false;
+  std::vector<text_box> text_boxes;
 };
 
 int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
@@ -491,41 +527,73 @@ int copper_obstacle(trc_handle* h, void* context) {
   if (kind & TRC_STRAIGHT) {
     line_frame_to_xy(kind, h->a, h->b, &g[0], &g[1]);
     line_frame_to_xy(kind, h->a, static_cast<const trc_seg*>(rec)->high, &g[2], &g[3]);
-    obstacle(w, seg_shape, g, dist);
+    w.near_shapes.push_back({seg_shape, {g[0], g[1], g[2], g[3]}, dist});
   } else if (kind == TRC_VEC) {
     const auto* v = static_cast<const trc_vec*>(rec);
     const int32_t seg[4] = {v->x1, v->y1, v->x2, v->y2};
-    obstacle(w, seg_shape, seg, dist);
+    w.near_shapes.push_back({seg_shape, {seg[0], seg[1], seg[2], seg[3]}, dist});
   } else if (kind == TRC_ARC) {
     // The arc's whole circle: never closer than the arc itself.
     const garc* a = static_cast<const trc_arc*>(rec)->arc;
     const int32_t box[4] = {a->cx - a->r, a->cy - a->r, a->cx + a->r, a->cy + a->r};
-    obstacle(w, box_shape, box, dist);
+    w.near_shapes.push_back({box_shape, {box[0], box[1], box[2], box[3]}, dist});
   }
   return TRC_GO_ON;
 }
 
-struct text_test {
-  via_walk* w;
-  int32_t x1, y1, x2, y2;  // the window looked at
-};
+void measure_text(txt_rec* t, void* context) {
+  text_box tb{t->layer, {}};
+  if (t->layer >= 1 && t->layer <= 32)
+    drc_text_box(t, &tb.box[0], &tb.box[1], &tb.box[2], &tb.box[3]);
+  static_cast<std::vector<text_box>*>(context)->push_back(tb);
+}
 
-void text_obstacle(txt_rec* t, void* context) {
-  auto& tt = *static_cast<text_test*>(context);
-  via_walk& w = *tt.w;
-  if (t->layer < 1 || t->layer > 32 || !(w.m.mask & (1u << (t->layer - 1)))) return;
-  int32_t box[4];
-  drc_text_box(t, &box[0], &box[1], &box[2], &box[3]);
+const std::vector<text_box>& text_boxes(via_walk& w) {
+  if (autoroute_flag) {
+    if (!run_texts_measured) {
+      run_texts.clear();
+      txt_for_each(measure_text, &run_texts);
+      run_texts_measured = true;
+    }
+    return run_texts;
+  }
+  if (!w.texts_measured) {
+    txt_for_each(measure_text, &w.text_boxes);
+    w.texts_measured = true;
+  }
+  return w.text_boxes;
+}
+
+// The texts on the via's layers near the window (x1, y1)-(x2, y2), in store
+// order.
+void text_obstacles(via_walk& w, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   const int g = PAD_GROUP_TOP;
   const int32_t dist = w.m.reach[g] + w.m.clearance[g];
-  if (box[2] < tt.x1 - dist || box[0] > tt.x2 + dist || box[3] < tt.y1 - dist ||
-      box[1] > tt.y2 + dist)
-    return;
-  obstacle(w, box_shape, box, dist);
+  for (const text_box& t : text_boxes(w)) {
+    if (t.layer < 1 || t.layer > 32 || !(w.m.mask & (1u << (t.layer - 1)))) continue;
+    const auto& box = t.box;
+    if (box[2] < x1 - dist || box[0] > x2 + dist || box[3] < y1 - dist || box[1] > y2 + dist)
+      continue;
+    w.near_shapes.push_back({box_shape, {box[0], box[1], box[2], box[3]}, dist});
+  }
+}
+
+// Applies the gathered obstacles: the pads first, then the copper, the
+// board outline and the texts.
+void replay_tests(via_walk& w) {
+  for (pad_handle& h : w.near_pads) pad_obstacle(w, &h);
+  for (const auto& f : w.near_shapes) obstacle(w, f.shape, f.g, f.r);
 }
 
 // Every obstacle near the scan line through the examined position.
 void run_tests(via_walk& w) {
+  if (w.gathered) {
+    replay_tests(w);
+    return;
+  }
+  w.gathered = true;
+  w.near_pads.clear();
+  w.near_shapes.clear();
   const int32_t span = kJog + 2 * w.grid + 2 * w.step;
   int32_t x1, y1, x2, y2;
   scan_point(w, w.c - span, &x1, &y1);
@@ -536,9 +604,7 @@ void run_tests(via_walk& w) {
       std::max(search_margin, 2 * std::max({pad_reach[0], pad_reach[1], pad_reach[2]}));
   const int32_t oversize = std::max({wave_oversize[0], wave_oversize[1], wave_oversize[2], 0});
   pad_margin += w.reach_max + oversize + std::max(w.clear_max, pad_max_clear) + 1;
-  std::vector<pad_handle> pads;
-  pad_sweep(x1, y1, x2, y2, 0, pad_margin, 0, collect_pad, &pads);
-  for (pad_handle& h : pads) pad_obstacle(w, &h);
+  pad_sweep(x1, y1, x2, y2, 0, pad_margin, 0, collect_pad, &w.near_pads);
   // Copper on each layer of the via.
   for (int l = 1; l <= num_layers && l <= 32; ++l) {
     if (!(m.mask & (1u << (l - 1)))) continue;
@@ -555,8 +621,8 @@ void run_tests(via_walk& w) {
   trc_sweep(x1, y1, x2, y2, 0, board_margin, LAYER_BOARD, TRC_STRAIGHT | TRC_VEC | TRC_ARC,
             copper_obstacle, &outline);
   // Board texts.
-  text_test tt{&w, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
-  txt_for_each(text_obstacle, &tt);
+  text_obstacles(w, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+  replay_tests(w);
 }
 
 void add_point(via_walk& w, int32_t side) {
@@ -573,6 +639,7 @@ void add_point(via_walk& w, int32_t side) {
 // Examines the position of cursor i; 1 when a via fits on the line there.
 bool examine(via_walk& w, int i) {
   w.p = w.cur[i];
+  w.gathered = false;
   for (int32_t& b : w.bound) b = w.c;
   const bool on_grid = w.p % w.grid == 0;
   bool moving = true;

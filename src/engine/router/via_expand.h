@@ -99,3 +99,7 @@ via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int
 // Back to the start state (tests, engine reset): nothing is kept between
 // calls.
 void via_expand_reset();
+
+// Forgets the text boxes measured during a router run (at its start and
+// end).
+void via_expand_texts_forget();
