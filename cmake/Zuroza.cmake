@@ -28,16 +28,21 @@ function(zuroza_library target folder)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${ZUROZA_WARNINGS})
+  if(ZUROZA_FUZZ)
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(ARG_DEPS)
     target_link_libraries(${target} PUBLIC ${ARG_DEPS})
   endif()
 endfunction()
 
 if(ZUROZA_FUZZ)
-  # Coverage instrumentation for libFuzzer in every library. Undefined
+  # AddressSanitizer and UndefinedBehaviorSanitizer everywhere; undefined
   # behaviour stops the run like a crash (no recovery), so that every
-  # "runtime error" is a finding with its input saved.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+  # "runtime error" is a finding with its input saved. libFuzzer's coverage
+  # instrumentation goes into the libraries only (zuroza_library): the tests
+  # built beside the fuzz targets need none.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
 endif()
@@ -46,12 +51,14 @@ if(ZUROZA_TESTS)
   find_package(GTest REQUIRED)
 endif()
 
-# The tests' own sources are compiled for debugging with GCC: -Og keeps the
-# full debug information and takes about half the compile time of -O2. The
-# code under test (the libraries) and the test helpers keep the build type's
-# optimisation.
+# The tests' own sources are compiled for debugging: with GCC -Og, which
+# keeps the full debug information and takes about half the compile time of
+# -O2; in a Debug build (the sanitizer build) -O0. The code under test (the
+# libraries) and the test helpers keep the build type's optimisation.
 set(ZUROZA_TEST_CODE_OPTIONS "")
-if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ZUROZA_TEST_CODE_OPTIONS -O0)
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(ZUROZA_TEST_CODE_OPTIONS -Og)
 endif()
 
