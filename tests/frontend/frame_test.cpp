@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QSettings>
@@ -870,6 +871,66 @@ TEST_F(FrameWindow, TheViewGetsTheKeysBackWhenAMenuOrADialogCloses) {
   }
   frame->activateWindow();
   EXPECT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+}
+
+// After Esc closed a menu and the view took the keys back, the menu bar is
+// quiet: the pointer passing over another title opens nothing, and one
+// click on the title opens its menu (not a menu that the pass opened and
+// the click then closed).
+TEST_F(FrameWindow, AfterAMenuClosedWithEscOneClickOpensTheNext) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->View()->setFocus();
+  ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  QMenuBar* bar = frame->menuBar();
+  const QPoint file_title = bar->actionGeometry(bar->actions().at(0)).center();
+  const QPoint view_title = bar->actionGeometry(bar->actions().at(1)).center();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, file_title);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+    frame->activateWindow();
+    ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    // The pointer comes to the View title over the bar.
+    for (const QPoint& at : {file_title + QPoint(0, 1), view_title}) {
+      QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(bar, &move);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened by itself";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, view_title);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }))
+        << "the click did not open the menu";
+    EXPECT_EQ(bar->activeAction(), bar->actions().at(1));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+    frame->activateWindow();
+    ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  }
+}
+
+// Status panes keep their widths: a long message on pane 0 or a long layer
+// name widens neither the bar nor the window; the panes keep the whole text
+// and draw it cut short.
+TEST_F(FrameWindow, LongStatusTextsDoNotWidenTheWindow) {
+  QCoreApplication::processEvents();
+  const int width = frame->width();
+  const int pane5 = frame->Status()->Pane(5)->width();
+  const std::string long_text = "Placement score " + std::string(300, '9') + " pt.";
+  frame->Status()->SetPaneTextNow(0, long_text.c_str());
+  frame->Status()->SetPaneTextNow(5, "A_VERY_LONG_INNER_LAYER_NAME (ANOTHER_LONG_LAYER_NAME)");
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(frame->width(), width);
+  EXPECT_LE(frame->minimumSizeHint().width(), width);
+  EXPECT_EQ(frame->Status()->Pane(5)->width(), pane5);
+  EXPECT_EQ(frame->Status()->PaneText(0).toStdString(), long_text);
+  // What is drawn is cut: the pane's picture is not as wide as the text.
+  QLabel* pane0 = frame->Status()->Pane(0);
+  EXPECT_LT(pane0->width(), pane0->fontMetrics().horizontalAdvance(pane0->text()));
 }
 
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
