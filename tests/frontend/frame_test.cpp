@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -1019,6 +1020,33 @@ TEST(FrameApp, AFourLayerBoardShowsEveryCopperLayerInItsOwnColour) {
     if (count[q] > 20) copper_colours.insert(c);
   }
   EXPECT_GE(copper_colours.size(), 4u);
+  app.ExitInstance();
+}
+
+// A window saved wider and taller than the screen (a long status text used
+// to widen it, and the width was saved) starts within the screen.
+TEST(FrameApp, AWindowSavedLargerThanTheScreenStartsWithinIt) {
+  zt::TempDir dir;
+  zb_app_options opts;
+  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                     dir.file("state").c_str(), dir.path().c_str());
+  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+  opts.crash_handler = false;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    QSettings ini(opts.settings_path, QSettings::IniFormat);
+    ini.setValue("5.3/Settings/WindowPos", QString("0,1,-1,-1,-1,-1,%1,%2,%3,%4")
+                                               .arg(screen.x() - 40)
+                                               .arg(screen.y())
+                                               .arg(screen.x() + screen.width() + 700)
+                                               .arg(screen.y() + screen.height() + 300));
+  }
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const QRect g = app.Frame()->geometry();
+  EXPECT_LE(g.width(), screen.width());
+  EXPECT_LE(g.height(), screen.height());
+  EXPECT_GE(g.x(), screen.x());
   app.ExitInstance();
 }
 
