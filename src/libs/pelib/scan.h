@@ -4,8 +4,9 @@
 // can be repositioned (the shape-library directory seeks into the same file).
 //
 // Character stream: a NUL byte reads as '\n'; every '\n' raises the line
-// number; the byte 0xFF and the end of the file read as -1, and once the end
-// has been met every further read gives -1 again.
+// number; the end of the file reads as -1, and once the end has been met
+// every further read gives -1 again. Every other byte, 0xFF included, is
+// data (Latin-1 text holds it as a letter).
 //
 // Text mode reads files the way Windows text mode did, so that files made on
 // Windows read exactly as files made here: a '\r' directly followed by '\n'
