@@ -173,3 +173,40 @@ TEST(PathJoinDir, BufferFormRefusesWhatDoesNotFit) {
   EXPECT_EQ(path_join_dir(buf, "/abc", "defg"), nullptr);  // needs 10 bytes
   EXPECT_STREQ(buf, "");
 }
+
+// Command texts are split into words as a POSIX shell splits them, with no
+// expansion; what a shell would refuse is refused whole.
+TEST(StrSplitWords, AsAShellSplitsWithoutExpanding) {
+  using words = std::vector<std::string>;
+  struct row {
+    const char* text;
+    bool ok;
+    words want;
+  };
+  const row rows[] = {
+      {"", true, {}},
+      {"  \t ", true, {}},
+      {"ed", true, {"ed"}},
+      {"  myview  --readonly\t-x ", true, {"myview", "--readonly", "-x"}},
+      {"'/opt/my editor/ed' -c", true, {"/opt/my editor/ed", "-c"}},
+      {"\"/opt/my editor/ed\" \"set ro\"", true, {"/opt/my editor/ed", "set ro"}},
+      {"a\\ b c", true, {"a b", "c"}},
+      {"ab'cd ef'gh", true, {"abcd efgh"}},
+      {"'' \"\" x", true, {"", "", "x"}},
+      {"\"a\\\"b\\\\c\\$d\\xe\"", true, {"a\"b\\c$d\\xe"}},
+      {"'a\\b'", true, {"a\\b"}},
+      {"$HOME `id` $(id) *.txt ~", true, {"$HOME", "`id`", "$(id)", "*.txt", "~"}},
+      {"one\\\ntwo", true, {"onetwo"}},
+      {"a\nb", true, {"a", "b"}},
+      {"\xFFvi\xE4", true, {"\xFFvi\xE4"}},
+      {"'unclosed", false, {}},
+      {"\"unclosed", false, {}},
+      {"ends\\", false, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    words got = {"left over"};
+    EXPECT_EQ(str_split_words(r.text, &got), r.ok);
+    EXPECT_EQ(got, r.want);
+  }
+}
