@@ -15,13 +15,13 @@
 #include <QTimer>
 #include <string>
 
+#include "dlg_support.h"
 #include "engine/db/dump.h"
 #include "engine/files/design_export.h"
 #include "frontend/dlg_base.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_frame.h"
-#include "dlg_support.h"
 #include "program_fixture.h"
 
 namespace {

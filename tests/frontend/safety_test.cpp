@@ -87,8 +87,8 @@ TEST_F(Instance, AFileNameArrivesAsItsBytes) {
   QObject::connect(&first, &CInstanceGuard::activationRequested,
                    [&](const QByteArray& f) { got.push_back(f.toStdString()); });
   const std::vector<std::string> files = {
-      "/home/u/Pl\xE4tine \xFF.DDF",         // Latin-1, no UTF-8
-      "/home/u/first line\n/etc/passwd",   // a line end inside the name
+      "/home/u/Pl\xE4tine \xFF.DDF",        // Latin-1, no UTF-8
+      "/home/u/first line\n/etc/passwd",    // a line end inside the name
       std::string("/home/u/a\0b.DDF", 15),  // whatever bytes come
       "",                                   // none: only activate
   };

@@ -371,8 +371,8 @@ int ddf_load(const char* path) {
   int result = 0;
   char token[80];
   for (bool first = true;; first = false) {
-    const bool found = scan_token(st.scan, token, "*", sizeof token) == 0 &&
-                       scan_terminator(st.scan) == '*';
+    const bool found =
+        scan_token(st.scan, token, "*", sizeof token) == 0 && scan_terminator(st.scan) == '*';
     const int line = st.scan->line;
     const int c = found ? scan_getc(st.scan) : -1;
     if (first && (!found || token[0] != '\0' || std::toupper(c) != 'P')) {

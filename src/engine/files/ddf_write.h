@@ -25,8 +25,8 @@
 
 // Results of ddf_write_text and ddf_save.
 constexpr int DDF_WRITE_OK = 0;
-constexpr int DDF_WRITE_REFUSED = -1;  // a value the format cannot hold (shown)
-constexpr int DDF_WRITE_FAILED = -2;   // the file could not be written (shown)
+constexpr int DDF_WRITE_REFUSED = -1;    // a value the format cannot hold (shown)
+constexpr int DDF_WRITE_FAILED = -2;     // the file could not be written (shown)
 constexpr int DDF_WRITE_READ_ONLY = -3;  // the file has no write permission (shown)
 
 // The whole design file text of the current design. DDF_WRITE_OK, or

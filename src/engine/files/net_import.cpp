@@ -220,8 +220,8 @@ namespace {
 // that is neither a pin nor a line end ("R1,10K,R0805,..." of a placement
 // file, a program's bytes) and a header text after '*' that is no name;
 // the netlist comparison reads leniently and passes over such text.
-int read_pins(scan_rec* s, std::vector<std::pair<std::string, std::string>>* pins,
-              char* next_name, bool strict) {
+int read_pins(scan_rec* s, std::vector<std::pair<std::string, std::string>>* pins, char* next_name,
+              bool strict) {
   char token[SCAN_TOKEN_SIZE];
   for (;;) {
     const int line = s->line;

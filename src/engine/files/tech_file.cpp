@@ -19,8 +19,8 @@
 #include "host/pump.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
-#include "libs/rtl/fileopen.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/paths.h"
 #include "libs/rtl/str.h"
 
@@ -243,7 +243,8 @@ void tech_read_pads(const char* path, int group) {
     if (r != 0) {
       // Reading ends at the first bad record: a file of something else is
       // not read to its end.
-      if (!scan_stopped(s)) bad_record(s, line, std::string("P") + static_cast<char>(any ? ' ' : c));
+      if (!scan_stopped(s))
+        bad_record(s, line, std::string("P") + static_cast<char>(any ? ' ' : c));
       break;
     }
   }

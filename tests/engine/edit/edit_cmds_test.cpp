@@ -108,8 +108,7 @@ TEST_F(EditCommands, NetImportCommitsOrRollsBackWhenInterrupted) {
 // nothing and marks nothing.
 TEST_F(EditCommands, ARefusedNetlistChangesAndMarksNothing) {
   const std::string before = dump_design();
-  const char* const texts[] = {"SWAP=x\n*N1\nR1-1 C1-1 \n",
-                               "*VERSION 4 80\nR1,1K,R0805,0,0,0,;\n"};
+  const char* const texts[] = {"SWAP=x\n*N1\nR1-1 C1-1 \n", "*VERSION 4 80\nR1,1K,R0805,0,0,0,;\n"};
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(texts[i]);
     const std::string path = dir.write("in.net", texts[i]);

@@ -290,8 +290,11 @@ TEST_F(DdfLoad, FilesThatAreNoDesignsAreRefusedByName) {
   const std::string header = "*P TEST 4 80\n";
   std::string utf16 = "\xFF\xFE";
   for (char c : header) utf16 += std::string(1, c) + '\0';
-  const std::string program = std::string("\x7F" "ELF\x02\x01\x01", 7) + std::string(9, '\0') +
-                              "\x02\0>\0" + "*P" + std::string(40, '\0');
+  const std::string program = std::string(
+                                  "\x7F"
+                                  "ELF\x02\x01\x01",
+                                  7) +
+                              std::string(9, '\0') + "\x02\0>\0" + "*P" + std::string(40, '\0');
   struct row {
     const char* what;
     std::string text;
@@ -313,8 +316,9 @@ TEST_F(DdfLoad, FilesThatAreNoDesignsAreRefusedByName) {
     host.clear_log();
     EXPECT_EQ(load_text(r.text, "NOTDESIGN.ddf"), DDF_LOAD_BAD);
     ASSERT_EQ(host.warnings().size(), 1u);
-    EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_NOT_A_DESIGN_FILE, std::string("NOTDESIGN.ddf"))),
-              std::string::npos)
+    EXPECT_NE(
+        host.warnings()[0].find(error_fmt(ERR_NOT_A_DESIGN_FILE, std::string("NOTDESIGN.ddf"))),
+        std::string::npos)
         << host.warnings()[0];
     EXPECT_TRUE(design_path.empty());
     const std::string after = dump_design();

@@ -174,7 +174,6 @@ TEST_F(DdfWrite, TextsKeepTheirOrderAndEmptyAttributeListsAreClosed) {
   EXPECT_NE(text.find("0 1\n1 1\nVALUE=10K;\n"), std::string::npos) << text;
 }
 
-
 // Every byte from 32 to 255 that a field allows is a character of that field
 // (Latin-1 keeps letters such as 0xFF there): component names and values,
 // net names and board texts read from a file, save and read back unchanged,
@@ -190,8 +189,8 @@ TEST_F(DdfWrite, EveryByteANameValueOrTextAllowsReadsBackUnchanged) {
     }
     return out;
   };
-  const auto names = pieces(
-      [](int b) { return b > 32 && b != 127 && b != ',' && b != ';' && b != '='; }, 20);
+  const auto names =
+      pieces([](int b) { return b > 32 && b != 127 && b != ',' && b != ';' && b != '='; }, 20);
   const auto values = pieces([](int b) { return b > 32; }, 19);
   const auto nets = pieces([](int b) { return b > 32 && b != 127; }, 40);
   // A board text neither starts nor ends with a blank.
@@ -210,8 +209,7 @@ TEST_F(DdfWrite, EveryByteANameValueOrTextAllowsReadsBackUnchanged) {
   }
   file.insert(file.find("*L 1 0"), records);
   std::string tail;
-  for (const std::string& n : nets)
-    tail += "*N \"" + n + " 0 -60000 -60000 -60000 -60000 0 0 0;\n";
+  for (const std::string& n : nets) tail += "*N \"" + n + " 0 -60000 -60000 -60000 -60000 0 0 0;\n";
   for (size_t i = 0; i < texts.size(); ++i)
     tail += "*X " + std::to_string(120 * i) + " 600 120 90 100 0 0 " + texts[i] + "\n";
   // A record after them: nothing may end the file early.

@@ -261,7 +261,11 @@ TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
       {"a placement file", zt::test_data_text("import/four.plc"), 2},
       {"a design file", zt::test_data_text("designs/min480.ddf"), 2},
       {"text among the pins", "*A\nR1-1 C1-1 \nR2 and more\n*B\nR2-2 \n", 3},
-      {"a program", std::string("\x7F" "ELF\x02\x01\x01\0\0*\x03\0\x3E\0\n\x01", 17), -1},
+      {"a program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0*\x03\0\x3E\0\n\x01",
+                   17),
+       -1},
       {"UTF-16 text", utf16, -1},
       {"text without a net", "no netlist here\n", 0},
       {"an empty file", "", 0},

@@ -178,6 +178,7 @@ TEST_F(OutsideFiles, ALongLoadStopsAtTheUserBreak) {
 // Every long read of an outside file polls the user break, and a file of
 // another kind is refused at its start, not read to its end.
 TEST_F(OutsideFiles, LongReadsStopAtTheUserBreak) {
+  design_path = dir.file("board.ddf");  // logs go beside it
   // A netlist: nothing is imported.
   std::string net = "*A\n";
   while (net.size() < 3 * 64 * 1024) net += "R1-1 R2-2 R3-3 R4-4 R5-5 R6-6 \n";
@@ -230,7 +231,11 @@ TEST_F(OutsideFiles, LongReadsStopAtTheUserBreak) {
 // An external data file that does not start with ".HEADER" is refused once
 // its first line is read: the rest of a large file is not read.
 TEST_F(OutsideFiles, AnExternalDataFileOfAnotherKindIsRefusedAtItsStart) {
-  const std::string junk = std::string("\x7F" "ELF\x02\x01\x01", 7) + std::string(4 << 20, 'x');
+  const std::string junk = std::string(
+                               "\x7F"
+                               "ELF\x02\x01\x01",
+                               7) +
+                           std::string(4 << 20, 'x');
   struct row {
     const char* what;
     std::string text;

@@ -1,7 +1,6 @@
 #include "engine/files/placement.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -463,7 +463,8 @@ TEST(ProgramRun, TextViewerFromTheEnvironment) {
 TEST(ProgramRun, TheViewerSettingIsSplitAsAShellSplitsWords) {
   struct recording_backend : host_backend {
     std::vector<std::vector<std::string>> started;
-    bool program_start(const std::vector<std::string>& argv, const std::string&, int& error) override {
+    bool program_start(const std::vector<std::string>& argv, const std::string&,
+                       int& error) override {
       started.push_back(argv);
       error = 0;
       return true;
@@ -486,8 +487,8 @@ TEST(ProgramRun, TheViewerSettingIsSplitAsAShellSplitsWords) {
   if (old_editor) setenv("EDITOR", keep_editor.c_str(), 1);
   using argv = std::vector<std::string>;
   ASSERT_EQ(b.started.size(), 2u);
-  EXPECT_EQ(b.started[0], (argv{"/opt/my editor/bin/ed", "-c", "set ro", "a b", "$HOME",
-                                "/p/report.err"}));
+  EXPECT_EQ(b.started[0],
+            (argv{"/opt/my editor/bin/ed", "-c", "set ro", "a b", "$HOME", "/p/report.err"}));
   EXPECT_EQ(b.started[1],
             (argv{"/opt/my editor/bin/ed", "-c", "set ro", "a b", "$HOME", "/p/x.unc"}));
 }

@@ -220,8 +220,8 @@ TEST(SafeFile, ReadOnlyFilesAreRefusedAndModeBitsKeptLessSetId) {
   struct row {
     mode_t before, after;
   };
-  for (const row r : {row{0644, 0644}, row{04755, 0755}, row{02750, 0750}, row{06775, 0775},
-                      row{0600, 0600}}) {
+  for (const row r :
+       {row{0644, 0644}, row{04755, 0755}, row{02750, 0750}, row{06775, 0775}, row{0600, 0600}}) {
     SCOPED_TRACE(r.before);
     ASSERT_EQ(::chmod(path.c_str(), r.before), 0);
     ASSERT_EQ(mode_of(path) & 07777, r.before);
