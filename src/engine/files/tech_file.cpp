@@ -6,6 +6,8 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
@@ -40,6 +42,9 @@ constexpr int BAD = -2;
 bool configured_read = false;
 std::string configured_problem;
 std::set<std::string> configured_reported;
+// Problems not shown yet: a new design clears the status line after its
+// technology is read, so they are shown once it is made.
+std::vector<std::pair<std::string, std::string>> configured_pending;
 
 void note_problem(const std::string& why) {
   if (configured_problem.empty()) configured_problem = why;
@@ -351,7 +356,7 @@ void read_configured(const char* path, F read) {
   const std::string file = path ? path : "";
   if (configured_problem.empty() || !configured_reported.insert(file).second) return;
   debug_log("\nTechnology file '%s' not read: %s", file.c_str(), configured_problem.c_str());
-  show_error(ERR_TECH_FILE_NOT_READ, error_report::status, file, configured_problem);
+  configured_pending.emplace_back(file, configured_problem);
 }
 
 void configured_pads(const char* path, int group) {
@@ -363,6 +368,12 @@ void configured_part(const char* path, int part) {
 }
 
 }  // namespace
+
+void tech_file_report() {
+  for (const auto& [file, why] : configured_pending)
+    show_error(ERR_TECH_FILE_NOT_READ, error_report::status, file, why);
+  configured_pending.clear();
+}
 
 void tech_file_register() {
   tech_file_readers r;
@@ -379,4 +390,5 @@ void tech_file_reset() {
   configured_read = false;
   configured_problem.clear();
   configured_reported.clear();
+  configured_pending.clear();
 }

@@ -14,7 +14,8 @@
 //
 // The files the settings name (read by tech_defaults at start-up and for
 // every new design) show no box: the first problem of each file goes to the
-// status line and the debug log once per run (ERR_TECH_FILE_NOT_READ).
+// debug log and, once the design is made (tech_file_report), to the status
+// line, once per run (ERR_TECH_FILE_NOT_READ).
 #pragma once
 
 #include <string>
@@ -53,4 +54,8 @@ extern int tech_read_refused;
 // Registers the readers with the technology tables (tech_defaults reads the
 // configured files through them).
 void tech_file_register();
+// Shows the problems of the configured files that were met since the last
+// call and not shown yet, on the status line (a new design's last step,
+// after the status line has been cleared).
+void tech_file_report();
 void tech_file_reset();
