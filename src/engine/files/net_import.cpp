@@ -469,12 +469,13 @@ struct netlist_entry {
   std::vector<std::pair<std::string, std::string>> pins;
 };
 
-// Results of reading the whole netlist before anything is imported.
+// Results of reading a netlist.
 enum class read_result { ok, no_netlist, refused, stopped };
 
-// Reads every entry of the file. Nothing of the design changes here, so a
-// file with a refused record, or one that is no netlist, imports nothing.
-read_result read_netlist(scan_rec* s, int32_t* level, std::vector<netlist_entry>* entries) {
+// Reads the file from its start entry by entry, handing each to on_entry
+// (false from it ends the reading: ok). Only the entry being read is held.
+template <class F>
+read_result read_netlist(scan_rec* s, int32_t* level, F&& on_entry) {
   const int h = read_header(s, level);
   if (scan_stopped(s)) return read_result::stopped;
   if (h == -2) return read_result::refused;
@@ -499,12 +500,34 @@ read_result read_netlist(scan_rec* s, int32_t* level, std::vector<netlist_entry>
     const int more = read_pins(s, &e.pins, next, true);
     if (scan_stopped(s)) return read_result::stopped;
     if (more < 0) return read_result::refused;
-    entries->push_back(std::move(e));
-    if (more == 0) return read_result::ok;
+    if (!on_entry(e) || more == 0) return read_result::ok;
     e = netlist_entry{};
     std::snprintf(e.name, sizeof e.name, "%s", next);
     paren = next_paren;
   }
+}
+
+// The reading's end that nothing was imported for: shown, and noted in
+// net_import_last. 0.
+int not_imported(read_result r, const scan_rec* s) {
+  switch (r) {
+    case read_result::ok:
+      break;
+    case read_result::no_netlist:
+      net_import_last.refused = true;
+      show_error(ERR_NOT_A_NETLIST, std::string(path_file_part(s->file_name)));
+      break;
+    case read_result::refused:
+      net_import_last.refused = true;
+      break;
+    case read_result::stopped:
+      net_import_last.interrupted = true;
+      stat_clear();
+      stat_print_at(0, "== Interrupted ==");
+      beep();
+      break;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -512,25 +535,18 @@ read_result read_netlist(scan_rec* s, int32_t* level, std::vector<netlist_entry>
 int net_import_read(scan_rec* s, int default_code) {
   net_import_last = net_import_counts{};
   abort_poll();  // a break left over from before is dropped
+  // The whole file is read once before anything is imported (holding one
+  // entry at a time): a refused record, or a file that is no netlist,
+  // changes nothing. The import reads it again from its start.
   int32_t level = -1;
-  std::vector<netlist_entry> entries;
-  switch (read_netlist(s, &level, &entries)) {
-    case read_result::ok:
-      break;
-    case read_result::no_netlist:
-      net_import_last.refused = true;
-      show_error(ERR_NOT_A_NETLIST, std::string(path_file_part(s->file_name)));
-      return 0;
-    case read_result::refused:
-      net_import_last.refused = true;
-      return 0;
-    case read_result::stopped:
-      net_import_last.interrupted = true;
-      stat_clear();
-      stat_print_at(0, "== Interrupted ==");
-      beep();
-      return 0;
-  }
+  size_t count = 0;
+  const read_result checked = read_netlist(s, &level, [&count](const netlist_entry&) {
+    ++count;
+    return true;
+  });
+  if (checked != read_result::ok) return not_imported(checked, s);
+  if (scan_seek(s, 0, SEEK_SET) != 0) return not_imported(read_result::stopped, s);
+  s->line = 1;
   if (level >= 0) swap_level = level;
 
   const std::string log_path = net_import_log_path();
@@ -547,9 +563,9 @@ int net_import_read(scan_rec* s, int default_code) {
   stat_clear();
   stat_printf(0, 0, "%s", "Net : ");
   bool aborted = false;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    netlist_entry& e = entries[i];
-    const bool more = i + 1 < entries.size();
+  size_t i = 0;
+  const read_result imported = read_netlist(s, &level, [&](netlist_entry& e) {
+    const bool more = ++i < count;
     clear_entry();
     ++net_import_last.entries;
     status_name(6, e.name);
@@ -572,12 +588,15 @@ int net_import_read(scan_rec* s, int default_code) {
       if (net_rec* r = net_by_number(n)) net_flags_set(r, static_cast<uint8_t>(code + NET_NAMED));
       net_name_set(n, e.name);
     }
-    if (!more) break;
-    if (abort_poll()) {
-      aborted = true;
-      break;
-    }
-  }
+    if (!more) return false;
+    aborted = abort_poll() != 0;
+    return !aborted;
+  });
+  // The file changed between the readings (or the second one was stopped):
+  // what was imported stays until the command's edit record rolls it back.
+  if (imported == read_result::stopped) aborted = true;
+  if (imported == read_result::refused || imported == read_result::no_netlist)
+    net_import_last.refused = true;
   clear_entry();
   st = import_state{};
 
@@ -592,9 +611,11 @@ int net_import_read(scan_rec* s, int default_code) {
     std::remove(log_path.c_str());
   }
   net_import_unmark_pads();
-  if (aborted) {
-    net_import_last.interrupted = true;
+  if (aborted || net_import_last.refused) {
+    // Nothing is dropped: the nets the file did not name yet keep theirs.
     net_import_unmark_nets();
+    if (!aborted) return 0;
+    net_import_last.interrupted = true;
     stat_clear();
     stat_print_at(0, "== Interrupted ==");
     beep();

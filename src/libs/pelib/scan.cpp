@@ -173,7 +173,14 @@ int scan_seek(scan_rec* s, long offset, int whence) {
   if (whence == SEEK_CUR) offset -= read_ahead(s);
   s->position = SCAN_BUF_SIZE;
   s->count = 0;
-  return std::fseek(s->file, offset, whence);
+  const int r = std::fseek(s->file, offset, whence);
+  if (r == 0 && whence == SEEK_SET && offset >= 0) {
+    // Reading again from a known place: the read limit and the polls count
+    // from there, so that a file read twice is not taken for one that grew.
+    s->bytes_read = offset;
+    s->next_poll = offset + SCAN_POLL_BYTES;
+  }
+  return r;
 }
 
 FILE* scan_file(scan_rec* s) { return s->file; }

@@ -16,6 +16,7 @@
 #include "engine/engine_life.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
+#include "libs/rtl/fileopen.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -293,6 +294,16 @@ TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
     EXPECT_TRUE(host.questions().empty());
     EXPECT_EQ(log(), "<none>");
   }
+  // The file is read twice (checked whole, then imported): a file of more
+  // than half the read limit is no file that grew while it was read.
+  file_read_limit_set(1024);
+  std::string twice = "*A\nR1-1 C1-1 \n";
+  while (twice.size() < 700) twice += "\n";
+  EXPECT_EQ(import(twice + "*B\nR2-2 \n"), 0);
+  EXPECT_FALSE(net_import_last.refused);
+  EXPECT_FALSE(net_import_last.interrupted);
+  EXPECT_EQ(net_import_last.entries, 2);
+  file_read_limit_set(0);
   // The same netlist without the refused record imports.
   EXPECT_EQ(import("*A\nR1-1 C1-1 \n*B\nR2-2 \n"), 0);
   EXPECT_FALSE(net_import_last.refused);
