@@ -150,10 +150,10 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
   const int code = rec->code;
   int32_t radius;
   // A pad turned by other than quarter turns is measured as its turned inner
-  // rectangle with the corner radius (its real outline); in quarter turns,
-  // round pads and against arcs the box of pad_rect serves.
-  bool outline_mode =
-      !pad_shape_round(group, code, &radius) && rec->rot % 5760 != 0 && s.kind != TRC_ARC;
+  // rectangle with the corner radius (its real outline), whatever the copper
+  // (the box of pad_rect holds the whole turned pad and reaches beyond its
+  // corners); in quarter turns and for round pads the box serves.
+  bool outline_mode = !pad_shape_round(group, code, &radius) && rec->rot % 5760 != 0;
 
   const bool pad_netless = rec->net == NO_NET;
   const bool same = !pad_netless && rec->net == object->rec->net;
@@ -166,7 +166,10 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
   bool touches = false;
   if (outline_mode) outline = pad_inner_outline(pad, layer, &r, &clear);
   if (outline) {
-    if (is_line(s.kind)) touches = seg_poly_overlap(&s.seg, outline) != 0;
+    if (is_line(s.kind))
+      touches = seg_poly_overlap(&s.seg, outline) != 0;
+    else if (s.kind == TRC_ARC)
+      touches = arc_poly_dist2(s.arc, outline) == 0;  // an end inside, or crossing an edge
   } else {
     outline_mode = false;
     box = box_new(0, 0, 0, 0);
@@ -217,6 +220,8 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
     if (outline_mode) {
       if (is_line(s.kind)) {
         d2 = seg_poly_dist2(&s.seg, outline);
+      } else if (s.kind == TRC_ARC) {
+        d2 = arc_poly_dist2(s.arc, outline);
       } else {
         glist node{nullptr, outline};
         d2 = s.poly->fill ? poly_list_list_dist2(s.poly->fill, &node, c32) : NO_DIST;
