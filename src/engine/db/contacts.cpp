@@ -186,6 +186,9 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   }
   if (far_count == nodes.size()) return;  // the point is in no contour: nothing to split
 
+  // The list is cut in two: an index of its contours (edgeidx.h) no longer
+  // says what either half holds.
+  contour_index_forget(p->fill);
   glist* near_head = nullptr;
   glist** near_tail = &near_head;
   glist* far_head = nullptr;
@@ -197,6 +200,8 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   }
   *near_tail = nullptr;
   *far_tail = nullptr;
+  contour_index_forget(near_head);
+  contour_index_forget(far_head);
   p->fill = near_head;
   p->flags |= TRC_SPLIT;
   ++split_count;
@@ -352,6 +357,8 @@ int poly_merge_back(const trc_handle* polygon) {
   }
   p->flags &= static_cast<uint8_t>(~TRC_SPLIT);
   if (!partner) return 0;
+  contour_index_forget(p->fill);
+  contour_index_forget(partner->fill);
   glist** tail = &p->fill;
   while (*tail) tail = &(*tail)->next;
   *tail = partner->fill;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <unordered_map>
 
 bool edge_index_enabled = true;
 
@@ -86,6 +88,29 @@ std::vector<gedge_index::node> group(const std::vector<entry>& e) {
   return out;
 }
 
+// Packs the entries into the levels of a tree: the leaves over `order`
+// (the entries' ids in leaf order), then every further level.
+void pack(std::vector<entry>& e, std::vector<uint32_t>* order,
+          std::vector<std::vector<gedge_index::node>>* levels) {
+  tile(e);
+  order->resize(e.size());
+  for (size_t i = 0; i < e.size(); ++i) (*order)[i] = e[i].id;
+  levels->push_back(group(e));
+  // Each further level packs the nodes of the one below, which is put into
+  // the packed order so that every node's entries lie together.
+  while (levels->back().size() > 1) {
+    std::vector<gedge_index::node>& below = levels->back();
+    std::vector<entry> up(below.size());
+    for (size_t i = 0; i < below.size(); ++i)
+      up[i] = {below[i].x1, below[i].y1, below[i].x2, below[i].y2, static_cast<uint32_t>(i)};
+    tile(up);
+    std::vector<gedge_index::node> sorted(below.size());
+    for (size_t i = 0; i < up.size(); ++i) sorted[i] = below[up[i].id];
+    below.swap(sorted);
+    levels->push_back(group(up));
+  }
+}
+
 gedge_index* build(const gpoly* poly) {
   auto* ix = new gedge_index{};
   for (const gpnt* p = poly->pnts; p; p = p->next) {
@@ -103,24 +128,61 @@ gedge_index* build(const gpoly* poly) {
     e[i] = {std::min(ix->xs[i], ix->xs[j]), std::min(ix->ys[i], ix->ys[j]),
             std::max(ix->xs[i], ix->xs[j]), std::max(ix->ys[i], ix->ys[j]), i};
   }
-  tile(e);
-  ix->order.resize(n);
-  for (uint32_t i = 0; i < n; ++i) ix->order[i] = e[i].id;
-  ix->levels.push_back(group(e));
-  // Each further level packs the nodes of the one below, which is put into
-  // the packed order so that every node's entries lie together.
-  while (ix->levels.back().size() > 1) {
-    std::vector<gedge_index::node>& below = ix->levels.back();
-    std::vector<entry> up(below.size());
-    for (size_t i = 0; i < below.size(); ++i)
-      up[i] = {below[i].x1, below[i].y1, below[i].x2, below[i].y2, static_cast<uint32_t>(i)};
-    tile(up);
-    std::vector<gedge_index::node> sorted(below.size());
-    for (size_t i = 0; i < up.size(); ++i) sorted[i] = below[up[i].id];
-    below.swap(sorted);
-    ix->levels.push_back(group(up));
-  }
+  pack(e, &ix->order, &ix->levels);
   return ix;
+}
+
+// ---- Contour indexes ----
+
+int scope_depth = 0;
+// The indexes of the lists queried in the open scope, by first node; null
+// for a list too short for one.
+std::unordered_map<const glist*, std::unique_ptr<gcontour_index>>* contour_indexes = nullptr;
+int contour_live = 0;
+
+std::unordered_map<const glist*, std::unique_ptr<gcontour_index>>& contour_map() {
+  if (!contour_indexes)
+    contour_indexes = new std::unordered_map<const glist*, std::unique_ptr<gcontour_index>>();
+  return *contour_indexes;
+}
+
+void contour_indexes_free() {
+  if (contour_indexes) contour_indexes->clear();
+  contour_live = 0;
+}
+
+gcontour_index* build_contours(const glist* list) {
+  auto* cx = new gcontour_index{};
+  std::vector<entry> e;
+  for (; list; list = list->next) {
+    const gpoly* p = list->item;
+    const auto at = static_cast<uint32_t>(cx->items.size());
+    cx->items.push_back(p);
+    int32_t bx1 = 1, by1 = 1, bx2 = 0, by2 = 0;  // no box
+    if (p && p->pnts) {
+      if (const gedge_index* ix = p->edges) {
+        bx1 = ix->x1, by1 = ix->y1, bx2 = ix->x2, by2 = ix->y2;
+      } else if (const gbox* b = p->box) {
+        bx1 = b->x1, by1 = b->y1, bx2 = b->x2, by2 = b->y2;
+      } else {
+        pnt_list_bbox(p->pnts, &bx1, &by1, &bx2, &by2);
+      }
+      e.push_back({bx1, by1, bx2, by2, at});
+      if (!cx->any) {
+        cx->x1 = bx1, cx->y1 = by1, cx->x2 = bx2, cx->y2 = by2;
+        cx->any = true;
+      } else {
+        cx->x1 = std::min(cx->x1, bx1), cx->y1 = std::min(cx->y1, by1);
+        cx->x2 = std::max(cx->x2, bx2), cx->y2 = std::max(cx->y2, by2);
+      }
+    }
+    cx->x1s.push_back(bx1);
+    cx->y1s.push_back(by1);
+    cx->x2s.push_back(bx2);
+    cx->y2s.push_back(by2);
+  }
+  if (!e.empty()) pack(e, &cx->order, &cx->levels);
+  return cx;
 }
 
 bool meets(const gedge_index::node& n, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
@@ -132,12 +194,16 @@ bool meets(const gedge_index::node& n, int64_t x1, int64_t y1, int64_t x2, int64
 const gedge_index* poly_edge_index(const gpoly* poly) {
   if (!poly || !edge_index_enabled) return nullptr;
   if (poly->edges) return poly->edges;
+  if (poly->few_points) return nullptr;
+  // The index and the mark are caches kept with the polygon: making them
+  // changes nothing the polygon's users see.
+  auto* owner = const_cast<gpoly*>(poly);
   int n = 0;
   for (const gpnt* p = poly->pnts; p && n < EDGE_INDEX_MIN_POINTS; p = p->next) ++n;
-  if (n < EDGE_INDEX_MIN_POINTS) return nullptr;
-  // The index is a cache kept with the polygon: making it changes nothing
-  // the polygon's users see.
-  auto* owner = const_cast<gpoly*>(poly);
+  if (n < EDGE_INDEX_MIN_POINTS) {
+    owner->few_points = 1;
+    return nullptr;
+  }
   gedge_index* ix = build(poly);
   ix->owner = owner;
   ix->prev = nullptr;
@@ -150,7 +216,9 @@ const gedge_index* poly_edge_index(const gpoly* poly) {
 }
 
 void poly_edge_index_drop(gpoly* poly) {
-  if (!poly || !poly->edges) return;
+  if (!poly) return;
+  poly->few_points = 0;
+  if (!poly->edges) return;
   gedge_index* ix = poly->edges;
   if (ix->prev)
     ix->prev->next = ix->next;
@@ -164,6 +232,68 @@ void poly_edge_index_drop(gpoly* poly) {
 
 void edge_index_free_all() {
   while (live) poly_edge_index_drop(live->owner);
+  contour_indexes_free();
+  scope_depth = 0;
+}
+
+void contour_index_scope_begin() { ++scope_depth; }
+
+void contour_index_scope_end() {
+  if (scope_depth > 0 && --scope_depth == 0) contour_indexes_free();
+}
+
+int contour_index_scope_open() { return scope_depth > 0 ? 1 : 0; }
+
+void contour_index_forget(const glist* head) {
+  if (!head || !contour_indexes || contour_indexes->empty()) return;
+  const auto it = contour_indexes->find(head);
+  if (it == contour_indexes->end()) return;
+  if (it->second) --contour_live;
+  contour_indexes->erase(it);
+}
+
+const gcontour_index* contour_index_of(const glist* list) {
+  if (!list || scope_depth == 0 || !edge_index_enabled) return nullptr;
+  auto& map = contour_map();
+  if (const auto it = map.find(list); it != map.end()) return it->second.get();
+  int n = 0;
+  for (const glist* l = list; l && n < CONTOUR_INDEX_MIN; l = l->next) ++n;
+  std::unique_ptr<gcontour_index>& slot = map[list];
+  if (n >= CONTOUR_INDEX_MIN) {
+    slot.reset(build_contours(list));
+    ++contour_live;
+  }
+  return slot.get();
+}
+
+int contour_index_count() { return contour_live; }
+
+void contour_index_find(const gcontour_index* cx, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                        std::vector<uint32_t>* out) {
+  out->clear();
+  if (!cx || cx->levels.empty() || x1 > x2 || y1 > y2) return;
+  struct item {
+    uint32_t level, node;
+  };
+  item stack[64 * FANOUT];
+  int top = 0;
+  const auto root_level = static_cast<uint32_t>(cx->levels.size() - 1);
+  for (uint32_t i = 0; i < cx->levels[root_level].size(); ++i) stack[top++] = {root_level, i};
+  while (top > 0) {
+    const item it = stack[--top];
+    const gedge_index::node& nd = cx->levels[it.level][it.node];
+    if (!meets(nd, x1, y1, x2, y2)) continue;
+    if (it.level == 0) {
+      for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
+        const uint32_t i = cx->order[k];
+        if (cx->x1s[i] <= x2 && cx->x2s[i] >= x1 && cx->y1s[i] <= y2 && cx->y2s[i] >= y1)
+          out->push_back(i);
+      }
+      continue;
+    }
+    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
+  }
+  std::sort(out->begin(), out->end());
 }
 
 int edge_index_count() { return live_count; }
@@ -270,6 +400,11 @@ void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uin
 }
 
 int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (const gcontour_index* cx = contour_index_of(list)) {
+    if (!cx->any) return 0;
+    *x1 = cx->x1, *y1 = cx->y1, *x2 = cx->x2, *y2 = cx->y2;
+    return 1;
+  }
   bool any = false;
   auto take = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     if (!any) {
@@ -283,8 +418,12 @@ int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, i
   for (; list; list = list->next) {
     const gpoly* p = list->item;
     if (!p || !p->pnts) continue;
-    if (const gedge_index* ix = poly_edge_index(p)) {
+    if (const gedge_index* ix = p->edges) {
       take(ix->x1, ix->y1, ix->x2, ix->y2);
+      continue;
+    }
+    if (const gbox* b = p->box) {
+      take(b->x1, b->y1, b->x2, b->y2);
       continue;
     }
     for (const gpnt* q = p->pnts; q; q = q->next) take(q->x, q->y, q->x, q->y);

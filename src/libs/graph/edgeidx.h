@@ -18,11 +18,24 @@
 // Every user visits the edges an index finds in the polygon's own edge order
 // and applies its own exact test to each, so its answers are those of a walk
 // over every edge.
+//
+// A pour refilled by the program is its outer contours and a hole contour for
+// every cut-out: thousands of small contours in one list. The queries over a
+// list (the inside test, the edges near a place, the extent) pass over a
+// contour whose box misses the place, and inside a contour-index scope a
+// list of at least CONTOUR_INDEX_MIN contours gets an index of its contours'
+// boxes (the same packed box tree), so that a query visits only the
+// contours whose boxes meet the place, still in list order. A scope is open
+// while a batch check or a build of the connection lists runs: the lists do
+// not change then, except where the code that changes one says so
+// (contour_index_forget; the contact lists' polygon splits and merges).
+// The indexes go when the outermost scope ends.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "libs/graph/geom.h"
@@ -65,8 +78,10 @@ void poly_edge_index_drop(gpoly* poly);
 void edge_index_free_all();
 // Number of live indexes (tests).
 int edge_index_count();
-// While false, poly_edge_index makes and returns no index, so every query
-// walks all edges (tests compare the two forms). True at start.
+// While false, poly_edge_index makes and returns no index and the queries
+// over a polygon list neither test each contour's box nor use a contour
+// index, so every query walks all edges of every contour (tests compare the
+// two forms). True at start.
 extern bool edge_index_enabled;
 
 // The numbers of the edges whose boxes meet the box x1..x2, y1..y2 (bounds
@@ -78,6 +93,49 @@ void edge_index_find(const gedge_index* index, int64_t x1, int64_t y1, int64_t x
 // most x (those a ray from (x, y) to the left can meet), in no particular
 // order, into out (cleared first).
 void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<uint32_t>* out);
+
+// ---- Contour indexes ------------------------------------------------------------------
+
+// Lists with at least this many contours get an index inside a scope.
+constexpr int CONTOUR_INDEX_MIN = 16;
+
+struct gcontour_index {
+  // The list's contours in list order (null items kept) and their boxes; a
+  // contour without points has none and is in no node.
+  std::vector<const gpoly*> items;
+  std::vector<int32_t> x1s, y1s, x2s, y2s;
+  bool any = false;                        // some contour has points
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // then: the extent of every point
+  // As in gedge_index: levels[0] are the leaves over `order` (contour
+  // positions), every further level over the one before.
+  std::vector<std::vector<gedge_index::node>> levels;
+  std::vector<uint32_t> order;
+};
+
+// Opens a scope (scopes nest); the outermost end frees every contour index.
+void contour_index_scope_begin();
+void contour_index_scope_end();
+// 1 while a scope is open.
+int contour_index_scope_open();
+struct contour_index_scope {
+  contour_index_scope() { contour_index_scope_begin(); }
+  ~contour_index_scope() { contour_index_scope_end(); }
+  contour_index_scope(const contour_index_scope&) = delete;
+  contour_index_scope& operator=(const contour_index_scope&) = delete;
+};
+// The list whose first node is `head` changes (or the node goes): its
+// index, if any, is dropped.
+void contour_index_forget(const glist* head);
+// The list's index, made now when it has none: null outside a scope, while
+// edge_index_enabled is false, for a null list or one of fewer than
+// CONTOUR_INDEX_MIN contours.
+const gcontour_index* contour_index_of(const glist* list);
+// Number of live contour indexes (tests).
+int contour_index_count();
+// The positions of the contours whose boxes meet the box (bounds
+// included), ascending, into out (cleared first).
+void contour_index_find(const gcontour_index* index, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                        std::vector<uint32_t>* out);
 
 // Calls fn(x1, y1, x2, y2) for the polygon's edges (the closing edge
 // included) in the order of its points: through its index for at least every
@@ -102,11 +160,26 @@ void poly_edges_near(const gpoly* poly, int64_t bx1, int64_t by1, int64_t bx2, i
   }
 }
 
-// The same for every polygon of a list, in list order.
+// The same for every polygon of a list, in list order; a polygon whose box
+// misses the box has no such edge and is passed over (through the list's
+// contour index when it has one).
 template <class F>
 void poly_list_edges_near(const glist* list, int64_t bx1, int64_t by1, int64_t bx2, int64_t by2,
                           F fn) {
-  for (; list; list = list->next) poly_edges_near(list->item, bx1, by1, bx2, by2, fn);
+  if (const gcontour_index* cx = contour_index_of(list)) {
+    std::vector<uint32_t> found;
+    contour_index_find(cx, bx1, by1, bx2, by2, &found);
+    for (uint32_t i : found) poly_edges_near(cx->items[i], bx1, by1, bx2, by2, fn);
+    return;
+  }
+  for (; list; list = list->next) {
+    const gpoly* p = list->item;
+    if (!p) continue;
+    if (const gbox* b = p->box;
+        b && edge_index_enabled && (b->x1 > bx2 || b->x2 < bx1 || b->y1 > by2 || b->y2 < by1))
+      continue;
+    poly_edges_near(p, bx1, by1, bx2, by2, fn);
+  }
 }
 
 // The least exact(i) over the index's edges i, found without measuring every

@@ -355,6 +355,7 @@ int pnt_list_to_array(const gpnt* list, int32_t** array) {
 gpoly* poly_new(const gpnt* points) {
   gpoly* p = get_rec<gpoly>(gpoly_pool);
   p->tag = GPOLY_TAG;
+  p->few_points = 0;
   p->box = nullptr;
   p->pnts = nullptr;
   p->edges = nullptr;
@@ -424,6 +425,7 @@ glist* poly_list_push(glist** head, gpoly* item) {
 }
 
 glist* poly_list_append(glist** head, gpoly* item) {
+  contour_index_forget(*head);
   glist* n = get_rec<glist>(glist_pool);
   n->item = item;
   n->next = nullptr;
@@ -439,10 +441,12 @@ glist* poly_list_copy(const glist* list) {
 
 void poly_list_transform(glist* list, int32_t cx, int32_t cy, int32_t dx, int32_t dy,
                          int32_t angle) {
+  contour_index_forget(list);
   for (; list; list = list->next) poly_transform(list->item, cx, cy, dx, dy, angle);
 }
 
 int poly_list_node_free(glist* node) {
+  contour_index_forget(node);
   if (node->item) poly_free(node->item);
   node->item = nullptr;
   return blk_free(glist_pool, node);

@@ -93,7 +93,11 @@ struct gpnt {
 // A polygon: a closed outline over a point list (the last point joins the
 // first). It may have no points; its box then covers the whole working area.
 struct gpoly {
-  uint16_t tag;        // GPOLY_TAG
+  uint16_t tag;  // GPOLY_TAG
+  // Set once the polygon was counted to have too few points for an edge
+  // index (edgeidx.h), so that it is not counted again; cleared when its
+  // points are set or dropped with its index.
+  uint8_t few_points;
   gbox* box;           // bounding box (poly_update_box)
   gpnt* pnts;          // the outline's points
   gedge_index* edges;  // index of a large polygon's edges, made on first need (edgeidx.h)

@@ -371,8 +371,23 @@ int pnt_in_poly_list(int32_t x, int32_t y, const gpoly* outer, const glist* list
     if (x < b->x1 || x > b->x2 || y < b->y1 || y > b->y2) return 0;
   }
   int in = 0;
-  for (; list; list = list->next)
-    if (list->item) in ^= ray_test_poly(x, y, list->item) ? 1 : 0;
+  if (const gcontour_index* cx = contour_index_of(list)) {
+    std::vector<uint32_t> found;
+    contour_index_find(cx, x, y, x, y, &found);
+    for (uint32_t i : found) in ^= ray_test_poly(x, y, cx->items[i]) ? 1 : 0;
+    return in;
+  }
+  for (; list; list = list->next) {
+    const gpoly* c = list->item;
+    if (!c) continue;
+    // A point outside a contour's box lies outside the contour: the ray
+    // crosses its outline an even number of times, if at all. (The plain
+    // form of the tests, without indexes, tests every contour.)
+    if (const gbox* b = c->box;
+        b && edge_index_enabled && (x < b->x1 || x > b->x2 || y < b->y1 || y > b->y2))
+      continue;
+    in ^= ray_test_poly(x, y, c) ? 1 : 0;
+  }
   return in;
 }
 

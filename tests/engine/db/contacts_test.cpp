@@ -32,7 +32,9 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/engine_reset.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/pour_boards.h"
@@ -439,6 +441,62 @@ TEST(ContactsSplitExtraTest, MergeTakesItsOwnPartnerNotAnotherPolygonWithTheSame
   EXPECT_EQ(fill_counts(LAYER_TOP), "3:1,1,1");
   contacts_free(list);
   EXPECT_EQ(fills(LAYER_TOP), fills_before);
+}
+
+// While the connection lists are built the fill lists have contour indexes
+// (libs/graph/edgeidx.h): a split and the merge back relink the lists, and
+// each half and the whole are then measured by their own contours. Island
+// A (its outline and 16 holes) comes first in the list, so the split hands
+// the list's first node to the half split off.
+TEST(ContactsSplitExtraTest, ContourIndexesFollowTheSplitAndTheMerge) {
+  auto b = tech_board();
+  std::vector<std::vector<pt>> fill = {{{50, 50}, {400, 50}, {400, 350}, {50, 350}}};
+  for (int32_t k = 0; k < 16; ++k)
+    fill.push_back(
+        {{60 + 20 * k, 100}, {70 + 20 * k, 100}, {70 + 20 * k, 120}, {60 + 20 * k, 120}});
+  fill.push_back({{600, 50}, {950, 50}, {950, 350}, {600, 350}});
+  for (int32_t k = 0; k < 16; ++k)
+    fill.push_back(
+        {{610 + 20 * k, 100}, {620 + 20 * k, 100}, {620 + 20 * k, 120}, {610 + 20 * k, 120}});
+  ASSERT_GE(fill.size() / 2, static_cast<size_t>(CONTOUR_INDEX_MIN)) << "each half indexed";
+  b.net(1).code(0);
+  b.poly({{0, 0}, {1000, 0}, {1000, 400}, {0, 400}}, {});
+  const trc_handle poly = b.last();
+  {
+    glist* contours = nullptr;
+    for (const auto& c : fill) {
+      gpnt* pts = nullptr;
+      for (const pt& q : c) pnt_append(&pts, q.x, q.y);
+      poly_list_append(&contours, poly_new(pts));
+      pnt_free_list(&pts);
+    }
+    trc_handle h = poly;
+    ASSERT_EQ(trc_poly_fill_set(&h, contours), 1);
+  }
+  b.seg(900, 200, 1200, 200);  // touches island B
+  const trc_handle seg = b.last();
+  auto* p = static_cast<trc_poly*>(poly.rec);
+  auto copper_at = [](const trc_poly* q, int32_t x, int32_t y) {
+    return pnt_in_poly_list(x, y, q->outline, q->fill);
+  };
+  const contour_index_scope scope;
+  ASSERT_NE(contour_index_of(p->fill), nullptr);
+  EXPECT_EQ(copper_at(p, 200, 300), 1);  // island A
+  EXPECT_EQ(copper_at(p, 65, 110), 0);   // a hole of A
+  EXPECT_EQ(copper_at(p, 800, 300), 1);  // island B
+  contact_rec* list = trc_contacts(&seg);
+  ASSERT_EQ(fill_counts(LAYER_TOP), "2:17,17");
+  const auto* half = static_cast<const trc_poly*>(trc_lists[LAYER_TOP][TRC_LIST_POLY].head->next);
+  EXPECT_EQ(copper_at(p, 200, 300), 0);
+  EXPECT_EQ(copper_at(p, 800, 300), 1);
+  EXPECT_EQ(copper_at(half, 200, 300), 1);
+  EXPECT_EQ(copper_at(half, 800, 300), 0);
+  EXPECT_EQ(copper_at(half, 65, 110), 0);
+  contacts_free(list);
+  ASSERT_EQ(fill_counts(LAYER_TOP), "1:34");
+  EXPECT_EQ(copper_at(p, 200, 300), 1);
+  EXPECT_EQ(copper_at(p, 800, 300), 1);
+  EXPECT_EQ(copper_at(p, 615, 110), 0);  // a hole of B
 }
 
 TEST(ContactsSplitExtraTest, NoMergeWhileConnectionsAreBuiltThenByBox) {
