@@ -153,10 +153,9 @@ void contour_indexes_free() {
 
 gcontour_index* build_contours(const glist* list) {
   auto* cx = new gcontour_index{};
-  std::vector<entry> e;
+  gbox_tree& t = cx->boxes;
   for (; list; list = list->next) {
     const gpoly* p = list->item;
-    const auto at = static_cast<uint32_t>(cx->items.size());
     cx->items.push_back(p);
     int32_t bx1 = 1, by1 = 1, bx2 = 0, by2 = 0;  // no box
     if (p && p->pnts) {
@@ -167,7 +166,6 @@ gcontour_index* build_contours(const glist* list) {
       } else {
         pnt_list_bbox(p->pnts, &bx1, &by1, &bx2, &by2);
       }
-      e.push_back({bx1, by1, bx2, by2, at});
       if (!cx->any) {
         cx->x1 = bx1, cx->y1 = by1, cx->x2 = bx2, cx->y2 = by2;
         cx->any = true;
@@ -176,12 +174,12 @@ gcontour_index* build_contours(const glist* list) {
         cx->x2 = std::max(cx->x2, bx2), cx->y2 = std::max(cx->y2, by2);
       }
     }
-    cx->x1s.push_back(bx1);
-    cx->y1s.push_back(by1);
-    cx->x2s.push_back(bx2);
-    cx->y2s.push_back(by2);
+    t.x1s.push_back(bx1);
+    t.y1s.push_back(by1);
+    t.x2s.push_back(bx2);
+    t.y2s.push_back(by2);
   }
-  if (!e.empty()) pack(e, &cx->order, &cx->levels);
+  box_tree_build(&t);
   return cx;
 }
 
@@ -268,34 +266,6 @@ const gcontour_index* contour_index_of(const glist* list) {
 
 int contour_index_count() { return contour_live; }
 
-void contour_index_find(const gcontour_index* cx, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
-                        std::vector<uint32_t>* out) {
-  out->clear();
-  if (!cx || cx->levels.empty() || x1 > x2 || y1 > y2) return;
-  struct item {
-    uint32_t level, node;
-  };
-  item stack[64 * FANOUT];
-  int top = 0;
-  const auto root_level = static_cast<uint32_t>(cx->levels.size() - 1);
-  for (uint32_t i = 0; i < cx->levels[root_level].size(); ++i) stack[top++] = {root_level, i};
-  while (top > 0) {
-    const item it = stack[--top];
-    const gedge_index::node& nd = cx->levels[it.level][it.node];
-    if (!meets(nd, x1, y1, x2, y2)) continue;
-    if (it.level == 0) {
-      for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
-        const uint32_t i = cx->order[k];
-        if (cx->x1s[i] <= x2 && cx->x2s[i] >= x1 && cx->y1s[i] <= y2 && cx->y2s[i] >= y1)
-          out->push_back(i);
-      }
-      continue;
-    }
-    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
-  }
-  std::sort(out->begin(), out->end());
-}
-
 int edge_index_count() { return live_count; }
 
 void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
@@ -329,6 +299,53 @@ void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, 
     for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
   }
   std::sort(out->begin(), out->end());
+}
+
+void box_tree_build(gbox_tree* t) {
+  t->levels.clear();
+  t->order.clear();
+  std::vector<entry> e;
+  for (size_t i = 0; i < t->x1s.size(); ++i)
+    if (t->x1s[i] <= t->x2s[i])
+      e.push_back({t->x1s[i], t->y1s[i], t->x2s[i], t->y2s[i], static_cast<uint32_t>(i)});
+  if (!e.empty()) pack(e, &t->order, &t->levels);
+}
+
+void box_tree_find(const gbox_tree* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                   std::vector<uint32_t>* out) {
+  out->clear();
+  if (!t || t->levels.empty() || x1 > x2 || y1 > y2) return;
+  struct item {
+    uint32_t level, node;
+  };
+  item stack[64 * FANOUT];
+  int top = 0;
+  const auto root_level = static_cast<uint32_t>(t->levels.size() - 1);
+  for (uint32_t i = 0; i < t->levels[root_level].size(); ++i) stack[top++] = {root_level, i};
+  while (top > 0) {
+    const item it = stack[--top];
+    const gedge_index::node& nd = t->levels[it.level][it.node];
+    if (!meets(nd, x1, y1, x2, y2)) continue;
+    if (it.level == 0) {
+      for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
+        const uint32_t i = t->order[k];
+        if (t->x1s[i] <= x2 && t->x2s[i] >= x1 && t->y1s[i] <= y2 && t->y2s[i] >= y1)
+          out->push_back(i);
+      }
+      continue;
+    }
+    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
+  }
+  std::sort(out->begin(), out->end());
+}
+
+void contour_index_find(const gcontour_index* cx, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                        std::vector<uint32_t>* out) {
+  if (!cx) {
+    out->clear();
+    return;
+  }
+  box_tree_find(&cx->boxes, x1, y1, x2, y2, out);
 }
 
 namespace {

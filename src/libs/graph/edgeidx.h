@@ -99,17 +99,29 @@ void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<
 // Lists with at least this many contours get an index inside a scope.
 constexpr int CONTOUR_INDEX_MIN = 16;
 
-struct gcontour_index {
-  // The list's contours in list order (null items kept) and their boxes; a
-  // contour without points has none and is in no node.
-  std::vector<const gpoly*> items;
-  std::vector<int32_t> x1s, y1s, x2s, y2s;
-  bool any = false;                        // some contour has points
-  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // then: the extent of every point
-  // As in gedge_index: levels[0] are the leaves over `order` (contour
-  // positions), every further level over the one before.
+// A packed box tree over numbered boxes (as the edge index's tree): fill
+// the boxes, then box_tree_build; a box with x1 > x2 is empty and never
+// found.
+struct gbox_tree {
+  std::vector<int32_t> x1s, y1s, x2s, y2s;  // by number
+  // As in gedge_index: levels[0] are the leaves over `order` (box numbers),
+  // every further level over the one before.
   std::vector<std::vector<gedge_index::node>> levels;
   std::vector<uint32_t> order;
+};
+void box_tree_build(gbox_tree* tree);
+// The numbers of the boxes that meet the box (bounds included), ascending,
+// into out (cleared first).
+void box_tree_find(const gbox_tree* tree, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                   std::vector<uint32_t>* out);
+
+struct gcontour_index {
+  // The list's contours in list order (null items kept), and the tree of
+  // their boxes by position; a contour without points has none.
+  std::vector<const gpoly*> items;
+  gbox_tree boxes;
+  bool any = false;                        // some contour has points
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // then: the extent of every point
 };
 
 // Opens a scope (scopes nest); the outermost end frees every contour index.
