@@ -16,10 +16,12 @@ namespace {
 // '\n' accepts the other as well.
 bool accepted(const char* delimiters, int c) {
   if (c <= 0) return false;
-  const bool has_cr = std::strchr(delimiters, '\r') != nullptr;
-  const bool has_lf = std::strchr(delimiters, '\n') != nullptr;
-  if ((c == '\r' || c == '\n') && (has_cr || has_lf)) return true;
-  return std::strchr(delimiters, c) != nullptr;
+  bool line_end = false;
+  for (const char* d = delimiters; *d; ++d) {
+    if (static_cast<unsigned char>(*d) == c) return true;
+    line_end = line_end || *d == '\r' || *d == '\n';
+  }
+  return line_end && (c == '\r' || c == '\n');
 }
 
 bool has_line_end(const char* delimiters) {

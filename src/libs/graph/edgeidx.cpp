@@ -402,6 +402,10 @@ void build_rays(const gedge_index* ix) {
 
 }  // namespace
 
+void edge_index_rays_make(const gedge_index* ix) {
+  if (ix && !ix->xs.empty() && ix->ray_start.empty()) build_rays(ix);
+}
+
 void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uint32_t>* out) {
   out->clear();
   if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;

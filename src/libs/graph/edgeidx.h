@@ -93,6 +93,24 @@ void edge_index_find(const gedge_index* index, int64_t x1, int64_t y1, int64_t x
 // most x (those a ray from (x, y) to the left can meet), in no particular
 // order, into out (cleared first).
 void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<uint32_t>* out);
+// Makes the rows for the ray (edge_index_ray, edge_index_ray_each) when the
+// index has none yet.
+void edge_index_rays_make(const gedge_index* index);
+// Calls fn(i) for the same edges as edge_index_ray, without a list; fn
+// answers false to stop.
+template <class F>
+void edge_index_ray_each(const gedge_index* ix, int64_t x, int64_t y, F fn) {
+  if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
+  edge_index_rays_make(ix);
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const auto r = static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
+  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
+    const uint32_t i = ix->ray_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y && !fn(i))
+      return;
+  }
+}
 
 // ---- Contour indexes ------------------------------------------------------------------
 

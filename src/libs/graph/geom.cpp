@@ -363,6 +363,30 @@ gpoly* poly_new(const gpnt* points) {
   return p;
 }
 
+gpoly* poly_new_taking(gpnt** points) {
+  gpoly* p = get_rec<gpoly>(gpoly_pool);
+  p->tag = GPOLY_TAG;
+  p->few_points = 0;
+  p->box = nullptr;
+  p->edges = nullptr;
+  gpnt* head = points ? *points : nullptr;
+  if (points) *points = nullptr;
+  gpnt* kept = nullptr;
+  for (gpnt* q = head; q;) {
+    gpnt* next = q->next;
+    if (kept && kept->x == q->x && kept->y == q->y) {
+      kept->next = next;
+      pnt_free(q);
+    } else {
+      kept = q;
+    }
+    q = next;
+  }
+  p->pnts = head;
+  poly_update_box(p);
+  return p;
+}
+
 void poly_set_points(gpoly* poly, const gpnt* points) {
   // Copy first: the given list may be the polygon's own.
   gpnt* head = nullptr;

@@ -178,6 +178,11 @@ int pnt_list_to_array(const gpnt* list, int32_t** array);
 // A polygon with a copy of the points (consecutive repeats dropped); the given
 // list stays the caller's. Null points give a polygon without points.
 gpoly* poly_new(const gpnt* points);
+// The same polygon as poly_new gives, made of the list's own nodes: the
+// polygon takes them over (each point equal to the one kept before it
+// freed) and *points becomes null. A long contour read from a file is not
+// copied node by node.
+gpoly* poly_new_taking(gpnt** points);
 // Replaces the points (consecutive repeats dropped), updates the box and
 // drops the edge index.
 void poly_set_points(gpoly* poly, const gpnt* points);

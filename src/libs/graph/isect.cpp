@@ -335,15 +335,29 @@ int ray_test(int32_t x, int32_t y, const gpnt* first) {
 int ray_test_poly(int32_t x, int32_t y, const gpoly* poly) {
   const gedge_index* ix = poly_edge_index(poly);
   if (!ix) return ray_test(x, y, poly->pnts);
-  std::vector<uint32_t> edges;
-  edge_index_ray(ix, x, y, &edges);
   const index_points pts{ix};
+  const auto n = static_cast<uint32_t>(ix->xs.size());
   int count = 0;
-  for (uint32_t i : edges) {
+  bool on = false;
+  edge_index_ray_each(ix, x, y, [&](uint32_t i) {
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    // An edge wholly left of the point that crosses the ray's line between
+    // its ends: its crossing lies within its x range, left of the point, and
+    // no vertex rule applies (ray_edge answers 1).
+    const int32_t py = ix->ys[i], qy = ix->ys[j];
+    if ((py < y) != (qy < y) && py != y && qy != y && std::max(ix->xs[i], ix->xs[j]) < x) {
+      ++count;
+      return true;
+    }
     const int r = ray_edge(x, y, pts, i);
-    if (r == 2) return 2;
+    if (r == 2) {
+      on = true;
+      return false;
+    }
     count += r;
-  }
+    return true;
+  });
+  if (on) return 2;
   return count & 1;
 }
 

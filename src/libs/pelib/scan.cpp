@@ -57,6 +57,45 @@ struct byte_set {
   bool has(int c) const { return c > 0 && c < 256 && ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
 };
 
+// A byte that the character stream does not hand out as it stands, or that
+// counts a line: a line end, NUL (read as a line end), the end mark and
+// Ctrl-Z (either may end the file).
+bool special(unsigned char c) {
+  return c == '\r' || c == '\n' || c == 0 || c == END_MARK || c == CTRL_Z;
+}
+
+// The token taken straight from the buffer, when the blanks before it, the
+// token and its separator all lie in the buffer and none of them is
+// special: the reading of scan_token below gives then the same token,
+// terminator, line and position, character by character. False, with
+// nothing consumed, in every other case. A fill contour of a pour is
+// millions of such short numbers.
+bool quick_token(scan_rec* s, char* buffer, const char* separators, int size) {
+  if (size < 2 || !separators || s->position >= SCAN_BUF_SIZE) return false;
+  const unsigned char* b = s->buffer;
+  const int end = s->count;
+  int p = s->position;
+  while (p < end && (b[p] == ' ' || b[p] == '\t')) ++p;
+  const int start = p;
+  for (; p < end; ++p) {
+    const unsigned char c = b[p];
+    if (special(c)) return false;
+    const char* q = separators;
+    while (*q && static_cast<unsigned char>(*q) != c) ++q;
+    if (*q) break;
+  }
+  if (p >= end) return false;
+  int n = p - start;
+  while (n > 0 && (b[start + n - 1] == ' ' || b[start + n - 1] == '\t')) --n;
+  if (n > size - 1 || n >= SCAN_TOKEN_SIZE) return false;
+  std::memcpy(buffer, b + start, static_cast<size_t>(n));
+  buffer[n] = '\0';
+  std::memcpy(s->last_token, buffer, static_cast<size_t>(n) + 1);
+  s->terminator = b[p];
+  s->position = p + 1;
+  return true;
+}
+
 }  // namespace
 
 scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
@@ -110,7 +149,10 @@ int scan_getc(scan_rec* s) {
   return c;
 }
 
+bool scan_quick_tokens = true;
+
 int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
+  if (scan_quick_tokens && quick_token(s, buffer, separators, size)) return 0;
   // The effective separator set: '\r' and '\n' always go together.
   char seps[SCAN_TOKEN_SIZE + 3];
   str_copy(seps, separators ? separators : "", SCAN_TOKEN_SIZE);

@@ -72,6 +72,12 @@ int scan_getc(scan_rec* scan);
 // with the terminator -1 and the next call reports the end of the file.
 int scan_token(scan_rec* scan, char* buffer, const char* separators, int size);
 
+// While false, scan_token reads every token character by character; while
+// true (at start) a token that lies whole in the buffer, with its
+// separator, and holds no line end, NUL, Ctrl-Z or 0xFF byte is taken from
+// the buffer at once, with the same result (tests compare the two forms).
+extern bool scan_quick_tokens;
+
 // The character that ended the last token (-1 when the end of the file did).
 int scan_terminator(const scan_rec* scan);
 
