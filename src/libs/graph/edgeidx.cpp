@@ -358,13 +358,14 @@ size_t ray_row(const gedge_index* ix, int64_t y) {
 void build_rays(const gedge_index* ix) {
   const auto n = static_cast<uint32_t>(ix->xs.size());
   const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
-  // Each edge's y span and least x, once.
-  std::vector<int32_t> ylo(n), yhi(n), min_x(n);
+  // Each edge's y span and x span, once.
+  std::vector<int32_t> ylo(n), yhi(n), min_x(n), max_x(n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t j = i + 1 == n ? 0 : i + 1;
     ylo[i] = std::min(ix->ys[i], ix->ys[j]);
     yhi[i] = std::max(ix->ys[i], ix->ys[j]);
     min_x[i] = std::min(ix->xs[i], ix->xs[j]);
+    max_x[i] = std::max(ix->xs[i], ix->xs[j]);
   }
   // About four edges a row, with fewer rows when the edges are so tall that
   // the lists would hold more than eight entries an edge.
@@ -377,27 +378,44 @@ void build_rays(const gedge_index* ix) {
     if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
+  auto wide = [&](uint32_t i) { return int64_t{max_x[i]} - min_x[i] > RAY_WIDE; };
   const size_t count = ray_row(ix, ix->y2) + 1;
   ix->ray_start.assign(count + 1, 0);
-  for (uint32_t i = 0; i < n; ++i)
-    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) ++ix->ray_start[r + 1];
-  for (size_t r = 0; r < count; ++r) ix->ray_start[r + 1] += ix->ray_start[r];
-  // Each row's edges by least x, then by number: as keys holding both.
-  std::vector<uint64_t> keys(ix->ray_start[count]);
-  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+  ix->ray_wide_start.assign(count + 1, 0);
+  ix->ray_reach.assign(count, 0);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t key =
-        (uint64_t{static_cast<uint32_t>(min_x[i]) ^ 0x80000000u} << 32) | uint64_t{i};
-    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) keys[fill[r]++] = key;
+    std::vector<uint32_t>& starts = wide(i) ? ix->ray_wide_start : ix->ray_start;
+    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) ++starts[r + 1];
   }
+  for (size_t r = 0; r < count; ++r) {
+    ix->ray_start[r + 1] += ix->ray_start[r];
+    ix->ray_wide_start[r + 1] += ix->ray_wide_start[r];
+  }
+  ix->ray_edges.assign(ix->ray_start[count], 0);
+  ix->ray_wide_edges.assign(ix->ray_wide_start[count], 0);
+  {
+    std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+    std::vector<uint32_t> fill_wide(ix->ray_wide_start.begin(), ix->ray_wide_start.end() - 1);
+    for (uint32_t i = 0; i < n; ++i) {
+      const bool w = wide(i);
+      for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) {
+        if (w) {
+          ix->ray_wide_edges[fill_wide[r]++] = i;
+        } else {
+          ix->ray_edges[fill[r]++] = i;
+          ix->ray_reach[r] = std::max(ix->ray_reach[r], max_x[i] - min_x[i]);
+        }
+      }
+    }
+  }
+  // Each row's narrow edges by least x, then by number.
   for (size_t r = 0; r < count; ++r)
-    std::sort(keys.begin() + ix->ray_start[r], keys.begin() + ix->ray_start[r + 1]);
-  ix->ray_edges.resize(keys.size());
-  ix->ray_min_x.resize(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) {
-    ix->ray_edges[k] = static_cast<uint32_t>(keys[k]);
-    ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
-  }
+    std::sort(
+        ix->ray_edges.begin() + ix->ray_start[r], ix->ray_edges.begin() + ix->ray_start[r + 1],
+        [&](uint32_t a, uint32_t b) { return min_x[a] != min_x[b] ? min_x[a] < min_x[b] : a < b; });
+  ix->ray_min_x.resize(ix->ray_edges.size());
+  for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
+  ix->ray_parity.clear();
 }
 
 }  // namespace
@@ -408,16 +426,10 @@ void edge_index_rays_make(const gedge_index* ix) {
 
 void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uint32_t>* out) {
   out->clear();
-  if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
-  if (ix->ray_start.empty()) build_rays(ix);
-  const auto n = static_cast<uint32_t>(ix->xs.size());
-  const size_t r = ray_row(ix, y);
-  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
-    const uint32_t i = ix->ray_edges[k];
-    const uint32_t j = i + 1 == n ? 0 : i + 1;
-    if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y)
-      out->push_back(i);
-  }
+  edge_index_ray_each(ix, x, y, [out](uint32_t i) {
+    out->push_back(i);
+    return true;
+  });
 }
 
 int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {

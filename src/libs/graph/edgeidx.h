@@ -42,6 +42,8 @@
 
 // Polygons with at least this many points get an index.
 constexpr int EDGE_INDEX_MIN_POINTS = 32;
+// Edges wider than this are kept apart in the ray's rows.
+constexpr int32_t RAY_WIDE = 512;
 
 struct gedge_index {
   // The polygon's points in list order: edge i runs from point i to point
@@ -58,11 +60,19 @@ struct gedge_index {
   std::vector<uint32_t> order;  // edge numbers in leaf order
   // For the ray of the inside test, made on its first use: the extent in y
   // cut into rows of ray_h units from ray_y0; row r lists the edges whose y
-  // range meets it (ray_edges[ray_start[r] .. ray_start[r + 1])) by
-  // ascending least x (ray_min_x, beside them).
+  // range meets it and that are at most RAY_WIDE wide
+  // (ray_edges[ray_start[r] .. ray_start[r + 1])) by ascending least x
+  // (ray_min_x, beside them), the widest of them ray_reach[r] wide, and the
+  // wider ones (ray_wide_edges[ray_wide_start[r] .. ray_wide_start[r + 1])).
   mutable int64_t ray_y0 = 0, ray_h = 0;
   mutable std::vector<uint32_t> ray_start, ray_edges;
   mutable std::vector<int32_t> ray_min_x;
+  mutable std::vector<int32_t> ray_reach;
+  mutable std::vector<uint32_t> ray_wide_start, ray_wide_edges;
+  // Rows of one y (ray_h 1), made by the inside test on its first use: for
+  // each entry of ray_edges, the parity of what the row's entries up to it
+  // add to a ray from a point right of all of them.
+  mutable std::vector<uint8_t> ray_parity;
   gpoly* owner;
   gedge_index* prev;  // every live index, for graph_exit
   gedge_index* next;
@@ -108,6 +118,13 @@ void edge_index_ray_each(const gedge_index* ix, int64_t x, int64_t y, F fn) {
     const uint32_t i = ix->ray_edges[k];
     const uint32_t j = i + 1 == n ? 0 : i + 1;
     if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y && !fn(i))
+      return;
+  }
+  for (uint32_t k = ix->ray_wide_start[r]; k < ix->ray_wide_start[r + 1]; ++k) {
+    const uint32_t i = ix->ray_wide_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (std::min(ix->xs[i], ix->xs[j]) <= x && std::min(ix->ys[i], ix->ys[j]) <= y &&
+        std::max(ix->ys[i], ix->ys[j]) >= y && !fn(i))
       return;
   }
 }

@@ -148,6 +148,71 @@ TEST_F(EdgeIndex, MadeForLargePolygonsKeptUntilThePointsChangeAndFreedWithThem) 
   poly_free(kept);
 }
 
+// A pour's copper as one contour, the way a fill joins its holes: an outer
+// rectangle walked with a zero-width bridge from its left edge to each hole
+// (a small square or a wavy ring) and back, the holes in rows across it.
+gpoly* bridged_pour(std::mt19937& rng, int32_t w, int32_t h, int cols, int rows) {
+  std::vector<std::pair<int32_t, int32_t>> pts{{0, 0}, {w, 0}, {w, h}};
+  std::uniform_int_distribution<int> wobble(0, 2);
+  for (int r = rows - 1; r >= 0; --r) {
+    const int32_t y = (r + 1) * h / (rows + 1) / 10 * 10;
+    pts.push_back({0, y});
+    for (int c = 0; c < cols; ++c) {
+      const int32_t x = (c + 1) * w / (cols + 1) / 10 * 10;
+      // Along the bridge to the hole's left point, round the hole, back.
+      pts.push_back({x - 10, y});
+      if (c % 2 == 0) {
+        pts.insert(pts.end(), {{x - 10, y - 10 - 5 * wobble(rng)},
+                               {x + 10, y - 10},
+                               {x + 10, y + 10},
+                               {x - 10, y + 10},
+                               {x - 10, y}});
+      } else {
+        for (int k = 1; k < 12; ++k) {
+          const double a = 3.141592653589793 + 6.283185307179586 * k / 12;
+          pts.push_back({x + static_cast<int32_t>(std::lround(12 * std::cos(a))),
+                         y + static_cast<int32_t>(std::lround(12 * std::sin(a)))});
+        }
+        pts.push_back({x - 10, y});
+      }
+    }
+    pts.push_back({0, y});
+  }
+  pts.push_back({0, h});
+  return poly_of(pts);
+}
+
+// Large polygons have rows of a single y for the ray, where the part of the
+// row left of the point is added up once for all; the inside test there,
+// at every point of a fine grid (vertices, edges, bridges and holes
+// included) and on wide edges kept apart, is that of the walk over every
+// edge.
+TEST_F(EdgeIndex, InsideTestOnRowsOfOneYAgreesWithTheWalk) {
+  std::mt19937 rng(8);
+  // A saw of 600 teeth 0 to 4 high over a strip 100 high: many vertices on
+  // every row, runs of equal height, sloped and vertical edges.
+  std::vector<std::pair<int32_t, int32_t>> saw{{1200, 0}, {0, 0}};
+  std::uniform_int_distribution<int> tooth(0, 4);
+  for (int32_t x = 0; x < 1200; x += 2) saw.push_back({x, 100 + tooth(rng)});
+  gpoly* dense = poly_of(saw);
+  gpoly* pour = bridged_pour(rng, 3000, 240, 48, 4);
+  for (gpoly* p : {dense, pour}) {
+    const gedge_index* ix = poly_edge_index(p);
+    ASSERT_NE(ix, nullptr);
+    edge_index_rays_make(ix);
+    ASSERT_EQ(ix->ray_h, 1) << "rows of one y";
+    const int32_t step = p == dense ? 1 : 5;
+    for (int32_t y = ix->y1 - 10; y <= ix->y2 + 10; y += step)
+      for (int32_t x = ix->x1 - 20; x <= ix->x2 + 20; x += step) {
+        auto r = both([&] { return pnt_in_poly_test(x, y, p, 0); });
+        ASSERT_EQ(r.first, r.second) << x << "," << y;
+      }
+  }
+  EXPECT_GT(poly_edge_index(pour)->ray_wide_edges.size(), 0u) << "wide edges kept apart";
+  poly_free(dense);
+  poly_free(pour);
+}
+
 class EdgeIndexRandom : public zt::GraphTest, public ::testing::WithParamInterface<unsigned> {};
 
 TEST_P(EdgeIndexRandom, PolygonTestsAgreeWithTheWalkOverEveryEdge) {
