@@ -23,35 +23,44 @@ struct entry {
   int64_t cy() const { return int64_t{y1} + y2; }
 };
 
-// Sorts entries [from, to) by a centre coordinate, then by id (the ids of
-// the entries are 0 .. e.size() - 1, each once).
+// Sorts entries [from, to) by a centre coordinate. Entries of equal centres
+// keep their order (the tree's shape may differ with it; what a query finds
+// does not). A counting sort by digits of 11 bits over the centres' span,
+// or the library's sort for a short run or a span beyond 44 bits.
 void sort_by(std::vector<entry>& e, size_t from, size_t to, bool by_y) {
   auto centre = [by_y](const entry& a) { return by_y ? a.cy() : a.cx(); };
   const auto first = e.begin() + static_cast<std::ptrdiff_t>(from);
   const auto last = e.begin() + static_cast<std::ptrdiff_t>(to);
-  // A centre (a sum of two 32-bit values) lies within +-2^33 and an id below
-  // 2^30 fits beside it in 64 bits once the centre is made positive: one
-  // key per entry, in the same order.
-  if (e.size() < (size_t{1} << 30)) {
-    struct keyed {
-      uint64_t key;
-      uint32_t at;
-    };
-    std::vector<keyed> keys;
-    keys.reserve(to - from);
-    for (auto it = first; it != last; ++it)
-      keys.push_back({(static_cast<uint64_t>(centre(*it) + (int64_t{1} << 33)) << 30) | it->id,
-                      static_cast<uint32_t>(it - first)});
-    std::sort(keys.begin(), keys.end(),
-              [](const keyed& a, const keyed& b) { return a.key < b.key; });
-    const std::vector<entry> copy(first, last);
-    for (size_t k = 0; k < keys.size(); ++k)
-      *(first + static_cast<std::ptrdiff_t>(k)) = copy[keys[k].at];
+  if (to - from < 256) {
+    std::stable_sort(first, last,
+                     [&centre](const entry& a, const entry& b) { return centre(a) < centre(b); });
     return;
   }
-  std::sort(first, last, [&centre](const entry& a, const entry& b) {
-    return centre(a) != centre(b) ? centre(a) < centre(b) : a.id < b.id;
-  });
+  int64_t lo = centre(*first), hi = lo;
+  for (auto it = first; it != last; ++it)
+    lo = std::min(lo, centre(*it)), hi = std::max(hi, centre(*it));
+  const auto span = static_cast<uint64_t>(hi - lo);
+  if (span >= (uint64_t{1} << 44)) {
+    std::stable_sort(first, last,
+                     [&centre](const entry& a, const entry& b) { return centre(a) < centre(b); });
+    return;
+  }
+  constexpr int BITS = 11;
+  constexpr size_t BUCKETS = size_t{1} << BITS;
+  std::vector<entry> other(to - from);
+  entry* src = &*first;
+  entry* dst = other.data();
+  const size_t n = to - from;
+  for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
+    size_t counts[BUCKETS + 1] = {};
+    for (size_t k = 0; k < n; ++k)
+      ++counts[((static_cast<uint64_t>(centre(src[k]) - lo) >> shift) & (BUCKETS - 1)) + 1];
+    for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
+    for (size_t k = 0; k < n; ++k)
+      dst[counts[(static_cast<uint64_t>(centre(src[k]) - lo) >> shift) & (BUCKETS - 1)]++] = src[k];
+    std::swap(src, dst);
+  }
+  if (src != &*first) std::copy(src, src + n, first);
 }
 
 // Sorts the entries into tiles: vertical slabs by the centres' x, each slab
@@ -394,9 +403,27 @@ void build_rays(const gedge_index* ix) {
   ix->ray_edges.assign(ix->ray_start[count], 0);
   ix->ray_wide_edges.assign(ix->ray_wide_start[count], 0);
   {
+    // The edges by least x, then by number, so that each row's narrow edges
+    // come out in that order: a counting sort by digits of the least x.
+    std::vector<uint32_t> by_x(n), other(n);
+    for (uint32_t i = 0; i < n; ++i) by_x[i] = i;
+    const int64_t lo = *std::min_element(min_x.begin(), min_x.end());
+    const auto span = static_cast<uint64_t>(*std::max_element(min_x.begin(), min_x.end()) - lo);
+    constexpr int BITS = 11;
+    constexpr size_t BUCKETS = size_t{1} << BITS;
+    for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
+      std::vector<uint32_t> counts(BUCKETS + 1, 0);
+      auto digit = [&](uint32_t i) {
+        return (static_cast<uint64_t>(min_x[i] - lo) >> shift) & (BUCKETS - 1);
+      };
+      for (uint32_t i : by_x) ++counts[digit(i) + 1];
+      for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
+      for (uint32_t i : by_x) other[counts[digit(i)]++] = i;
+      by_x.swap(other);
+    }
     std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
     std::vector<uint32_t> fill_wide(ix->ray_wide_start.begin(), ix->ray_wide_start.end() - 1);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i : by_x) {
       const bool w = wide(i);
       for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) {
         if (w) {
@@ -408,11 +435,6 @@ void build_rays(const gedge_index* ix) {
       }
     }
   }
-  // Each row's narrow edges by least x, then by number.
-  for (size_t r = 0; r < count; ++r)
-    std::sort(
-        ix->ray_edges.begin() + ix->ray_start[r], ix->ray_edges.begin() + ix->ray_start[r + 1],
-        [&](uint32_t a, uint32_t b) { return min_x[a] != min_x[b] ? min_x[a] < min_x[b] : a < b; });
   ix->ray_min_x.resize(ix->ray_edges.size());
   for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
   ix->ray_parity.clear();

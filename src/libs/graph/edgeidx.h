@@ -69,9 +69,10 @@ struct gedge_index {
   mutable std::vector<int32_t> ray_min_x;
   mutable std::vector<int32_t> ray_reach;
   mutable std::vector<uint32_t> ray_wide_start, ray_wide_edges;
-  // Rows of one y (ray_h 1), made by the inside test on its first use: for
-  // each entry of ray_edges, the parity of what the row's entries up to it
-  // add to a ray from a point right of all of them.
+  // Rows of one y (ray_h 1), made by the inside test a row at a time on its
+  // first query of the row: for each entry of ray_edges, the parity of what
+  // the row's entries up to it add to a ray from a point right of all of
+  // them; then a byte for each row, 1 once its entries are made.
   mutable std::vector<uint8_t> ray_parity;
   gpoly* owner;
   gedge_index* prev;  // every live index, for graph_exit

@@ -332,27 +332,32 @@ int ray_test(int32_t x, int32_t y, const gpnt* first) {
 
 // The same on a polygon: through its edge index over the edges that meet
 // the ray (the answer is that of the walk over every edge).
-// What each narrow entry of the index's rows of one y adds to a ray from a
-// point right of it: ray_edge at x beyond every coordinate, as a running
-// parity along the row (gedge_index::ray_parity).
-void make_ray_parity(const gedge_index* ix) {
+// What each narrow entry of a row of one y of the index adds to a ray from
+// a point right of it: ray_edge at x beyond every coordinate, as a running
+// parity along the row (gedge_index::ray_parity), made for a row on its
+// first query.
+void make_ray_parity(const gedge_index* ix, size_t r) {
+  const size_t rows = ix->ray_start.size() - 1;
+  if (ix->ray_parity.size() != ix->ray_edges.size() + rows) {
+    // The entries' parities, then a mark for each row made.
+    ix->ray_parity.assign(ix->ray_edges.size() + rows, 0);
+  }
+  uint8_t& made = ix->ray_parity[ix->ray_edges.size() + r];
+  if (made) return;
+  made = 1;
   const index_points pts{ix};
   const auto n = static_cast<uint32_t>(ix->xs.size());
-  ix->ray_parity.assign(ix->ray_edges.size(), 0);
-  const size_t rows = ix->ray_start.size() - 1;
-  for (size_t r = 0; r < rows; ++r) {
-    const auto y = static_cast<int32_t>(ix->ray_y0 + static_cast<int64_t>(r));
-    uint8_t parity = 0;
-    for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1]; ++k) {
-      const uint32_t i = ix->ray_edges[k];
-      const uint32_t j = i + 1 == n ? 0 : i + 1;
-      const int32_t py = ix->ys[i], qy = ix->ys[j];
-      // Between its ends in y an edge left of the point always crosses the
-      // ray; at an end the vertex rules decide.
-      const bool through = (py < y) != (qy < y) && py != y && qy != y;
-      parity ^= through ? 1 : static_cast<uint8_t>(ray_edge(INT32_MAX, y, pts, i) & 1);
-      ix->ray_parity[k] = parity;
-    }
+  const auto y = static_cast<int32_t>(ix->ray_y0 + static_cast<int64_t>(r));
+  uint8_t parity = 0;
+  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1]; ++k) {
+    const uint32_t i = ix->ray_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    const int32_t py = ix->ys[i], qy = ix->ys[j];
+    // Between its ends in y an edge left of the point always crosses the
+    // ray; at an end the vertex rules decide.
+    const bool through = (py < y) != (qy < y) && py != y && qy != y;
+    parity ^= through ? 1 : static_cast<uint8_t>(ray_edge(INT32_MAX, y, pts, i) & 1);
+    ix->ray_parity[k] = parity;
   }
 }
 
@@ -367,8 +372,8 @@ int ray_test_poly(int32_t x, int32_t y, const gpoly* poly) {
     // the running parity says; only those that reach the point (their least
     // x within the row's widest narrow edge of it) and the wide ones are
     // tested one by one.
-    if (ix->ray_parity.size() != ix->ray_edges.size()) make_ray_parity(ix);
     const auto r = static_cast<size_t>(int64_t{y} - ix->ray_y0);
+    make_ray_parity(ix, r);
     const uint32_t start = ix->ray_start[r], end = ix->ray_start[r + 1];
     const int32_t* mins = ix->ray_min_x.data();
     const auto k = static_cast<uint32_t>(std::upper_bound(mins + start, mins + end, x) - mins);

@@ -57,12 +57,16 @@ struct byte_set {
   bool has(int c) const { return c > 0 && c < 256 && ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
 };
 
-// A byte that the character stream does not hand out as it stands, or that
-// counts a line: a line end, NUL (read as a line end), the end mark and
+// The bytes that the character stream does not hand out as they stand, or
+// that count a line: line ends, NUL (read as a line end), the end mark and
 // Ctrl-Z (either may end the file).
-bool special(unsigned char c) {
-  return c == '\r' || c == '\n' || c == 0 || c == END_MARK || c == CTRL_Z;
-}
+struct special_bytes {
+  bool is[256] = {};
+  special_bytes() {
+    for (int c : {int{'\r'}, int{'\n'}, 0, int{END_MARK}, CTRL_Z}) is[c] = true;
+  }
+};
+const special_bytes special;
 
 // The token taken straight from the buffer, when the blanks before it, the
 // token and its separator all lie in the buffer and none of them is
@@ -70,8 +74,9 @@ bool special(unsigned char c) {
 // terminator, line and position, character by character. False, with
 // nothing consumed, in every other case. A fill contour of a pour is
 // millions of such short numbers.
-bool quick_token(scan_rec* s, char* buffer, const char* separators, int size) {
-  if (size < 2 || !separators || s->position >= SCAN_BUF_SIZE) return false;
+bool quick_view(scan_rec* s, const char* separators, const char** text, int* length) {
+  if (!separators || s->position >= SCAN_BUF_SIZE) return false;
+  const byte_set seps(separators);
   const unsigned char* b = s->buffer;
   const int end = s->count;
   int p = s->position;
@@ -79,20 +84,19 @@ bool quick_token(scan_rec* s, char* buffer, const char* separators, int size) {
   const int start = p;
   for (; p < end; ++p) {
     const unsigned char c = b[p];
-    if (special(c)) return false;
-    const char* q = separators;
-    while (*q && static_cast<unsigned char>(*q) != c) ++q;
-    if (*q) break;
+    if (special.is[c]) return false;
+    if (seps.has(c)) break;
   }
   if (p >= end) return false;
   int n = p - start;
   while (n > 0 && (b[start + n - 1] == ' ' || b[start + n - 1] == '\t')) --n;
-  if (n > size - 1 || n >= SCAN_TOKEN_SIZE) return false;
-  std::memcpy(buffer, b + start, static_cast<size_t>(n));
-  buffer[n] = '\0';
-  std::memcpy(s->last_token, buffer, static_cast<size_t>(n) + 1);
+  if (n >= SCAN_TOKEN_SIZE) return false;
+  std::memcpy(s->last_token, b + start, static_cast<size_t>(n));
+  s->last_token[n] = '\0';
   s->terminator = b[p];
   s->position = p + 1;
+  *text = reinterpret_cast<const char*>(b + start);
+  *length = n;
   return true;
 }
 
@@ -151,8 +155,28 @@ int scan_getc(scan_rec* s) {
 
 bool scan_quick_tokens = true;
 
+int scan_token_view(scan_rec* s, const char* separators, const char** text, int* length) {
+  return scan_quick_tokens && quick_view(s, separators, text, length) ? 1 : 0;
+}
+
 int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
-  if (scan_quick_tokens && quick_token(s, buffer, separators, size)) return 0;
+  if (size >= 2 && scan_quick_tokens) {
+    // A token the buffer holds whole; one longer than the caller's buffer
+    // is read character by character (which cuts it).
+    const int keep = s->position;
+    const int32_t terminator = s->terminator;
+    const char* text = nullptr;
+    int n = 0;
+    if (quick_view(s, separators, &text, &n)) {
+      if (n <= size - 1) {
+        std::memcpy(buffer, text, static_cast<size_t>(n));
+        buffer[n] = '\0';
+        return 0;
+      }
+      s->position = keep;
+      s->terminator = terminator;
+    }
+  }
   // The effective separator set: '\r' and '\n' always go together.
   char seps[SCAN_TOKEN_SIZE + 3];
   str_copy(seps, separators ? separators : "", SCAN_TOKEN_SIZE);

@@ -72,6 +72,15 @@ int scan_getc(scan_rec* scan);
 // with the terminator -1 and the next call reports the end of the file.
 int scan_token(scan_rec* scan, char* buffer, const char* separators, int size);
 
+// The next token as scan_token would read it, when it lies whole in the
+// buffer with its separator and holds no line end, NUL, Ctrl-Z or 0xFF byte
+// (nor do the blanks before it): 1, with *text pointing at it in the buffer
+// (valid until the next read), *length its length (trailing blanks and
+// tabs left out), the terminator and the last token set and the token
+// consumed. Otherwise, and while scan_quick_tokens is false, 0 with nothing
+// consumed: the caller reads it with scan_token.
+int scan_token_view(scan_rec* scan, const char* separators, const char** text, int* length);
+
 // While false, scan_token reads every token character by character; while
 // true (at start) a token that lies whole in the buffer, with its
 // separator, and holds no line end, NUL, Ctrl-Z or 0xFF byte is taken from
