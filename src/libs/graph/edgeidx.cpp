@@ -387,56 +387,72 @@ void build_rays(const gedge_index* ix) {
     if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
-  auto wide = [&](uint32_t i) { return int64_t{max_x[i]} - min_x[i] > RAY_WIDE; };
+  // Each edge's first and last row, and whether it is wide.
+  std::vector<uint32_t> r0(n), r1(n);
+  std::vector<uint8_t> wide(n);
+  for (uint32_t i = 0; i < n; ++i) {
+    r0[i] = static_cast<uint32_t>(ray_row(ix, ylo[i]));
+    r1[i] = static_cast<uint32_t>(ray_row(ix, yhi[i]));
+    wide[i] = int64_t{max_x[i]} - min_x[i] > RAY_WIDE ? 1 : 0;
+  }
   const size_t count = ray_row(ix, ix->y2) + 1;
+  // The entries of each row: each edge adds one to its first row and takes
+  // one away after its last (running sums give the counts).
+  std::vector<int64_t> step(count + 1, 0), step_wide(count + 1, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::vector<int64_t>& d = wide[i] ? step_wide : step;
+    ++d[r0[i]];
+    --d[r1[i] + 1];
+  }
   ix->ray_start.assign(count + 1, 0);
   ix->ray_wide_start.assign(count + 1, 0);
-  ix->ray_reach.assign(count, 0);
-  for (uint32_t i = 0; i < n; ++i) {
-    std::vector<uint32_t>& starts = wide(i) ? ix->ray_wide_start : ix->ray_start;
-    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) ++starts[r + 1];
-  }
+  int64_t in_row = 0, in_row_wide = 0;
   for (size_t r = 0; r < count; ++r) {
-    ix->ray_start[r + 1] += ix->ray_start[r];
-    ix->ray_wide_start[r + 1] += ix->ray_wide_start[r];
+    in_row += step[r];
+    in_row_wide += step_wide[r];
+    ix->ray_start[r + 1] = ix->ray_start[r] + static_cast<uint32_t>(in_row);
+    ix->ray_wide_start[r + 1] = ix->ray_wide_start[r] + static_cast<uint32_t>(in_row_wide);
   }
-  ix->ray_edges.assign(ix->ray_start[count], 0);
-  ix->ray_wide_edges.assign(ix->ray_wide_start[count], 0);
-  {
-    // The edges by least x, then by number, so that each row's narrow edges
-    // come out in that order: a counting sort by digits of the least x.
-    std::vector<uint32_t> by_x(n), other(n);
-    for (uint32_t i = 0; i < n; ++i) by_x[i] = i;
-    const int64_t lo = *std::min_element(min_x.begin(), min_x.end());
-    const auto span = static_cast<uint64_t>(*std::max_element(min_x.begin(), min_x.end()) - lo);
-    constexpr int BITS = 11;
-    constexpr size_t BUCKETS = size_t{1} << BITS;
-    for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
-      std::vector<uint32_t> counts(BUCKETS + 1, 0);
-      auto digit = [&](uint32_t i) {
-        return (static_cast<uint64_t>(min_x[i] - lo) >> shift) & (BUCKETS - 1);
-      };
-      for (uint32_t i : by_x) ++counts[digit(i) + 1];
-      for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
-      for (uint32_t i : by_x) other[counts[digit(i)]++] = i;
-      by_x.swap(other);
+  ix->ray_reach.assign(count, 0);
+  ix->ray_edges.resize(ix->ray_start[count]);
+  ix->ray_min_x.resize(ix->ray_start[count]);
+  ix->ray_wide_edges.resize(ix->ray_wide_start[count]);
+  // The edges by least x, then by number, so that each row's narrow edges
+  // come out in that order: a counting sort by digits of the least x.
+  std::vector<uint32_t> by_x(n), other(n);
+  for (uint32_t i = 0; i < n; ++i) by_x[i] = i;
+  const int64_t lo = *std::min_element(min_x.begin(), min_x.end());
+  const auto span = static_cast<uint64_t>(*std::max_element(min_x.begin(), min_x.end()) - lo);
+  constexpr int BITS = 11;
+  constexpr size_t BUCKETS = size_t{1} << BITS;
+  for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
+    std::vector<uint32_t> counts(BUCKETS + 1, 0);
+    auto digit = [&](uint32_t i) {
+      return (static_cast<uint64_t>(min_x[i] - lo) >> shift) & (BUCKETS - 1);
+    };
+    for (uint32_t i : by_x) ++counts[digit(i) + 1];
+    for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
+    for (uint32_t i : by_x) other[counts[digit(i)]++] = i;
+    by_x.swap(other);
+  }
+  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+  std::vector<uint32_t> fill_wide(ix->ray_wide_start.begin(), ix->ray_wide_start.end() - 1);
+  uint32_t* edges = ix->ray_edges.data();
+  int32_t* mins = ix->ray_min_x.data();
+  int32_t* reach = ix->ray_reach.data();
+  for (uint32_t i : by_x) {
+    if (wide[i]) {
+      for (uint32_t r = r0[i]; r <= r1[i]; ++r) ix->ray_wide_edges[fill_wide[r]++] = i;
+      continue;
     }
-    std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
-    std::vector<uint32_t> fill_wide(ix->ray_wide_start.begin(), ix->ray_wide_start.end() - 1);
-    for (uint32_t i : by_x) {
-      const bool w = wide(i);
-      for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) {
-        if (w) {
-          ix->ray_wide_edges[fill_wide[r]++] = i;
-        } else {
-          ix->ray_edges[fill[r]++] = i;
-          ix->ray_reach[r] = std::max(ix->ray_reach[r], max_x[i] - min_x[i]);
-        }
-      }
+    const int32_t x = min_x[i], w = max_x[i] - min_x[i];
+    for (uint32_t r = r0[i]; r <= r1[i]; ++r) {
+      const uint32_t k = fill[r]++;
+      edges[k] = i;
+      mins[k] = x;
+      if (w > reach[r]) reach[r] = w;
     }
   }
-  ix->ray_min_x.resize(ix->ray_edges.size());
-  for (size_t k = 0; k < ix->ray_edges.size(); ++k) ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
   ix->ray_parity.clear();
 }
 

@@ -77,6 +77,8 @@ const special_bytes special;
 bool quick_view(scan_rec* s, const char* separators, const char** text, int* length) {
   if (!separators || s->position >= SCAN_BUF_SIZE) return false;
   const byte_set seps(separators);
+  // A set holding a line end takes '\n' as well (scan_token below).
+  const bool line_end = seps.has('\n') || seps.has('\r');
   const unsigned char* b = s->buffer;
   const int end = s->count;
   int p = s->position;
@@ -84,16 +86,22 @@ bool quick_view(scan_rec* s, const char* separators, const char** text, int* len
   const int start = p;
   for (; p < end; ++p) {
     const unsigned char c = b[p];
-    if (special.is[c]) return false;
+    if (special.is[c]) {
+      // A plain line feed ends the token when the set takes line ends (it
+      // counts the line); any other special byte goes the long way.
+      if (c == '\n' && line_end) break;
+      return false;
+    }
     if (seps.has(c)) break;
   }
   if (p >= end) return false;
   int n = p - start;
   while (n > 0 && (b[start + n - 1] == ' ' || b[start + n - 1] == '\t')) --n;
   if (n >= SCAN_TOKEN_SIZE) return false;
-  std::memcpy(s->last_token, b + start, static_cast<size_t>(n));
+  for (int k = 0; k < n; ++k) s->last_token[k] = static_cast<char>(b[start + k]);
   s->last_token[n] = '\0';
   s->terminator = b[p];
+  if (b[p] == '\n') s->line++;
   s->position = p + 1;
   *text = reinterpret_cast<const char*>(b + start);
   *length = n;
@@ -164,7 +172,7 @@ int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
     // A token the buffer holds whole; one longer than the caller's buffer
     // is read character by character (which cuts it).
     const int keep = s->position;
-    const int32_t terminator = s->terminator;
+    const int32_t terminator = s->terminator, line = s->line;
     const char* text = nullptr;
     int n = 0;
     if (quick_view(s, separators, &text, &n)) {
@@ -175,6 +183,7 @@ int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
       }
       s->position = keep;
       s->terminator = terminator;
+      s->line = line;
     }
   }
   // The effective separator set: '\r' and '\n' always go together.
