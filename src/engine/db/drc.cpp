@@ -729,6 +729,7 @@ const drc_draw_hooks& drc_draw_hooks_get() { return hooks; }
 void drc_reset() {
   drc_marks_exit();
   poly_relations.clear();
+  pad_rect_keep(0);
   hooks = drc_draw_hooks{};
   drc_mark_colour = 15;
   inherit_net = INHERIT_NONE;
@@ -743,4 +744,5 @@ int drc_batch_running() { return batch_running; }
 void drc_batch_running_set(int on) {
   batch_running = on ? 1 : 0;
   poly_relations.clear();
+  pad_rect_keep(batch_running);
 }

@@ -100,8 +100,8 @@ std::vector<gedge_index::node> group(const std::vector<entry>& e) {
 // Packs the entries into the levels of a tree: the leaves over `order`
 // (the entries' ids in leaf order), then every further level.
 void pack(std::vector<entry>& e, std::vector<uint32_t>* order,
-          std::vector<std::vector<gedge_index::node>>* levels) {
-  tile(e);
+          std::vector<std::vector<gedge_index::node>>* levels, bool tile_leaves = true) {
+  if (tile_leaves) tile(e);
   order->resize(e.size());
   for (size_t i = 0; i < e.size(); ++i) (*order)[i] = e[i].id;
   levels->push_back(group(e));
@@ -137,7 +137,9 @@ gedge_index* build(const gpoly* poly) {
     e[i] = {std::min(ix->xs[i], ix->xs[j]), std::min(ix->ys[i], ix->ys[j]),
             std::max(ix->xs[i], ix->xs[j]), std::max(ix->ys[i], ix->ys[j]), i};
   }
-  pack(e, &ix->order, &ix->levels);
+  // The edges of a contour follow each other: runs of them in the contour's
+  // order already make compact leaves, and only the levels above are tiled.
+  pack(e, &ix->order, &ix->levels, false);
   return ix;
 }
 
