@@ -79,6 +79,15 @@ bool parse_whole(const char* t, int n, bool is_signed, uint32_t* value) {
 // -1 when the next field is not such a one (nothing consumed), else the
 // field's result. Empty fields before it are passed over as scan_field does.
 int quick_int_field(scan_rec* scan, void* dst, const char* delimiters, int type) {
+  uint32_t number = 0;
+  if (scan_decimal(scan, delimiters, type != FIELD_U32, &number)) {
+    // Ended by a separator: accepted, and a whole number.
+    if (type == FIELD_U32)
+      *static_cast<uint32_t*>(dst) = number;
+    else
+      *static_cast<int32_t*>(dst) = static_cast<int32_t>(number);
+    return FIELD_OK;
+  }
   const char* text = nullptr;
   int n = 0;
   for (;;) {

@@ -163,6 +163,41 @@ int scan_getc(scan_rec* s) {
 
 bool scan_quick_tokens = true;
 
+int scan_decimal(scan_rec* s, const char* separators, int is_signed, uint32_t* value) {
+  if (!scan_quick_tokens || !separators || s->position >= SCAN_BUF_SIZE) return 0;
+  const unsigned char* b = s->buffer;
+  const int end = s->count;
+  int p = s->position;
+  while (p < end && (b[p] == ' ' || b[p] == '\t')) ++p;
+  const int start = p;
+  bool negative = false;
+  if (is_signed && p < end && (b[p] == '-' || b[p] == '+')) negative = b[p++] == '-';
+  const int digits = p;
+  uint32_t v = 0;
+  for (; p < end && static_cast<unsigned>(b[p] - '0') < 10u; ++p)
+    v = v * 10u + static_cast<uint32_t>(b[p] - '0');
+  if (p == digits || p >= end) return 0;
+  // The number ends at a separator: a plain line feed when the set takes
+  // line ends, or a byte of the set that is not special.
+  const unsigned char c = b[p];
+  bool ends = false;
+  if (c == '\n') {
+    for (const char* q = separators; *q && !ends; ++q) ends = *q == '\n' || *q == '\r';
+  } else if (!special.is[c]) {
+    for (const char* q = separators; *q && !ends; ++q) ends = static_cast<unsigned char>(*q) == c;
+  }
+  if (!ends) return 0;
+  const int n = p - start;
+  if (n >= SCAN_TOKEN_SIZE) return 0;
+  for (int k = 0; k < n; ++k) s->last_token[k] = static_cast<char>(b[start + k]);
+  s->last_token[n] = '\0';
+  s->terminator = c;
+  if (c == '\n') s->line++;
+  s->position = p + 1;
+  *value = negative ? 0u - v : v;
+  return 1;
+}
+
 int scan_token_view(scan_rec* s, const char* separators, const char** text, int* length) {
   return scan_quick_tokens && quick_view(s, separators, text, length) ? 1 : 0;
 }

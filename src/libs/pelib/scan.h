@@ -81,6 +81,14 @@ int scan_token(scan_rec* scan, char* buffer, const char* separators, int size);
 // consumed: the caller reads it with scan_token.
 int scan_token_view(scan_rec* scan, const char* separators, const char** text, int* length);
 
+// The next token when it is a whole decimal number (a sign first when
+// is_signed) lying in the buffer with its separator, as scan_token_view
+// would take it: 1 with the number's value (wrapping beyond 32 bits, as the
+// library's text to number conversion does), the token consumed. Otherwise
+// 0, nothing consumed: the caller reads the token the long way (an empty
+// field, a number followed by a blank or a letter, a sign alone, ...).
+int scan_decimal(scan_rec* scan, const char* separators, int is_signed, uint32_t* value);
+
 // While false, scan_token reads every token character by character; while
 // true (at start) a token that lies whole in the buffer, with its
 // separator, and holds no line end, NUL, Ctrl-Z or 0xFF byte is taken from
