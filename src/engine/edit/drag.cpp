@@ -107,7 +107,7 @@ bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 // ---- What the drag must keep ---------------------------------------------------------
 //
 // While the outermost drag runs, the copper and pad stores tell it every
-// record they enter, take out or change (trc_watch_set, pad_watch_set), the
+// record they enter, take out or change (trc_watch_add, pad_watch_add), the
 // undo steps of nested rollbacks included, so at the end it knows exactly
 // what changed. The checks then look only at that:
 // - every piece the drag laid (a record entered with the rebuild mark and
@@ -714,12 +714,10 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
     marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
   watch_state watch;
   watch_state* saved_watch = g_watch;
-  trc_watch_fn saved_copper_watch = nullptr;
-  pad_watch_fn saved_pad_watch = nullptr;
   if (outer) {
     g_watch = &watch;
-    saved_copper_watch = trc_watch_set(copper_told);
-    saved_pad_watch = pad_watch_set(pad_told);
+    trc_watch_add(copper_told);
+    pad_watch_add(pad_told);
   }
   int r = 0;
   {
@@ -741,8 +739,8 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
     if (!r && g_drawn && edit_depth() > 0) disp_redraw();
     g_drawn = false;
     g_areas.clear();
-    trc_watch_set(saved_copper_watch);
-    pad_watch_set(saved_pad_watch);
+    trc_watch_remove(copper_told);
+    pad_watch_remove(pad_told);
     g_watch = saved_watch;
   }
   marks.reset();

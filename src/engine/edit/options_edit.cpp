@@ -102,12 +102,10 @@ int board_values_store(const board_values& v) {
     wave_oversize[PAD_GROUP_TOP] = v.oversize_top;
     wave_oversize[PAD_GROUP_BOTTOM] = v.oversize_bottom;
     drill_tolerance = v.drill_tolerance;
-    tech_changed();
     changed = true;
   }
   if (v.outline_clearance != old.outline_clearance && trc_code_clearance(TRC_CODE_BOARD) >= 0) {
     trc_code_clearance_set(TRC_CODE_BOARD, v.outline_clearance);
-    tech_changed();
     changed = true;
   }
   if (!changed) return 0;

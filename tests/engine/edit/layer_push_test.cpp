@@ -267,6 +267,7 @@ TEST_P(LayerPushRandom, NoViolationNoLostConnectionNoBitLeft) {
     const drc_findings before = findings();
     const net_groups groups = net_groups_now();
     const auto joinable_before = lines(joinable_pairs());
+    const std::string overlapping = overlapping_vias();
     const std::string dump_before = dump();
     const int r = trc_layer_push(p.x, p.y, p.layer);
     if (r == 0) {
@@ -285,6 +286,10 @@ TEST_P(LayerPushRandom, NoViolationNoLostConnectionNoBitLeft) {
         << dump_before << "----\n"
         << dump();
     EXPECT_LE(lines(joinable_pairs()), joinable_before);
+    EXPECT_EQ(new_lines(overlapping, overlapping_vias()), "")
+        << "push at (" << p.x << "," << p.y << ") on " << p.layer << "\n"
+        << dump_before << "----\n"
+        << dump();
     EXPECT_TRUE(no_borrowed_bit_left());
   }
   EXPECT_GT(pushed, 0) << "nothing pushed";
