@@ -19,6 +19,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
@@ -70,7 +71,8 @@ uint32_t design_layers() {
 // A via of the type and code at (x, y) plus the shift, tested. A via never
 // goes onto a component pad: the check lets a via of the pad's net sit
 // inside it, but the stretch must end beside a pad that the target layer
-// does not reach, or the pad would lose its connection.
+// does not reach, or the pad would lose its connection. Nor over another
+// via of its net (via_overlap_find).
 bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift) {
   int32_t dx = 0, dy = 0;
   if (shift && !via_shift_offset(shift, &dx, &dy, code)) dx = dy = 0;
@@ -78,8 +80,12 @@ bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift)
   const bool on_pad = under && under->pad && under->pad->cmp;
   pad_handle_free(under);
   if (on_pad) return false;
-  return drc_check_via(x + dx, y + dy, net, code, 0, via_type_to_mask(type) & design_layers(), type,
-                       0) != 0;
+  const uint32_t mask = via_type_to_mask(type) & design_layers();
+  if (pad_handle* other = via_overlap_find(x + dx, y + dy, net, code, 0, mask)) {
+    pad_handle_free(other);
+    return false;
+  }
+  return drc_check_via(x + dx, y + dy, net, code, 0, mask, type, 0) != 0;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
@@ -283,11 +284,16 @@ int plan_target(pad_handle* v, point* t, pad_handle** join) {
   int result = 0;
   // A pad or via at T itself is a join target even when the check, which
   // lets a via of the net sit on it, passes: two records cannot share T.
-  if (!pad_exists_at(t->x, t->y) && drc_check_via(t->x, t->y, v->pad->net, v->pad->code,
-                                                  v->pad->rot, v->pad->mask, v->pad->via_type, 0)) {
+  // So is a via of the net that the via at T would overlap: the store keeps
+  // one record for one piece of copper.
+  pad_handle* over =
+      via_overlap_find(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask);
+  if (!over && !pad_exists_at(t->x, t->y) &&
+      drc_check_via(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask,
+                    v->pad->via_type, 0)) {
     result = 1;
   } else {
-    pad_handle* p = pad_find_near(t->x, t->y, search_margin, 0);
+    pad_handle* p = over ? over : pad_find_near(t->x, t->y, search_margin, 0);
     if (p && via_can_widen(p, &w)) {
       point to{p->x, p->y};
       if (is_free_via(p) && (p->pad->flags & PAD_SHIFT_MASK)) {
@@ -357,6 +363,53 @@ int via_default_shape(int type) {
     if (!copper) code = PAD_CODE_VIA;
   }
   return code;
+}
+
+namespace {
+
+struct overlap_find {
+  pad_handle via;
+  uint32_t net;
+  pad_handle* found;
+};
+
+int overlap_visit(pad_handle* h, void* context) {
+  auto* f = static_cast<overlap_find*>(context);
+  const pad_rec* p = h->pad;
+  if (!p || p->cmp || p->net != f->net || (h->x == f->via.x && h->y == f->via.y)) return 0;
+  const uint32_t common = p->mask & f->via.pad->mask;
+  for (int layer = 1; layer <= num_layers; ++layer) {
+    if (!(common & layer_bit(layer))) continue;
+    // Each is its box grown by its corner radius: they overlap when the
+    // boxes lie closer than the two radii.
+    int32_t a[4], b[4], ca = 0, cb = 0;
+    pad_rect(h, layer, &a[0], &a[1], &a[2], &a[3], &ca, nullptr);
+    pad_rect(&f->via, layer, &b[0], &b[1], &b[2], &b[3], &cb, nullptr);
+    const int64_t dx = std::max<int64_t>(0, int64_t{std::max(a[0], b[0])} - std::min(a[2], b[2]));
+    const int64_t dy = std::max<int64_t>(0, int64_t{std::max(a[1], b[1])} - std::min(a[3], b[3]));
+    const int64_t r = int64_t{std::max(ca, 0)} + std::max(cb, 0);
+    if (dx * dx + dy * dy < r * r) {
+      f->found = pad_handle_copy(pad_handle_new(), h);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+pad_handle* via_overlap_find(int32_t x, int32_t y, uint32_t net, int code, int16_t rot,
+                             uint32_t mask) {
+  if (net == NO_NET || net == ANY_NET) return nullptr;
+  pad_rec rec{};
+  rec.net = net;
+  rec.mask = mask;
+  rec.rot = rot;
+  rec.code = static_cast<uint8_t>(code);
+  rec.pin = PAD_PIN_NONE;
+  overlap_find f{pad_handle{PAD_TAG, x, y, 0, &rec}, net, nullptr};
+  pad_sweep(x, y, x, y, 0, search_margin, 0, overlap_visit, &f);
+  return f.found;
 }
 
 int via_can_widen(pad_handle* existing, pad_handle* wanted) {

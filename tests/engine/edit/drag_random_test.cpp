@@ -87,8 +87,12 @@ class DragRandom : public TraceBulk {
       EXPECT_EQ(new_findings(found, findings()), "");
       EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
       EXPECT_LE(lines(joinable_pairs()), joinable);
-      EXPECT_EQ(new_lines(lone, lone_layer_vias()), "") << "vias connected on one layer only";
-      EXPECT_EQ(new_lines(overlapping, overlapping_vias()), "") << "vias of one net overlapping";
+      EXPECT_EQ(new_lines(lone, lone_layer_vias()), "") << "vias connected on one layer only\n"
+                                                        << before << "----\n"
+                                                        << dump();
+      EXPECT_EQ(new_lines(overlapping, overlapping_vias()), "") << "vias of one net overlapping\n"
+                                                                << before << "----\n"
+                                                                << dump();
     }
     if (HasFailure()) return -1;
     return r ? 1 : 0;
@@ -139,6 +143,21 @@ TEST_F(DragRandom, TwoLayerBoards) {
     pad_store_clear();
     random_conn_board(seed, 30, 40);
     moved += drags(seed, 10);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(moved, 20);
+  RecordProperty("moved", moved);
+}
+
+// Traces that change layer through a via at a corner, and vias beside
+// traces: a drag leaves no via connected on one layer only.
+TEST_F(DragRandom, LayerChangesAndViasBesideTraces) {
+  int moved = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    trc_store_clear();
+    pad_store_clear();
+    random_conn_board(seed, 30, 40, true);
+    moved += drags(seed + 500, 10);
     if (HasFailure()) break;
   }
   EXPECT_GT(moved, 20);

@@ -476,10 +476,9 @@ std::string overlapping_vias() {
 std::string lone_layer_vias() {
   std::string out;
   for (const via_at& v : all_vias()) {
-    const int k = pad_conn_count(&v.h);
-    if (k >= 2) continue;
+    if (pad_conn_count(&v.h) >= 2) continue;
     out += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ") of net " +
-           std::to_string(v.net) + " on " + std::to_string(k) + " layer(s)\n";
+           std::to_string(v.net) + "\n";
   }
   return out;
 }

@@ -97,7 +97,7 @@ std::string joinable_pairs();
 // "(x1,y1) and (x2,y2) of net n on layer l". Empty when there are none.
 std::string overlapping_vias();
 // Vias connected on fewer than two of their layers (copper or the plane of
-// their net), one a line: "(x,y) of net n on k layer(s)".
+// their net), one a line: "(x,y) of net n".
 std::string lone_layer_vias();
 // The lines of `after` that `before` does not hold (counted), one a line.
 std::string new_lines(const std::string& before, const std::string& after);
