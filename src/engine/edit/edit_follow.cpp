@@ -79,7 +79,9 @@ int32_t clamp32(int64_t v) {
 void add_copper(const trc_handle* h) {
   if (!h || !h->rec) return;
   int32_t x1, y1, x2, y2;
-  trc_extent(h, &x1, &y1, &x2, &y2);
+  trc_extent(h, &x1, &y1, &x2, &y2);  // the ends of a piece, not always a box
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
   const int64_t m = (std::max(trc_obj_width(h), 0) + 1) / 2 + std::max(trc_obj_clearance(h), 0) + 1;
   damage.add(int64_t{x1} - m, int64_t{y1} - m, int64_t{x2} + m, int64_t{y2} + m);
 }

@@ -311,29 +311,12 @@ int plan_target(pad_handle* v, point* t, pad_handle** join) {
   return result;
 }
 
-// Takes a stored via out of the store and off the screen.
+// Takes a stored via out of the store.
 void via_take_out(const pad_handle* v) {
-  const int32_t x = v->x, y = v->y;
-  pad_erase(v);
   // The handle owns the record once it is out of the tree and frees it.
   pad_handle* owned = pad_handle_copy(pad_handle_new(), v);
   pad_remove(owned);
   pad_handle_free(owned);
-  area_touch_up(x, y, x, y);
-}
-
-// Draws again the box over the old and new places and every touch point:
-// what was erased there took pixels off its neighbours.
-void touch_up(const std::vector<relay_item>& items, point from, point to) {
-  int32_t x1 = std::min(from.x, to.x), y1 = std::min(from.y, to.y);
-  int32_t x2 = std::max(from.x, to.x), y2 = std::max(from.y, to.y);
-  // A trimmed free end may reach as far as the trace object did.
-  for (const relay_item& it : items) {
-    x1 = std::min(x1, it.bx1), y1 = std::min(y1, it.by1);
-    x2 = std::max(x2, it.bx2), y2 = std::max(y2, it.by2);
-  }
-  area_touch_up(x1, y1, x2, y2);
-  drag_util::outline_touch_refresh(x1, y1, x2, y2);
 }
 
 // Nesting of via drags: the outermost one borrows the re-lay mark.
@@ -441,12 +424,13 @@ int pad_relay_test(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, in
 }
 
 int pad_relay(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
+  (void)x0;
+  (void)y0;
   if (!pad || !pad->pad) return 0;
   drag_switch on;
   edit_scope record;
   const std::vector<relay_item> items = relay_collect(pad, layer);
   if (!relay_items(items, {x1, y1}, true)) return 0;
-  touch_up(items, {x0, y0}, {x1, y1});
   record.commit();
   return 1;
 }
@@ -479,22 +463,15 @@ int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int3
       int type = 0, code = 0;
       uint32_t mask = 0;
       if (!widened(join, via->pad->mask, &type, &code, &mask)) return 0;
-      pad_erase(join);
       const int vt = (join->pad->via_type & ~PAD_VIA_TYPE_MASK) | type;
       pad_set_fields(join, join->x, join->y, join->pad->code, join->pad->rot, mask);
       join->pad->via_type = static_cast<uint8_t>(vt);
       pad_set_shape(join, code);
-      pad_draw(join);
     }
     via_take_out(via);
     pad_handle_copy(&carrier, join);
   } else {
-    pad_erase(via);
-    if (!pad_move(via, x, y)) {
-      pad_draw(via);
-      return 0;
-    }
-    pad_draw(via);
+    if (!pad_move(via, x, y)) return 0;
     pad_handle_copy(&carrier, via);
   }
   pad_flags_set(&carrier, carrier.pad->flags | PAD_VIA_RELAY);
@@ -502,10 +479,7 @@ int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int3
   pad_flags_set(&carrier, carrier.pad->flags & ~PAD_VIA_RELAY);
   if (!relaid) return 0;
   if (is_free_via(&carrier) && pad_conn_count(&carrier) < 2) via_take_out(&carrier);
-  // What was erased took pixels off its neighbours: the area is drawn again.
-  touch_up(items, {x0, y0}, {x1, y1});
   design_changed(OBJ_TRC | OBJ_PAD);
-  gfx_flush();
   record.commit();
   return 1;
 }
