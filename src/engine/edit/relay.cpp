@@ -20,7 +20,6 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"

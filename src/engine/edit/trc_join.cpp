@@ -13,11 +13,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/disp_state.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/pad_overdraw.h"
-#include "engine/edit/trace_bulk.h"
 
 namespace {
 

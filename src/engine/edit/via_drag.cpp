@@ -25,15 +25,12 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/trim.h"
 #include "engine/edit/via_edit.h"
-#include "host/gfx.h"
 
 namespace {
 
