@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/db/design.h"
+#include "engine/db/host_glue.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
@@ -138,3 +139,8 @@ int layer_pairs_store(int pairs) {
   if (pairs < 0 || pairs > 15 || pairs == layer_inner_pairs()) return 0;
   return layer_set_inner_pairs(pairs);
 }
+
+int rule_level_value() { return rule_level_get(); }
+void rule_level_store(int level) { rule_level_set(level); }
+int board_unit_value() { return board_unit_get(); }
+void board_unit_store(int unit) { board_unit_set(unit); }
