@@ -51,4 +51,3 @@ int32_t chamfer_mils(int factor, int32_t grid);
 // flag and net name; the chamfer distance 0.
 void trc_modify_state_reset();
 void chamfer_reset();
-
