@@ -1009,6 +1009,7 @@ int trc_poly_fill_set(trc_handle* handle, glist* fill) {
   const bool stored = !(handle->kind & TRC_UNSTORED);
   if (stored) watch_tell(TRC_POLY, static_cast<int>(handle->layer), 0, 0, p, 2);
   for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
+  contour_index_forget(p->fill);
   if (journal_on() && (stored || journal_removed(p))) {
     auto old = std::make_shared<kept_fill>();
     old->list = p->fill;
