@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "engine/db/design.h"
+#include "engine/ui/doc_state.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_settings.h"
@@ -227,7 +227,7 @@ bool CPrefFilePaths::OnApply() {
   if (Changed()) {
     if (!FoldersExist() || !LibraryChangeAccepted()) return false;
     for (int i = 0; i < kFolders; ++i) *folder_setting(i) = folder_full_path(folders_[i]);
-    pcbs_folder = zb_shell().pcbs_dir;
+    project_folder_set(zb_shell().pcbs_dir);
     if (CZbwinApp* app = zb_app()) app->FoldersChanged();
     OnInitDialog();
   }

@@ -7,8 +7,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "engine/db/tech.h"
 #include "engine/edit/block.h"
+#include "engine/edit/options_edit.h"
 #include "frontend/dlg_color.h"
 #include "frontend/dlg_pictures.h"
 
@@ -55,17 +55,17 @@ void CRuleLevelPage::DoDataExchange(CDataExchange& dx) {
 }
 
 void CRuleLevelPage::OnInitDialog() {
-  rule_level_ = rule_level_get();
+  rule_level_ = rule_level_value();
   UpdateData(false);
 }
 
 void CRuleLevelPage::OnClicked() {
   UpdateData(true);
-  SetModified(rule_level_ != rule_level_get());
+  SetModified(rule_level_ != rule_level_value());
 }
 
 bool CRuleLevelPage::OnApply() {
-  rule_level_set(rule_level_);
+  rule_level_store(rule_level_);
   return CPropertyPage::OnApply();
 }
 

@@ -8,7 +8,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "engine/db/host_glue.h"
+#include "engine/edit/options_edit.h"
 #include "frontend/zb_settings.h"
 #include "host/prompts.h"
 
@@ -51,7 +51,7 @@ CParmSystemSettings::CParmSystemSettings() : CPropertyPage(IDD, "System settings
 CParmSystemSettings::~CParmSystemSettings() = default;
 
 bool CParmSystemSettings::Changed() const {
-  if (unit_ != board_unit_get()) return true;
+  if (unit_ != board_unit_value()) return true;
   if (!host_) return false;
   return autosave_ != (host_->GetAutoSave() ? 1 : 0) ||
          static_cast<unsigned>(period_) != host_->GetAutoSaveTime();
@@ -68,7 +68,7 @@ void CParmSystemSettings::DoDataExchange(CDataExchange& dx) {
 
 void CParmSystemSettings::OnInitDialog() {
   host_ = Sheet() ? dynamic_cast<zb_settings_host*>(Sheet()->parentWidget()) : nullptr;
-  unit_ = board_unit_get();
+  unit_ = board_unit_value();
   if (host_) {
     autosave_ = host_->GetAutoSave() ? 1 : 0;
     period_ = static_cast<int32_t>(host_->GetAutoSaveTime());
@@ -103,7 +103,7 @@ bool CParmSystemSettings::OnApply() {
   if (!UpdateData(true)) return false;
   if (Changed()) {
     if (PeriodRefused()) return false;
-    board_unit_set(unit_);
+    board_unit_store(unit_);
     if (host_) {
       host_->SetAutoSave(autosave_);
       host_->SetAutoSaveTime(static_cast<unsigned>(period_));

@@ -10,7 +10,7 @@
 #include <QPointer>
 #include <utility>
 
-#include "engine/db/shape.h"
+#include "engine/ui/doc_state.h"
 #include "frontend/dlg_base.h"
 #include "frontend/qt_dialogs.h"
 #include "frontend/qt_editbar.h"
@@ -634,7 +634,7 @@ void qt_backend::view_refresh(int, int, int, int) {
   CSurfaceView* v = view();
   if (v == nullptr) return;
   // The shape editor re-zooms to keep its window; otherwise a redraw.
-  if (shape_edit_active && CZbwinView::Of(v))
+  if (shape_editor_active() && CZbwinView::Of(v))
     CZbwinView::Of(v)->Zoom(ZOOM_KEEP);
   else
     v->ScheduleRedraw();

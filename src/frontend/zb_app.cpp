@@ -18,8 +18,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "engine/db/design.h"
 #include "engine/engine_life.h"
+#include "engine/ui/doc_state.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"
@@ -123,7 +123,7 @@ bool CZbwinApp::InitInstance() {
   }
   // The program's folders are the user's own (mode 0700 for what is made).
   if (!f.pcbs_dir.empty()) dir_create_private(f.pcbs_dir);
-  pcbs_folder = f.pcbs_dir;
+  project_folder_set(f.pcbs_dir);
   // 5. The engine.
   engine_start();
   engine_started_ = true;
@@ -296,7 +296,7 @@ void CZbwinApp::LoadFrameSettings() {
     sh.project_dir = out.project_dir;
     sh.pcbs_dir = out.pcbs_dir;
   }
-  pcbs_folder = out.pcbs_dir;
+  project_folder_set(out.pcbs_dir);
   if (doc_) doc_->SetPcbsDir(out.pcbs_dir);
 }
 
@@ -308,7 +308,7 @@ void CZbwinApp::FoldersChanged() {
   out.help_dir = sh.help_dir;
   out.macro_dir = sh.macro_dir;
   out.pcbs_dir = sh.pcbs_dir;
-  pcbs_folder = out.pcbs_dir;
+  project_folder_set(out.pcbs_dir);
   if (doc_) doc_->SetPcbsDir(out.pcbs_dir);
 }
 

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/db/design.h"
 #include "engine/engine_life.h"
 #include "engine/files/design_io.h"
+#include "engine/ui/doc_state.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_util.h"
@@ -101,11 +101,11 @@ void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, PRO
 
 CZbwinDoc::CZbwinDoc(zb_doc_ui* ui, QObject* parent) : QObject(parent), ui_(ui) {}
 
-bool CZbwinDoc::IsModified() const { return design_modified != 0; }
+bool CZbwinDoc::IsModified() const { return design_is_modified(); }
 
 void CZbwinDoc::SetModifiedFlag(bool modified) {
   const bool was = IsModified();
-  design_modified = modified ? 1 : 0;
+  design_modified_set(modified);
   // Marking the design modified always refreshes the title: the engine's
   // design-changed notification comes after it has set its flag.
   if (modified || was) emit documentChanged();
@@ -127,7 +127,7 @@ void CZbwinDoc::DeleteContents() {
   if (engine_running())
     design_new();
   else
-    design_path.clear();
+    design_file_path_clear();
 }
 
 int CZbwinDoc::OnNewDocument() {
@@ -186,7 +186,7 @@ int CZbwinDoc::OnOpenDocument(const std::string& path) {
 }
 
 int CZbwinDoc::OnSaveDocument(const std::string& path) {
-  const std::string kept = design_path;
+  const std::string kept = design_file_path();
   // The writer replaces the file safely itself (a temporary file beside it,
   // renamed over it), and names the design in its error; once the design is
   // saved, design_save names it (design_path) by the path.
@@ -216,7 +216,7 @@ int CZbwinDoc::SaveModified() {
   if (answer == ID_CANCEL) return 0;
   if (answer == ID_YES) return FileSave();
   // Changes discarded: the plot file made from them goes too.
-  if (!design_path.empty()) ::unlink(zb_ipf_path(design_path).c_str());
+  if (!design_file_path().empty()) ::unlink(zb_ipf_path(design_file_path()).c_str());
   return 1;
 }
 

@@ -11,6 +11,7 @@ namespace {
 
 int cancelled = 0;
 int abort_flag = 0;
+int abort_held = 0;
 
 // Moves queued events into the pending-key cell until a key is pending or the
 // queue is empty (keys put back with key_unget wait there).
@@ -55,6 +56,7 @@ int key_wait(bool keyboard_only) {
 int key_get() { return key_wait(false); }
 
 int abort_poll() {
+  if (abort_held > 0) return 0;
   if (input_stop) return 1;
   if (host_input().break_poll()) abort_flag = 1;
   if (abort_flag) {
@@ -63,6 +65,8 @@ int abort_poll() {
   }
   return 0;
 }
+
+void abort_poll_hold(int on) { abort_held += on ? 1 : -1; }
 
 void input_cancel_set(int flag) { cancelled = flag; }
 int input_cancelled() { return cancelled; }
@@ -200,5 +204,6 @@ button_translation pump_buttons::on_event(host_button_event ev, bool pointer_in_
 void pump_reset() {
   cancelled = 0;
   abort_flag = 0;
+  abort_held = 0;
   input_stop = 0;
 }

@@ -39,6 +39,11 @@ extern int input_stop;
 // Other keys pressed meanwhile are consumed. Long operations call it between
 // items; while input_stop is set it answers 1.
 int abort_poll();
+// While held (1 holds, 0 releases; nested holds count), abort_poll answers 0
+// without asking the back end, so a break the user gave stays for the
+// command it was meant for: the redraw of what a command changed, made when
+// its edit ends, holds it.
+void abort_poll_hold(int on);
 
 // The input-cancelled flag: set when a window command cancelled an engine
 // wait; point and text input clear it at their start.

@@ -57,6 +57,7 @@ void CRasterSurface::Fail() {
   row_ = 0;
   height_ = 0;
   dirty_ = false;
+  SetClip(nullptr);
 }
 
 bool CRasterSurface::Resize(int width, int height) {
@@ -69,6 +70,7 @@ bool CRasterSurface::Resize(int width, int height) {
   }
   int row = (width + 3) & ~3;
   if (row == row_ && height == height_ && !bits_.empty()) {
+    SetClip(nullptr);
     Clear(0);
     UpdateFarCorner();
     return true;
@@ -82,6 +84,7 @@ bool CRasterSurface::Resize(int width, int height) {
   }
   row_ = row;
   height_ = height;
+  SetClip(nullptr);
   Clear(0);
   UpdateFarCorner();
   return true;
@@ -95,8 +98,30 @@ void CRasterSurface::SetBackground(rgb_t rgb) {
   ++palette_serial_;
 }
 
+void CRasterSurface::SetClip(const raster_rect* clip) {
+  clipped_ = clip != nullptr;
+  if (!clip) {
+    clip_x0_ = clip_y0_ = 0;
+    clip_x1_ = row_;
+    clip_y1_ = height_;
+    return;
+  }
+  clip_x0_ = std::clamp<int64_t>(clip->x0, 0, row_);
+  clip_y0_ = std::clamp<int64_t>(clip->y0, 0, height_);
+  clip_x1_ = std::clamp<int64_t>(clip->x1, clip_x0_, row_);
+  clip_y1_ = std::clamp<int64_t>(clip->y1, clip_y0_, height_);
+}
+
 void CRasterSurface::Clear(int index) {
   if (bits_.empty()) return;
+  if (clipped_) {
+    if (clip_x1_ <= clip_x0_ || clip_y1_ <= clip_y0_) return;
+    for (int64_t y = clip_y0_; y < clip_y1_; ++y)
+      std::memset(bits_.data() + static_cast<size_t>(y) * row_ + static_cast<size_t>(clip_x0_),
+                  index & 255, static_cast<size_t>(clip_x1_ - clip_x0_));
+    AddDirtyBox(clip_x0_, clip_y0_, clip_x1_ - 1, clip_y1_ - 1);
+    return;
+  }
   std::memset(bits_.data(), index & 255, bits_.size());
   dirty_ = true;
   dirty_left_ = 0;
@@ -112,7 +137,7 @@ int CRasterSurface::Pixel(int x, int y) const {
 
 void CRasterSurface::SetPixel(int32_t x, int32_t y) {
   int64_t px = MapX(x), py = MapY(y);
-  if (px >= 0 && py >= 0 && px < row_ && py < height_)
+  if (px >= clip_x0_ && py >= clip_y0_ && px < clip_x1_ && py < clip_y1_)
     bits_[static_cast<size_t>(py) * row_ + static_cast<size_t>(px)] = color_index_;
   AddDirtyPoint(px, py);
 }

@@ -66,8 +66,16 @@ class CRasterSurface {
   bool Resize(int width, int height);
   // The background colour (palette entry 0); the pixels are kept.
   void SetBackground(rgb_t rgb);
-  // Every pixel becomes the index; the whole bitmap becomes dirty.
+  // Every pixel becomes the index; the whole bitmap becomes dirty. While a
+  // clip rectangle is set, only its pixels (and it becomes dirty).
   void Clear(int index);
+  // A clip rectangle within which alone every later drawing and Clear write
+  // pixels (cut to the bitmap; an empty rectangle writes nothing); nullptr
+  // ends the clipping. The pixels drawn inside are those the same drawing
+  // gives without it: the rasteriser clips its pixel runs, not the shapes.
+  // Resize ends the clipping too.
+  void SetClip(const raster_rect* clip);
+  bool Clipped() const { return clipped_; }
   // The mapped pixel becomes the current colour index (a plain store, whatever
   // the raster operation); the dirty rectangle grows by one pixel around it.
   void SetPixel(int32_t x, int32_t y);
@@ -259,7 +267,9 @@ class CRasterSurface {
   static constexpr int64_t DIV_EXACT_LIMIT = int64_t(1) << 50;
   void ScaleChanged() { inv_scale_ = 1.0 / static_cast<double>(scale_); }
 
-  // Rasteriser helpers; every one clips to the bitmap.
+  // Rasteriser helpers; every one clips to the bitmap (and the clip
+  // rectangle: FillSpan and FillSteps write every pixel the rasteriser
+  // draws).
   void FillSpan(int64_t x, int64_t y, int64_t n);
   void FillColumn(int64_t x, int64_t y, int64_t n);
   void FillDiagonal(int64_t x, int64_t y, int64_t n, bool to_left);
@@ -271,6 +281,10 @@ class CRasterSurface {
   std::vector<uint8_t> bits_;
   int row_ = 0;
   int height_ = 0;
+  // The pixels that may be written: the bitmap, or the clip rectangle within
+  // it (x1 and y1 exclusive).
+  bool clipped_ = false;
+  int64_t clip_x0_ = 0, clip_y0_ = 0, clip_x1_ = 0, clip_y1_ = 0;
 
   bool dirty_ = false;
   int64_t dirty_left_ = 0, dirty_top_ = 0, dirty_right_ = 0, dirty_bottom_ = 0;

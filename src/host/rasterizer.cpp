@@ -162,9 +162,9 @@ constexpr auto op_copy = [](uint64_t, uint64_t w) { return w; };
 }  // namespace
 
 void CRasterSurface::FillSpan(int64_t x, int64_t y, int64_t n) {
-  if (y < 0 || y >= height_ || n <= 0) return;
-  int64_t l = std::max<int64_t>(x, 0);
-  int64_t r = std::min<int64_t>(x + n, row_);
+  if (y < clip_y0_ || y >= clip_y1_ || n <= 0) return;
+  int64_t l = std::max<int64_t>(x, clip_x0_);
+  int64_t r = std::min<int64_t>(x + n, clip_x1_);
   if (r <= l) return;
   uint8_t* p = bits_.data() + static_cast<size_t>(y) * row_ + static_cast<size_t>(l);
   size_t cnt = static_cast<size_t>(r - l);
@@ -190,15 +190,17 @@ void CRasterSurface::FillSpan(int64_t x, int64_t y, int64_t n) {
 // spans of one pixel, with the clipping done once for the whole run.
 void CRasterSurface::FillSteps(int64_t x, int64_t y, int64_t n, int64_t dx) {
   if (n <= 0 || row_ <= 0 || height_ <= 0) return;
-  // The steps i with 0 <= y + i < height_ and 0 <= x + i dx < row_.
-  int64_t lo = std::max<int64_t>(0, -y), hi = std::min<int64_t>(n, height_ - y);
+  // The steps i with y0 <= y + i < y1 and x0 <= x + i dx < x1 (the bitmap,
+  // or the clip rectangle).
+  const int64_t X0 = clip_x0_, X1 = clip_x1_, Y0 = clip_y0_, Y1 = clip_y1_;
+  int64_t lo = std::max<int64_t>(0, Y0 - y), hi = std::min<int64_t>(n, Y1 - y);
   if (dx > 0) {
-    lo = std::max<int64_t>(lo, -x);
-    hi = std::min<int64_t>(hi, row_ - x);
+    lo = std::max<int64_t>(lo, X0 - x);
+    hi = std::min<int64_t>(hi, X1 - x);
   } else if (dx < 0) {
-    lo = std::max<int64_t>(lo, x - (row_ - 1));
-    hi = std::min<int64_t>(hi, x + 1);
-  } else if (x < 0 || x >= row_) {
+    lo = std::max<int64_t>(lo, x - (X1 - 1));
+    hi = std::min<int64_t>(hi, x - X0 + 1);
+  } else if (x < X0 || x >= X1) {
     return;
   }
   if (hi <= lo) return;

@@ -347,3 +347,88 @@ TEST(RasterSurface, MoveToLineToDrawMappedOnTheTarget) {
 }
 
 }  // namespace
+
+namespace {
+
+// A mix of every primitive and raster operation, drawn over what is there.
+void draw_mix(CRasterSurface& s, unsigned seed) {
+  std::srand(seed);
+  auto r = [](int n) { return std::rand() % n; };
+  const int rops[] = {RASTER_ROP_COPY, RASTER_ROP_XOR, RASTER_ROP_MERGE, RASTER_ROP_ERASE};
+  for (int i = 0; i < 60; ++i) {
+    s.SetColor(color_rgb_get(1 + r(30)));
+    s.SetRop(rops[r(4)]);
+    const int32_t x = r(140) - 20, y = r(110) - 20;
+    switch (r(7)) {
+      case 0:
+        s.DrawLine(x, y, r(140) - 20, r(110) - 20, r(12), r(2) != 0);
+        break;
+      case 1:
+        s.DrawRect(x, y, x + r(40), y + r(30), r(2) != 0);
+        break;
+      case 2:
+        s.DrawCircle(x, y, r(25), r(2) != 0);
+        break;
+      case 3:
+        s.DrawArc(x, y, 5 + r(30), r(ANGLE_FULL), r(ANGLE_FULL) - ANGLE_FULL / 2, r(8));
+        break;
+      case 4:
+        s.SetPixel(x, y);
+        break;
+      case 5:  // a row batch (thin lines along one row)
+        s.RowLineAdd(x, x + r(60), y, 1);
+        s.RowLineAdd(x + 5, x + 20, y, 1);
+        s.RowLineFlush();
+        break;
+      default:
+        s.DrawLine(x, y, x + r(50), y + r(50), 1 + r(3), true);  // a diagonal
+        break;
+    }
+  }
+}
+
+std::vector<uint8_t> pixels_of(const CRasterSurface& s) {
+  return std::vector<uint8_t>(s.Bits(), s.Bits() + size_t(s.RowLength()) * s.Height());
+}
+
+}  // namespace
+
+// A clip rectangle limits every drawing, Clear included, to its pixels:
+// inside it the pixels are those of the same drawing without it, outside it
+// nothing changes; a rectangle reaching beyond the bitmap is cut to it.
+TEST(RasterSurface, AClipRectangleChangesOnlyItsPixelsAndThoseAsWithoutIt) {
+  const raster_rect clips[] = {
+      {10, 20, 60, 70}, {-30, -5, 25, 200}, {90, 0, 400, 9}, {5, 5, 5, 40}};
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    for (const raster_rect& c : clips) {
+      SCOPED_TRACE(testing::Message() << "seed " << seed << " clip " << c.x0 << "," << c.y0);
+      CRasterSurface plain, clipped;
+      for (CRasterSurface* s : {&plain, &clipped}) {
+        ASSERT_TRUE(s->Resize(101, 80));
+        draw_mix(*s, seed);  // what the view shows before
+      }
+      const std::vector<uint8_t> before = pixels_of(clipped);
+      plain.Clear(0);
+      draw_mix(plain, seed + 100);
+      clipped.SetClip(&c);
+      EXPECT_TRUE(clipped.Clipped());
+      clipped.Clear(0);
+      draw_mix(clipped, seed + 100);
+      clipped.SetClip(nullptr);
+      EXPECT_FALSE(clipped.Clipped());
+      const std::vector<uint8_t> a = pixels_of(plain), b = pixels_of(clipped);
+      for (int y = 0; y < clipped.Height(); ++y)
+        for (int x = 0; x < clipped.RowLength(); ++x) {
+          const size_t i = size_t(y) * clipped.RowLength() + x;
+          const bool inside = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1;
+          ASSERT_EQ(b[i], inside ? a[i] : before[i]) << x << "," << y << " inside " << inside;
+        }
+    }
+  }
+  // A resize ends the clipping.
+  CRasterSurface s;
+  const raster_rect c{0, 0, 2, 2};
+  s.SetClip(&c);
+  ASSERT_TRUE(s.Resize(40, 40));
+  EXPECT_FALSE(s.Clipped());
+}

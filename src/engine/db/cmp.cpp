@@ -18,6 +18,7 @@
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fatal.h"
 #include "libs/rtl/names.h"
 #include "libs/rtl/str.h"
 
@@ -92,10 +93,36 @@ void record_free(cmp_rec* c) {
   blk_free(cmp_pool, c);
 }
 
+constexpr int WATCHERS_MAX = 4;
+cmp_watch_fn watchers[WATCHERS_MAX] = {};
+int watch_count = 0;
+
+void watch_tell(const cmp_rec* c, int change) {
+  for (int i = 0; i < watch_count; ++i) watchers[i](c, change);
+}
+
 }  // namespace
+
+void cmp_watch_add(cmp_watch_fn fn) {
+  if (!fn) return;
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i] == fn) return;
+  if (watch_count == WATCHERS_MAX) fatal_error("component store: too many change watchers");
+  watchers[watch_count++] = fn;
+}
+
+void cmp_watch_remove(cmp_watch_fn fn) {
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i] == fn) {
+      for (int j = i + 1; j < watch_count; ++j) watchers[j - 1] = watchers[j];
+      --watch_count;
+      return;
+    }
+}
 
 void cmp_journal(cmp_rec* c) {
   if (!journal_on() || !c) return;
+  watch_tell(c, 2);
   // The copy of the attributes belongs to the undo step: handed to the
   // record when the step runs, freed with the step when the edit commits.
   struct atts_copy {
@@ -213,6 +240,7 @@ void cmp_link_many(cmp_rec* const* records, size_t count) {
     *link = c;
     if (!c->next) cmp_last = c;
     link = &c->next;
+    watch_tell(c, 1);
   }
 }
 
@@ -241,6 +269,7 @@ void cmp_link(cmp_rec* c) {
     c->next = *link;
     *link = c;
   }
+  watch_tell(c, 1);
 }
 
 void cmp_insert(cmp_rec* c, int32_t x, int32_t y) {
@@ -275,6 +304,7 @@ cmp_rec* cmp_unlink(cmp_rec* c, int* found) {
   cmp_rec* prev = nullptr;
   for (cmp_rec** link = &cmp_list; *link; prev = *link, link = &(*link)->next) {
     if (*link == c) {
+      watch_tell(c, 0);
       if (journal_on()) {
         cmp_rec* const last = cmp_last;
         journal_note_removed(c);
@@ -588,4 +618,5 @@ void cmp_reset() {
   text_width = DEFAULT_TEXT_WIDTH;
   text_line = DEFAULT_TEXT_LINE;
   draw_hooks = {};
+  watch_count = 0;
 }

@@ -71,6 +71,15 @@ extern uint64_t cmp_insert_walks;
 // during the record); this module calls it before each change it makes.
 void cmp_journal(cmp_rec* c);
 
+// The store tells its watchers (the edit record's redraw of what changed)
+// of each component it links (change 1, after the link), unlinks (change 0,
+// before) and records before a field change (cmp_journal, change 2, while a
+// record is open). At most four watchers at once; adding a listed one again
+// changes nothing.
+using cmp_watch_fn = void (*)(const cmp_rec* c, int change);
+void cmp_watch_add(cmp_watch_fn fn);
+void cmp_watch_remove(cmp_watch_fn fn);
+
 // Engine start (empties the list, creates the pool) and exit.
 void cmp_pool_create();
 void cmp_pool_destroy();

@@ -244,9 +244,11 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   trc_poly* partner = nullptr;
   if (far_head) {
     gpoly* outline = p->outline ? poly_copy(p->outline) : nullptr;
+    trc_watch_polygons_hold(1);
     const trc_handle* s =
         trc_store_poly(outline, far_head, layer, p->net, p->code & 0x3F, p->flags & 0x80,
                        p->fill_pattern, p->fill_dist, p->min_clear, p->thermal);
+    trc_watch_polygons_hold(0);
     if (s) {
       partner = static_cast<trc_poly*>(s->rec);
     } else {
@@ -399,7 +401,9 @@ int poly_merge_back(const trc_handle* polygon) {
   while (*tail) tail = &(*tail)->next;
   *tail = partner->fill;
   partner->fill = nullptr;
+  trc_watch_polygons_hold(1);
   poly_drop(layer, partner);
+  trc_watch_polygons_hold(0);
   return 1;
 }
 

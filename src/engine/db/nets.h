@@ -123,15 +123,18 @@ void nets_reset();
 // ---- Change notification ------------------------------------------------------
 
 // Change mask bits: what a change touched.
-constexpr uint32_t OBJ_BOARD = 2;    // board outline
-constexpr uint32_t OBJ_TRC = 64;     // copper
-constexpr uint32_t OBJ_PAD = 128;    // pads, vias and pad shapes
-constexpr uint32_t OBJ_POLY = 256;   // polygon outlines
-constexpr uint32_t OBJ_CMP = 512;    // components
-constexpr uint32_t OBJ_TXT = 1024;   // texts
-constexpr uint32_t OBJ_LAY = 2048;   // layers and planes
-constexpr uint32_t OBJ_NET = 4096;   // nets
-constexpr uint32_t OBJ_SHP = 8192;   // shapes
+constexpr uint32_t OBJ_BOARD = 2;   // board outline
+constexpr uint32_t OBJ_TRC = 64;    // copper
+constexpr uint32_t OBJ_PAD = 128;   // pads, vias and pad shapes
+constexpr uint32_t OBJ_POLY = 256;  // polygon outlines
+constexpr uint32_t OBJ_CMP = 512;   // components
+constexpr uint32_t OBJ_TXT = 1024;  // texts
+constexpr uint32_t OBJ_LAY = 2048;  // layers and planes
+constexpr uint32_t OBJ_NET = 4096;  // nets
+constexpr uint32_t OBJ_SHP = 8192;  // shapes
+// The technology tables and the board values kept with them: every size
+// behind a trace or pad code, so every object may have changed its size.
+constexpr uint32_t OBJ_TECH = 16384;
 constexpr uint32_t OBJ_ALL = 65535;  // everything
 // The bits after which the nets' connection lists must be rebuilt.
 constexpr uint32_t OBJ_CONN_BITS = OBJ_TRC | OBJ_PAD | OBJ_CMP | OBJ_NET;

@@ -13,6 +13,7 @@
 #include "engine/db/tech.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fatal.h"
 
 blk_pool* pad_pool = nullptr;
 blk_pool* pad_handle_pool = nullptr;
@@ -35,16 +36,25 @@ void use_release(int code) {
   if (--pad_code_use[code] == 0) pad_size_last_use(code);
 }
 
-pad_watch_fn watch = nullptr;
+constexpr int WATCHERS_MAX = 4;
+pad_watch_fn watchers[WATCHERS_MAX] = {};
+int watch_count = 0;
 
 void watch_tell(const pad_handle* h, int change) {
-  if (watch) watch(h, change);
+  for (int i = 0; i < watch_count; ++i) watchers[i](h, change);
+}
+
+// A change in place, told only of a stored record (a record being built
+// is no change of the design).
+void watch_change(const pad_handle* h) {
+  if (watch_count > 0 && h && h->pad && find2d_data(pad_tree, h->x, h->y) == h->pad)
+    watch_tell(h, 2);
 }
 
 void watch_at(pad_rec* rec, int32_t x, int32_t y, int change) {
-  if (!watch) return;
+  if (watch_count == 0) return;
   const pad_handle h{PAD_TAG, x, y, 0, rec};
-  watch(&h, change);
+  watch_tell(&h, change);
 }
 
 void tree_take_out(pad_rec* rec, int32_t x, int32_t y) {
@@ -224,7 +234,7 @@ pad_handle* pad_dup(const pad_handle* h, cmp_rec* cmp) {
 }
 
 void pad_set_fields(pad_handle* h, int32_t x, int32_t y, int code, int16_t rot, uint32_t mask) {
-  watch_tell(h, 2);
+  watch_change(h);
   journal_record(h);
   h->x = x;
   h->y = y;
@@ -237,7 +247,7 @@ void pad_set_shape(pad_handle* h, int code) {
   pad_rec* rec = h->pad;
   if (rec->via_type & PAD_CODE_LOCKED) return;
   if (rec->code == code) return;
-  watch_tell(h, 2);
+  watch_change(h);
   const bool stored = !(h->flags & PAD_UNSTORED) && find2d_data(pad_tree, h->x, h->y) == rec;
   if (journal_tracks(h)) {
     const uint8_t old = rec->code;
@@ -265,7 +275,7 @@ void pad_set_net(pad_handle* h, uint32_t net, uint32_t mask) {
 
 void pad_net_mask_set(pad_handle* h, uint32_t net, uint32_t mask) {
   pad_rec* rec = h->pad;
-  watch_tell(h, 2);
+  watch_change(h);
   journal_record(h);
   rec->net = net;
   if (rec->cmp && drill_has_hole(rec->code)) {
@@ -409,12 +419,23 @@ void pads_reset() {
   pad_handle_pool = nullptr;
   pad_last = pad_handle{};
   services = pad_services{};
-  watch = nullptr;
+  watch_count = 0;
   ++generation;
 }
 
-pad_watch_fn pad_watch_set(pad_watch_fn fn) {
-  const pad_watch_fn old = watch;
-  watch = fn;
-  return old;
+void pad_watch_add(pad_watch_fn fn) {
+  if (!fn) return;
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i] == fn) return;
+  if (watch_count == WATCHERS_MAX) fatal_error("pad store: too many change watchers");
+  watchers[watch_count++] = fn;
+}
+
+void pad_watch_remove(pad_watch_fn fn) {
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i] == fn) {
+      for (int j = i + 1; j < watch_count; ++j) watchers[j - 1] = watchers[j];
+      --watch_count;
+      return;
+    }
 }

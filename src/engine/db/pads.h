@@ -188,14 +188,16 @@ void pad_for_each_interruptible(pad_walk_fn fn, void* context);
 // check that their callbacks leave the tree alone.
 uint64_t pad_tree_generation();
 
-// While it is set, the store tells one watcher (the segment drag's final
-// check) of each pad or via it enters (change 1, after the entry), takes out
-// (change 0, before the removal) or changes in place (change 2, before the
-// change; pad_set_fields, pad_set_shape, pad_net_mask_set), the undo steps
-// of a rollback that enter or take out included.
-// Returns the previous watcher; null: none.
+// The store tells its watchers (the segment drag's final check, the edit
+// record's redraw of what changed) of each pad or via it enters (change 1,
+// after the entry), takes out (change 0, before the removal) or changes in
+// place (change 2, before the change; pad_set_fields, pad_set_shape,
+// pad_net_mask_set), the undo steps of a rollback that enter or take out
+// included. At most four watchers at once; adding a listed one again
+// changes nothing.
 using pad_watch_fn = void (*)(const pad_handle* handle, int change);
-pad_watch_fn pad_watch_set(pad_watch_fn fn);
+void pad_watch_add(pad_watch_fn fn);
+void pad_watch_remove(pad_watch_fn fn);
 
 // Back to the start state (tests): the pools destroyed, counts 0, services
 // cleared.

@@ -397,7 +397,10 @@ struct tech_copy {
 
 }  // namespace
 
-void tech_journal() {
+// The tables and board values copied into the open record, once per
+// record: what a rollback writes back. A change of the maxima of the codes
+// in use (derived from the tables and the stores) needs only this.
+static void tech_snapshot() {
   if (!journal_on() || !tech_tables_exist()) return;
   if (tech_journal_serial == journal_serial()) return;
   tech_journal_serial = journal_serial();
@@ -411,6 +414,9 @@ void tech_journal() {
   for (int g = 0; g < PAD_GROUPS; ++g) c.oversize[g] = wave_oversize[g];
   c.padstack = padstack_mask;
   journal_undo(OBJ_TRC | OBJ_PAD, [c] {
+    // Recorded again by the next change: a nested level rolled back to a
+    // mark before this step leaves the rest of the record without it.
+    tech_journal_serial = 0;
     if (!tech_tables_exist()) return;
     std::copy(c.sizes.begin(), c.sizes.end(), trc_size_tab);
     std::memcpy(pad_shape_tab, c.shapes.data(), c.shapes.size());
@@ -421,6 +427,12 @@ void tech_journal() {
     padstack_mask = c.padstack;
     tech_changed();
   });
+}
+
+void tech_journal() {
+  tech_snapshot();
+  // A technology edit: the record's end computes what follows the tables.
+  journal_touch(OBJ_TECH);
 }
 
 void trc_code_width_set(int code, int32_t value) {
@@ -435,14 +447,17 @@ void trc_code_clearance_set(int code, int32_t value) {
 }
 
 void trc_max_set(int32_t width, int32_t clearance) {
-  tech_journal();
+  tech_snapshot();
   if (!trc_size_tab) return;
   trc_size_tab[TRC_MAX_WIDTH] = width;
   trc_size_tab[TRC_MAX_CLEARANCE] = clearance;
 }
 
 pad_shape* pad_shape_edit(int group, int code) {
-  tech_journal();
+  if (code == PAD_MAX_ENTRY)
+    tech_snapshot();
+  else
+    tech_journal();
   if (!pad_shape_tab || group < 0 || group >= PAD_GROUPS || code < 0 || code >= PAD_ENTRIES)
     return nullptr;
   return &pad_shape_tab[group][code];
@@ -474,7 +489,7 @@ int drill_set(int code, int32_t diameter) {
 }
 
 void drill_max_radius_set(int32_t radius) {
-  tech_journal();
+  tech_snapshot();
   if (drill_tab) drill_tab->radius[PAD_MAX_ENTRY] = radius;
 }
 
@@ -710,7 +725,7 @@ uint32_t padstack_layers_get() {
 }
 
 void padstack_layers_set(uint32_t mask) {
-  tech_journal();
+  tech_snapshot();  // no size changes: the default of new pads only
   if (!layer_count_valid(num_layers)) return;
   uint32_t layers = 0;
   for (int p = 0; p < num_layers; ++p)

@@ -204,8 +204,11 @@ int tech_set(int code, int group, int field, int32_t value);
 void tech_changed();
 // Records the technology tables and the board values beside them (drill
 // tolerance, wave direction and oversize, padstack mask) in the open edit
-// record, once per record; a rollback writes them back and calls
-// tech_changed. Every setter of this module calls it; code that writes
+// record, once per record, and marks the record's mask with OBJ_TECH, so
+// that its end recomputes what depends on the tables (tech_changed); a
+// rollback writes them back and calls tech_changed. Every setter of this
+// module calls it (the maxima of the codes in use and the default pad
+// stack only record the tables: they change no size); code that writes
 // those board values directly calls it first. Nothing outside a record.
 void tech_journal();
 using tech_recompute_fn = void (*)();

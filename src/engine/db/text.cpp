@@ -7,6 +7,7 @@
 #include "host/errors.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fatal.h"
 #include "libs/rtl/str.h"
 
 blk_pool* txt_pool = nullptr;
@@ -32,6 +33,35 @@ txt_rec* txt_new() {
   return t;
 }
 
+namespace {
+
+constexpr int WATCHERS_MAX = 4;
+txt_watch_fn watchers[WATCHERS_MAX] = {};
+int watch_count = 0;
+
+void watch_tell(const txt_rec* t, int change) {
+  for (int i = 0; i < watch_count; ++i) watchers[i](t, change);
+}
+
+}  // namespace
+
+void txt_watch_add(txt_watch_fn fn) {
+  if (!fn) return;
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i] == fn) return;
+  if (watch_count == WATCHERS_MAX) fatal_error("text store: too many change watchers");
+  watchers[watch_count++] = fn;
+}
+
+void txt_watch_remove(txt_watch_fn fn) {
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i] == fn) {
+      for (int j = i + 1; j < watch_count; ++j) watchers[j - 1] = watchers[j];
+      --watch_count;
+      return;
+    }
+}
+
 int txt_set_text(txt_rec* t, const char* text) {
   if (!t) return 0;
   if (!text) text = "";
@@ -51,6 +81,7 @@ void txt_journal(txt_rec* t) {
   bool tracked = journal_removed(t);
   for (const txt_rec* r = txt_list; r && !tracked; r = r->next) tracked = r == t;
   if (!tracked) return;
+  watch_tell(t, 2);
   const txt_rec old = *t;
   journal_undo(OBJ_TXT, [t, old] {
     txt_rec* next = t->next;
@@ -71,6 +102,7 @@ void txt_insert(txt_rec* t) {
   }
   t->next = txt_list;
   txt_list = t;
+  watch_tell(t, 1);
 }
 
 int txt_insert_after(txt_rec* t, txt_rec* after) {
@@ -91,6 +123,7 @@ int txt_insert_after(txt_rec* t, txt_rec* after) {
   }
   t->next = at->next;
   at->next = t;
+  watch_tell(t, 1);
   return 1;
 }
 
@@ -99,6 +132,7 @@ int txt_unlink(txt_rec* t) {
   txt_rec* prev = nullptr;
   for (txt_rec** link = &txt_list; *link; prev = *link, link = &(*link)->next) {
     if (*link == t) {
+      watch_tell(t, 0);
       *link = t->next;
       if (journal_on()) {
         journal_note_removed(t);
@@ -168,4 +202,7 @@ void txt_clear_all() {
   }
 }
 
-void txt_reset() { txt_pool_exit(); }
+void txt_reset() {
+  txt_pool_exit();
+  watch_count = 0;
+}

@@ -56,6 +56,15 @@ int txt_set_text(txt_rec* t, const char* text);
 // a record or for a record that is neither stored nor deleted during it.
 void txt_journal(txt_rec* t);
 
+// The store tells its watchers (the edit record's redraw of what changed)
+// of each text it links (change 1, after the link), unlinks (change 0,
+// before) and records before a field change (txt_journal, change 2, while a
+// record is open). At most four watchers at once; adding a listed one again
+// changes nothing.
+using txt_watch_fn = void (*)(const txt_rec* t, int change);
+void txt_watch_add(txt_watch_fn fn);
+void txt_watch_remove(txt_watch_fn fn);
+
 // Links the record at the front of the list.
 void txt_insert(txt_rec* t);
 // Links the record right after `after` when that one is in the list (1),

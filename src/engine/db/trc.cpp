@@ -19,6 +19,7 @@
 #include "libs/graph/isect.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fatal.h"
 
 CNODE* trc_trees[TRC_LAYERS][4];
 int32_t trc_tree_span[TRC_LAYERS][4];
@@ -352,12 +353,22 @@ trc_handle handle_of(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
 // A record entered into the store: the undo takes it out again, and frees it
 // unless it was taken out of the store earlier in the same record (then the
 // undo of that removal puts it back).
-trc_watch_fn watch = nullptr;
+struct watcher {
+  trc_watch_fn fn;
+  bool polygons;
+};
+constexpr int WATCHERS_MAX = 4;
+watcher watchers[WATCHERS_MAX];
+int watch_count = 0;
+int polygon_watch_held = 0;
 
 void watch_tell(int kind, int layer, int32_t a, int32_t b, trc_rec* rec, int change) {
-  if (!watch || kind == TRC_POLY) return;
+  if (watch_count == 0) return;
+  const bool polygon = kind == TRC_POLY;
+  if (polygon && polygon_watch_held > 0) return;
   const trc_handle h = handle_of(kind, layer, a, b, rec);
-  watch(&h, change);
+  for (int i = 0; i < watch_count; ++i)
+    if (!polygon || watchers[i].polygons) watchers[i].fn(&h, change);
 }
 
 void journal_entered(int kind, int layer, int32_t a, int32_t b, trc_rec* rec) {
@@ -954,7 +965,8 @@ int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
   if (!handle || !handle->rec || handle->tag != TRC_TAG) return 0;
   trc_rec* r = handle->rec;
   const bool stored = !(handle->kind & TRC_UNSTORED);
-  watch_tell(kind_of(handle), static_cast<int>(handle->layer), handle->a, handle->b, r, 2);
+  if (stored)
+    watch_tell(kind_of(handle), static_cast<int>(handle->layer), handle->a, handle->b, r, 2);
   if (journal_on() && (stored || journal_removed(r))) {
     const trc_rec old = *r;
     journal_undo(OBJ_TRC, [r, old, stored] {
@@ -995,6 +1007,7 @@ int trc_poly_fill_set(trc_handle* handle, glist* fill) {
   }
   auto* p = static_cast<trc_poly*>(handle->rec);
   const bool stored = !(handle->kind & TRC_UNSTORED);
+  if (stored) watch_tell(TRC_POLY, static_cast<int>(handle->layer), 0, 0, p, 2);
   for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
   contour_index_forget(p->fill);
   if (journal_on() && (stored || journal_removed(p))) {
@@ -1339,14 +1352,31 @@ void trc_store_reset() {
   for (int32_t& n : trc_code_use) n = 0;
   trc_last = trc_handle{};
   use_hooks = default_hooks;
-  watch = nullptr;
+  watch_count = 0;
+  polygon_watch_held = 0;
 }
 
-trc_watch_fn trc_watch_set(trc_watch_fn fn) {
-  const trc_watch_fn old = watch;
-  watch = fn;
-  return old;
+void trc_watch_add(trc_watch_fn fn, bool polygons) {
+  if (!fn) return;
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i].fn == fn) {
+      watchers[i].polygons = polygons;
+      return;
+    }
+  if (watch_count == WATCHERS_MAX) fatal_error("copper store: too many change watchers");
+  watchers[watch_count++] = watcher{fn, polygons};
 }
+
+void trc_watch_remove(trc_watch_fn fn) {
+  for (int i = 0; i < watch_count; ++i)
+    if (watchers[i].fn == fn) {
+      for (int j = i + 1; j < watch_count; ++j) watchers[j - 1] = watchers[j];
+      --watch_count;
+      return;
+    }
+}
+
+void trc_watch_polygons_hold(int on) { polygon_watch_held += on ? 1 : -1; }
 
 void trc_line_coords(int kind, int32_t x, int32_t y, int64_t* line, int64_t* along) {
   switch (kind) {

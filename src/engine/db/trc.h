@@ -301,15 +301,21 @@ trc_use_hooks trc_use_hooks_set(const trc_use_hooks& hooks);
 
 // ---- Change watch ----------------------------------------------------------------
 
-// While it is set, the store tells one watcher (the segment drag's final
-// check) of each segment, vector or arc record it enters (inserted or put
-// back; change 1, after the entry), takes out (change 0, before the removal;
-// also a list detach) and gives a new head (change 2, before the change),
-// the undo steps of a rollback included. Copper areas are not told (the
-// contact lists split and merge them). Returns the previous watcher; null:
-// none.
+// The store tells its watchers (the segment drag's final check, the edit
+// record's redraw of what changed) of each segment, vector or arc record it
+// enters (inserted or put back; change 1, after the entry), takes out
+// (change 0, before the removal; also a list detach) and gives a new head
+// (change 2, before the change), the undo steps of a rollback included.
+// Watchers added with `polygons` are told of copper areas too (also of new
+// fill contours, change 2), except while the contact lists split and merge
+// them (trc_watch_polygons_hold). At most four watchers at once; adding one
+// that is listed again only sets its polygons switch.
 using trc_watch_fn = void (*)(const trc_handle* handle, int change);
-trc_watch_fn trc_watch_set(trc_watch_fn fn);
+void trc_watch_add(trc_watch_fn fn, bool polygons = false);
+void trc_watch_remove(trc_watch_fn fn);
+// While held (1 holds, 0 releases; nested holds count), copper areas are
+// not told: the contact lists' splits are no change of the design.
+void trc_watch_polygons_hold(int on);
 
 // ---- Geometry of one object ------------------------------------------------------
 

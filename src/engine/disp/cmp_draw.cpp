@@ -1,5 +1,6 @@
 #include "engine/disp/cmp_draw.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "engine/db/cmp.h"
@@ -10,6 +11,7 @@
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
 #include "engine/disp/redraw.h"
+#include "host/font.h"
 #include "host/gfx.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
@@ -216,6 +218,65 @@ void cmp_highlight_redo() {
   }
   cmp_highlight_draw(highlighted, highlighted_texts, 1);
   gfx_flush();
+}
+
+void cmp_highlight_repaint() {
+  if (!highlighted) return;
+  if (!in_list(highlighted)) {
+    highlighted = nullptr;
+    return;
+  }
+  cmp_highlight_draw(highlighted, highlighted_texts, 1);
+}
+
+namespace {
+
+void grow(int32_t* b, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  b[0] = std::min({b[0], x0, x1});
+  b[1] = std::min({b[1], y0, y1});
+  b[2] = std::max({b[2], x0, x1});
+  b[3] = std::max({b[3], y0, y1});
+}
+
+void text_box(const cmp_rec* c, const cmp_text& t, const char* text, int32_t* b) {
+  if (!text || !text[0]) return;
+  int32_t x = t.x, y = t.y;
+  rotate_point(&x, &y, c->rotation);
+  x += c->x;
+  y += c->y;
+  int32_t x0, y0, x1, y1;
+  font_text_frame(text, x, y, t.width, t.height, cmp_text_angle(c, t.angle), 4, &x0, &y0, &x1, &y1);
+  // The stroke width reaches beyond the frame.
+  const int32_t line = static_cast<int32_t>(int64_t(t.height) * t.line / 1000) / 2 + 1;
+  grow(b, x0 - line, y0 - line, x1 + line, y1 + line);
+}
+
+}  // namespace
+
+void cmp_drawn_box(const cmp_rec* c, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  int32_t b[4];
+  cmp_extent(c, &b[0], &b[1], &b[2], &b[3]);
+  text_box(c, c->name_text, c->name, b);
+  text_box(c, c->alias_text, c->alias, b);
+  if (disp_flag(DISP_FORCE_VECTORS) && c->shape && c->force_x != NO_POINT &&
+      c->force_y != NO_POINT) {
+    int32_t px, py;
+    shp_pad_centroid(c->shape, c->rotation, &px, &py);
+    const int64_t mean =
+        ((int64_t(board_max.x) - board_min.x) + (int64_t(board_max.y) - board_min.y)) >> 1;
+    const int32_t r = 30 + (mean != 0 ? static_cast<int32_t>(std::min<int64_t>(
+                                            (std::llabs(int64_t(c->x) + px - c->force_x) +
+                                             std::llabs(int64_t(c->y) + py - c->force_y)) *
+                                                50 / mean,
+                                            INT32_MAX / 4))
+                                      : 0);
+    grow(b, c->x + px - r, c->y + py - r, c->x + px + r, c->y + py + r);
+    grow(b, c->force_x - r, c->force_y - r, c->force_x + r, c->force_y + r);
+  }
+  *x0 = b[0];
+  *y0 = b[1];
+  *x1 = b[2];
+  *y1 = b[3];
 }
 
 cmp_rec* cmp_highlighted() { return highlighted; }

@@ -41,6 +41,13 @@ void cmp_highlight_draw(cmp_rec* c, int with_texts, int on);
 void cmp_highlight_clear();
 // Draws the remembered highlight again.
 void cmp_highlight_redo();
+// The highlighted component drawn highlighted again, its state kept (a
+// redraw of a part of the view, clipped, puts it back there); a component
+// deleted meanwhile is forgotten.
+void cmp_highlight_repaint();
+// The box of what drawing the component covers: its extent, its name and
+// value texts and, while force vectors are shown, its force vector.
+void cmp_drawn_box(const cmp_rec* c, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);
 // The remembered component (null when none).
 cmp_rec* cmp_highlighted();
 

@@ -469,4 +469,20 @@ void txt_draw_rop(const txt_rec* t, int rop) {
 }  // namespace
 
 void txt_draw(const txt_rec* t) { txt_draw_rop(t, 0); }
+
+void txt_drawn_box(const txt_rec* t, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1) {
+  *x0 = *x1 = t->x;
+  *y0 = *y1 = t->y;
+  const int32_t line = static_cast<int32_t>(int64_t(t->height) * t->line / 1000) / 2 + 1;
+  const int32_t angles[3] = {t->rot, t->rot == 0 ? -ANGLE_FULL : -t->rot,
+                             t->rot == -ANGLE_FULL ? -ANGLE_FULL : -(t->rot + ANGLE_FULL)};
+  for (const int32_t angle : angles) {
+    int32_t a, b, c, d;
+    font_text_frame(t->text, t->x, t->y, t->width, t->height, angle, 4, &a, &b, &c, &d);
+    *x0 = std::min({*x0, a - line, c - line});
+    *y0 = std::min({*y0, b - line, d - line});
+    *x1 = std::max({*x1, a + line, c + line});
+    *y1 = std::max({*y1, b + line, d + line});
+  }
+}
 void txt_erase(const txt_rec* t) { txt_draw_rop(t, 2); }

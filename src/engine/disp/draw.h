@@ -75,3 +75,6 @@ void txt_draw_layer(const char* text, int32_t x, int32_t y, int32_t width, int32
                     int32_t line, int layer, int32_t angle, int rop);
 void txt_draw(const txt_rec* t);
 void txt_erase(const txt_rec* t);
+// The box of what drawing the board text covers, at the angles it may be
+// drawn at (its own and mirrored), its stroke width included.
+void txt_drawn_box(const txt_rec* t, int32_t* x0, int32_t* y0, int32_t* x1, int32_t* y1);

@@ -53,6 +53,13 @@ int flags_saved = 0;
 
 int histo_was_on = 0;
 
+// Set while redraw_area draws: the redraw of what a command changed, made
+// when its edit ends, into a clipped part of the view. It shows no wait
+// cursor, keeps the component highlight and the window of the last full
+// redraw, and finds copper and components by what they draw.
+int area_mode = 0;
+uint64_t area_redraws = 0;
+
 bool net_listed(uint32_t net) {
   return std::find(net_list.begin(), net_list.end(), net) != net_list.end();
 }
@@ -111,6 +118,27 @@ bool text_in_window(const txt_rec* t) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
   return x2 >= last_x0 && x1 <= last_x1 && y2 >= last_y0 && y1 <= last_y1;
+}
+
+// The components of the window: those whose extent meets it; in the
+// redraw of a changed area those of them whose drawing (texts and force
+// vector included) meets the area, found without a break poll.
+void components() {
+  if (!area_mode) {
+    cmp_draw_all(last_x0, last_y0, last_x1, last_y1);
+    return;
+  }
+  const int32_t view[4] = {view_win.x0, view_win.y0, view_win.x1, view_win.y1};
+  const int32_t area[4] = {last_x0, last_y0, last_x1, last_y1};
+  const bool all = disp_flag(DISP_FORCE_VECTORS) != 0;
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    if (!all && !cmp_in_box(c, view)) continue;
+    int32_t b[4];
+    cmp_drawn_box(c, &b[0], &b[1], &b[2], &b[3]);
+    if (b[0] <= area[2] && b[2] >= area[0] && b[1] <= area[3] && b[3] >= area[1])
+      cmp_draw_nopads(c);
+  }
+  if (hooks.force_vec_update) hooks.force_vec_update();
 }
 
 void draw_texts() {
@@ -244,22 +272,39 @@ void redraw_view_rect(int px0, int py0, int px1, int py1) {
   auto c = [](int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
   };
-  drw_set_clip(c(x0), c(y0), c(x1), c(y1));
+  if (area_mode && gfx_device.surface) {
+    // The outlines and fills are cut to the window of the whole view, as a
+    // full redraw cuts them (a fill's lines start from the window's edge):
+    // the surface's clip keeps the pixels to the part drawn.
+    CRasterSurface* s = gfx_device.surface;
+    const int64_t scale = s->Scale();
+    const raster_point o = s->Origin();
+    drw_set_clip(c(o.x), c(o.y), c(o.x + int64_t(s->Width()) * scale / 100),
+                 c(o.y + (int64_t(s->Height()) - 1) * scale / 100));
+  } else {
+    drw_set_clip(c(x0), c(y0), c(x1), c(y1));
+  }
   redraw_region(c(x0), c(y0), c(x1), c(y1));
 }
 
 void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  int32_t kept[4] = {last_x0, last_y0, last_x1, last_y1};
   last_x0 = std::min(x0, x1);
   last_x1 = std::max(x0, x1);
   last_y0 = std::min(y0, y1);
   last_y1 = std::max(y0, y1);
   // 1-2: wait cursor, a pending break dropped, cursor graphics and the
-  // overlays of a running command off.
-  wait_cursor_begin();
+  // overlays of a running command off. The redraw of a changed area keeps
+  // the highlight: it is drawn again over the area at the end.
+  if (!area_mode) {
+    wait_cursor_begin();
+    crsh_hide();
+  }
   abort_poll();
-  crsh_hide();
-  cmp_highlight_clear();
-  overlays_all_off();
+  if (!area_mode) {
+    cmp_highlight_clear();
+    overlays_all_off();
+  }
   bool broken = false;
   // 3: background, marks, grid and board outline.
   redraw_clear();
@@ -272,14 +317,16 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   if (abort_poll()) broken = true;
   if (!broken) {
     if (disp_flag(DISP_HISTOGRAMS) && hooks.histo_reset) hooks.histo_reset();
-    const int32_t margin = redraw_margin();
+    // A piece of copper reaches into a part of the view by half its width.
+    const int32_t margin =
+        area_mode ? std::max(redraw_margin(), trc_max_width() / 2 + 1) : redraw_margin();
     if (filled_pads) {
       draw_pads();
       gfx_flush_timed();
-      if (disp_flag(DISP_CMP_OUTLINE)) cmp_draw_all(last_x0, last_y0, last_x1, last_y1);
+      if (disp_flag(DISP_CMP_OUTLINE)) components();
       broken = !draw_layers(margin, false);
     } else {
-      if (disp_flag(DISP_CMP_OUTLINE)) cmp_draw_all(last_x0, last_y0, last_x1, last_y1);
+      if (disp_flag(DISP_CMP_OUTLINE)) components();
       broken = !draw_layers(margin, true);
       if (!broken) draw_pads();
     }
@@ -294,17 +341,62 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   // 9-10: histograms, markers.
   if (!broken && abort_poll()) broken = true;
   if (!broken && disp_flag(DISP_HISTOGRAMS) && hooks.histo_update) hooks.histo_update();
-  crsh_show();
+  if (!area_mode) crsh_show();
   if (!broken && disp_flag(DISP_DRC_ERRORS) && hooks.drc_marks_draw) hooks.drc_marks_draw();
   if (!broken && abort_poll()) broken = true;
   if (!broken && disp_flag(DISP_CONN_ERRORS) && hooks.conn_marks_draw) hooks.conn_marks_draw();
   // 11: what the running command shows goes back on, also after a break, so
   // that its next XOR erase finds it on the surface.
   if (hooks.block_redraw) hooks.block_redraw();
-  overlays_all_on();
+  if (!area_mode) overlays_all_on();
   // 12.
-  wait_cursor_end();
+  if (area_mode) {
+    cmp_highlight_repaint();
+    last_x0 = kept[0];
+    last_y0 = kept[1];
+    last_x1 = kept[2];
+    last_y1 = kept[3];
+  } else {
+    wait_cursor_end();
+  }
 }
+
+void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+  CRasterSurface* s = gfx_device.surface;
+  if (gfx_device.kind != GFX_TARGET_VIEW || !s || s->Width() <= 0 || s->Height() <= 0) return;
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  // The pixels of the window, one more all round for the rounding.
+  int64_t px0 = s->MapX(x0), px1 = s->MapX(x1);
+  int64_t py0 = s->MapY(y0), py1 = s->MapY(y1);
+  if (px0 > px1) std::swap(px0, px1);
+  if (py0 > py1) std::swap(py0, py1);
+  raster_rect r{};
+  r.x0 = static_cast<int>(std::clamp<int64_t>(px0 - 1, 0, s->Width()));
+  r.y0 = static_cast<int>(std::clamp<int64_t>(py0 - 1, 0, s->Height()));
+  r.x1 = static_cast<int>(std::clamp<int64_t>(px1 + 2, 0, s->Width()));
+  r.y1 = static_cast<int>(std::clamp<int64_t>(py1 + 2, 0, s->Height()));
+  if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
+  abort_poll_hold(1);
+  // The cursor graphics and the overlays of a running command come off and
+  // go back over the whole view, as they were: putting one back may change
+  // what it shows (the guide line that reached its target moves on), and
+  // their state must hold for all of the view alike.
+  const int cursor_shown = crsh_hide();
+  overlays_all_off();
+  s->SetClip(&r);
+  ++area_mode;
+  redraw_view_rect(r.x0, r.y0, r.x1, r.y1);
+  --area_mode;
+  s->SetClip(nullptr);
+  overlays_all_on();
+  if (cursor_shown) crsh_show();
+  abort_poll_hold(0);
+  ++area_redraws;
+  gfx_flush();
+}
+
+uint64_t redraw_area_count() { return area_redraws; }
 
 void redraw_clear() { gfx_clear(); }
 

@@ -53,6 +53,17 @@ void redraw_overlay_add(void (*off)(), void (*on)());
 // the view's mapping, the clip window, then redraw_region.
 void redraw_view_rect(int px0, int py0, int px1, int py1);
 void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// Draws the design again over a window (design units) of the view's
+// surface, now: only the pixels of the window (one more all round) change,
+// cleared and drawn as a full redraw draws them, the overlays of a running
+// command, the cursor graphics, a pending block and a highlighted component
+// included; then the changed pixels are shown (gfx_flush). No wait cursor,
+// no break poll (a break the user gave stays for the command), and the
+// window of the last full redraw is kept. Nothing without a view surface as
+// the drawing target. What the edit record's end draws again.
+void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+// How many times redraw_area drew (tests and benchmarks).
+uint64_t redraw_area_count();
 // Full repaint of the view: overlays off, surface cleared, repaint asked of
 // the front end, flags remembered as drawn, overlays back.
 void redraw_screen();

@@ -3,9 +3,7 @@
 
 #include "engine/db/nets.h"
 #include "engine/db/text.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "host/gfx.h"
 #include "libs/rtl/str.h"
 
 namespace {
@@ -35,33 +33,26 @@ txt_rec* board_text_add(const txt_rec& values) {
   take_fields(t, values);
   t->flag = 0;
   txt_insert(t);
-  txt_draw(t);
   design_changed(OBJ_TXT);
   scope.commit();
-  gfx_flush();
   return t;
 }
 
 int board_text_update(txt_rec* t, const txt_rec& values) {
   if (!t || !stored(t)) return 0;
   edit_scope scope;
-  txt_erase(t);
   txt_journal(t);
   take_fields(t, values);
-  txt_draw(t);
   design_changed(OBJ_TXT);
   scope.commit();
-  gfx_flush();
   return 1;
 }
 
 int board_text_remove(txt_rec* t) {
   if (!t || !stored(t)) return 0;
   edit_scope scope;
-  txt_erase(t);
   txt_delete(t);
   design_changed(OBJ_TXT);
   scope.commit();
-  gfx_flush();
   return 1;
 }

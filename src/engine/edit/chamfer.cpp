@@ -28,11 +28,9 @@
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
-#include "host/gfx.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"
@@ -195,14 +193,13 @@ bool add_piece(context* cx, const trace_kind& t, pnt a, pnt b, seg* stored) {
   return true;
 }
 
-// Takes a stored segment out (erased) and frees it; it leaves the chain.
+// Takes a stored segment out and frees it; it leaves the chain.
 void remove_seg(context* cx, const seg& s) {
   cx->chain.erase(std::remove(cx->chain.begin(), cx->chain.end(), s.rec()), cx->chain.end());
   // The marks go first: a record the edit record puts back after a rollback
   // must come back without the command's bits.
   s.rec()->flags &= static_cast<uint8_t>(~(kVisited | kInChain));
   trc_handle h = s.h;
-  trc_erase(&h, 0);
   if (trc_remove(&h)) trc_record_free(&h);
 }
 
@@ -359,10 +356,6 @@ void walk(context* cx, pnt corner, seg cur) {
           break;
       }
       const pnt prev_far = far_end(prev, corner), cur_far = far_end(cur, corner);
-      const int32_t bx1 = std::min({prev.e1.x, cur.e1.x, prev.e2.x, cur.e2.x});
-      const int32_t by1 = std::min({prev.e1.y, cur.e1.y, prev.e2.y, cur.e2.y});
-      const int32_t bx2 = std::max({prev.e1.x, cur.e1.x, prev.e2.x, cur.e2.x});
-      const int32_t by2 = std::max({prev.e1.y, cur.e1.y, prev.e2.y, cur.e2.y});
       remove_seg(cx, prev);
       remove_seg(cx, cur);
       seg stored;
@@ -374,12 +367,10 @@ void walk(context* cx, pnt corner, seg cur) {
       if (!add_piece(cx, trace, cand.p4, cur_far, &stored)) {
         if (pending) add_piece(cx, trace, ps, pt, nullptr);
         pending = false;
-        area_touch_up(bx1, by1, bx2, by2);
         break;  // nothing left to walk on
       }
       cur = stored;
       corner = cand.p4;
-      area_touch_up(bx1, by1, bx2, by2);
     }
     if (state == 4 && pending) {
       add_piece(cx, trace, ps, pt, nullptr);
@@ -486,7 +477,6 @@ int trc_chamfer() {
       if (made == 0) break;
     }
   }
-  gfx_flush();
   if (cx.total) design_changed(OBJ_TRC);
   record.commit();
   stat_clear_row(0);

@@ -12,9 +12,7 @@
 #include "engine/db/pads.h"
 #include "engine/db/shp_geom.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "host/backlog.h"
-#include "host/gfx.h"
 #include "host/prompts.h"
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"
@@ -33,24 +31,14 @@ constexpr int kStatusRightColumns = 24;
 
 int move_rats_option = 0;
 
-// The copper and pads over the component's extent drawn again after it was
-// erased or drawn, in the display's order, so that what it shared pixels
-// with looks as a redraw would draw it.
-void touch_up(const cmp_rec* c) {
-  int32_t x0, y0, x1, y1;
-  cmp_extent(c, &x0, &y0, &x1, &y1);
-  area_touch_up(x0, y0, x1, y1);
-}
-
 // Puts the taken pads back exactly as they were and ends the fit level and
-// the step's record without a change.
+// the step's record without a change (its end draws the pads' place
+// again).
 void refuse_step(cmp_rec* c, pad_array* saved, bool rats) {
   cmp_pads_make(c, saved, 0);
   cmp_pads_release(saved);
   edit_rollback();  // the fit level: nothing of it stays
-  edit_rollback();  // the step: nothing left to undo, so no redraw
-  cmp_draw(c);
-  touch_up(c);
+  edit_rollback();  // the step
   if (rats) move_rats_toggle(c);
 }
 
@@ -80,7 +68,6 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
   move_pins_step_begin(c);
   edit_begin();  // the step
   edit_begin();  // the fit test, with the pads out of the pad tree
-  cmp_erase(c);
   // Only this component's nets can need their pin extents rebuilt: that is
   // done for them alone once the pads are back (not for every net).
   net_extents_hold_begin();
@@ -88,7 +75,6 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
   std::vector<uint32_t> nets;
   for (const pad_handle* h : saved->pads)
     if (h && h->pad && h->pad->net != NO_NET) nets.push_back(h->pad->net);
-  touch_up(c);
   int32_t at_x = x;
   int fits = shp_fit_check(c->shape, x, y, place_rotation);
   if (!fits) {
@@ -128,8 +114,6 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
     net_extent_refresh_pending = 0;
   }
   net_extents_hold_end();
-  cmp_draw(c);
-  touch_up(c);
   if (drag) {
     pad_array* now = cmp_pads_collect(c);
     std::vector<pad_handle*> from(old_pads.size(), nullptr);
@@ -140,9 +124,8 @@ int cmp_move_to(cmp_rec* component, int32_t x, int32_t y, int drag) {
     cmp_pads_release(now);
   }
   if (rats) move_rats_toggle(c);
-  // The aids' working fields change on the same record.
-  force_vec_update();
-  histo_update();
+  // The step's end draws it at its new place, and the placement aids
+  // follow on the record.
   edit_commit();
   if (cmp_rotation_shown) {
     const int width = stat_cols() - kStatusRightColumns - cmp_status_col;
@@ -167,29 +150,18 @@ int cmp_delete_cmd(cmp_rec* component) {
   char name[CMP_NAME_MAX + 1];
   std::memcpy(name, component->name, sizeof name);
   edit_scope scope;
-  cmp_erase(component);
-  if (!cmp_delete(component)) {
-    cmp_draw(component);
-    return 0;
-  }
-  touch_up(component);
+  if (!cmp_delete(component)) return 0;
   design_changed(OBJ_CMP | OBJ_PAD);
-  force_vec_update();
-  histo_update();
   scope.commit();
   backanno_log_entry(1, name);
-  gfx_flush();
   return 1;
 }
 
 int cmp_glue_cmd(cmp_rec* component) {
   if (!component) return 0;
   edit_scope scope;
-  cmp_erase(component);
   cmp_journal(component);
   component->flags = static_cast<uint8_t>(component->flags ^ CMP_GLUED);
-  cmp_draw(component);
-  touch_up(component);
   design_changed(OBJ_CMP);
   scope.commit();
   return 1;

@@ -9,7 +9,6 @@
 #include "engine/db/shp_geom.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "engine/files/shape_pads.h"
 #include "engine/files/shplib.h"
 #include "host/backlog.h"
@@ -17,14 +16,6 @@
 #include "libs/rtl/str.h"
 
 namespace {
-
-// The copper and pads over the component's extent drawn again after it was
-// erased or drawn (what it shared pixels with looks as a redraw draws it).
-void touch_cmp(const cmp_rec* c) {
-  int32_t x0, y0, x1, y1;
-  cmp_extent(c, &x0, &y0, &x1, &y1);
-  area_touch_up(x0, y0, x1, y1);
-}
 
 uint16_t clamp16(int v) { return static_cast<uint16_t>(v < 0 ? 0 : v > 65535 ? 65535 : v); }
 
@@ -45,8 +36,6 @@ cmp_rec* cmp_new_cmd(int32_t x, int32_t y, shape_rec* shape, const char* name, c
   cmp_rec* c = cmp_new_from_shape(x, y, shape, name, value, rotation, 0);
   if (!c) return nullptr;  // the scope rolls back
   design_changed(OBJ_CMP | OBJ_PAD);
-  cmp_draw(c);
-  touch_cmp(c);
   scope.commit();
   backanno_log_entry(2, c->name, c->alias, shape->name);
   return c;
@@ -78,8 +67,6 @@ int cmp_change_cmd(cmp_rec* c, const cmp_change_values& v) {
     cmp_move_to(c, v.x, v.y, 0);
     place_rotation = keep;
   }
-  cmp_erase(c);
-  touch_cmp(c);
   cmp_journal(c);
   if (new_value) {
     backanno_log_entry(5, c->name, c->alias, v.value.c_str());
@@ -94,8 +81,6 @@ int cmp_change_cmd(cmp_rec* c, const cmp_change_values& v) {
   }
   set_text_size(&c->name_text, v.name_height, v.name_width, v.name_thickness);
   design_changed(OBJ_CMP);
-  cmp_draw(c);
-  touch_cmp(c);
   scope.commit();
   return 1;
 }
@@ -107,11 +92,7 @@ int cmp_shape_replace_all_cmd(shape_rec* old_shape, shape_rec* new_shape) {
   if (!shape_pad_codes_ready(new_shape)) return 0;  // the scope rolls back
   for (cmp_rec* c = cmp_list; c; c = c->next) {
     if (c->shape != old_shape) continue;
-    cmp_erase(c);
-    touch_cmp(c);
     if (cmp_change_shape_near(c, new_shape) == 0) ++changed;
-    cmp_draw(c);
-    touch_cmp(c);
   }
   if (changed) design_changed(OBJ_CMP | OBJ_PAD);
   scope.commit();
@@ -152,15 +133,11 @@ int cmp_glue_set_cmd(const std::vector<cmp_rec*>& components, int glue) {
   edit_scope scope;
   for (cmp_rec* c : components) {
     if (!c || ((c->flags & CMP_GLUED) != 0) == (glue != 0)) continue;
-    cmp_erase(c);
-    touch_cmp(c);
     cmp_journal(c);
     if (glue)
       c->flags = static_cast<uint8_t>(c->flags | CMP_GLUED);
     else
       c->flags = static_cast<uint8_t>(c->flags & ~CMP_GLUED);
-    cmp_draw(c);
-    touch_cmp(c);
     ++changed;
   }
   if (changed) design_changed(OBJ_CMP);

@@ -37,8 +37,6 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/disp_state.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_edit.h"
@@ -57,57 +55,12 @@ int g_depth = 0;                      // trc_drag_move recursion depth
 int g_last_depth = 0;                 // the deepest push of the last drag
 std::vector<const trc_rec*> g_chain;  // segments being dragged (never obstacles)
 
-// Where the running drag erased and drew copper, per layer. Erasing a piece
-// takes its pixels off the layer, also where other copper of the layer
-// overlaps it, so at the end the copper and then the pads and vias there
-// are drawn again (drawing sets pixels; drawing twice changes nothing).
-struct area {
-  int32_t x1, y1, x2, y2;
-};
-std::map<int, area> g_areas;
-// Whether the running drag began laying pieces (they are drawn as they are
-// stored).
-bool g_drawn = false;
-
-void area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  auto [it, fresh] = g_areas.try_emplace(layer, area{x1, y1, x2, y2});
-  area& a = it->second;
-  a.x1 = std::min({a.x1, x1, x2});
-  a.y1 = std::min({a.y1, y1, y2});
-  a.x2 = std::max({a.x2, x1, x2});
-  a.y2 = std::max({a.y2, y1, y2});
-}
-
-void areas_redraw() {
-  // Erasing clears the pixels of every layer: the copper of all layers,
-  // then the pads and vias, are drawn again over the boxes.
-  for (const auto& [layer, a] : g_areas) {
-    const int32_t margin = trc_max_width() + 1;
-    trc_sweep(
-        a.x1, a.y1, a.x2, a.y2, 1, margin, 0, TRC_ALL,
-        [](trc_handle* h, void*) {
-          trc_draw(h, 0);
-          return 0;
-        },
-        nullptr);
-    pad_sweep(
-        a.x1, a.y1, a.x2, a.y2, 1, margin + pad_reach[pad_layer_group(layer)], 0,
-        [](pad_handle* pad, void*) {
-          pad_draw(pad);
-          return 0;
-        },
-        nullptr);
-    outline_touch_refresh(a.x1, a.y1, a.x2, a.y2);
-  }
-  g_areas.clear();
-}
-
 bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 
 // ---- What the drag must keep ---------------------------------------------------------
 //
 // While the outermost drag runs, the copper and pad stores tell it every
-// record they enter, take out or change (trc_watch_set, pad_watch_set), the
+// record they enter, take out or change (trc_watch_add, pad_watch_add), the
 // undo steps of nested rollbacks included, so at the end it knows exactly
 // what changed. The checks then look only at that:
 // - every piece the drag laid (a record entered with the rebuild mark and
@@ -274,9 +227,6 @@ bool drag_kept() {
   });
   bool clear = true;
   for (trc_handle& h : laid) {
-    int32_t x1, y1, x2, y2;
-    if (trc_extent(&h, &x1, &y1, &x2, &y2) >= 0)
-      area_add(static_cast<int>(h.layer), x1, y1, x2, y2);
     if (clear && !drc_check_trc(&h)) clear = false;
   }
   if (!clear) return false;
@@ -489,8 +439,6 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
   j->hi = std::min(shi, ga + above);
   j->mx1 = j->sx1 + (axis == 1 ? off : 0), j->my1 = j->sy1 + (axis == 2 ? off : 0);
   j->mx2 = j->sx2 + (axis == 1 ? off : 0), j->my2 = j->sy2 + (axis == 2 ? off : 0);
-  area_add(j->layer, j->sx1, j->sy1, j->sx2, j->sy2);
-  area_add(j->layer, j->mx1, j->my1, j->mx2, j->my2);
 
   bool obstacle = false;
   trc_handle o{};
@@ -541,7 +489,6 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
     return 0;
   }
   if (mode & DRAG_FOR_VIA) return 1;
-  g_drawn = true;
   int laid = 0;
   if (j->kind == TRC_HOR || j->kind == TRC_VER || (mode & DRAG_DIAG_DONE)) {
     laid = relay_general(j);
@@ -554,21 +501,6 @@ int drag_move_in(const trc_handle* segment, int32_t x, int32_t y, int32_t below,
 }
 
 }  // namespace
-
-void drag_util::drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  area_add(layer, x1, y1, x2, y2);
-}
-
-void drag_util::outline_touch_refresh(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-  if (!disp_flag(DISP_CMP_OUTLINE)) return;
-  const int32_t m = trc_max_width() + 1;
-  const int32_t box[4] = {std::min(x1, x2) - m, std::min(y1, y2) - m, std::max(x1, x2) + m,
-                          std::max(y1, y2) + m};
-  bool met = false;
-  cmp_for_each_in([](cmp_rec*, void* context) { *static_cast<bool*>(context) = true; }, 0, box,
-                  &met);
-  if (met) view_refresh(box[0], box[1], box[2], box[3]);
-}
 
 int trc_drag_move(const trc_handle* segment, int32_t x, int32_t y, int32_t below, int32_t above,
                   int32_t off, int axis, int mode) {
@@ -705,21 +637,16 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
   const int was_active = trc_drag_active();
   trc_drag_active_set(1);
   const bool outer = g_nest++ == 0;
-  if (outer) {
-    g_last_depth = 0;
-    g_drawn = false;
-  }
+  if (outer) g_last_depth = 0;
   std::optional<flag_borrow_scope> marks;
   if (outer && !(flag_borrowed(FLAG_COPPER) & TRC_DRAG_DONE))
     marks.emplace(FLAG_COPPER, TRC_DRAG_DONE, false);
   watch_state watch;
   watch_state* saved_watch = g_watch;
-  trc_watch_fn saved_copper_watch = nullptr;
-  pad_watch_fn saved_pad_watch = nullptr;
   if (outer) {
     g_watch = &watch;
-    saved_copper_watch = trc_watch_set(copper_told);
-    saved_pad_watch = pad_watch_set(pad_told);
+    trc_watch_add(copper_told);
+    pad_watch_add(pad_told);
   }
   int r = 0;
   {
@@ -733,16 +660,8 @@ int drag_run(const trc_handle* s, int32_t x1, int32_t y1, int32_t off, int axis)
       scope.rollback();
   }
   if (outer) {
-    if (r) areas_redraw();
-    // A drag that drew pieces and then failed inside an enclosing edit
-    // level (a via drag re-laying its traces): that level's rollback does
-    // not repaint, and the pieces drawn and erased are still on the
-    // screen, so the view is drawn again from the stores.
-    if (!r && g_drawn && edit_depth() > 0) disp_redraw();
-    g_drawn = false;
-    g_areas.clear();
-    trc_watch_set(saved_copper_watch);
-    pad_watch_set(saved_pad_watch);
+    trc_watch_remove(copper_told);
+    pad_watch_remove(pad_told);
     g_watch = saved_watch;
   }
   marks.reset();
@@ -868,8 +787,6 @@ void drag_reset() {
   g_depth = 0;
   g_last_depth = 0;
   g_chain.clear();
-  g_areas.clear();
-  g_drawn = false;
   g_watch = nullptr;
 }
 

@@ -74,13 +74,4 @@ inline int32_t grid_round(int32_t a, bool up, int32_t g = grid()) {
   return up ? a - r + g : a - r;
 }
 
-// Notes a box of copper the running drag erased or drew on the layer: the
-// copper, pads and vias there are drawn again when the drag ends.
-void drag_area_add(int layer, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-// After copper in the box was erased and drawn again: component outlines
-// there lost the pixels they shared with the erased copper, and drawing an
-// outline again would toggle it (it may be drawn XOR), so the front end is
-// asked to repaint the box from the stores when an outline meets it.
-void outline_touch_refresh(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-
 }  // namespace drag_util

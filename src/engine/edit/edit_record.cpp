@@ -4,16 +4,18 @@
 
 #include "engine/db/cmp_pads.h"
 #include "engine/db/design.h"
-#include "engine/db/disp_hooks.h"
 #include "engine/db/journal.h"
 #include "engine/db/nets.h"
+#include "engine/db/tech.h"
+#include "engine/edit/edit_follow.h"
 #include "libs/rtl/fatal.h"
 
 namespace {
 
-// One nested level: where the journal stood at its begin.
+// One nested level: where the journal and the follow-up stood at its begin.
 struct level {
   journal_mark mark;
+  size_t follow = 0;
 };
 
 std::vector<level> levels;
@@ -29,8 +31,9 @@ int edit_begin() {
     journal_open();
     extent_pending_before = net_extent_refresh_pending;
     levels.push_back(level{});
+    follow_open();
   } else {
-    levels.push_back(level{journal_mark_get()});
+    levels.push_back(level{journal_mark_get(), follow_mark()});
   }
   return static_cast<int>(levels.size());
 }
@@ -39,8 +42,12 @@ uint32_t edit_commit() {
   if (levels.empty()) return 0;
   if (levels.size() > 1) {
     levels.pop_back();
+    // A technology edit inside a longer command: the rest of it searches
+    // with the new sizes (cheap to compute; the outermost end does it too).
+    if (journal_mask() & OBJ_TECH) tech_changed();
     return journal_mask();
   }
+  follow_prepare(true);
   levels.clear();
   stats.last_steps = journal_steps();
   bool changed = false;
@@ -52,6 +59,7 @@ uint32_t edit_commit() {
     ++stats.marks;
     stats.last_mask = mask;
   }
+  follow_close(mask, false);
   return mask;
 }
 
@@ -59,18 +67,20 @@ uint32_t edit_rollback() {
   if (levels.empty()) return 0;
   ++stats.rollbacks;
   if (levels.size() > 1) {
-    const journal_mark mark = levels.back().mark;
+    const level l = levels.back();
     levels.pop_back();
     const uint32_t before = journal_mask();
-    journal_rollback_to(mark);
+    follow_rollback_to(l.follow);
+    journal_rollback_to(l.mark);
     return before;
   }
+  follow_prepare(false);
   levels.clear();
   stats.last_steps = journal_steps();
   const uint32_t mask = journal_rollback();
   net_extent_refresh_pending = extent_pending_before;
   if (mask & OBJ_CONN_BITS) conn_dirty = 1;
-  if (mask) disp_redraw();
+  follow_close(mask, true);
   return mask;
 }
 
@@ -113,6 +123,7 @@ void edit_record_reset() {
   // clear or reset does next rebuilds them.
   levels.clear();
   journal_reset();
+  follow_reset();
   stats = edit_stats{};
   extent_pending_before = 0;
 }

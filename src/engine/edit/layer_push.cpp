@@ -19,20 +19,18 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/trc_join.h"
 #include "engine/edit/via_edit.h"
-#include "host/gfx.h"
 
 namespace {
 
@@ -70,7 +68,8 @@ uint32_t design_layers() {
 // A via of the type and code at (x, y) plus the shift, tested. A via never
 // goes onto a component pad: the check lets a via of the pad's net sit
 // inside it, but the stretch must end beside a pad that the target layer
-// does not reach, or the pad would lose its connection.
+// does not reach, or the pad would lose its connection. Nor over another
+// via of its net (via_overlap_find).
 bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift) {
   int32_t dx = 0, dy = 0;
   if (shift && !via_shift_offset(shift, &dx, &dy, code)) dx = dy = 0;
@@ -78,8 +77,12 @@ bool via_fits(int32_t x, int32_t y, uint32_t net, int code, int type, int shift)
   const bool on_pad = under && under->pad && under->pad->cmp;
   pad_handle_free(under);
   if (on_pad) return false;
-  return drc_check_via(x + dx, y + dy, net, code, 0, via_type_to_mask(type) & design_layers(), type,
-                       0) != 0;
+  const uint32_t mask = via_type_to_mask(type) & design_layers();
+  if (pad_handle* other = via_overlap_find(x + dx, y + dy, net, code, 0, mask)) {
+    pad_handle_free(other);
+    return false;
+  }
+  return drc_check_via(x + dx, y + dy, net, code, 0, mask, type, 0) != 0;
 }
 
 }  // namespace
@@ -210,15 +213,12 @@ int layer_push_plan(const trc_handle* segment, const contact_rec* pad_contacts,
 
 namespace {
 
-// A new via of the type and shape at (x, y) plus the shift offset, drawn.
+// A new via of the type and shape at (x, y) plus the shift offset.
 bool via_place(int32_t x, int32_t y, uint32_t net, int code, int type, int shift) {
   int32_t dx = 0, dy = 0;
   if (shift) via_shift_offset(shift, &dx, &dy, code);
-  pad_handle* v =
-      pad_new(x + dx, y + dy, nullptr, net, code, 0, shift, type, LAYER_MASK_ALL, PAD_PIN_NONE);
-  if (!v) return false;
-  pad_draw(v);
-  return true;
+  return pad_new(x + dx, y + dy, nullptr, net, code, 0, shift, type, LAYER_MASK_ALL,
+                 PAD_PIN_NONE) != nullptr;
 }
 
 }  // namespace
@@ -284,11 +284,9 @@ int layer_push_apply(const trc_handle* segment, const contact_rec* pad_contacts,
     uint32_t connected = 0;
     const int count = pad_conn_layers(v, &connected);
     if (count < 2 && (connected & layer_bit(to))) {
-      pad_erase(v);
       pad_handle* owned = pad_handle_copy(pad_handle_new(), v);
       pad_remove(owned);
       pad_handle_free(owned);
-      area_touch_up(gx, gy, gx, gy);
     } else {
       const int vt = via_mask_to_type((connected | layer_bit(to)) & design_layers());
       if (vt >= 0) {
@@ -304,12 +302,10 @@ int layer_push_apply(const trc_handle* segment, const contact_rec* pad_contacts,
           if (!fits) {
             ok = false;
           } else {
-            pad_erase(v);
             const int full = (v->pad->via_type & ~PAD_VIA_TYPE_MASK) | vt;
             pad_set_fields(v, v->x, v->y, v->pad->code, v->pad->rot, mask);
             v->pad->via_type = static_cast<uint8_t>(full);
             pad_set_shape(v, vcode);
-            pad_draw(v);
           }
         }
       }
@@ -328,10 +324,6 @@ int layer_push_apply(const trc_handle* segment, const contact_rec* pad_contacts,
     }
   }
   trc_handle_free(n);
-  // What the retracing and the via changes erased took pixels off the
-  // neighbours: the segment's whole extent is drawn again.
-  if (ok)
-    area_touch_up(std::min(tx1, tx2), std::min(ty1, ty2), std::max(tx1, tx2), std::max(ty1, ty2));
   return ok ? 1 : 0;
 }
 
@@ -380,7 +372,6 @@ int trc_layer_push(int32_t x, int32_t y, int layer) {
   trc_handle_free(t);
   if (result) {
     record.commit();
-    gfx_flush();
   } else {
     record.rollback();
   }

@@ -6,7 +6,6 @@
 #include "engine/db/cmp.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
 #include "host/backlog.h"
 
@@ -64,9 +63,7 @@ int netlist_pin_net_set(int32_t x, int32_t y, uint32_t net) {
   const std::string pin = pin_name ? pin_name : "";
   {
     edit_scope edit;
-    pad_erase(h);
     pad_set_net(h, net, h->pad->mask);
-    pad_draw(h);
     edit.commit();
   }
   pad_handle_free(h);

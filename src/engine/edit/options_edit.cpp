@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/db/design.h"
+#include "engine/db/host_glue.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
@@ -102,12 +103,10 @@ int board_values_store(const board_values& v) {
     wave_oversize[PAD_GROUP_TOP] = v.oversize_top;
     wave_oversize[PAD_GROUP_BOTTOM] = v.oversize_bottom;
     drill_tolerance = v.drill_tolerance;
-    tech_changed();
     changed = true;
   }
   if (v.outline_clearance != old.outline_clearance && trc_code_clearance(TRC_CODE_BOARD) >= 0) {
     trc_code_clearance_set(TRC_CODE_BOARD, v.outline_clearance);
-    tech_changed();
     changed = true;
   }
   if (!changed) return 0;
@@ -140,3 +139,8 @@ int layer_pairs_store(int pairs) {
   if (pairs < 0 || pairs > 15 || pairs == layer_inner_pairs()) return 0;
   return layer_set_inner_pairs(pairs);
 }
+
+int rule_level_value() { return rule_level_get(); }
+void rule_level_store(int level) { rule_level_set(level); }
+int board_unit_value() { return board_unit_get(); }
+void board_unit_store(int unit) { board_unit_set(unit); }

@@ -59,3 +59,11 @@ int layer_stack_store(const char* expression);
 // The copper layer count as 2 x pairs + 2 after the engine's question (it
 // keeps the old count when the user declines). 1 when the count changed.
 int layer_pairs_store(int pairs);
+
+// The settings of the Options sheet that no edit record keeps: the rule
+// level of the interactive clearance checks (0 Full Check, 1 Overrule, 2
+// Disabled) and the board unit of the coordinate texts.
+int rule_level_value();
+void rule_level_store(int level);
+int board_unit_value();
+void board_unit_store(int unit);

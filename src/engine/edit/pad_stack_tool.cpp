@@ -5,10 +5,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
-#include "host/gfx.h"
 
 int padstack_mask_set(pad_handle* h, uint32_t mask) {
   if (!h || !h->pad) return PADSTACK_EMPTY_MASK;
@@ -23,14 +20,10 @@ int padstack_mask_set(pad_handle* h, uint32_t mask) {
   }
   if (mask == h->pad->mask && via_type == h->pad->via_type) return PADSTACK_SET;
   edit_scope record;
-  pad_erase(h);
   // The field change keeps the whole old record (the via-type byte with it)
   // in the edit record.
   pad_set_fields(h, h->x, h->y, h->pad->code, h->pad->rot, mask);
   h->pad->via_type = static_cast<uint8_t>(via_type);
-  pad_draw(h);
-  area_touch_up(h->x, h->y, h->x, h->y);
-  gfx_flush();
   design_changed(OBJ_PAD);
   record.commit();
   return PADSTACK_SET;

@@ -331,8 +331,6 @@ void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int mi
   poly_refill(h);
   design_changed(OBJ_POLY);
   scope.commit();
-  trc_draw(h, 0);
-  gfx_flush();
   trc_handle_free(h);
 }
 

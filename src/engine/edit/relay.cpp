@@ -20,7 +20,6 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
@@ -117,15 +116,9 @@ int overshoot_trim(const drag_job* j, int32_t ox, int32_t oy, int32_t mx, int32_
   const bool past_new = side == 1 ? !(x2 == mx && y2 == my) : !(x1 == mx && y1 == my);
   int ok = 1;
   if (at_old && past_new && !touched_before(p, ox, oy, mx, my)) {
-    drag_area_add(j->layer, x1, y1, x2, y2);
     const int32_t rx = side == 1 ? x2 : x1, ry = side == 1 ? y2 : y1;
     const int flags = p->rec->flags;
-    trc_erase(p, 0);
-    if (!trc_remove(p)) {
-      trc_draw(p, 0);
-    } else {
-      ok = trc_join_add(mx, my, rx, ry, j->layer, j->net, code, flags, 1, 0);
-    }
+    if (trc_remove(p)) ok = trc_join_add(mx, my, rx, ry, j->layer, j->net, code, flags, 1, 0);
   }
   trc_handle_free(p);
   return ok;
@@ -187,7 +180,6 @@ void cut_back_at(const drag_job* j, int32_t ex, int32_t ey, int nk, int code) {
   trc_seg_ends(h, &x1, &y1, &x2, &y2);
   const int side = (x1 == ex && y1 == ey) ? 1 : (x2 == ex && y2 == ey) ? 2 : 0;
   if (side) {
-    drag_area_add(j->layer, x1, y1, x2, y2);
     trc_trim_free_end(h, side, 1);
   }
   trc_handle_free(h);
@@ -433,7 +425,6 @@ int relay_trace_contacts(drag_job* j) {
         const int reach = side ? cut_to_moved(j, n, c.x, c.y) : 0;
         if (reach < 0) ok = 0;
         if (reach > 0) {
-          drag_area_add(j->layer, n1x, n1y, n2x, n2y);
           trc_trim_free_end(n, side, 1);
         }
       }
@@ -644,7 +635,6 @@ int diag_leg(const drag_job* j, int e) {
   if (rest) {
     int32_t r1x, r1y, r2x, r2y;
     trc_seg_ends(rest, &r1x, &r1y, &r2x, &r2y);
-    drag_area_add(j->layer, r1x, r1y, r2x, r2y);
     const int side = (r2x == ox && r2y == oy) ? 2 : (r1x == ox && r1y == oy) ? 1 : 0;
     if (side) trc_trim_free_end(rest, side, 1);
     trc_handle_free(rest);
@@ -665,7 +655,6 @@ int diag_short_trim(const drag_job* j) {
   if (!m) return 1;
   int32_t m1x, m1y, m2x, m2y;
   trc_seg_ends(m, &m1x, &m1y, &m2x, &m2y);
-  drag_area_add(j->layer, m1x, m1y, m2x, m2y);
   const int side = (m1x == mx && m1y == my) ? 1 : (m2x == mx && m2y == my) ? 2 : 0;
   if (side) trc_trim_free_end(m, side, 1);
   trc_handle_free(m);
@@ -744,8 +733,6 @@ int drop_covered_rest(const drag_job* j, int32_t lo, int32_t hi) {
       },
       &sc);
   if (!sc.have_rest || !sc.covered) return 1;
-  drag_area_add(j->layer, ax, ay, bx, by);
-  trc_erase(&sc.rest, 0);
   return trc_remove(&sc.rest) ? 1 : 0;
 }
 

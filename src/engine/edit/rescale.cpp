@@ -367,7 +367,6 @@ void stage_tech(const scale& s) {
     }
   for (int g : {PAD_GROUP_TOP, PAD_GROUP_BOTTOM})
     wave_oversize[g] = static_cast<int32_t>(s(wave_oversize[g]));
-  tech_changed();
 }
 
 void convert_shape(shape_rec* sh, void* context) {

@@ -16,10 +16,8 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trc_join.h"
-#include "host/gfx.h"
 #include "libs/rtl/basetypes.h"
 
 namespace {
@@ -153,7 +151,6 @@ int route_store_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, u
     return -1;
   design_changed(mask);
   record.commit();
-  gfx_flush();
   return 1;
 }
 
@@ -162,16 +159,13 @@ int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flag
   if (!arc) return 0;
   edit_scope record;
   const uint32_t stored_net = take_over != NO_NET ? take_over : net;
-  trc_handle* h = trc_store_arc(arc, layer, stored_net, code, flags);
-  if (!h) return 0;
-  trc_draw(h, 0);
+  if (!trc_store_arc(arc, layer, stored_net, code, flags)) return 0;
   uint32_t mask = OBJ_TRC;
   if (take_over != NO_NET &&
       !take_over_from(trc_make_arc(arc, layer, stored_net, code, flags), take_over, accept, &mask))
     return -1;
   design_changed(mask);
   record.commit();
-  gfx_flush();
   return 1;
 }
 
@@ -181,10 +175,8 @@ int route_via_place(int32_t x, int32_t y, uint32_t net, int code, int rotation, 
   pad_handle* p = pad_new(x, y, nullptr, net, code, static_cast<int16_t>(rotation), shift, type,
                           LAYER_MASK_ALL, PAD_PIN_NONE);
   if (!p) return 0;
-  pad_draw(p);
   design_changed(OBJ_PAD);
   record.commit();
-  gfx_flush();
   return 1;
 }
 
@@ -198,7 +190,6 @@ int route_via_widen(const pad_handle* via, int type, int code) {
     pad_handle_free(owned);
     return 0;
   }
-  pad_erase(owned);
   pad_handle_free(owned);
   // A locked code stays; the new record takes the via's own fields.
   const int via_type = (old.via_type & ~PAD_VIA_TYPE_MASK) | (type & PAD_VIA_TYPE_MASK);
@@ -206,10 +197,8 @@ int route_via_widen(const pad_handle* via, int type, int code) {
   pad_handle* p = pad_new(x, y, nullptr, old.net, new_code, old.rot, old.flags & PAD_SHIFT_MASK,
                           via_type, LAYER_MASK_ALL, PAD_PIN_NONE);
   if (!p) return 0;  // the scope puts the old via back
-  pad_draw(p);
   design_changed(OBJ_PAD | OBJ_TRC);
   record.commit();
-  gfx_flush();
   return 1;
 }
 

@@ -24,7 +24,7 @@ using route_accept_fn = int (*)();
 // refused by the store, -1 refused by `accept` (nothing changed either way).
 int route_store_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
                     int code, int flags, uint32_t take_over, route_accept_fn accept);
-// The same for an arc, stored without joining and drawn.
+// The same for an arc, stored without joining.
 int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flags,
                     uint32_t take_over, route_accept_fn accept);
 
@@ -39,13 +39,13 @@ int route_store_arc(const garc* arc, int layer, uint32_t net, int code, int flag
 // took the net over; *vias (may be null) counts the vias among them.
 int net_inherit_flood(const trc_handle* seed, uint32_t net, int* vias);
 
-// A new via (no component, pin none) drawn at once: 1, or 0 when the pad
+// A new via (no component, pin none): 1, or 0 when the pad
 // store refuses the position (nothing changed).
 int route_via_place(int32_t x, int32_t y, uint32_t net, int code, int rotation, int shift,
                     int type);
 // Gives the via at the handle's position the via type, its span's layer
 // mask and the pad code, keeping its position, net, rotation, shift and the
-// code lock; redrawn. 1, or 0 (nothing changed) when it is no stored via.
+// code lock. 1, or 0 (nothing changed) when it is no stored via.
 int route_via_widen(const pad_handle* via, int type, int code);
 // The clearance check of the via widened to the type, layer mask and code,
 // with the via itself taken out of the store for the check (and put back):

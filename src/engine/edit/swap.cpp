@@ -9,7 +9,6 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
 #include "host/backlog.h"
@@ -26,22 +25,14 @@ uint64_t exchanges = 0;
 constexpr int kBackannoGatesSwapped = 12;
 constexpr int kBackannoPinsSwapped = 13;
 
-// Exchanges the nets of two stored pads. The pads whose connected state
-// changes (exactly one had no net) are drawn again when `redraw` is set.
+// Exchanges the nets of two stored pads (the end of the edit record draws
+// them again; `redraw` asks for nothing more).
 void exchange_nets(pad_handle* a, pad_handle* b, bool redraw) {
+  (void)redraw;
   const uint32_t na = a->pad->net, nb = b->pad->net;
   if (na == nb) return;
-  const bool repaint = redraw && (na == NO_NET) != (nb == NO_NET);
-  if (repaint) {
-    pad_erase(a);
-    pad_erase(b);
-  }
   pad_set_net(a, nb, LAYER_MASK_ALL);
   pad_set_net(b, na, LAYER_MASK_ALL);
-  if (repaint) {
-    pad_draw(a);
-    pad_draw(b);
-  }
 }
 
 void placement_aids_update() {

@@ -51,10 +51,3 @@ int32_t chamfer_mils(int factor, int32_t grid);
 // flag and net name; the chamfer distance 0.
 void trc_modify_state_reset();
 void chamfer_reset();
-
-// Draws again what lies in the box (pads and every visible layer's copper,
-// in the redraw's order), after objects there were erased: erasing an
-// object also takes off the pixels it shared with its neighbours.
-void area_touch_up(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
-// The same for the extent of a copper object (its box grown by its width).
-void trc_touch_up(const trc_handle* h);

@@ -8,11 +8,8 @@
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "engine/edit/trc_join.h"
-#include "host/gfx.h"
 
 int trc_delete_object(const trc_handle* object, int stub_kind) {
   if (!object || !object->rec || (object->kind & TRC_UNSTORED)) return 0;
@@ -23,22 +20,13 @@ int trc_delete_object(const trc_handle* object, int stub_kind) {
   const int code = h.rec->code;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   const bool straight = (kind & TRC_STRAIGHT) && trc_seg_ends(&h, &x1, &y1, &x2, &y2);
-  int32_t ex1 = 0, ey1 = 0, ex2 = 0, ey2 = 0;
-  trc_extent(&h, &ex1, &ey1, &ex2, &ey2);
   edit_scope record;
-  trc_erase(&h, 0);
-  if (!trc_remove(&h)) {
-    trc_draw(&h, 0);
-    return 0;
-  }
+  if (!trc_remove(&h)) return 0;
   trc_record_free(&h);
-  // Erasing took pixels off whatever lay under the object.
-  area_touch_up(ex1, ey1, ex2, ey2);
   const bool stubbed =
       stub_kind == TRC_HOR || stub_kind == TRC_VER || stub_kind == TRC_D45 || stub_kind == TRC_D135;
   if (straight && stubbed) trc_stub_cleanup(x1, y1, x2, y2, layer, net, code, stub_kind);
   design_changed(OBJ_TRC);
-  gfx_flush();
   record.commit();
   return 1;
 }
@@ -71,17 +59,9 @@ int via_shift_change(pad_handle* via, int code) {
     trial.rollback();
   }
   if (!clear) return 0;
-  const int32_t ox = via->x, oy = via->y;
-  pad_erase(via);
-  if (!pad_move(via, x, y)) {
-    pad_draw(via);
-    return 0;
-  }
+  if (!pad_move(via, x, y)) return 0;
   pad_flags_set(via, static_cast<uint8_t>((via->pad->flags & ~PAD_SHIFT_MASK) | code));
-  pad_draw(via);
-  area_touch_up(ox, oy, x, y);
   design_changed(OBJ_PAD);
-  gfx_flush();
   record.commit();
   return 1;
 }

@@ -18,12 +18,10 @@
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/trim.h"
-#include "host/gfx.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"
@@ -116,14 +114,9 @@ int cut_collect(trc_handle* h, void* context) {
   return TRC_GO_ON;
 }
 
-// Takes the object out of the store (erased first) and frees it; what lay
-// under it is drawn again.
+// Takes the object out of the store and frees it.
 void remove_whole(trc_handle h) {
-  int32_t x1, y1, x2, y2;
-  trc_extent(&h, &x1, &y1, &x2, &y2);
-  trc_erase(&h, 0);
   if (trc_remove(&h)) trc_record_free(&h);
-  area_touch_up(x1, y1, x2, y2);
 }
 
 struct piece {
@@ -138,10 +131,7 @@ void replace_by(trc_handle h, const std::vector<piece>& kept) {
   remove_whole(h);
   for (const piece& p : kept) {
     if (p.x1 == p.x2 && p.y1 == p.y2) continue;
-    if (trc_handle* stored = trc_insert_seg(p.x1, p.y1, p.x2, p.y2, layer, net, code, flags)) {
-      trc_handle copy = *stored;
-      trc_draw(&copy, 0);
-    }
+    trc_insert_seg(p.x1, p.y1, p.x2, p.y2, layer, net, code, flags);
   }
 }
 
@@ -256,10 +246,7 @@ void cut_arc(cut_job* job, trc_handle h) {
   for (const span& s : kept) {
     if (s.to <= s.from) continue;  // shorter than one step of angle
     garc* piece_arc = arc_new(cx, cy, r, s.from, s.to - s.from);
-    if (trc_handle* stored = trc_store_arc(piece_arc, layer, net, code, flags)) {
-      trc_handle copy = *stored;
-      trc_draw(&copy, 0);
-    }
+    trc_store_arc(piece_arc, layer, net, code, flags);
     arc_free(piece_arc);
   }
   job->changed = 1;
@@ -327,13 +314,10 @@ int vias_unused_remove(uint32_t net) {
       },
       &c);
   for (pad_handle& v : c.vias) {
-    const int32_t x = v.x, y = v.y;
-    pad_erase(&v);
     // The handle owns the record once it is out of the tree and frees it.
     pad_handle* owned = pad_handle_copy(pad_handle_new(), &v);
     pad_remove(owned);
     pad_handle_free(owned);
-    area_touch_up(x, y, x, y);
   }
   return static_cast<int>(c.vias.size());
 }
@@ -394,7 +378,6 @@ void trc_cut_area(uint32_t net, int code, int type, uint32_t layer_mask, int32_t
   }
   const int vias = vias_unused_remove(net);
   last_cut_changed = job.changed || vias;
-  gfx_flush();
   if (job.changed || vias) design_changed(OBJ_TRC | (vias ? OBJ_PAD : 0u));
   record.commit();
 }
@@ -451,7 +434,6 @@ void trc_open_ends_area(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int insi
     if (!pass_changed || aborted) break;
   }
   stat_clear_row(0);
-  gfx_flush();
   if (changed || vias) design_changed(OBJ_TRC | OBJ_PAD);
   record.commit();  // a user abort keeps what was removed before it
 }

@@ -18,7 +18,8 @@ struct garc;
 
 // Adds the segment (x1, y1)-(x2, y2) on the layer with the net, trace code
 // and trace flags, joined with the collinear pieces of the same net and code
-// at its ends; draws it when `draw` is set; `jog` allows the jog form. 1 when
+// at its ends; it is drawn when the outermost edit record ends (`draw` asks
+// for nothing more); `jog` allows the jog form. 1 when
 // stored, 0 when not. A segment of zero length adds nothing and answers 1.
 int trc_join_add(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net, int code,
                  int flags, int draw, int jog);

@@ -130,7 +130,6 @@ void trc_sel_unmark() {
 void trc_sel_apply(int change_type, int change_code) {
   edit_scope record;
   std::vector<trc_handle> set = selection_collect();
-  for (trc_handle& h : set) trc_erase(&h, 0);
   for (trc_handle& h : set) {
     const trc_rec* r = h.rec;
     int flags = r->flags, code = r->code;
@@ -138,9 +137,6 @@ void trc_sel_apply(int change_type, int change_code) {
     if (change_code) code = sel.new_code;
     if (flags != r->flags || code != r->code) trc_head_set(&h, r->net, code, flags);
   }
-  for (trc_handle& h : set) trc_draw(&h, 0);
-  for (trc_handle& h : set) trc_touch_up(&h);
-  gfx_flush();
   design_changed(OBJ_TRC);
   record.commit();
 }
@@ -345,17 +341,13 @@ int padstack_run(int add, int group) {
     }
     if (mask == h.pad->mask && via_type == h.pad->via_type) continue;
     if (mask == 0) continue;  // a pad keeps at least one layer
-    pad_erase(&h);
     // The pad tree is keyed by position alone, so the pad stays stored. The
     // field change keeps the whole old record in the edit record, the via
     // type byte included, which is written right after it.
     pad_set_fields(&h, h.x, h.y, h.pad->code, h.pad->rot, mask);
     h.pad->via_type = static_cast<uint8_t>(via_type);
-    pad_draw(&h);
-    area_touch_up(h.x, h.y, h.x, h.y);
     ++changed;
   }
-  gfx_flush();
   stat_clear_row(0);
   if (changed) design_changed(OBJ_PAD);
   record.commit();

@@ -3,10 +3,7 @@
 #include "engine/db/flag_bits.h"
 #include "engine/db/nets.h"
 #include "engine/db/trc.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
-#include "host/gfx.h"
 
 int trc_code_type_set(trc_handle* h, int code, int type) {
   if (!h || !h->rec || (h->kind & TRC_UNSTORED) || h->tag != TRC_TAG) return 0;
@@ -15,14 +12,7 @@ int trc_code_type_set(trc_handle* h, int code, int type) {
   const int new_flags = (r->flags & ~TRC_VARIABLE) | (type == TRC_VARIABLE ? TRC_VARIABLE : 0);
   if (new_code == r->code && new_flags == r->flags) return 0;
   edit_scope record;
-  trc_erase(h, 0);
-  if (!trc_head_set(h, r->net, new_code, new_flags)) {
-    trc_draw(h, 0);
-    return 0;
-  }
-  trc_draw(h, 0);
-  trc_touch_up(h);
-  gfx_flush();
+  if (!trc_head_set(h, r->net, new_code, new_flags)) return 0;
   design_changed(OBJ_TRC);
   record.commit();
   return 1;

@@ -13,11 +13,7 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/disp_state.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/pad_overdraw.h"
-#include "engine/edit/trace_bulk.h"
 
 namespace {
 
@@ -28,18 +24,16 @@ namespace {
 // a refusal rolls back exactly what the call changed, list order included,
 // and the command around it goes on. The batch also keeps the pieces it
 // took out (detached, TRC_UNSTORED, owned) and copies of the handles of the
-// pieces it stored, so that the screen changes only once the call has
-// succeeded: the pieces taken out are erased and the pieces stored drawn
-// (see commit for copper drawn opaque). A refused call has drawn
-// nothing.
+// pieces it stored. The screen follows at the end of the outermost record,
+// which draws again where pieces were taken out and stored (the callers'
+// draw switch asks for nothing more).
 
 struct batch {
-  edit_scope scope;  // opened before anything changes
-  int draw = 0;
+  edit_scope scope;                  // opened before anything changes
   std::vector<trc_handle*> removed;  // detached records, owned
   std::vector<trc_handle> stored;    // copies of the handles of stored pieces
 
-  explicit batch(int draw_flag) : draw(draw_flag) {}
+  explicit batch(int) {}
   batch(const batch&) = delete;
   batch& operator=(const batch&) = delete;
   ~batch() {
@@ -53,7 +47,7 @@ struct batch {
   }
 
   // Takes a stored object out; a piece this batch stored itself is simply
-  // forgotten (it was never drawn). 1 taken out, 0 not stored.
+  // forgotten. 1 taken out, 0 not stored.
   int take_out(const trc_handle* object) {
     trc_handle* h = trc_handle_copy(trc_handle_new(), object);
     h->kind &= static_cast<uint8_t>(~TRC_UNSTORED);
@@ -81,40 +75,10 @@ struct batch {
     return true;
   }
 
-  // Keeps the changes: erases what was taken out, draws what was stored,
-  // draws the pads and vias over them again (the display draws those last,
-  // opaque, so the XOR drawing of the copper under them spoilt them), and
-  // commits this level of the record.
-  //
-  // Copper drawn opaque (the display's default) is erased by clearing its
-  // pixels, which also clears the pixels it shared with crossing copper of
-  // its layer (a trace through it, a copper area around it): where pieces
-  // were taken out, everything there is drawn again in the redraw's order.
+  // Keeps the changes and commits this level of the record.
   void commit() {
-    std::vector<drawn_area> areas;
-    std::vector<drawn_area> erased;
-    for (trc_handle* h : removed) {
-      if (draw) {
-        erased.push_back(drawn_area_of(h));
-        trc_erase(h, 0);
-      }
-      trc_handle_free(h);  // the record stays readable until the record ends
-    }
+    for (trc_handle* h : removed) trc_handle_free(h);  // readable until the record ends
     removed.clear();
-    if (draw) {
-      for (const trc_handle& h : stored) {
-        areas.push_back(drawn_area_of(&h));
-        trc_draw(&h, 0);
-      }
-      const bool opaque = draw_mode_xor(DM_TRACE) == 0 && draw_mode_xor(DM_POLYGONS) == 0;
-      for (const drawn_area& a : erased) {
-        if (opaque)
-          area_touch_up(a.x1, a.y1, a.x2, a.y2);
-        else
-          areas.push_back(a);
-      }
-      for (const drawn_area& a : areas) pads_redraw(a);
-    }
     stored.clear();
     scope.commit();
   }

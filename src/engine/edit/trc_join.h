@@ -25,8 +25,8 @@
 // (engine/edit/edit_record.h): when the store refuses a segment (a collinear
 // piece of another net or code already starts at the same low end), that
 // level is rolled back, every piece the call had absorbed, taken over or
-// stored goes back as it was, and the result is 0; nothing was drawn. On success the pieces taken
-// out are erased and the pieces stored are drawn when `draw` is set.
+// stored goes back as it was, and the result is 0. What changed is drawn again when the outermost
+// edit record ends (`draw` is kept for the callers and asks for nothing more).
 #pragma once
 
 #include <cstdint>

@@ -20,9 +20,7 @@
 #include "engine/db/sizes.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/pad_overdraw.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
@@ -279,12 +277,7 @@ static int cut_plain_work(const trc_handle* object, int32_t wx1, int32_t wy1, in
   if (pos_of(t, wx2, wy2) < pos_of(t, wx1, wy1)) std::swap(wx1, wx2), std::swap(wy1, wy2);
   trc_handle h;
   trc_handle_copy(&h, object);
-  const drawn_area area = drawn_area_of(&h);
-  if (draw) trc_erase(&h, 0);
-  if (!take_out(&h)) {
-    if (draw) trc_draw(&h, 0);
-    return 0;
-  }
+  if (!take_out(&h)) return 0;
   // The rests on either side of the window.
   struct rest {
     int32_t x1, y1, x2, y2;
@@ -307,15 +300,10 @@ static int cut_plain_work(const trc_handle* object, int32_t wx1, int32_t wy1, in
     // Back as it was: the rests stored so far go, the object returns.
     for (int i = 0; i < count; ++i)
       if (trc_remove(&stored[i])) trc_record_free(&stored[i]);
-    if (put_back(&h) && draw) trc_draw(&h, 0);
-    if (draw) pads_redraw(area);
+    put_back(&h);
     return 0;
   }
   trc_record_free(&h);
-  if (draw) {
-    for (int i = 0; i < count; ++i) trc_draw(&stored[i], 0);
-    pads_redraw(area);
-  }
   return 1;
 }
 
@@ -462,13 +450,7 @@ static int arc_cut_work(const trc_handle* arc, int32_t a, int32_t b, int layer, 
   if (!g) return 0;
   trc_handle h;
   trc_handle_copy(&h, arc);
-  const drawn_area area = drawn_area_of(&h);
-  if (draw) trc_erase(&h, 0);
   if (!take_out(&h)) {
-    if (draw) {
-      trc_draw(&h, 0);
-      pads_redraw(area);
-    }
     arc_free(g);
     return 0;
   }
@@ -482,15 +464,13 @@ static int arc_cut_work(const trc_handle* arc, int32_t a, int32_t b, int layer, 
   auto store = [&](int32_t from, int32_t sweep) {
     if (sweep == 0) return;
     arc_set(piece, g->cx, g->cy, g->r, from, sweep);
-    trc_handle* s = trc_store_arc(piece, layer, net, code, flags);
-    if (s && draw) trc_draw(s, 0);
+    trc_store_arc(piece, layer, net, code, flags);
   };
   if (g->start != lo) store(g->start, sweep_of(g->start, lo));
   if (g->end != hi) store(hi, sweep_of(hi, g->end));
   arc_free(piece);
   arc_free(g);
   trc_record_free(&h);
-  if (draw) pads_redraw(area);
   return 1;
 }
 

@@ -5,8 +5,9 @@
 //
 // Positions along a straight or any-angle object are compared by x (by y for
 // a vertical one); along an arc by angle (1/64 degree). Every function
-// answers 1 when it cut something and 0 when it did not; `draw` erases and
-// draws what changes. Each runs on one level of the edit record
+// answers 1 when it cut something and 0 when it did not; what changes is
+// drawn again when the outermost record ends (`draw` is kept for the
+// callers and asks for nothing more). Each runs on one level of the edit record
 // (engine/edit/edit_record.h): committed when it cut, rolled back when it
 // did not (a refused cut leaves the design as it was); inside a command's
 // record it joins the command's changes.

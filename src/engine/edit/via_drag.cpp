@@ -18,21 +18,19 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_rel.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/drag.h"
 #include "engine/edit/drag_util.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/trim.h"
 #include "engine/edit/via_edit.h"
-#include "host/gfx.h"
 
 namespace {
 
@@ -283,11 +281,16 @@ int plan_target(pad_handle* v, point* t, pad_handle** join) {
   int result = 0;
   // A pad or via at T itself is a join target even when the check, which
   // lets a via of the net sit on it, passes: two records cannot share T.
-  if (!pad_exists_at(t->x, t->y) && drc_check_via(t->x, t->y, v->pad->net, v->pad->code,
-                                                  v->pad->rot, v->pad->mask, v->pad->via_type, 0)) {
+  // So is a via of the net that the via at T would overlap: the store keeps
+  // one record for one piece of copper.
+  pad_handle* over =
+      via_overlap_find(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask);
+  if (!over && !pad_exists_at(t->x, t->y) &&
+      drc_check_via(t->x, t->y, v->pad->net, v->pad->code, v->pad->rot, v->pad->mask,
+                    v->pad->via_type, 0)) {
     result = 1;
   } else {
-    pad_handle* p = pad_find_near(t->x, t->y, search_margin, 0);
+    pad_handle* p = over ? over : pad_find_near(t->x, t->y, search_margin, 0);
     if (p && via_can_widen(p, &w)) {
       point to{p->x, p->y};
       if (is_free_via(p) && (p->pad->flags & PAD_SHIFT_MASK)) {
@@ -305,29 +308,12 @@ int plan_target(pad_handle* v, point* t, pad_handle** join) {
   return result;
 }
 
-// Takes a stored via out of the store and off the screen.
+// Takes a stored via out of the store.
 void via_take_out(const pad_handle* v) {
-  const int32_t x = v->x, y = v->y;
-  pad_erase(v);
   // The handle owns the record once it is out of the tree and frees it.
   pad_handle* owned = pad_handle_copy(pad_handle_new(), v);
   pad_remove(owned);
   pad_handle_free(owned);
-  area_touch_up(x, y, x, y);
-}
-
-// Draws again the box over the old and new places and every touch point:
-// what was erased there took pixels off its neighbours.
-void touch_up(const std::vector<relay_item>& items, point from, point to) {
-  int32_t x1 = std::min(from.x, to.x), y1 = std::min(from.y, to.y);
-  int32_t x2 = std::max(from.x, to.x), y2 = std::max(from.y, to.y);
-  // A trimmed free end may reach as far as the trace object did.
-  for (const relay_item& it : items) {
-    x1 = std::min(x1, it.bx1), y1 = std::min(y1, it.by1);
-    x2 = std::max(x2, it.bx2), y2 = std::max(y2, it.by2);
-  }
-  area_touch_up(x1, y1, x2, y2);
-  drag_util::outline_touch_refresh(x1, y1, x2, y2);
 }
 
 // Nesting of via drags: the outermost one borrows the re-lay mark.
@@ -359,6 +345,53 @@ int via_default_shape(int type) {
   return code;
 }
 
+namespace {
+
+struct overlap_find {
+  pad_handle via;
+  uint32_t net;
+  pad_handle* found;
+};
+
+int overlap_visit(pad_handle* h, void* context) {
+  auto* f = static_cast<overlap_find*>(context);
+  const pad_rec* p = h->pad;
+  if (!p || p->cmp || p->net != f->net || (h->x == f->via.x && h->y == f->via.y)) return 0;
+  const uint32_t common = p->mask & f->via.pad->mask;
+  for (int layer = 1; layer <= num_layers; ++layer) {
+    if (!(common & layer_bit(layer))) continue;
+    // Each is its box grown by its corner radius: they overlap when the
+    // boxes lie closer than the two radii.
+    int32_t a[4], b[4], ca = 0, cb = 0;
+    pad_rect(h, layer, &a[0], &a[1], &a[2], &a[3], &ca, nullptr);
+    pad_rect(&f->via, layer, &b[0], &b[1], &b[2], &b[3], &cb, nullptr);
+    const int64_t dx = std::max<int64_t>(0, int64_t{std::max(a[0], b[0])} - std::min(a[2], b[2]));
+    const int64_t dy = std::max<int64_t>(0, int64_t{std::max(a[1], b[1])} - std::min(a[3], b[3]));
+    const int64_t r = int64_t{std::max(ca, 0)} + std::max(cb, 0);
+    if (dx * dx + dy * dy < r * r) {
+      f->found = pad_handle_copy(pad_handle_new(), h);
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+pad_handle* via_overlap_find(int32_t x, int32_t y, uint32_t net, int code, int16_t rot,
+                             uint32_t mask) {
+  if (net == NO_NET || net == ANY_NET) return nullptr;
+  pad_rec rec{};
+  rec.net = net;
+  rec.mask = mask;
+  rec.rot = rot;
+  rec.code = static_cast<uint8_t>(code);
+  rec.pin = PAD_PIN_NONE;
+  overlap_find f{pad_handle{PAD_TAG, x, y, 0, &rec}, net, nullptr};
+  pad_sweep(x, y, x, y, 0, search_margin, 0, overlap_visit, &f);
+  return f.found;
+}
+
 int via_can_widen(pad_handle* existing, pad_handle* wanted) {
   if (!existing || !wanted || !existing->pad || !wanted->pad) return 0;
   if (existing->pad->net != wanted->pad->net) return 0;
@@ -388,12 +421,13 @@ int pad_relay_test(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, in
 }
 
 int pad_relay(const pad_handle* pad, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
+  (void)x0;
+  (void)y0;
   if (!pad || !pad->pad) return 0;
   drag_switch on;
   edit_scope record;
   const std::vector<relay_item> items = relay_collect(pad, layer);
   if (!relay_items(items, {x1, y1}, true)) return 0;
-  touch_up(items, {x0, y0}, {x1, y1});
   record.commit();
   return 1;
 }
@@ -426,22 +460,15 @@ int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int3
       int type = 0, code = 0;
       uint32_t mask = 0;
       if (!widened(join, via->pad->mask, &type, &code, &mask)) return 0;
-      pad_erase(join);
       const int vt = (join->pad->via_type & ~PAD_VIA_TYPE_MASK) | type;
       pad_set_fields(join, join->x, join->y, join->pad->code, join->pad->rot, mask);
       join->pad->via_type = static_cast<uint8_t>(vt);
       pad_set_shape(join, code);
-      pad_draw(join);
     }
     via_take_out(via);
     pad_handle_copy(&carrier, join);
   } else {
-    pad_erase(via);
-    if (!pad_move(via, x, y)) {
-      pad_draw(via);
-      return 0;
-    }
-    pad_draw(via);
+    if (!pad_move(via, x, y)) return 0;
     pad_handle_copy(&carrier, via);
   }
   pad_flags_set(&carrier, carrier.pad->flags | PAD_VIA_RELAY);
@@ -449,10 +476,7 @@ int via_relay_move(pad_handle* via, pad_handle* join, int32_t x, int32_t y, int3
   pad_flags_set(&carrier, carrier.pad->flags & ~PAD_VIA_RELAY);
   if (!relaid) return 0;
   if (is_free_via(&carrier) && pad_conn_count(&carrier) < 2) via_take_out(&carrier);
-  // What was erased took pixels off its neighbours: the area is drawn again.
-  touch_up(items, {x0, y0}, {x1, y1});
   design_changed(OBJ_TRC | OBJ_PAD);
-  gfx_flush();
   record.commit();
   return 1;
 }

@@ -24,6 +24,15 @@ inline int via_drag_to(pad_handle* via, int32_t x, int32_t y, int layer) {
 // widened to the narrowest type spanning both and keeps every clearance.
 int via_can_widen(pad_handle* existing, pad_handle* wanted);
 
+// Another via of the net (not at (x, y) itself) whose copper a via of the
+// code, rotation and layers at (x, y) would overlap on a layer both have:
+// a new handle (the caller frees it), or null. The clearance check lets
+// vias of one net touch, but a via laid over another is no join: the
+// store keeps two records. Such a via is joined (or widened) or the place
+// refused.
+pad_handle* via_overlap_find(int32_t x, int32_t y, uint32_t net, int code, int16_t rot,
+                             uint32_t mask);
+
 // Removes every via of any net that is connected on no layer; marks the
 // design changed (copper). Returns 1.
 int via_delete_unused();

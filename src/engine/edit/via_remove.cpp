@@ -6,11 +6,8 @@
 #include "engine/db/contacts.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
-#include "engine/disp/draw.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_bulk.h"
 #include "engine/edit/via_edit.h"
-#include "host/gfx.h"
 
 namespace {
 
@@ -35,18 +32,14 @@ int vias_unconnected_remove(uint32_t net) {
   if (c.vias.empty()) return 0;
   edit_scope record;
   for (pad_handle& v : c.vias) {
-    const int32_t x = v.x, y = v.y;
-    pad_erase(&v);
     // The handle owns the record once it is out of the tree and frees it.
     pad_handle* owned = pad_handle_copy(pad_handle_new(), &v);
     pad_remove(owned);
     pad_handle_free(owned);
-    area_touch_up(x, y, x, y);
   }
   // Vias are pad records: the mask names them beside the copper they served.
   design_changed(OBJ_TRC | OBJ_PAD);
   record.commit();
-  gfx_flush();
   return static_cast<int>(c.vias.size());
 }
 
@@ -62,17 +55,13 @@ int via_delete_unused_net(uint32_t net) { return vias_unconnected_remove(net); }
 int via_remove(const pad_handle* via) {
   if (!via || !via->pad || via->pad->cmp) return 0;
   edit_scope record;
-  const int32_t x = via->x, y = via->y;
   pad_handle* owned = pad_handle_copy(pad_handle_new(), via);
   if (!pad_remove(owned)) {
     pad_handle_free(owned);
     return 0;
   }
-  pad_erase(owned);
   pad_handle_free(owned);
-  area_touch_up(x, y, x, y);
   design_changed(OBJ_TRC | OBJ_PAD);
   record.commit();
-  gfx_flush();
   return 1;
 }

@@ -300,7 +300,6 @@ int tech_load_all() {
   if (!tech_read_refused) tech_read_pads(p, PAD_GROUP_BOTTOM);
   if (!tech_read_refused) tech_read_part(p, TECH_PART_DRILL);
   if (!tech_read_refused) tech_read_part(p, TECH_PART_TRACE);
-  tech_changed();
   return 1;
 }
 
@@ -331,9 +330,6 @@ int tech_load_part(int part) {
     tech_read_pads(tech_last_path.c_str(), part);
   else
     tech_read_part(tech_last_path.c_str(), part);
-  // The largest used sizes follow the new tables, so that clearance searches
-  // keep reaching far enough.
-  tech_changed();
   return 1;
 }
 

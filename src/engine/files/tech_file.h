@@ -30,8 +30,9 @@ void tech_read_pads(const char* path, int group);
 void tech_read_part(const char* path, int part);
 
 // Menu commands. tech_load_all reads every part of one file; tech_load_part
-// one part (0, 1, 2, 'D' or 'T'; anything else does nothing). Both then
-// recompute the largest used sizes. Cancelling the file choice changes
+// one part (0, 1, 2, 'D' or 'T'; anything else does nothing). They run in
+// an edit record (tech_load_cmd, engine/edit/edit_cmds.h), whose end
+// recomputes the largest used sizes. Cancelling the file choice changes
 // nothing. Each returns 1.
 int tech_load_all();
 int tech_load_part(int part);

@@ -12,6 +12,7 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/edit_follow.h"
 #include "engine/edit/net_props.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/via_expand.h"
@@ -177,6 +178,9 @@ void autoroute_run() {
   abort_poll();  // a break request left over from before is dropped
   crsh_hide();
   stat_progress_begin();
+  // Every connection is an edit record of its own: what they lay is drawn
+  // in batches (at most every half second) instead of at each one's end.
+  follow_redraw_hold(1);
 
   via_group_weight = via_groups_count();
   autoroute_flag = 1;
@@ -216,6 +220,7 @@ void autoroute_run() {
   autoroute_flag = 0;
   via_expand_texts_forget();
   route_profile_show(method);
+  follow_redraw_hold(0);
   wait_cursor_end();
 }
 

@@ -1,8 +1,9 @@
 // Seeded random drags on 2- and 4-layer random boards, each checked with the
 // editing oracles: a drag that moved leaves no new clearance violation, no
-// net connected worse, no more joinable pieces than before, no borrowed bit
-// and a consistent store and screen; a refused drag leaves the dump as it
-// was.
+// net connected worse, no more joinable pieces than before, no via left
+// connected on fewer than two layers or laid over another via of its net,
+// no borrowed bit and a consistent store and screen; a refused drag leaves
+// the dump as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,6 +73,8 @@ class DragRandom : public TraceBulk {
     const drc_findings found = findings();
     const net_groups groups = net_groups_now();
     const long joinable = lines(joinable_pairs());
+    const std::string lone = lone_layer_vias();
+    const std::string overlapping = overlapping_vias();
     ui.paint();
     const int r = trc_drag(gx, gy, tx, ty, layer);
     EXPECT_TRUE(no_borrowed_bit_left());
@@ -84,6 +87,12 @@ class DragRandom : public TraceBulk {
       EXPECT_EQ(new_findings(found, findings()), "");
       EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
       EXPECT_LE(lines(joinable_pairs()), joinable);
+      EXPECT_EQ(new_lines(lone, lone_layer_vias()), "") << "vias connected on one layer only\n"
+                                                        << before << "----\n"
+                                                        << dump();
+      EXPECT_EQ(new_lines(overlapping, overlapping_vias()), "") << "vias of one net overlapping\n"
+                                                                << before << "----\n"
+                                                                << dump();
     }
     if (HasFailure()) return -1;
     return r ? 1 : 0;
@@ -134,6 +143,21 @@ TEST_F(DragRandom, TwoLayerBoards) {
     pad_store_clear();
     random_conn_board(seed, 30, 40);
     moved += drags(seed, 10);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(moved, 20);
+  RecordProperty("moved", moved);
+}
+
+// Traces that change layer through a via at a corner, and vias beside
+// traces: a drag leaves no via connected on one layer only.
+TEST_F(DragRandom, LayerChangesAndViasBesideTraces) {
+  int moved = 0;
+  for (uint32_t seed = 1; seed <= 20; ++seed) {
+    trc_store_clear();
+    pad_store_clear();
+    random_conn_board(seed, 30, 40, true);
+    moved += drags(seed + 500, 10);
     if (HasFailure()) break;
   }
   EXPECT_GT(moved, 20);

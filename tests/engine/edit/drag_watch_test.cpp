@@ -26,6 +26,8 @@ std::string kind_name(int kind) {
       return "ver";
     case TRC_VEC:
       return "vec";
+    case TRC_POLY:
+      return "poly";
     default:
       return "other";
   }
@@ -45,12 +47,12 @@ class DragWatch : public TraceBulk {
   void SetUp() override {
     TraceBulk::SetUp();
     g_events.clear();
-    trc_watch_set(copper_event);
-    pad_watch_set(pad_event);
+    trc_watch_add(copper_event);
+    pad_watch_add(pad_event);
   }
   void TearDown() override {
-    trc_watch_set(nullptr);
-    pad_watch_set(nullptr);
+    trc_watch_remove(copper_event);
+    pad_watch_remove(pad_event);
     TraceBulk::TearDown();
   }
 };
@@ -94,13 +96,54 @@ TEST_F(DragWatch, PadChangesAndTheirUndoAreTold) {
 }
 
 TEST_F(DragWatch, NothingIsToldWithoutAWatcher) {
-  trc_watch_set(nullptr);
-  pad_watch_set(nullptr);
+  trc_watch_remove(copper_event);
+  pad_watch_remove(pad_event);
   edit_begin();
   trc_insert_seg(0, 0, 300, 0, 1, 1, 0, 0);
   pad_new(60, 60, nullptr, 1, PAD_CODE_VIA, 0, 0, 0, LAYER_MASK_ALL, 0);
   edit_rollback();
   EXPECT_TRUE(g_events.empty());
+}
+
+std::vector<std::string> g_second;
+
+void copper_second(const trc_handle* h, int change) {
+  g_second.push_back(kind_name(h->kind) + " " + std::to_string(change));
+}
+
+void pad_second(const pad_handle* h, int change) {
+  g_second.push_back("pad (" + std::to_string(h->x) + "," + std::to_string(h->y) + ") " +
+                     std::to_string(change));
+}
+
+// Every watcher is told, each once however often it was added; copper
+// areas only to the watchers that asked for them, and not while the
+// contact lists split them; a removed watcher hears nothing more.
+TEST_F(DragWatch, SeveralWatchersAreToldAndAreasOnlyWhenAsked) {
+  g_second.clear();
+  trc_watch_add(copper_second, true);
+  trc_watch_add(copper_second, true);
+  pad_watch_add(pad_second);
+  pad_watch_add(pad_second);
+  edit_begin();
+  trc_insert_seg(0, 0, 300, 0, 1, 1, 0, 0);
+  pad_new(60, 60, nullptr, 1, PAD_CODE_VIA, 0, 0, 0, LAYER_MASK_ALL, 0);
+  b.on(1).net(1).poly({{0, 0}, {300, 0}, {300, 300}, {0, 300}});
+  trc_handle area = b.last();
+  trc_poly_fill_set(&area, nullptr);
+  trc_watch_polygons_hold(1);
+  trc_remove(&area);
+  trc_watch_polygons_hold(0);
+  edit_commit();
+  EXPECT_EQ(g_events, (std::vector<std::string>{"hor 1", "pad (60,60) 1"}));
+  EXPECT_EQ(g_second, (std::vector<std::string>{"hor 1", "pad (60,60) 1", "poly 1", "poly 2"}));
+  trc_watch_remove(copper_second);
+  pad_watch_remove(pad_second);
+  g_events.clear();
+  g_second.clear();
+  trc_insert_seg(0, 600, 300, 600, 1, 1, 0, 0);
+  EXPECT_EQ(g_events, (std::vector<std::string>{"hor 1"}));
+  EXPECT_TRUE(g_second.empty());
 }
 
 }  // namespace

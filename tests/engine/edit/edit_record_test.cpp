@@ -337,7 +337,7 @@ std::vector<change_case> change_table() {
          net_extents_refresh();
        }},
       // ---- Technology and planes ----
-      {"technology rows", OBJ_PAD | OBJ_TRC,
+      {"technology rows", OBJ_PAD | OBJ_TRC | OBJ_TECH,
        [](EditBoard&) {
          ASSERT_EQ(tech_set(16, PAD_GROUP_TOP, TECH_X1, 77), 1);
          trc_code_width_set(2, 99);
@@ -364,6 +364,8 @@ TEST_P(EditRecordTable, RollsBackToTheDumpBefore) {
   ASSERT_EQ(edit_begin(), 1);
   c.change(*this);
   if (HasFatalFailure()) return;
+  // The sizes that follow the tables are computed at the record's end.
+  if (c.mask & OBJ_TECH) tech_changed();
   const std::string during = state();
   queried();  // a command queries the stores as it goes
   EXPECT_NE(first_difference(during, before), "") << "the change changed nothing";

@@ -79,6 +79,25 @@ TEST_F(LayerPush, TheStretchEndsWhereTheTargetLayerIsTaken) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+// A via of the net beside the place where the stretch would end takes that
+// place: the new via goes to the grid point before it instead of over it.
+TEST_F(LayerPush, TheStretchDoesNotEndOverAViaOfItsNet) {
+  b.net(1).pad(-600, 0, fake_cmp(0), 0, TH).pad(600, 0, fake_cmp(1), 0, TH);
+  b.on(1).seg(-600, 0, 600, 0).via(255, 28, VIA);
+  b.net(2).on(2).seg(300, -300, 300, 300);
+  ui.paint();
+  const net_groups groups = net_groups_now();
+  EXPECT_EQ(push(0, 0, 1), 1);
+  EXPECT_EQ(overlapping_vias(), "");
+  EXPECT_EQ(pieces(), (strings{"L1 N1 (180,0)-(600,0)", "L2 N1 (-600,0)-(180,0)",
+                               "L2 N2 (300,-300)-(300,300)"}));
+  const strings p = pads_now();
+  EXPECT_NE(std::find(p.begin(), p.end(), "(180,0) c240 t0 m3 f0 N1 via"), p.end())
+      << ::testing::PrintToString(p);
+  EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
+  EXPECT_EQ(screen_check(ui), "");
+}
+
 TEST_F(LayerPush, ADiagonalSegmentIsPushedAlongItsLine) {
   b.net(1).pad(-600, -600, fake_cmp(0), 0, TH).pad(600, 600, fake_cmp(1), 0, TH);
   b.on(1).seg(-600, -600, 600, 600);
@@ -255,7 +274,7 @@ bool random_pick(std::mt19937& rng, pick* out) {
 
 TEST_P(LayerPushRandom, NoViolationNoLostConnectionNoBitLeft) {
   const random_case c = GetParam();
-  random_via_board(c.seed, c.layers);
+  random_via_board(c.seed, c.layers, c.layer_changes);
   std::mt19937 rng(c.seed);
   ui.paint();
   const auto lines = [](const std::string& t) { return std::count(t.begin(), t.end(), '\n'); };
@@ -266,7 +285,9 @@ TEST_P(LayerPushRandom, NoViolationNoLostConnectionNoBitLeft) {
     if (!random_pick(rng, &p)) break;
     const drc_findings before = findings();
     const net_groups groups = net_groups_now();
-    const auto joinable_before = lines(joinable_pairs());
+    const std::string joinable_text = joinable_pairs();
+    const auto joinable_before = lines(joinable_text);
+    const std::string overlapping = overlapping_vias();
     const std::string dump_before = dump();
     const int r = trc_layer_push(p.x, p.y, p.layer);
     if (r == 0) {
@@ -284,7 +305,13 @@ TEST_P(LayerPushRandom, NoViolationNoLostConnectionNoBitLeft) {
         << "push at (" << p.x << "," << p.y << ") on " << p.layer << "\n"
         << dump_before << "----\n"
         << dump();
-    EXPECT_LE(lines(joinable_pairs()), joinable_before);
+    EXPECT_LE(lines(joinable_pairs()), joinable_before)
+        << "push at (" << p.x << "," << p.y << ") on " << p.layer << ": "
+        << new_lines(joinable_text, joinable_pairs());
+    EXPECT_EQ(new_lines(overlapping, overlapping_vias()), "")
+        << "push at (" << p.x << "," << p.y << ") on " << p.layer << "\n"
+        << dump_before << "----\n"
+        << dump();
     EXPECT_TRUE(no_borrowed_bit_left());
   }
   EXPECT_GT(pushed, 0) << "nothing pushed";
@@ -296,7 +323,7 @@ class LayerPushScreen : public LayerPush, public ::testing::WithParamInterface<r
 
 TEST_P(LayerPushScreen, TheScreenFollowsEveryPush) {
   const random_case c = GetParam();
-  random_via_board(c.seed, c.layers);
+  random_via_board(c.seed, c.layers, c.layer_changes);
   std::mt19937 rng(c.seed + 100);
   ui.paint();
   for (int step = 0; step < 8; ++step) {

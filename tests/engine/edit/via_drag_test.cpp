@@ -389,7 +389,7 @@ std::vector<pad_handle> vias_now() {
 
 TEST_P(ViaDragRandom, NoViolationNoLostConnectionNoBitLeft) {
   const random_case c = GetParam();
-  random_via_board(c.seed, c.layers);
+  random_via_board(c.seed, c.layers, c.layer_changes);
   std::mt19937 rng(c.seed);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   ui.paint();
@@ -404,6 +404,7 @@ TEST_P(ViaDragRandom, NoViolationNoLostConnectionNoBitLeft) {
     const drc_findings before = findings();
     const net_groups groups = net_groups_now();
     const auto joinable_before = lines(joinable_pairs());
+    const std::string overlapping = overlapping_vias();
     const std::string dump_before = dump();
     pad_handle* h = pad_handle_copy(pad_handle_new(), &v);
     const int trial = via_drag_test(h, tx, ty);
@@ -423,6 +424,8 @@ TEST_P(ViaDragRandom, NoViolationNoLostConnectionNoBitLeft) {
     }
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");
     EXPECT_LE(lines(joinable_pairs()), joinable_before);
+    EXPECT_EQ(new_lines(overlapping, overlapping_vias()), "")
+        << "via (" << v.x << "," << v.y << ") to (" << tx << "," << ty << ")";
     EXPECT_TRUE(no_borrowed_bit_left());
     EXPECT_EQ(trc_drag_active(), 0);
   }
@@ -435,7 +438,7 @@ class ViaDragScreen : public ViaDrag, public ::testing::WithParamInterface<rando
 
 TEST_P(ViaDragScreen, TheScreenFollowsEveryDrag) {
   const random_case c = GetParam();
-  random_via_board(c.seed, c.layers);
+  random_via_board(c.seed, c.layers, c.layer_changes);
   std::mt19937 rng(c.seed + 100);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   ui.paint();

@@ -62,9 +62,9 @@ inline void four_layers() {
 // Pads, vias and L-shaped traces of four nets (random_conn_board); on four
 // layers every other straight piece moves to an inner layer, and the vias
 // span the whole stack.
-inline void random_via_board(uint32_t seed, int layers) {
+inline void random_via_board(uint32_t seed, int layers, bool layer_changes = false) {
   if (layers == 4) four_layers();
-  random_conn_board(seed, 30, 40);
+  random_conn_board(seed, 30, 40, layer_changes);
   if (layers != 4) return;
   std::mt19937 rng(seed * 7 + 1);
   std::vector<trc_handle> moves;
@@ -88,21 +88,27 @@ inline void random_via_board(uint32_t seed, int layers) {
   }
 }
 
-// A seeded random case: the seed and the layer count.
+// A seeded random case: the seed, the layer count, and whether the board
+// has layer changes and vias beside traces (random_conn_board).
 struct random_case {
   uint32_t seed;
   int layers;
+  bool layer_changes = false;
 };
 inline std::string case_name(const ::testing::TestParamInfo<random_case>& i) {
-  return "L" + std::to_string(i.param.layers) + "_seed" + std::to_string(i.param.seed);
+  return "L" + std::to_string(i.param.layers) + "_seed" + std::to_string(i.param.seed) +
+         (i.param.layer_changes ? "_vias" : "");
 }
 
-// The seeded runs: 30 boards of 2 layers and 20 of 4; the screen checks take
-// the first five of each.
+// The seeded runs: 30 boards of 2 layers and 20 of 4, then 10 and 5 with
+// layer changes and vias beside traces; the screen checks take the first
+// five of each layer count.
 inline std::vector<random_case> random_cases() {
   std::vector<random_case> out;
   for (uint32_t s = 1; s <= 30; ++s) out.push_back({s, 2});
   for (uint32_t s = 1; s <= 20; ++s) out.push_back({s, 4});
+  for (uint32_t s = 1; s <= 10; ++s) out.push_back({s, 2, true});
+  for (uint32_t s = 1; s <= 5; ++s) out.push_back({s, 4, true});
   return out;
 }
 inline std::vector<random_case> screen_cases() {

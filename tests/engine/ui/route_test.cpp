@@ -454,6 +454,53 @@ TEST_F(Route, SurfacePadWithoutTheTargetLayerKeepsTheLayer) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+// The ways a trace ends leave nothing of the routing on the screen: the
+// pad highlight marks and the guide line go with it. Ended with the right
+// button after a via, on a surface pad of the other layer, and after the
+// guide line reached its target (it then runs to the next pad).
+TEST_F(Route, EveryWayATraceEndsLeavesNoMarks) {
+  struct row {
+    const char* name;
+    void (*script)(scripted_engine_backend& ui);
+  };
+  const row rows[] = {
+      {"right button after a via",
+       [](scripted_engine_backend& ui) {
+         ui.click(0, 0).click(300, 0).key(KEY_MBUTTON).click(300, 300).press(KEY_RBUTTON);
+       }},
+      {"on a pad of the other layer",
+       [](scripted_engine_backend& ui) { ui.click(0, 0).click(600, 0).click(600, 300); }},
+      {"the guide line at its target",
+       [](scripted_engine_backend& ui) {
+         ui.click(0, 0).click(0, 300).click(600, 300).move(600, 0).click(600, 0);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    design_clear();
+    cur_layer = 1;
+    guide_line_on = 1;
+    b.net(sig).pad(0, 0, fake_cmp(), 0, TH).pad(900, 0, fake_cmp(), 2, TH);
+    b.pad(600, 300, fake_cmp(), 1, SMD, 0, layer_bit(2)).pad(600, 0, fake_cmp(), 3, TH);
+    paint();
+    command_session s(ui);
+    r.script(ui);
+    ui.key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+    EXPECT_EQ(route(trace_new, s), 1);
+    EXPECT_FALSE(s.exhausted());
+    EXPECT_EQ(highl_marked_net(), NO_NET);
+    int drawn = 0;
+    guide_line_target(nullptr, nullptr, nullptr, &drawn);
+    EXPECT_EQ(drawn, 0);
+    screen_check_options o;
+    o.image_name = "route_end_" + std::to_string(&r - rows);
+    EXPECT_EQ(screen_check(ui, o), "");
+    EXPECT_TRUE(no_borrowed_bit_left());
+    ui.clear_log();
+  }
+  guide_line_on = 0;
+}
+
 // ---- Four layers ---------------------------------------------------------------------------
 
 TEST_F(Route, FourLayersViaToTheSteppedTargetLayer) {

@@ -21,6 +21,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/edit/trace_edit.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 
@@ -52,6 +53,10 @@ alignas(cmp_rec) char fake_storage[8][sizeof(cmp_rec)];
 cmp_rec* fake_cmp(int index) { return reinterpret_cast<cmp_rec*>(&fake_storage[index & 7][0]); }
 
 void random_conn_board(uint32_t seed, int pads, int traces) {
+  random_conn_board(seed, pads, traces, false);
+}
+
+void random_conn_board(uint32_t seed, int pads, int traces, bool layer_changes) {
   std::mt19937 rng(seed);
   auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   uint32_t nets[4];
@@ -99,8 +104,30 @@ void random_conn_board(uint32_t seed, int pads, int traces) {
     }
     if (a.net == NO_NET) continue;
     if (b.net != a.net || (a.x == b.x && a.y == b.y)) continue;
-    trc_insert_seg(a.x, a.y, b.x, a.y, layer, a.net, 0, 0);
-    trc_insert_seg(b.x, a.y, b.x, b.y, layer, a.net, 0, 0);
+    if (!layer_changes) {
+      trc_insert_seg(a.x, a.y, b.x, a.y, layer, a.net, 0, 0);
+      trc_insert_seg(b.x, a.y, b.x, b.y, layer, a.net, 0, 0);
+      continue;
+    }
+    // Stored with joining, so that the board holds no two pieces that
+    // could be one (as the editing leaves it).
+    trc_join_add(a.x, a.y, b.x, a.y, layer, a.net, 0, 0, 0, 0);
+    const bool change = i % 2 == 0 && a.x != b.x && a.y != b.y;
+    if (change && !pad_exists_at(b.x, a.y))
+      pad_new(b.x, a.y, nullptr, a.net, VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+    trc_join_add(b.x, a.y, b.x, b.y, change ? 3 - layer : layer, a.net, 0, 0, 0, 0);
+    if (i % 3 == 0 && a.x != b.x) {
+      const int32_t vx = a.x + (b.x - a.x) / 2 + 10, vy = a.y + 28;
+      if (!pad_exists_at(vx, vy))
+        pad_new(vx, vy, nullptr, a.net, VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+    } else if (i % 3 == 1 && std::abs(b.x - a.x) >= 400) {
+      // A via inside the first leg with a stub on the other layer.
+      const int32_t vx = a.x + (b.x - a.x) / 2 / 100 * 100;
+      if (!pad_exists_at(vx, a.y)) {
+        pad_new(vx, a.y, nullptr, a.net, VIA, 0, 0, 0, LAYER_MASK_ALL, PAD_PIN_NONE);
+        trc_join_add(vx, a.y, vx, a.y + (uni(0, 1) ? 200 : -200), 3 - layer, a.net, 0, 0, 0, 0);
+      }
+    }
   }
 }
 

@@ -30,6 +30,13 @@ cmp_rec* fake_cmp(int index = 0);
 // L-shaped traces, plus stray copper of random nets. For a seed divisible by
 // 3, layer 2 is the plane of N0.
 void random_conn_board(uint32_t seed, int pads, int traces);
+// With `layer_changes`, the second leg of every other L-shaped trace lies on
+// the other layer, joined to the first by a via of the net at the corner;
+// every third trace has a via of its net beside its first leg (its centre
+// 20 off the leg's line, between grid points), which a via placed on the
+// leg would overlap, and of the others every third a via inside its first
+// leg with a stub on the other layer.
+void random_conn_board(uint32_t seed, int pads, int traces, bool layer_changes);
 
 // Checks every net's connection list against the copper groups (a
 // union-find over the contact lists): each kept connection has pads at both

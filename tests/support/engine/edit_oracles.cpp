@@ -18,6 +18,7 @@
 #include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
+#include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
@@ -404,6 +405,94 @@ std::string new_violations_off_old_lines(const drc_findings& before, const drc_f
       }
     }
     if (!within) out += "new violation: " + t + "\n";
+  }
+  return out;
+}
+
+// ---- Vias ------------------------------------------------------------------------
+
+namespace {
+
+struct via_at {
+  int32_t x, y;
+  uint32_t net;
+  pad_handle h;
+};
+
+std::vector<via_at> all_vias() {
+  std::vector<via_at> out;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        if (h->pad && !h->pad->cmp && h->pad->net != NO_NET && h->pad->net != ANY_NET)
+          static_cast<std::vector<via_at>*>(context)->push_back({h->x, h->y, h->pad->net, *h});
+        return 0;
+      },
+      &out);
+  return out;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+std::string overlapping_vias() {
+  std::vector<via_at> vias = all_vias();
+  std::sort(vias.begin(), vias.end(), [](const via_at& a, const via_at& b) {
+    return std::tie(a.net, a.x, a.y) < std::tie(b.net, b.x, b.y);
+  });
+  std::string out;
+  for (size_t i = 0; i < vias.size(); ++i) {
+    for (size_t j = i + 1; j < vias.size() && vias[j].net == vias[i].net; ++j) {
+      const uint32_t common = vias[i].h.pad->mask & vias[j].h.pad->mask;
+      for (int layer = 1; layer <= num_layers; ++layer) {
+        if (!(common & layer_bit(layer))) continue;
+        // Each via is its box grown by its corner radius: two overlap when
+        // the boxes lie closer than the two radii.
+        int32_t a[4], b[4], ca = 0, cb = 0;
+        pad_rect(&vias[i].h, layer, &a[0], &a[1], &a[2], &a[3], &ca, nullptr);
+        pad_rect(&vias[j].h, layer, &b[0], &b[1], &b[2], &b[3], &cb, nullptr);
+        const int64_t dx =
+            std::max<int64_t>(0, std::max(a[0], b[0]) - int64_t{std::min(a[2], b[2])});
+        const int64_t dy =
+            std::max<int64_t>(0, std::max(a[1], b[1]) - int64_t{std::min(a[3], b[3])});
+        const int64_t r = int64_t{ca} + cb;
+        if (dx * dx + dy * dy >= r * r) continue;
+        out += "(" + std::to_string(vias[i].x) + "," + std::to_string(vias[i].y) + ") and (" +
+               std::to_string(vias[j].x) + "," + std::to_string(vias[j].y) + ") of net " +
+               std::to_string(vias[i].net) + " on layer " + std::to_string(layer) + "\n";
+        break;
+      }
+    }
+  }
+  return out;
+}
+
+std::string lone_layer_vias() {
+  std::string out;
+  for (const via_at& v : all_vias()) {
+    if (pad_conn_count(&v.h) >= 2) continue;
+    out += "(" + std::to_string(v.x) + "," + std::to_string(v.y) + ") of net " +
+           std::to_string(v.net) + "\n";
+  }
+  return out;
+}
+
+std::string new_lines(const std::string& before, const std::string& after) {
+  std::multiset<std::string> old;
+  for (const std::string& l : lines_of(before)) old.insert(l);
+  std::string out;
+  for (const std::string& l : lines_of(after)) {
+    const auto it = old.find(l);
+    if (it != old.end())
+      old.erase(it);
+    else
+      out += l + "\n";
   }
   return out;
 }

@@ -90,4 +90,16 @@ std::string connectivity_loss(const net_groups& before, const net_groups& after)
 // Empty when there are none.
 std::string joinable_pairs();
 
+// ---- Vias ------------------------------------------------------------------------
+
+// Pairs of vias of one net whose copper overlaps on a layer both have (a
+// via laid over another instead of joining or widening it), one a line:
+// "(x1,y1) and (x2,y2) of net n on layer l". Empty when there are none.
+std::string overlapping_vias();
+// Vias connected on fewer than two of their layers (copper or the plane of
+// their net), one a line: "(x,y) of net n".
+std::string lone_layer_vias();
+// The lines of `after` that `before` does not hold (counted), one a line.
+std::string new_lines(const std::string& before, const std::string& after);
+
 }  // namespace zt
