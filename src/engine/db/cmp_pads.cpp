@@ -263,6 +263,14 @@ void net_extents_recompute_nets(const std::vector<uint32_t>& nets) {
       &wanted);
 }
 
+void net_extent_rebuild(uint32_t net, const std::vector<std::pair<int32_t, int32_t>>& pins) {
+  if (net == NO_NET) return;
+  net_rec* r = net_by_number(net);
+  if (!r) return;
+  recompute_net(r, net, nullptr);
+  for (const auto& [x, y] : pins) net_extent_add(net, x, y);
+}
+
 namespace {
 int extent_holds = 0;
 }  // namespace
