@@ -84,10 +84,12 @@ int recompute_pad(pad_handle* h, void*) {
   return 0;
 }
 
-void add_score(net_rec* r, uint32_t, void* sum) {
-  if (r->max_x == -WORLD_LIMIT || r->min_x == NO_POINT) return;
-  *static_cast<int64_t*>(sum) += (int64_t{r->max_x} - r->min_x) + (int64_t{r->max_y} - r->min_y);
+int64_t score_of(const net_rec* r) {
+  if (r->max_x == -WORLD_LIMIT || r->min_x == NO_POINT) return 0;
+  return (int64_t{r->max_x} - r->min_x) + (int64_t{r->max_y} - r->min_y);
 }
+
+void add_score(net_rec* r, uint32_t, void* sum) { *static_cast<int64_t*>(sum) += score_of(r); }
 
 }  // namespace
 
@@ -292,6 +294,11 @@ int64_t place_score() {
   int64_t sum = 0;
   net_for_each(add_score, &sum);
   return sum;
+}
+
+int64_t place_score_of_net(uint32_t net) {
+  const net_rec* r = net == NO_NET ? nullptr : net_by_number(net);
+  return r ? score_of(r) : 0;
 }
 
 void place_score_show() {

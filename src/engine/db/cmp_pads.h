@@ -75,6 +75,8 @@ extern uint64_t net_extent_recomputes;
 
 // The sum over nets with pins of their extents' width + height.
 int64_t place_score();
+// One net's part of it (0 for a net without pins or without a record).
+int64_t place_score_of_net(uint32_t net);
 // Shows the score and its change against the previous one in status row 0.
 void place_score_show();
 extern int64_t place_score_previous;

@@ -27,6 +27,7 @@ using point = swap_point;
 struct gate_rec {
   cmp_rec* cmp = nullptr;
   int first = 0;  // its first entry in the type's data
+  int size = 0;   // its entries
   std::vector<uint32_t> nets;
   std::vector<point> pos;
   point start, end;
@@ -63,6 +64,7 @@ std::vector<gate_rec> gates_of(const swap_type& type) {
           gate_rec r;
           r.cmp = c;
           r.first = static_cast<int>(i);
+          r.size = size;
           bool whole = true;
           for (int k = 0; k < size; ++k) {
             pad_handle* h = cmp_pin_pad(c, g[i + k].pin - 1);
@@ -131,7 +133,7 @@ void mark_stale(std::vector<gate_rec>& gates, std::vector<uint32_t>& changed) {
 // Exchanges gate `i` with the gate that shortens the vectors most, when the
 // placement score does not get worse. The score's decrease.
 int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& type,
-                      std::vector<uint32_t>* changed) {
+                      int64_t* score, std::vector<uint32_t>* changed) {
   const gate_rec& g1 = gates[i];
   const bool internal = swap_type_internal(type);
   const bool g1_net = g1.nets[0] != NO_NET;
@@ -141,7 +143,7 @@ int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& t
   for (size_t j = 0; j < gates.size(); ++j) {
     const gate_rec& g2 = gates[j];
     if (j == i || (internal && g2.cmp != g1.cmp)) continue;
-    if (swap_gate_size(type, g1.first) != swap_gate_size(type, g2.first)) continue;
+    if (g1.size != g2.size) continue;
     const bool g2_net = g2.nets[0] != NO_NET;
     const int64_t l2 = g2_net ? swap_distance(g2.start, g2.end) : 0;
     const int64_t cross = (g1_net ? swap_distance(g2.start, g1.end) : 0) +
@@ -154,17 +156,28 @@ int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& t
   }
   if (best_j == gates.size()) return 0;
   gate_rec& g2 = gates[best_j];
-  const int64_t s0 = place_score();
+  // The nets whose pads the exchange moves: those of the two gates (the
+  // exchange keeps the lent index current). Only their parts of the
+  // placement score change.
+  std::vector<uint32_t> touched(g1.nets);
+  touched.insert(touched.end(), g2.nets.begin(), g2.nets.end());
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  auto part = [&touched] {
+    int64_t sum = 0;
+    for (uint32_t n : touched) sum += place_score_of_net(n);
+    return sum;
+  };
+  const int64_t s0 = *score;
+  const int64_t before = part();
   if (!gate_swap_apply(g1.cmp, type, g1.first, g2.cmp, g2.first, 1)) return 0;
-  // The nets that may have gained or lost a pad: those of the two gates
-  // (the exchange keeps the lent index current).
-  changed->insert(changed->end(), g1.nets.begin(), g1.nets.end());
-  changed->insert(changed->end(), g2.nets.begin(), g2.nets.end());
-  const int64_t s1 = place_score();
+  changed->insert(changed->end(), touched.begin(), touched.end());
+  const int64_t s1 = s0 - before + part();
   if (s1 > s0) {
     gate_swap_apply(g1.cmp, type, g1.first, g2.cmp, g2.first, 1);
     return 0;
   }
+  *score = s1;
   std::swap(gates[i].nets, g2.nets);
   return s0 - s1;
 }
@@ -223,12 +236,15 @@ int64_t gate_swap_optimise(const swap_types& types, uint32_t iterations) {
         if (stop) break;
         if (!t.groups || !type_takes_part(t)) continue;
         std::vector<gate_rec> gates = gates_of(t);
+        // The placement score, kept through the exchanges from the parts of
+        // the nets each one changes.
+        int64_t score = gates.empty() ? 0 : place_score();
         for (size_t i = 0; i < gates.size() && !stop; ++i) {
           // Every gate's vector as the nets are now: only those whose nets
           // an exchange changed are computed again.
           for (gate_rec& g : gates)
             if (g.stale) vector_of(g, pins, kTargets[p]);
-          total += gate_swap_try(gates, i, t, &changed_nets);
+          total += gate_swap_try(gates, i, t, &score, &changed_nets);
           mark_stale(gates, changed_nets);
           if (abort_poll()) stop = true;
         }
