@@ -160,6 +160,8 @@ CMainFrame::CMainFrame(QWidget* parent)
         Status()->SetPaneTextNow(pane, text.c_str());
       }) {
   the_frame = this;
+  // A frame destroyed before this one stopped the input; this one takes it.
+  input_stop = 0;
   setObjectName("MainFrame");
   // Toolbars and dialog bars: the standard toolbar, the interface toolbar
   // beside it and the edit bar after them at the top; the bird's-eye bar

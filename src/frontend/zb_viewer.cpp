@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QTransform>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -117,9 +118,8 @@ void CViewerWnd::paintEvent(QPaintEvent*) {
   const bool may = !link_.may_draw || link_.may_draw();
   if ((stale_ || picture_.size() != size()) && may) Render();
   if (stale_ && !may) {
-    // Asked again once the main view's redraw is over.
-    QMetaObject::invokeMethod(
-        this, [this] { update(); }, Qt::QueuedConnection);
+    // Asked again shortly, once the main view's redraw is over.
+    QTimer::singleShot(50, this, [this] { update(); });
   }
   QPainter p(this);
   if (picture_.isNull()) {
