@@ -132,8 +132,8 @@ void mark_stale(std::vector<gate_rec>& gates, std::vector<uint32_t>& changed) {
 
 // Exchanges gate `i` with the gate that shortens the vectors most, when the
 // placement score does not get worse. The score's decrease.
-int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& type,
-                      int64_t* score, std::vector<uint32_t>* changed) {
+int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& type, int64_t* score,
+                      std::vector<uint32_t>* changed) {
   const gate_rec& g1 = gates[i];
   const bool internal = swap_type_internal(type);
   const bool g1_net = g1.nets[0] != NO_NET;
