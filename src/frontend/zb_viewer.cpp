@@ -17,15 +17,28 @@
 
 viewer_map viewer_calc_map(int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax, int client_w,
                            int client_h, int dpi_x, int dpi_y) {
-  // The shape preview fits its shape by the same rules.
-  const shape_preview_map p =
-      shape_preview_calc(xmin, ymin, xmax, ymax, client_w, client_h, dpi_x, dpi_y);
+  // The extent widened by a twentieth on each side; the scale (percent of
+  // true size, inverted: 100 is true size) is the larger of the two axes'
+  // rounded to the nearest unit, from 40 (a tiny board two and a half times
+  // true size) to 5000. A client side of no pixels takes the other side's
+  // scale, or the largest when both are empty.
+  int64_t x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
+  const int64_t dx = (x1 - x0) / 20, dy = (y1 - y0) / 20;
+  x0 -= dx;
+  x1 += dx;
+  y0 -= dy;
+  y1 += dy;
   viewer_map m;
-  m.scale = p.scale;
-  m.origin_x = p.origin_x;
-  m.origin_y = p.origin_y;
   m.dpi_x = dpi_x > 0 ? dpi_x : 96;
   m.dpi_y = dpi_y > 0 ? dpi_y : 96;
+  m.origin_x = static_cast<int32_t>(x0);
+  m.origin_y = static_cast<int32_t>(y1);
+  const int64_t w = x1 - x0, h = y1 - y0;
+  const int64_t hs = client_w <= 0 ? 5000
+                                   : (w * m.dpi_x + 6 * int64_t{client_w}) / (12 * int64_t{client_w});
+  const int64_t vs = client_h <= 0 ? hs
+                                   : (h * m.dpi_y + 6 * int64_t{client_h}) / (12 * int64_t{client_h});
+  m.scale = static_cast<int>(std::clamp<int64_t>(std::max(hs, vs), 40, 5000));
   return m;
 }
 
