@@ -34,10 +34,10 @@ viewer_map viewer_calc_map(int32_t xmin, int32_t ymin, int32_t xmax, int32_t yma
   m.origin_x = static_cast<int32_t>(x0);
   m.origin_y = static_cast<int32_t>(y1);
   const int64_t w = x1 - x0, h = y1 - y0;
-  const int64_t hs = client_w <= 0 ? 5000
-                                   : (w * m.dpi_x + 6 * int64_t{client_w}) / (12 * int64_t{client_w});
-  const int64_t vs = client_h <= 0 ? hs
-                                   : (h * m.dpi_y + 6 * int64_t{client_h}) / (12 * int64_t{client_h});
+  const int64_t hs =
+      client_w <= 0 ? 5000 : (w * m.dpi_x + 6 * int64_t{client_w}) / (12 * int64_t{client_w});
+  const int64_t vs =
+      client_h <= 0 ? hs : (h * m.dpi_y + 6 * int64_t{client_h}) / (12 * int64_t{client_h});
   m.scale = static_cast<int>(std::clamp<int64_t>(std::max(hs, vs), 40, 5000));
   return m;
 }

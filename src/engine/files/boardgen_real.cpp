@@ -473,8 +473,11 @@ void builder::place_parts() {
       alias = cap ? CAP[v] : RES[v];
       value = o.comma_values ? (cap ? CAP_COMMA[v] : RES_COMMA[v]) : alias;
     } else {
+      // The integrated circuits of every package share the "U" numbers:
+      // component names are unique.
       const char* prefix = kind == SOT23 ? "Q" : kind == HDR8 ? "J" : "U";
-      name = prefix + std::to_string(++counters[kind]);
+      const int counter = kind == SOIC14 || kind == QFP44 ? SOIC8 : kind;
+      name = prefix + std::to_string(++counters[counter]);
     }
     int32_t rotation = 0;
     if (kind == CHIP && r.chance(30)) rotation = ANGLE_90;

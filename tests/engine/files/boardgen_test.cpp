@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,11 @@ TEST_F(BoardGen, RealisticBoardsHoldWhatRealBoardsHold) {
     const std::string text = text_of(o, &made);
     EXPECT_EQ(made.components, 40);
     EXPECT_EQ(cmp_count(), 40);
+    // Every component has a name of its own (the packages of the "U" parts
+    // share one numbering).
+    std::set<std::string> names;
+    for (const cmp_rec* c = cmp_list; c; c = c->next) names.insert(c->name);
+    EXPECT_EQ(names.size(), 40u);
     EXPECT_EQ(design_modified, 0);
     EXPECT_GE(made.pins, 240);  // 6 to 11 a part
     EXPECT_LE(made.pins, 440);
