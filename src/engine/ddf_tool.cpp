@@ -14,26 +14,37 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/edit/edit_record.h"
+#include "engine/edit/pour.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_records.h"
 #include "engine/files/ddf_write.h"
 #include "engine/files/design_io.h"
 #include "host/backend.h"
+#include "libs/graph/geom.h"
+#include "libs/rtl/safefile.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf\n"
+    "usage: ddfdump [--refill] [--save OUT] [--check] [--time] FILE.ddf\n"
     "       ddfdump --help\n"
     "\n"
     "Loads the design file FILE.ddf with the program's loader, without a window.\n"
     "Without an option it prints the design's canonical dump (one line per\n"
     "object, in a fixed order) to standard output.\n"
     "\n"
+    "  --refill    refills every copper polygon after the load, as Update All\n"
+    "              does, before the save, the checks or the dump, and prints\n"
+    "                refill: N polygons, M fill contours, T s\n"
     "  --save OUT  saves the loaded design to OUT with the program's writer\n"
     "              (design-file version 4.80), through a temporary file and a\n"
-    "              rename, as the program saves.\n"
+    "              rename, as the program saves; the temporary files that\n"
+    "              killed saves of OUT left behind (OUT.saving-XXXXXX) are\n"
+    "              removed after it.\n"
     "  --check     runs the connectivity check and the design-rule check of\n"
     "              every net, writes their reports beside FILE as the program\n"
     "              does (FILE.con, FILE.err) and prints one line per check:\n"
@@ -64,6 +75,7 @@ struct stream_ui : host_ui_if {
 };
 
 struct options {
+  bool refill = false;
   bool check = false;
   bool time = false;
   bool help = false;
@@ -79,6 +91,8 @@ int parse(int argc, const char* const* argv, options* o, FILE* err) {
       o->help = true;
     } else if (std::strcmp(a, "--check") == 0) {
       o->check = true;
+    } else if (std::strcmp(a, "--refill") == 0) {
+      o->refill = true;
     } else if (std::strcmp(a, "--time") == 0) {
       o->time = true;
     } else if (std::strcmp(a, "--save") == 0) {
@@ -143,9 +157,38 @@ int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
   }
   if (o.time) std::fprintf(times, "load: %.2f s\n", load_seconds);
 
+  if (o.refill) {
+    const auto start = tool_clock::now();
+    {
+      edit_scope record;
+      poly_refill_all();
+      record.commit();
+    }
+    const double seconds = seconds_since(start);
+    struct tally {
+      int polygons = 0;
+      long long contours = 0;
+    } t;
+    trc_for_each(
+        0, TRC_POLY,
+        [](trc_handle* h, void* context) {
+          auto* c = static_cast<tally*>(context);
+          ++c->polygons;
+          for (const glist* l = static_cast<const trc_poly*>(h->rec)->fill; l; l = l->next)
+            ++c->contours;
+          return 0;
+        },
+        &t);
+    std::fprintf(times, "refill: %d polygons, %lld fill contours, %.2f s\n", t.polygons, t.contours,
+                 seconds);
+  }
+
   if (o.save) {
     const auto start = tool_clock::now();
     if (ddf_save(o.save) != DDF_WRITE_OK) return DDF_TOOL_FAILED;
+    // What saves of this file killed earlier left behind goes now, as after
+    // a save in the program.
+    file_replace_leftovers_remove(o.save);
     if (o.time) std::fprintf(times, "save: %.2f s\n", seconds_since(start));
   } else if (o.time) {
     double seconds = 0;
@@ -184,7 +227,8 @@ int ddf_tool_run(int argc, const char* const* argv, FILE* out, FILE* err) {
   options o;
   if (const int r = parse(argc, argv, &o, err)) {
     std::fputs(
-        "usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf (ddfdump --help says more)\n",
+        "usage: ddfdump [--refill] [--save OUT] [--check] [--time] FILE.ddf (ddfdump --help says "
+        "more)\n",
         err);
     return r;
   }

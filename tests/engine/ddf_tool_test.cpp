@@ -1,5 +1,6 @@
-// The design-file tool of the command line (ddfdump): the dump, --save,
-// --check with its counts and reports, --time, --help, and its statuses.
+// The design-file tool of the command line (ddfdump): the dump, --refill,
+// --save, --check with its counts and reports, --time, --help, and its
+// statuses.
 #include "engine/ddf_tool.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,32 @@ TEST_F(DdfTool, CheckPrintsOneLinePerCheckAndWritesTheReportsBesideTheDesign) {
   EXPECT_EQ(files, 3);  // board.ddf, board.con, board.err
 }
 
+// --refill pours every copper polygon again before the checks and the save,
+// and the saved design holds the new fill.
+TEST_F(DdfTool, RefillPoursThePolygonsBeforeTheChecksAndTheSave) {
+  const std::string path = dir.write("board.ddf", checked_design());
+  const tool_run r = run({"--refill", "--check", path});
+  ASSERT_EQ(r.status, DDF_TOOL_OK) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("^refill: 1 polygons, [0-9]+ fill contours, [0-9]+\\.[0-9]{2} s\n"
+                        "connectivity check: [0-9]+ open connections")))
+      << r.out;
+  // The fixture's fill is a square inside the outline; nothing else lies on
+  // the polygon's layer, so the refill fills the whole outline.
+  const std::string plain = dir.file("plain.ddf"), refilled = dir.file("refilled.ddf");
+  ASSERT_EQ(run({"--save", plain, path}).status, DDF_TOOL_OK);
+  ASSERT_EQ(run({"--refill", "--save", refilled, path}).status, DDF_TOOL_OK);
+  const std::string old_fill = "-100 -100 100 -100 100 100 -100 100;";
+  EXPECT_NE(zt::TempDir::read(plain).find(old_fill), std::string::npos);
+  EXPECT_EQ(zt::TempDir::read(refilled).find(old_fill), std::string::npos);
+  EXPECT_NE(zt::TempDir::read(refilled).find(":\n-500 -500 500 -500 500 500 -500 500;"),
+            std::string::npos)
+      << zt::TempDir::read(refilled);
+  const tool_run dump = run({"--refill", path});
+  EXPECT_EQ(dump.status, DDF_TOOL_OK);
+  EXPECT_NE(dump.err.find("refill: 1 polygons, 1 fill contours"), std::string::npos) << dump.err;
+}
+
 TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
   const std::string bad = dir.write("bad.ddf",
                                     "*P BAD 4 80\n3839,2384,-3720,-2340,60,0,1,2 (|)\n"
@@ -125,6 +152,35 @@ TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
   EXPECT_NE(missing.err.find("none.ddf not loaded"), std::string::npos) << missing.err;
 }
 
+// A file that is no design is not loaded, so --save never writes an empty
+// design over it.
+TEST_F(DdfTool, AFileThatIsNoDesignIsNeverSavedOver) {
+  const std::string bytes(
+      "\x7F"
+      "ELF\x02\x01\x01\0\0\0*P X 4 80\n",
+      22);
+  const std::string path = dir.write("prog.ddf", bytes);
+  const tool_run r = run({"--save", path, path});
+  EXPECT_EQ(r.status, DDF_TOOL_FAILED);
+  EXPECT_NE(r.err.find("prog.ddf is not a design file"), std::string::npos) << r.err;
+  EXPECT_EQ(zt::TempDir::read(path), bytes);
+}
+
+// The temporary files that killed saves of the output left behind go with
+// the next save; nothing else in the folder does.
+TEST_F(DdfTool, SaveRemovesTheLeftoversOfEarlierSaves) {
+  const std::string path = dir.write("in.ddf", checked_design());
+  const std::string out = dir.file("out.ddf");
+  const std::vector<std::string> leftovers = {"out.ddf.saving-a1B2c3", "out.ddf.saving-ZZZZZZ"};
+  const std::vector<std::string> others = {"out.ddf.saving-abc", "in.ddf.saving-a1B2c3",
+                                           "out.ddf.saving-a1B2c3.bak"};
+  for (const std::string& n : leftovers) dir.write(n, "half a design");
+  for (const std::string& n : others) dir.write(n, "not ours");
+  ASSERT_EQ(run({"--save", out, path}).status, DDF_TOOL_OK);
+  for (const std::string& n : leftovers) EXPECT_FALSE(std::filesystem::exists(dir.file(n))) << n;
+  for (const std::string& n : others) EXPECT_TRUE(std::filesystem::exists(dir.file(n))) << n;
+}
+
 TEST_F(DdfTool, NotesOfTheLoadGoToTheErrorStream) {
   const std::string path =
       dir.write("long.ddf", zt::test_data_text("designs/full480.ddf") +
@@ -139,7 +195,8 @@ TEST_F(DdfTool, HelpAndBadArguments) {
   const tool_run help = run({"--help"});
   EXPECT_EQ(help.status, DDF_TOOL_OK);
   EXPECT_EQ(help.out, ddf_tool_usage());
-  for (const char* option : {"--save OUT", "--check", "--time", "--help", "Exit status"})
+  for (const char* option :
+       {"--refill", "--save OUT", "--check", "--time", "--help", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const std::vector<std::string> bad[] = {
       {}, {"--bogus", "a.ddf"}, {"a.ddf", "b.ddf"}, {"--save"}, {"--check"}};

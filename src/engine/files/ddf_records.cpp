@@ -394,9 +394,11 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
   gpnt* points = nullptr;
   int term = 0;
   int r = read_contour(s, dx, dy, &points, &term);
-  gpoly* outline = r == 0 ? poly_new(points) : nullptr;
-  pnt_free_list(&points);
-  if (r != 0) return r;
+  if (r != 0) {
+    pnt_free_list(&points);
+    return r;
+  }
+  gpoly* outline = poly_new_taking(&points);
   if (count_points(outline) < 3) {
     poly_free(outline);
     return BAD;
@@ -410,8 +412,7 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
       poly_list_free(&fill);
       return r;
     }
-    if (points) poly_list_push(&fill, poly_new(points));
-    pnt_free_list(&points);
+    if (points) poly_list_push(&fill, poly_new_taking(&points));
   }
   if (!trc_store_poly(outline, fill, layer, net, code, flags, pattern, dist,
                       static_cast<int>(clear), thermal)) {
@@ -664,10 +665,12 @@ int ddf_read_net(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
     moved[i] = ext[i] == NO_POINT ? NO_POINT : static_cast<int64_t>(ext[i]) + offsets[i];
     if (ext[i] != NO_POINT && !coord_ok(moved[i])) return BAD;
   }
-  // The sums move with every pin.
+  // The sums move with every pin; each is a sum of `pins` coordinates of
+  // the working area, which keeps the upkeep of the pin extents in range.
   const int64_t sx = sum_x + static_cast<int64_t>(pins) * dx;
   const int64_t sy = sum_y + static_cast<int64_t>(pins) * dy;
-  if (!in_range(sx, INT32_MIN, INT32_MAX) || !in_range(sy, INT32_MIN, INT32_MAX)) return BAD;
+  const int64_t sum_limit = static_cast<int64_t>(pins) * WORLD_LIMIT;
+  if (!in_range(sx, -sum_limit, sum_limit) || !in_range(sy, -sum_limit, sum_limit)) return BAD;
 
   const char* n = name[0] == '"' ? name + 1 : name;
   net_rec* r = net_rec_alloc();

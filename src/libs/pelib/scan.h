@@ -4,8 +4,9 @@
 // can be repositioned (the shape-library directory seeks into the same file).
 //
 // Character stream: a NUL byte reads as '\n'; every '\n' raises the line
-// number; the byte 0xFF and the end of the file read as -1, and once the end
-// has been met every further read gives -1 again.
+// number; the end of the file reads as -1, and once the end has been met
+// every further read gives -1 again. Every other byte, 0xFF included, is
+// data (Latin-1 text holds it as a letter).
 //
 // Text mode reads files the way Windows text mode did, so that files made on
 // Windows read exactly as files made here: a '\r' directly followed by '\n'
@@ -43,7 +44,7 @@ struct scan_rec {
   int32_t position;                     // next byte in the buffer; SCAN_BUF_SIZE means empty
   int32_t binary;                       // 1 when opened in binary mode
   int32_t stopped;                      // SCAN_STOPPED_*: reading ended early
-  int64_t bytes_read;                   // bytes taken from the stream so far
+  int64_t bytes_read;                   // the stream's position reached so far
   int64_t next_poll;                    // bytes_read at which the poll function runs next
   int (*poll)();                        // long reads: nonzero stops the reading (null: none)
 };
@@ -72,6 +73,29 @@ int scan_getc(scan_rec* scan);
 // with the terminator -1 and the next call reports the end of the file.
 int scan_token(scan_rec* scan, char* buffer, const char* separators, int size);
 
+// The next token as scan_token would read it, when it lies whole in the
+// buffer with its separator and holds no line end, NUL or Ctrl-Z byte
+// (nor do the blanks before it): 1, with *text pointing at it in the buffer
+// (valid until the next read), *length its length (trailing blanks and
+// tabs left out), the terminator and the last token set and the token
+// consumed. Otherwise, and while scan_quick_tokens is false, 0 with nothing
+// consumed: the caller reads it with scan_token.
+int scan_token_view(scan_rec* scan, const char* separators, const char** text, int* length);
+
+// The next token when it is a whole decimal number (a sign first when
+// is_signed) lying in the buffer with its separator, as scan_token_view
+// would take it: 1 with the number's value (wrapping beyond 32 bits, as the
+// library's text to number conversion does), the token consumed. Otherwise
+// 0, nothing consumed: the caller reads the token the long way (an empty
+// field, a number followed by a blank or a letter, a sign alone, ...).
+int scan_decimal(scan_rec* scan, const char* separators, int is_signed, uint32_t* value);
+
+// While false, scan_token reads every token character by character; while
+// true (at start) a token that lies whole in the buffer, with its
+// separator, and holds no line end, NUL or Ctrl-Z byte is taken from
+// the buffer at once, with the same result (tests compare the two forms).
+extern bool scan_quick_tokens;
+
 // The character that ended the last token (-1 when the end of the file did).
 int scan_terminator(const scan_rec* scan);
 
@@ -79,6 +103,7 @@ int scan_terminator(const scan_rec* scan);
 // to the current position is taken from the logical position (the next
 // character scan_getc would return), not from the read-ahead. The buffer is
 // emptied in every case, and a stream that had reached its end reads again.
+// After a seek to an absolute offset the read limit counts from there.
 int scan_seek(scan_rec* scan, long offset, int whence);
 
 // The stream under the scanner.
