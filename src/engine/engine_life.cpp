@@ -319,8 +319,8 @@ const life_step exit_steps[] = {
     {"status_sink_disconnect", status_sink_disconnect},
 };
 
-// Clearing the design, in order. Still to come, at their places: the plane net of every layer back
-// to NO_NET (with the layer table, beside nets_clear).
+// Clearing the design, in order (the nets' clear takes every layer's power
+// plane with them).
 const life_step clear_steps[] = {
     // A clear runs outside any edit record: one left open is dropped first.
     {"edit_record_reset", edit_record_reset},

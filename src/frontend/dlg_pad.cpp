@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,11 +18,13 @@
 #include "engine/db/strlist.h"
 #include "engine/db/tech.h"
 #include "engine/edit/shape_editor.h"
+#include "engine/edit/trace_edit.h"
 #include "engine/ui/shape_mode.h"
 #include "frontend/dlg_edit.h"
 #include "frontend/dlg_small.h"
 #include "frontend/qt_text.h"
 #include "host/errors.h"
+#include "host/gfx.h"
 #include "host/prompts.h"
 #include "libs/rtl/names.h"
 #include "libs/rtl/num.h"
@@ -82,6 +85,63 @@ int pad_rotation_shown(int32_t angle64) {
   int64_t d = int64_t{angle64} + 32;
   d = d >= 0 ? d / 64 : -((-d + 63) / 64);
   return static_cast<int>(((d % 360) + 360) % 360);
+}
+
+// ---- Edit padstack ----------------------------------------------------------------------------
+
+CEditPadstackDlg::CEditPadstackDlg(QWidget* parent) : CDialogBase(IDD, "Edit padstack", parent) {
+  auto* which = new QGroupBox("Change", this);
+  auto* which_box = new QVBoxLayout(which);
+  which_box->addWidget(MakeCheck(IDC_PADS, "&Pads"));
+  which_box->addWidget(MakeCheck(IDC_VIAS, "&Vias"));
+  auto* layers = new QGroupBox("Layers", this);
+  auto* grid = new QGridLayout(layers);
+  const struct {
+    int id;
+    const char* text;
+    int (*operation)();
+    int row, column;
+  } switches[] = {
+      {IDC_DISABLE_TOP, "Disable &top", padstack_disable_top, 0, 0},
+      {IDC_ENABLE_TOP, "Enable t&op", padstack_enable_top, 0, 1},
+      {IDC_DISABLE_INNER, "Disable &inner", padstack_disable_inner, 1, 0},
+      {IDC_ENABLE_INNER, "Enable i&nner", padstack_enable_inner, 1, 1},
+      {IDC_DISABLE_BOTTOM, "Disable &bottom", padstack_disable_bottom, 2, 0},
+      {IDC_ENABLE_BOTTOM, "Enable botto&m", padstack_enable_bottom, 2, 1},
+  };
+  for (const auto& sw : switches) {
+    grid->addWidget(MakeButton(sw.id, sw.text), sw.row, sw.column);
+    int (*operation)() = sw.operation;
+    OnButton(sw.id, [this, operation] { Switch(operation); });
+  }
+  QPushButton* pick = MakeButton(IDC_FROM_SCREEN, "&From screen >>");
+  OnButton(IDC_FROM_SCREEN, [this] { EndDialog(IDC_FROM_SCREEN); });
+  auto* left = new QVBoxLayout;
+  left->addWidget(which);
+  left->addWidget(layers);
+  auto* layout = new QHBoxLayout(this);
+  layout->addLayout(left, 1);
+  layout->addLayout(
+      button_column({MakeButton(ID_OK, "OK", true), MakeButton(ID_CANCEL, "Cancel"), pick}));
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void CEditPadstackDlg::OnInitDialog() {
+  pads_ = 1;
+  vias_ = 1;
+  CDialogBase::OnInitDialog();
+}
+
+void CEditPadstackDlg::DoDataExchange(CDataExchange& dx) {
+  DDX_Check(dx, IDC_PADS, pads_);
+  DDX_Check(dx, IDC_VIAS, vias_);
+}
+
+void CEditPadstackDlg::Switch(int (*operation)()) {
+  if (!UpdateData(true)) return;
+  padstack_sel_set(pads_, vias_);
+  operation();
+  gfx_flush();
 }
 
 // ---- Change pad settings ---------------------------------------------------------------------

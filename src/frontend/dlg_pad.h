@@ -1,7 +1,10 @@
-// The pad dialogs of the shape editor: "Change pad settings" (one pad of
-// the edited shape: its pad number, pad code, rotation and copper layers)
-// and "Place pads" (a row of numbered pads; the numbering, step and pitches
-// are kept for the next time in the run).
+// The pad dialogs: "Edit padstack" (Tools/Pad stack: the top, inner or
+// bottom layers of every drilled component pad and every via switched off or
+// on at once, or the picking of single pads in the view), and those of the
+// shape editor: "Change pad settings" (one pad of the edited shape: its pad
+// number, pad code, rotation and copper layers) and "Place pads" (a row of
+// numbered pads; the numbering, step and pitches are kept for the next time
+// in the run).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,41 @@ void dlg_pad_reset();
 int pad_rotation_degrees(const std::string& text);
 // 1/64 degree -> whole degrees shown: (a + 32) / 64 rounded down, in 0..359.
 int pad_rotation_shown(int32_t angle64);
+
+// "Edit padstack": whether the switches act on component pads, on vias or
+// on both (both at first), and the six switches, each of which changes the
+// design at once (one edit record each; OK and Cancel only close). "From
+// screen >>" ends the dialog with its id: the caller then lets the user pick
+// pads and vias one by one.
+class CEditPadstackDlg : public CDialogBase {
+  Q_OBJECT
+
+ public:
+  enum : int {
+    IDD = 278,
+    IDC_PADS = 1844,
+    IDC_VIAS = 1845,
+    IDC_FROM_SCREEN = 1849,
+    IDC_DISABLE_TOP = 1850,
+    IDC_ENABLE_TOP = 1081,
+    IDC_DISABLE_INNER = 1082,
+    IDC_ENABLE_INNER = 1083,
+    IDC_DISABLE_BOTTOM = 1084,
+    IDC_ENABLE_BOTTOM = 1085,
+  };
+  explicit CEditPadstackDlg(QWidget* parent = nullptr);
+
+ protected:
+  void OnInitDialog() override;
+  void DoDataExchange(CDataExchange& dx) override;
+
+ private:
+  // A switch: the check boxes read, the selection set, the engine's
+  // operation run and its drawing shown.
+  void Switch(int (*operation)());
+  int pads_ = 1;
+  int vias_ = 1;
+};
 
 class CChangePadDlg : public CDialogBase {
   Q_OBJECT

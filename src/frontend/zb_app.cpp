@@ -4,15 +4,19 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QScreen>
 #include <QSettings>
 #include <QTimer>
+#include <QToolBar>
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
@@ -20,11 +24,15 @@
 
 #include "engine/engine_life.h"
 #include "engine/ui/doc_state.h"
+#include "engine/ui/modes.h"
 #include "frontend/dlg_small.h"
+#include "frontend/qt_statusbar.h"
 #include "frontend/qt_text.h"
 #include "frontend/zb_crash.h"
+#include "frontend/zb_help.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_rescale.h"
+#include "frontend/zb_splash.h"
 #include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
 #include "host/backend.h"
@@ -92,6 +100,7 @@ CZbwinApp::CZbwinApp(zb_app_options options, QObject* parent)
 }
 
 CZbwinApp::~CZbwinApp() {
+  LeaveContextHelp();
   if (engine_started_) ExitInstance();
   if (frame_) frame_->removeEventFilter(this);
   doc_.reset();
@@ -108,6 +117,17 @@ bool CZbwinApp::InitInstance() {
     connect(guard_.get(), &CInstanceGuard::activationRequested, this,
             &CZbwinApp::OnActivationRequested);
   }
+  // The start-up window while the rest starts.
+  if (options_.splash) {
+    splash_ = std::make_unique<CSplashDlg>();
+    splash_->Show();
+    splash_->SetStatusText("Initialising...");
+  }
+  auto stage = [this](const char* text) {
+    if (!splash_) return;
+    splash_->SetStatusText(text);
+    for (int i = 0; i < CSplashDlg::kProgressMax / 5; ++i) splash_->StepProgress();
+  };
   // 2. Settings.
   registry_ = options_.settings_path.isEmpty()
                   ? std::make_unique<CRegistry>(kSettingsGroup)
@@ -125,8 +145,10 @@ bool CZbwinApp::InitInstance() {
   if (!f.pcbs_dir.empty()) dir_create_private(f.pcbs_dir);
   project_folder_set(f.pcbs_dir);
   // 5. The engine.
+  stage("Starting the engine...");
   engine_start();
   engine_started_ = true;
+  stage("Opening the main window...");
   // 6. The main window and its first empty design.
   frame_ = std::make_unique<CMainFrame>();
   backend_ = std::make_unique<CZbwinBackend>(frame_.get(), this);
@@ -147,8 +169,10 @@ bool CZbwinApp::InitInstance() {
       [this] { return doc_ && doc_->IsModified() && !doc_->GetPathName().empty(); });
   frame_->SetCloseSteps([this] { SaveFrameSettings(); },
                         [this] { return doc_->SaveModified() != 0; });
+  stage("Creating an empty design...");
   doc_->OnNewDocument();
   UpdateTitle();
+  stage("Restoring the window...");
   // 7. Placement, zoom, bars, drops.
   zb_window_placement placement;
   const bool placed = ReadWindowPlacement(&placement);
@@ -183,6 +207,14 @@ bool CZbwinApp::InitInstance() {
 }
 
 void CZbwinApp::ProcessCommandLine() {
+  // Start-up is over: the start-up window closes shortly (at once on a key
+  // or a click).
+  if (splash_) {
+    splash_->DisableCancel();
+    splash_->FillProgress();
+    splash_->SetStatusText("Ready");
+    splash_->StartCloseTimer(CSplashDlg::kCloseDelayMs);
+  }
   OfferCrashLog();
   if (!options_.command_line.file.empty()) {
     const std::string file = options_.command_line.file;
@@ -230,9 +262,85 @@ void CZbwinApp::WinHelp(uint32_t data, uint32_t command) {
     host_ui().message_box(msgbox_kind::warning, zb_help_id_text(data, command).c_str(), kCaption);
     return;
   }
-  const std::string index = MakePath(options_.folders.help_dir, "index.html");
-  if (options_.folders.help_dir.empty() || !PathValid(index) || !help_opener_(qt_from_path(index)))
+  std::string section = HELP_CONTENTS;
+  if (command == 4) {
+    section = "help";
+  } else if (command == 1 && data >= kHelpCommand && data < kHelpMode) {
+    const uint8_t editor = frame_ ? frame_->Dispatcher().Editor() : ED_BOARD;
+    section = zb_help_section(static_cast<int>(data - kHelpCommand), editor);
+  } else if (command == 1 && data >= kHelpMode) {
+    section = zb_help_mode_section(static_cast<int>(data - kHelpMode));
+  }
+  ShowHelp(section);
+}
+
+void CZbwinApp::ShowHelp(const std::string& section) {
+  const std::string& folder = options_.folders.help_dir;
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) {
     host_ui().message_box(msgbox_kind::warning, "Help is not installed", kCaption);
+    return;
+  }
+  const std::string page = MakePath(folder, HELP_INDEX_PAGE);
+  const QString anchor = QString::fromStdString(section);
+  bool shown = false;
+  if (help_viewer_) {
+    shown = PathValid(page) && help_viewer_(qt_from_path(page), anchor);
+  } else {
+    if (!help_window_) help_window_ = std::make_unique<CHelpWindow>();
+    shown = help_window_->Open(qt_from_path(page), anchor);
+  }
+  if (!shown) {
+    const std::string text = "The help page " + page + " cannot be read.";
+    host_ui().message_box(msgbox_kind::warning, text.c_str(), kCaption);
+  }
+}
+
+void CZbwinApp::EnterContextHelp() {
+  if (context_help_) return;
+  context_help_ = true;
+  QApplication::setOverrideCursor(Qt::WhatsThisCursor);
+  qApp->installEventFilter(this);
+}
+
+void CZbwinApp::LeaveContextHelp() {
+  if (!context_help_) return;
+  context_help_ = false;
+  QApplication::restoreOverrideCursor();
+  qApp->removeEventFilter(this);
+}
+
+bool CZbwinApp::ContextHelpClick(QObject* watched) {
+  auto* w = qobject_cast<QWidget*>(watched);
+  if (!w) return false;
+  // Menus and buttons run their command, which the dispatcher hands to the
+  // context help.
+  for (QWidget* p = w; p; p = p->parentWidget())
+    if (qobject_cast<QMenuBar*>(p) || qobject_cast<QMenu*>(p) || qobject_cast<QToolBar*>(p))
+      return false;
+  // Anything else: the section about what was clicked.
+  std::string section = HELP_CONTENTS;
+  for (QWidget* p = w; p; p = p->parentWidget()) {
+    if (frame_ && p == frame_->ViewerBar()) {
+      section = "the-birds-eye-view";
+      break;
+    }
+    if (frame_ && p == frame_->TraceBar()) {
+      section = "routing";
+      break;
+    }
+    if (frame_ && p == frame_->Status()) {
+      section = "opening-a-design";
+      break;
+    }
+    if (frame_ && p == frame_->View()) {
+      section = "commands-and-modes";
+      break;
+    }
+  }
+  LeaveContextHelp();
+  ShowHelp(section);
+  return true;
 }
 
 void CZbwinApp::DocSetModified() {
@@ -389,15 +497,34 @@ void CZbwinApp::InstallCommands() {
   }
   LoadRecentFiles();
   d.SetHandler(cmd::APP_ABOUT, [] { steps.about_box(); });
-  // Help: the index (topics, index, using help), help, context help.
-  for (int id : {cmd::HELP_TOPICS, cmd::HELP_INDEX, cmd::HELP_INDEX2, cmd::HELP_USING})
+  // Help: the guide's contents (topics, index), its section on help (using
+  // help), F1 the section of what the engine is doing, the shape editor's
+  // help and tutorial its section, and the context help.
+  for (int id : {cmd::HELP_TOPICS, cmd::HELP_INDEX, cmd::HELP_INDEX2})
     d.SetHandler(id, [this] { WinHelp(0, 11); });
-  d.SetHandler(cmd::HELP, [this] { WinHelp(0, 3); });
-  d.SetHandler(cmd::HELP_CONTEXT, [this] { WinHelp(0, 3); });
+  d.SetHandler(cmd::HELP_USING, [this] { WinHelp(0, 4); });
+  d.SetHandler(cmd::HELP, [this] { WinHelp(kHelpMode + static_cast<uint32_t>(engine_mode), 1); });
+  for (int id : {cmd::SHP_HELP, cmd::SHP_TUTORIAL})
+    d.SetHandler(id, [this, id] { WinHelp(kHelpCommand + static_cast<uint32_t>(id), 1); });
+  d.SetHandler(cmd::HELP_CONTEXT, [this] { EnterContextHelp(); });
+  d.SetInterceptor([this](int id) {
+    if (!context_help_) return false;
+    LeaveContextHelp();
+    WinHelp(kHelpCommand + static_cast<uint32_t>(id), 1);
+    return true;
+  });
   frame_->UpdateActions();
 }
 
 bool CZbwinApp::eventFilter(QObject* watched, QEvent* event) {
+  if (context_help_) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+      LeaveContextHelp();
+      return true;
+    }
+    if (event->type() == QEvent::MouseButtonPress && ContextHelpClick(watched)) return true;
+  }
   if (watched != frame_.get()) return false;
   switch (event->type()) {
     case QEvent::DragEnter: {

@@ -3,9 +3,10 @@
 // help requests and the engine's design-changed hook.
 //
 // Start-up, in order: one instance per user (a second start hands its file to
-// the first and ends), settings, crash log, folders, engine start, the main
-// window with its first empty design, window placement, zoom to the board,
-// the bars; once the event loop runs, the command line's design is opened
+// the first and ends), the start-up window, settings, crash log, folders,
+// engine start, the main window with its first empty design, window
+// placement, zoom to the board, the bars; once the event loop runs, the
+// start-up window's close timer starts, the command line's design is opened
 // and a crash log written by the last run is offered.
 #pragma once
 
@@ -24,6 +25,8 @@
 
 class CInstanceGuard;
 class CRegistry;
+class CHelpWindow;
+class CSplashDlg;
 class CZbwinApp;
 
 // The Qt back end of the editor: the engine's design-changed notification
@@ -62,6 +65,8 @@ struct zb_app_options {
   // Close message boxes by themselves, writing their texts to stderr
   // (the --screenshot run, which has nobody to answer them).
   bool unattended = false;
+  // Show the start-up window (the program with a display; splash_wanted).
+  bool splash = false;
 };
 
 class CZbwinApp : public QObject {
@@ -91,24 +96,46 @@ class CZbwinApp : public QObject {
   void OnFileOpen();
   // File/New and File/Close: the save prompt, then a new design.
   void OnFileNew();
-  // Help: with the help-id flag a box with the context; else the help
-  // index in the desktop's browser when installed, or a message saying that
-  // help is not installed.
+  // Help: with the help-id flag a box with the context; else the guide in
+  // the help window at the section of the context: `command` 11 (topics,
+  // index) its contents, 4 (using help) its section on help, 1 a context in
+  // `data`: kHelpCommand + a command id (that command's section) or
+  // kHelpMode + an engine mode (the section of what the mode does). A
+  // missing help folder gives "Help is not installed".
+  static constexpr uint32_t kHelpCommand = 0x10000;
+  static constexpr uint32_t kHelpMode = 0x30000;
   void WinHelp(uint32_t data, uint32_t command);
+  // The guide at a section (an anchor of the page; empty: its top).
+  void ShowHelp(const std::string& section);
+  // Context help (Shift+F1): the next menu command or button shows its
+  // section instead of running; a click elsewhere shows the section of what
+  // was clicked; Esc ends it.
+  void EnterContextHelp();
+  bool InContextHelp() const { return context_help_; }
+  // The help window (null until help was first shown by it).
+  CHelpWindow* HelpWindow() const { return help_window_.get(); }
 
   // The engine's design-changed hook.
   void DocSetModified();
 
   CZbwinDoc* Document() const { return doc_.get(); }
+  // The start-up window (null when not shown at start).
+  CSplashDlg* Splash() const { return splash_.get(); }
   CMainFrame* Frame() const { return frame_.get(); }
   CZbwinBackend* Backend() const { return backend_.get(); }
   CRegistry* Registry() const { return registry_.get(); }
   const zb_app_options& Options() const { return options_; }
   // Replaces the document's questions (tests).
   void SetDocUi(zb_doc_ui* ui);
-  // Replaces how a help page is opened (tests); returns whether it opened.
+  // Replaces how a file for the user (the crash log) is opened (tests);
+  // returns whether it opened.
   void SetHelpOpener(std::function<bool(const QString&)> opener) {
     help_opener_ = std::move(opener);
+  }
+  // Replaces how the guide is shown (tests): the page and the anchor;
+  // returns whether it showed.
+  void SetHelpViewer(std::function<bool(const QString&, const QString&)> viewer) {
+    help_viewer_ = std::move(viewer);
   }
 
   // The window placement from the settings, when valid; and its writing.
@@ -138,6 +165,9 @@ class CZbwinApp : public QObject {
   void LoadRecentFiles();
   void SavePlacement();
   void InstallCommands();
+  void LeaveContextHelp();
+  // The context help's look at a click outside the menus and buttons.
+  bool ContextHelpClick(QObject* watched);
 
   zb_app_options options_;
   std::unique_ptr<CRegistry> registry_;
@@ -147,7 +177,11 @@ class CZbwinApp : public QObject {
   std::unique_ptr<CZbwinBackend> backend_;
   std::unique_ptr<zb_doc_qt_ui> qt_ui_;
   std::unique_ptr<CZbwinDoc> doc_;
+  std::unique_ptr<CSplashDlg> splash_;
   std::function<bool(const QString&)> help_opener_;
+  std::function<bool(const QString&, const QString&)> help_viewer_;
+  std::unique_ptr<CHelpWindow> help_window_;
+  bool context_help_ = false;
   std::vector<std::string> recent_;
   bool engine_started_ = false;
   bool closing_ = false;

@@ -334,6 +334,9 @@ void CommandDispatcher::ApplyBlockRule(const zb_cmd& row) {
 bool CommandDispatcher::dispatch(int id, zb_source source) {
   const zb_cmd* row = zb_command_find(id, editor_);
   if (row == nullptr) return false;
+  if (intercept_ && source != zb_source::program && source != zb_source::control && IsEnabled(id) &&
+      intercept_(row->relay != 0 ? row->relay : id))
+    return true;
   if (row->relay != 0) {
     if (!IsEnabled(id)) return false;
     // A button posts its menu command: it runs after the button's own

@@ -244,6 +244,10 @@ class CommandDispatcher {
   bool IsChecked(int id) const;
   // Ends a pending block operation unless the command is on the keep list.
   static void ApplyBlockRule(const zb_cmd& row);
+  // Looks at every command chosen by the user (a button as the command it
+  // relays to) before it runs; when it answers true the command is taken
+  // and does not run (the context help). Null: none.
+  void SetInterceptor(std::function<bool(int id)> take) { intercept_ = std::move(take); }
 
  private:
   void run(int id, zb_source source);
@@ -259,4 +263,5 @@ class CommandDispatcher {
   uint8_t editor_ = ED_BOARD;
   bool commands_enabled_ = true;
   std::map<int, entry> handlers_;
+  std::function<bool(int)> intercept_;
 };

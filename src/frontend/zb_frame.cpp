@@ -180,6 +180,8 @@ CMainFrame::CMainFrame(QWidget* parent)
         Status()->SetPaneTextNow(pane, text.c_str());
       }) {
   the_frame = this;
+  // A frame destroyed before this one stopped the input; this one takes it.
+  input_stop = 0;
   setObjectName("MainFrame");
   // Toolbars and dialog bars: the standard toolbar, the interface toolbar
   // beside it and the edit bar after them at the top; the bird's-eye bar
@@ -204,6 +206,14 @@ CMainFrame::CMainFrame(QWidget* parent)
     addDockWidget(Qt::LeftDockWidgetArea, d);
   }
   splitDockWidget(viewer_bar_, trace_bar_, Qt::Vertical);
+  // The bird's-eye bar: the viewer follows the main view's window.
+  delete viewer_bar_->widget();
+  viewer_content_ = new CViewerBar(viewer_bar_);
+  viewer_bar_->setWidget(viewer_content_);
+  viewer_content_->Viewer()->SetLink(ViewerLink());
+  if (CZbwinView* zv = CZbwinView::Of(View()))
+    connect(zv, &CZbwinView::visibleChanged, this,
+            [this] { viewer_content_->Viewer()->DrawViewFrame(0); });
   // The trace bar: filled once after start-up, refreshed by the status
   // update after each engine action while it is shown.
   delete trace_bar_->widget();
@@ -379,7 +389,31 @@ void CMainFrame::RedrawView(int with_viewer) {
 }
 
 void CMainFrame::RedrawViewer() {
-  if (viewer_bar_->widget()) viewer_bar_->widget()->repaint();
+  CViewerWnd* v = viewer_content_->Viewer();
+  v->RedrawViewer();
+  v->DrawViewFrame(0);
+}
+
+viewer_link CMainFrame::ViewerLink() {
+  viewer_link link;
+  link.window = [this](view_rect* r) {
+    CZbwinView* zv = CZbwinView::Of(View());
+    if (!zv) return false;
+    zv->GetViewWindow(r);
+    return true;
+  };
+  link.zoom_to = [this](const view_rect& r) {
+    if (CZbwinView* zv = CZbwinView::Of(View())) {
+      View()->ZoomRect() = r;
+      zv->ZoomToCorners();
+    }
+  };
+  link.centre_on = [this](int32_t x, int32_t y) {
+    if (CZbwinView* zv = CZbwinView::Of(View())) zv->CentreOn(x, y);
+  };
+  link.extent = zb_view_extent;
+  link.may_draw = [this] { return !View()->Painting() && !View()->RedrawHeld(); };
+  return link;
 }
 
 void CMainFrame::OnViewZoomWindow() {

@@ -1,6 +1,6 @@
 // The main frame: the program's one top-level window. It builds the menu bar,
 // the shortcuts and the two toolbars from the command table (zb_cmds.h),
-// holds the bars (edit bar, bird's-eye bar, trace bar) and the 14-pane
+// holds the bars (edit bar, bird's-eye bar with its viewer, trace bar) and the 14-pane
 // status bar, keeps the title ("Fernholt Zuroza - <design>" with " *" while
 // modified), runs the autosave timer, switches between the board editor's
 // and the shape editor's menus, rebuilds the layer items of the View menu,
@@ -24,6 +24,7 @@
 #include "frontend/zb_settings.h"
 #include "frontend/zb_status.h"
 #include "frontend/zb_tracebar.h"
+#include "frontend/zb_viewer.h"
 #include "host/prompts.h"
 
 class QDockWidget;
@@ -88,6 +89,8 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   // The trace bar's content (the routing settings).
   CTraceBar* TraceBarContent() const { return trace_content_; }
   QDockWidget* ViewerBar() const { return viewer_bar_; }
+  // The bird's-eye viewer in it.
+  CViewerWnd* Viewer() const { return viewer_content_->Viewer(); }
 
   // ---- Views ----
   CSurfaceView* GetMainView() const { return View(); }
@@ -169,6 +172,8 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   void InstallOwnHandlers();
   QMenu* MenuFor(QMenuBar* bar, const QString& path);
   void ToggleBar(QWidget* bar);
+  // What the bird's-eye viewer asks of the main view.
+  viewer_link ViewerLink();
 
   CommandDispatcher dispatcher_;
   qt_backend* backend_ = nullptr;
@@ -177,6 +182,7 @@ class CMainFrame : public CHostFrame, public zb_settings_host {
   QDockWidget* trace_bar_;
   CTraceBar* trace_content_ = nullptr;
   QDockWidget* viewer_bar_;
+  CViewerBar* viewer_content_ = nullptr;
   CStatusPanes panes_;
   std::map<int, QAction*> actions_;
   std::map<int, QAction*> buttons_;

@@ -11,6 +11,7 @@
 #include "engine/ui/point_input.h"
 #include "engine/ui/trace_mode.h"
 #include "frontend/dlg_check.h"
+#include "frontend/dlg_pad.h"
 #include "frontend/dlg_small.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_menus.h"
@@ -59,6 +60,10 @@ void tools_design_rule_check_command(QWidget* parent) {
 }
 
 void tools_pad_stack_command(QWidget* parent) {
+  // The layer switches for the whole design first; "From screen >>" goes on
+  // to single pads.
+  CEditPadstackDlg edit(parent);
+  if (edit.DoModal() != CEditPadstackDlg::IDC_FROM_SCREEN) return;
   stat_refresh();
   layer_keys_bind();
   for (;;) {

@@ -21,9 +21,11 @@ void tools_check_picked_nets(CCheckDlgBase& dlg);
 void tools_connectivity_check_command(QWidget* parent, std::function<void()> redraw = {});
 void tools_design_rule_check_command(QWidget* parent);
 
-// Tools/Pad stack: pads and vias are picked one after another until the
-// user cancels; each gets the layers chosen in "Select layers" (its own
-// layers shown first). A via's type follows its new layers; a choice no via
+// Tools/Pad stack: "Edit padstack" first, whose switches change the layers
+// of every pad and via at once; its "From screen >>" goes on to single
+// pads: pads and vias are picked one after another until the user cancels;
+// each gets the layers chosen in "Select layers" (its own layers shown
+// first). A via's type follows its new layers; a choice no via
 // type spans, or no layer at all, is refused with a message and the object
 // keeps its layers.
 void tools_pad_stack_command(QWidget* parent);

@@ -99,6 +99,10 @@ void CZbwinView::SetFkeyDelay(int ms) {
 // ---- Zoom ---------------------------------------------------------------------------------
 
 void CZbwinView::Extent(int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax) const {
+  zb_view_extent(xmin, ymin, xmax, ymax);
+}
+
+void zb_view_extent(int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax) {
   if (services.extent)
     services.extent(xmin, ymin, xmax, ymax);
   else if (shape_edit_active)
@@ -137,6 +141,21 @@ int CZbwinView::Zoom(int mode) {
 }
 
 void CZbwinView::ZoomToCorners() { Zoom(ZOOM_WINDOW); }
+
+void CZbwinView::CentreOn(int32_t x, int32_t y) {
+  const bool shown = surface_->CursorShown();
+  surface_->UpdateCursor(2);
+  zoom_input in;
+  in.mode = ZOOM_PAN;
+  in.cursor = {x, y};
+  view_mapping& m = surface_->Map();
+  m.client_w = surface_->width();
+  m.client_h = surface_->height();
+  view_zoom(m, in);
+  Redraw(false);
+  if (shown) surface_->UpdateCursor(1);
+  UpdateScrollBars();
+}
 
 void CZbwinView::Redraw(bool birdseye) {
   // Inside the engine's redraw (or while it is held) the request waits for

@@ -37,6 +37,9 @@ const zb_view_services& zb_view_services_get();
 // The box of the board (board_min, board_max) and of every component's
 // extent.
 void zb_design_extent(int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax);
+// The extent Zoom Full shows (the registered service's, else the default
+// above).
+void zb_view_extent(int32_t* xmin, int32_t* ymin, int32_t* xmax, int32_t* ymax);
 
 // Command ids of the view.
 enum : int {
@@ -71,6 +74,10 @@ class CZbwinView : public QWidget, public CSurfaceViewOwner {
   int Zoom(int mode);
   // Zoom to the picked zoom window (mode 1).
   void ZoomToCorners();
+  // The visible window moved, its size and scale kept, so that its middle
+  // lies on the point (the bird's-eye viewer's right click). The pointer
+  // stays where it is.
+  void CentreOn(int32_t x, int32_t y);
   // A full redraw now (outside paint events); with the flag the bird's-eye
   // window repaints too.
   void Redraw(bool birdseye);

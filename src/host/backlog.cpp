@@ -277,7 +277,23 @@ std::string current_design_path() { return path_source ? path_source() : std::st
 // Entries noted for the next write of a design's log, and for which design.
 std::string deferred_design;
 std::vector<backlog_entry> deferred_entries;
+// Back-annotation entries held by a run, and for which design.
+int held = 0;
+std::string held_design;
+std::vector<backlog_entry> held_entries;
 }  // namespace
+
+void backanno_log_hold_begin() { ++held; }
+
+int backanno_log_hold_end() {
+  if (held == 0 || --held > 0) return 0;
+  if (held_entries.empty()) return 0;
+  std::vector<backlog_entry> entries = std::move(held_entries);
+  const std::string design = std::move(held_design);
+  held_entries.clear();
+  held_design.clear();
+  return append_current(backanno_log_path(design), BACKANNO_LOG_HEADER, entries);
+}
 
 void backlog_design_path_source_set(design_path_source_fn fn) { path_source = fn; }
 
@@ -290,6 +306,19 @@ int backanno_log_entry(int kind, const char* t1, const char* t2, const char* t3,
   for (const char* t : {t1, t2, t3, t4}) {
     if (!t) break;
     e.texts.emplace_back(t);
+  }
+  if (held > 0) {
+    // Entries of another design (not expected in a run) write what was
+    // held first.
+    if (!held_entries.empty() && held_design != design_path) {
+      const int r =
+          append_current(backanno_log_path(held_design), BACKANNO_LOG_HEADER, held_entries);
+      held_entries.clear();
+      if (r != 0) return r;
+    }
+    held_design = design_path;
+    held_entries.push_back(std::move(e));
+    return 0;
   }
   return append_current(backanno_log_path(design_path), BACKANNO_LOG_HEADER, {e});
 }
@@ -323,5 +352,8 @@ void backlog_reset() {
   path_source = nullptr;
   deferred_design.clear();
   deferred_entries.clear();
+  held = 0;
+  held_design.clear();
+  held_entries.clear();
   reported_failures.clear();
 }

@@ -18,6 +18,13 @@
 int backanno_log_entry(int kind, const char* text1 = nullptr, const char* text2 = nullptr,
                        const char* text3 = nullptr, const char* text4 = nullptr);
 
+// Holds the back-annotation entries of a long unattended run (the automatic
+// swap) in memory and writes them in one safe write when the last hold ends,
+// instead of rewriting the log for each entry; holds nest. The result of the
+// writing is backanno_log_entry's (0 also when nothing was held).
+void backanno_log_hold_begin();
+int backanno_log_hold_end();
+
 // Adds an entry with the code to the design log of the current design.
 // Nothing happens while no design path is set. Results as above.
 int design_log_entry(int code);
@@ -74,5 +81,6 @@ extern const char* const BACKANNO_LOG_HEADER;
 extern const char* const DESIGN_LOG_HEADER;
 
 // Back to the state at program start (tests call it between cases).
-// No design path source, no noted entries, no failure reported yet.
+// No design path source, no noted or held entries, no hold, no failure
+// reported yet.
 void backlog_reset();

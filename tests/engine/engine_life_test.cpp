@@ -11,6 +11,7 @@
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
+#include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
@@ -23,6 +24,7 @@
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/mem.h"
 #include "support/host/scripted_backend.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -270,6 +272,24 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
   EXPECT_EQ(conn_dirty, 1);
   EXPECT_EQ(route_layer_1, 1);
   EXPECT_EQ(route_layer_2, 2);
+  engine_exit(0);
+}
+
+TEST(EngineLife, NewDesignHasNoPowerPlaneOfTheOneBefore) {
+  // A design with nets 0..3 and net 3 as the plane of layer 2; File New
+  // makes a design without nets, which must not keep the plane (its save
+  // would refuse the plane's net as out of range), and saves.
+  zt::TempDir dir;
+  engine_start();
+  for (const char* n : {"A", "B", "C", "GND"}) net_new(n, 0);
+  ASSERT_EQ(plane_net_set(2, 3), 1);
+  ASSERT_EQ(design_new(), 1);
+  for (int layer = 1; layer <= 32; ++layer) EXPECT_EQ(plane_net[layer - 1], NO_NET) << layer;
+  EXPECT_EQ(net_count, 0u);
+  const std::string path = dir.file("NEW.DDF");
+  EXPECT_EQ(design_save(path.c_str()), DESIGN_SAVE_OK);
+  EXPECT_EQ(design_load(path.c_str()), DESIGN_LOAD_OK);
+  EXPECT_EQ(plane_net[1], NO_NET);
   engine_exit(0);
 }
 

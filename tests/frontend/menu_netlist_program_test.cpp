@@ -38,6 +38,9 @@ class MenuNetlistProgram : public zt::SampleProgram {
     box_text = box->text().toStdString();
     QAbstractButton* b = box->button(button);
     if (!b) b = box->button(QMessageBox::Ok);
+    // A box without that button (a question where a notice was expected)
+    // is declined, so that the test fails instead of waiting for ever.
+    if (!b) b = box->button(QMessageBox::No);
     if (b) b->click();
   }
   static std::string read(const std::string& path) {

@@ -5,7 +5,7 @@
 // outline commands; the commands that only open a dialog. And, in the
 // program on the sample board, Tools > Design rule check and Tools >
 // Connectivity check: their reports beside the design and their marks in
-// the view.
+// the view. Pad stack's "Edit padstack" switches.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -26,12 +26,15 @@
 #include "dialog_steps.h"
 #include "engine/checks/check_disp.h"
 #include "engine/checks/drc_batch.h"
+#include "engine/db/cmp.h"
+#include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
 #include "engine/db/flag_bits.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/shape.h"
 #include "engine/db/units.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
@@ -39,6 +42,7 @@
 #include "engine/ui/point_input.h"
 #include "frontend/dlg_check.h"
 #include "frontend/dlg_net2.h"
+#include "frontend/dlg_pad.h"
 #include "frontend/dlg_small.h"
 #include "frontend/dlg_support.h"
 #include "frontend/dlg_swap.h"
@@ -149,15 +153,71 @@ TEST_F(MenuTools, RelativeModeAsksForThePointOnlyFromTheMenu) {
   EXPECT_TRUE(ui.finished());
 }
 
-// Pads and vias are picked until Esc; each gets the layers chosen in
-// "Select layers", a via the narrowest type spanning them. A pick on empty
-// space asks again.
+// "Edit padstack" opens first; its switches change every drilled component
+// pad (Pads), every via (Vias) or both at once, each click at once and
+// drawn; OK and Cancel only close. A surface pad never changes.
+TEST_F(MenuTools, PadStackSwitchesActOnTheCheckedKinds) {
+  shape_spec s{"PS", {{"1", TH, 0, 0, 0, 0xFu}, {"2", SMD, 200, 0, 0, 0x1u}}, {}, {}, {}};
+  b.shape(s).component("U1", "PS", 0, 0);
+  b.via(1000, 0, VIA, 0, 0, 0xFu);
+  ui.paint();
+  const uint32_t inner = 0xFu & ~0x3u;
+  const std::string before = dump_design();
+  auto set_checks = [](CDialogBase& d, bool pads, bool vias) {
+    d.Item<QCheckBox>(CEditPadstackDlg::IDC_PADS)->setChecked(pads);
+    d.Item<QCheckBox>(CEditPadstackDlg::IDC_VIAS)->setChecked(vias);
+  };
+  on_showings ran({
+      [&](CDialogBase& d) {
+        // Both kinds at first.
+        EXPECT_TRUE(d.Item<QCheckBox>(CEditPadstackDlg::IDC_PADS)->isChecked());
+        EXPECT_TRUE(d.Item<QCheckBox>(CEditPadstackDlg::IDC_VIAS)->isChecked());
+        set_checks(d, true, false);
+        click(d, CEditPadstackDlg::IDC_DISABLE_INNER);
+        EXPECT_EQ(via_at(0, 0).first, 0x3u);
+        EXPECT_EQ(via_at(200, 0).first, 0x1u);
+        EXPECT_EQ(via_at(1000, 0).first, 0xFu);
+        click(d, CEditPadstackDlg::IDC_ENABLE_INNER);
+        EXPECT_EQ(via_at(0, 0).first, 0xFu);
+        set_checks(d, false, true);
+        click(d, CEditPadstackDlg::IDC_DISABLE_BOTTOM);
+        EXPECT_EQ(via_at(0, 0).first, 0xFu);
+        EXPECT_EQ(via_at(1000, 0).first, 0xFu & ~0x2u);
+        set_checks(d, true, true);
+        click(d, CEditPadstackDlg::IDC_DISABLE_TOP);
+        EXPECT_EQ(via_at(0, 0).first, 0xFu & ~0x1u);
+        EXPECT_EQ(via_at(1000, 0).first, inner);
+        click(d, CEditPadstackDlg::IDC_ENABLE_TOP);
+        click(d, CEditPadstackDlg::IDC_ENABLE_BOTTOM);
+        click(d, ID_CANCEL);
+      },
+      // Shown again by the next command: both kinds checked again.
+      [](CDialogBase& d) {
+        EXPECT_TRUE(d.Item<QCheckBox>(CEditPadstackDlg::IDC_VIAS)->isChecked());
+        click(d, ID_OK);
+      },
+  });
+  command_session c(ui);
+  EXPECT_EQ(menu(c, 32973), 1);
+  EXPECT_EQ(menu(c, 32973), 1);
+  EXPECT_EQ(ran.ran(), 2);
+  // Every layer back on: the design as it was, drawn as a fresh redraw.
+  EXPECT_EQ(dump_design(), before);
+  EXPECT_TRUE(ui.finished());
+  EXPECT_EQ(edit_depth(), 0);
+  EXPECT_EQ(screen_check(ui), "");
+}
+
+// "From screen >>": pads and vias are picked until Esc; each gets the
+// layers chosen in "Select layers", a via the narrowest type spanning them.
+// A pick on empty space asks again.
 TEST_F(MenuTools, PadStackGivesPickedViasTheChosenLayers) {
   const int inner_a = layer_code_to_num(1);
   b.net(net_new("A", 0)).via(0, 0, VIA, 0, 0, 0xFu).via(600, 0, VIA, 0, 0, 0xFu);
   ui.paint();
   ui.click(0, 0).click(300, 300).click(600, 0).key(KEY_ESC);
   on_showings ran({
+      [](CDialogBase& d) { click(d, CEditPadstackDlg::IDC_FROM_SCREEN); },
       [inner_a](CDialogBase& d) {
         // The via's own layers are shown first.
         for (int layer = 1; layer <= 4; ++layer)
@@ -171,7 +231,7 @@ TEST_F(MenuTools, PadStackGivesPickedViasTheChosenLayers) {
   });
   command_session s(ui);
   EXPECT_EQ(menu(s, 32973), 1);
-  EXPECT_EQ(ran.ran(), 2);
+  EXPECT_EQ(ran.ran(), 3);
   EXPECT_TRUE(ui.finished());
   EXPECT_EQ(via_at(0, 0), std::make_pair(layer_bit(1) | layer_bit(inner_a), 1));
   EXPECT_EQ(via_at(600, 0), std::make_pair(layer_bit(2), 0));
@@ -192,6 +252,7 @@ TEST_F(MenuTools, PadStackRefusesLayersNoViaTypeSpans) {
   const std::string before = dump_design();
   ui.click(0, 0).click(0, 0).click(0, 0).key(KEY_ESC);
   on_showings ran({
+      [](CDialogBase& d) { click(d, CEditPadstackDlg::IDC_FROM_SCREEN); },
       choose_layers({1, 2}),
       choose_layers({}),
       [](CDialogBase& d) {
@@ -201,7 +262,7 @@ TEST_F(MenuTools, PadStackRefusesLayersNoViaTypeSpans) {
   });
   command_session s(ui);
   EXPECT_EQ(menu(s, 32973), 1);
-  EXPECT_EQ(ran.ran(), 3);
+  EXPECT_EQ(ran.ran(), 4);
   EXPECT_TRUE(ui.finished());
   EXPECT_EQ(dump_design(), before);
   ASSERT_EQ(ui.warnings().size(), 2u);
@@ -296,27 +357,57 @@ class ToolsInTheProgram : public SampleProgram {
 };
 
 // The connectivity check, then the design rule check, each from its menu
-// item with OK in its dialog: the sample board has open connections and
-// clearance errors, so each offers its report (answered No); the reports
-// lie beside the design, and the marks show in the view.
+// item with OK in its dialog: the sample board passes both (a box says so,
+// no report is offered). With one pin of a routed net moved to the ground
+// net, the pin is open on ground and its copper touches a pad of another
+// net: each check offers its report (answered No); the reports lie beside
+// the design, and the marks show in the view.
 TEST_F(ToolsInTheProgram, ChecksWriteTheirReportsBesideTheDesignAndMarkTheView) {
   start();
   answer_boxes();
   const rgb_t mark = color_rgb_get(CHECK_MARK_COLOUR);
   std::vector<QImage> shots{view->Image().copy()};
-  for (int id : {32792, 32793}) {
-    on_showings ran({[](CDialogBase& d) { zt::click(d, ID_OK); }});
-    frame->Action(id)->trigger();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return ran.ran() == 1 && top_dialog() == nullptr && texts.size() == shots.size(); },
-        5000));
-    QTest::qWait(100);
-    shots.push_back(view->Image().copy());
-  }
+  auto run_checks = [&] {
+    for (int id : {32792, 32793}) {
+      on_showings ran({[](CDialogBase& d) { zt::click(d, ID_OK); }});
+      const size_t boxes = texts.size();
+      frame->Action(id)->trigger();
+      ASSERT_TRUE(QTest::qWaitFor(
+          [&] { return ran.ran() == 1 && top_dialog() == nullptr && texts.size() == boxes + 1; },
+          5000));
+      QTest::qWait(100);
+      shots.push_back(view->Image().copy());
+    }
+  };
+  run_checks();
   ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0],
+  EXPECT_EQ(texts[0], message_text(MSG_CONNECTIVITY_OK));
+  EXPECT_EQ(texts[1], message_text(MSG_DRC_PASSED));
+  EXPECT_EQ(drc_error_count(), 0);
+
+  // A routed top-side pin of a signal net taken onto ground.
+  char gnd_name[] = "GND";
+  const uint32_t gnd = net_num_by_name(gnd_name);
+  ASSERT_NE(gnd, NO_NET);
+  pad_handle* moved = nullptr;
+  for (const cmp_rec* c = cmp_list; c && !moved; c = c->next)
+    for (int i = 0; i < c->shape->pin_count && !moved; ++i) {
+      pad_handle* h = cmp_pin_pad(c, i);
+      if (h && h->pad->net != NO_NET && h->pad->net != gnd && (h->pad->mask & 1u) &&
+          pad_is_connected(h))
+        moved = h;
+      else
+        pad_handle_free(h);
+    }
+  ASSERT_NE(moved, nullptr);
+  pad_set_net(moved, gnd, LAYER_MASK_ALL);
+  pad_handle_free(moved);
+  conn_dirty = 1;
+  run_checks();
+  ASSERT_EQ(texts.size(), 4u);
+  EXPECT_EQ(texts[2],
             message_fmt(MSG_CONNECTIVITY_ERRORS, beside(".con")) + "\n\n" + DLG_VIEW_LOG_QUESTION);
-  EXPECT_EQ(texts[1], message_fmt(MSG_DRC_ERRORS, beside(".err")) + "\n\n" + DLG_VIEW_LOG_QUESTION);
+  EXPECT_EQ(texts[3], message_fmt(MSG_DRC_ERRORS, beside(".err")) + "\n\n" + DLG_VIEW_LOG_QUESTION);
   // The reports: open connections listed by net with their pins; clearance
   // errors by layer.
   const std::string con = TempDir::read(beside(".con"));
@@ -327,10 +418,10 @@ TEST_F(ToolsInTheProgram, ChecksWriteTheirReportsBesideTheDesignAndMarkTheView) 
   EXPECT_NE(err.find("Errors in layer Top:"), std::string::npos) << err.substr(0, 400);
   EXPECT_GT(drc_error_count(), 0);
   // Each check's marks add pixels of the mark colour to the view.
-  const int before = pixels_of(shots[0], mark), conn = pixels_of(shots[1], mark),
-            drc = pixels_of(shots[2], mark);
-  EXPECT_GT(conn, before + 50) << before << " " << conn << " " << drc;
-  EXPECT_GT(drc, conn + 50) << before << " " << conn << " " << drc;
+  const int before = pixels_of(shots[2], mark), conn = pixels_of(shots[3], mark),
+            drc = pixels_of(shots[4], mark);
+  EXPECT_GT(conn, before + 5) << before << " " << conn << " " << drc;
+  EXPECT_GT(drc, conn + 5) << before << " " << conn << " " << drc;
   app->Document()->SetModifiedFlag(false);
 }
 

@@ -9,12 +9,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -29,11 +31,14 @@
 #include "engine/db/trc.h"
 #include "engine/engine_life.h"
 #include "engine/files/design_io.h"
+#include "engine/ui/modes.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_cmds.h"
 #include "frontend/zb_crash.h"
 #include "frontend/zb_doc.h"
+#include "frontend/zb_frame.h"
+#include "frontend/zb_help.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_util.h"
 #include "host/prompts.h"
@@ -1032,23 +1037,84 @@ TEST_F(ShellApp, TheExitCodeSaysWhetherTheCommandLineDesignOpened) {
   }
 }
 
-TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
+// Every help request opens the guide at its section: Help Topics and the
+// Index its contents, Using Help its part on help, F1 the part about the
+// running mode, the shape editor's Interactive help and Tutorial its part
+// on the shape editor, and the context help (Shift+F1, then a command) the
+// part about that command, which does not run. A missing help folder says
+// "Help is not installed"; a folder without the page says so; with the
+// help-id flag every request shows its context instead.
+TEST_F(ShellApp, HelpOpensTheGuideAtTheSectionAskedFor) {
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
   zt::scripted_backend host;  // records the boxes from here on
   QStringList opened;
-  app.SetHelpOpener([&](const QString& p) {
-    opened << p;
+  app.SetHelpViewer([&](const QString& page, const QString& anchor) {
+    opened << QFileInfo(page).fileName() + "#" + anchor;
     return true;
   });
-  app.WinHelp(0x1F, 1);
+  CommandDispatcher& d = app.Frame()->Dispatcher();
+  EXPECT_TRUE(d.dispatch(cmd::HELP_TOPICS, zb_source::menu));
   ASSERT_EQ(host.warnings().size(), 1u);
   EXPECT_EQ(host.warnings()[0], "Help is not installed");
+  EXPECT_TRUE(opened.isEmpty());
   std::filesystem::create_directories(dir.file("data/help"));
+  d.dispatch(cmd::HELP_TOPICS, zb_source::menu);
+  ASSERT_EQ(host.warnings().size(), 2u);
+  EXPECT_NE(host.warnings()[1].find("cannot be read"), std::string::npos) << host.warnings()[1];
   dir.write("data/help/index.html", "<html></html>");
-  app.WinHelp(0x1F, 1);
-  EXPECT_EQ(opened, QStringList{QString::fromStdString(dir.file("data/help/index.html"))});
-  EXPECT_EQ(host.warnings().size(), 1u);
+  struct row {
+    int id;
+    uint8_t editor;
+    const char* opened;
+  };
+  const row rows[] = {
+      {cmd::HELP_TOPICS, ED_BOARD, "index.html#contents"},
+      {cmd::HELP_INDEX, ED_BOARD, "index.html#contents"},
+      {cmd::HELP_USING, ED_BOARD, "index.html#help"},
+      {cmd::HELP, ED_BOARD, "index.html#contents"},
+      {cmd::SHP_HELP, ED_SHAPE, "index.html#the-shape-editor"},
+      {cmd::SHP_TUTORIAL, ED_SHAPE, "index.html#the-shape-editor"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.id);
+    opened.clear();
+    d.SetEditor(r.editor);
+    EXPECT_TRUE(d.dispatch(r.id, zb_source::menu));
+    EXPECT_EQ(opened, QStringList{r.opened});
+  }
+  d.SetEditor(ED_BOARD);
+  EXPECT_EQ(host.warnings().size(), 2u);
+  // F1 while a trace is being routed: the part on routing.
+  opened.clear();
+  engine_mode = MODE_TRACE;
+  d.dispatch(cmd::HELP, zb_source::accelerator);
+  engine_mode = MODE_NONE;
+  EXPECT_EQ(opened, QStringList{"index.html#routing"});
+  // Context help: the next command shows its part and does not run; Esc
+  // leaves it without help.
+  int ran = 0;
+  d.SetHandler(32793, [&] { ++ran; });
+  opened.clear();
+  d.dispatch(cmd::HELP_CONTEXT, zb_source::accelerator);
+  EXPECT_TRUE(app.InContextHelp());
+  d.dispatch(32793, zb_source::menu);
+  EXPECT_FALSE(app.InContextHelp());
+  EXPECT_EQ(opened, QStringList{"index.html#checking"});
+  EXPECT_EQ(ran, 0);
+  d.dispatch(32793, zb_source::menu);
+  EXPECT_EQ(ran, 1);
+  d.dispatch(cmd::HELP_CONTEXT, zb_source::accelerator);
+  QTest::keyClick(app.Frame(), Qt::Key_Escape);
+  EXPECT_FALSE(app.InContextHelp());
+  d.dispatch(32793, zb_source::menu);
+  EXPECT_EQ(ran, 2);
+  EXPECT_EQ(opened, QStringList{"index.html#checking"});
+  // A click on the bird's-eye bar in context help: its part.
+  d.dispatch(cmd::HELP_CONTEXT, zb_source::accelerator);
+  QTest::mouseClick(app.Frame()->Viewer(), Qt::LeftButton);
+  EXPECT_FALSE(app.InContextHelp());
+  EXPECT_EQ(opened.back(), "index.html#the-birds-eye-view");
   app.ExitInstance();
 
   opts.command_line.show_help_ids = true;
@@ -1058,6 +1124,78 @@ TEST_F(ShellApp, HelpShowsIdsOrOpensTheIndexOrSaysItIsMissing) {
   ids.WinHelp(0x1F, 1);
   ASSERT_EQ(host2.warnings().size(), 1u);
   EXPECT_EQ(host2.warnings()[0], "Help context ID = '1F' '1d'");
+}
+
+// The program's own help, built from the user guide: its page holds the
+// guide with its pictures and every section the commands' help opens; the
+// help window shows it at the section asked for.
+TEST_F(ShellApp, TheBuiltHelpHoldsTheGuideAndEverySectionTheCommandsOpen) {
+  const std::string help = std::string(ZUROZA_BUILD_DATA_DIR) + "/help";
+  const std::string page = zt::TempDir::read(help + "/index.html");
+  ASSERT_NE(page.find("<h1 id=\"using-zuroza\">Using Zuroza</h1>"), std::string::npos);
+  for (const zb_cmd& row : zb_command_table()) {
+    for (uint8_t editor : {ED_BOARD, ED_SHAPE}) {
+      if (!(row.editors & editor)) continue;
+      const std::string section = zb_help_section(row.id, editor);
+      EXPECT_NE(page.find("id=\"" + section + "\""), std::string::npos) << row.id << " " << section;
+    }
+  }
+  for (int mode = MODE_NONE; mode <= MODE_NET; ++mode)
+    EXPECT_NE(page.find("id=\"" + zb_help_mode_section(mode) + "\""), std::string::npos) << mode;
+  // Every picture the page shows lies beside it.
+  for (size_t at = page.find("<img src=\""); at != std::string::npos;
+       at = page.find("<img src=\"", at + 1)) {
+    const size_t from = at + 10;
+    const std::string src = page.substr(from, page.find('"', from) - from);
+    EXPECT_TRUE(std::filesystem::exists(help + "/" + src)) << src;
+  }
+  opts.folders.help_dir = help;
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  app.WinHelp(0, 11);
+  CHelpWindow* w = app.HelpWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(w->Browser()->source().fileName(), "index.html");
+  EXPECT_EQ(w->Browser()->source().fragment(), "contents");
+  EXPECT_TRUE(w->Browser()->toPlainText().contains("Pouring copper"));
+  app.WinHelp(CZbwinApp::kHelpCommand + 32795, 1);
+  EXPECT_EQ(w->Browser()->source().fragment(), "swapping-pins-and-gates");
+  app.ExitInstance();
+}
+
+// The help generator: headings with their anchors and the list of
+// sections, paragraphs, tables, code, lists, links, pictures copied beside
+// the page, text escaped; a missing picture fails the build.
+TEST(HelpGenerator, MakesThePageAndCopiesItsPictures) {
+  zt::TempDir dir;
+  dir.write("guide/pics/a.png", "PNG");
+  dir.write("guide/g.md",
+            "# The Guide\n\nSome *text* with `x < y` & **bold**.\n\n## A part's name\n\n"
+            "| key | what |\n|---|---|\n| F3 | lines `a|b` |\n\n    code <here>\n    more\n\n"
+            "- one\n  two\n- three\n\n![A picture](pics/a.png)\n\nSee [there](#a-parts-name).\n");
+  const std::string tool = std::string(ZUROZA_BUILD_DATA_DIR) + "/../../bin/zuroza_helpgen";
+  QProcess p;
+  p.start(QString::fromStdString(tool), {QString::fromStdString(dir.file("guide/g.md")),
+                                         QString::fromStdString(dir.file("out"))});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  const std::string html = zt::TempDir::read(dir.file("out/index.html"));
+  for (const char* want :
+       {"<title>The Guide</title>", "<h1 id=\"the-guide\">The Guide</h1>",
+        "<h2 id=\"a-parts-name\">A part's name</h2>", "<li><a href=\"#a-parts-name\">",
+        "<code>x &lt; y</code> &amp; <b>bold</b>", "<th>key</th><th>what</th>",
+        "<td>F3</td><td>lines <code>a|b</code></td>", "<pre><code>code &lt;here&gt;\nmore\n",
+        "<li>one two</li>", "<li>three</li>", "<img src=\"pics/a.png\" alt=\"A picture\">",
+        "<a href=\"#a-parts-name\">there</a>"})
+    EXPECT_NE(html.find(want), std::string::npos) << want << "\n" << html;
+  EXPECT_EQ(zt::TempDir::read(dir.file("out/pics/a.png")), "PNG");
+  dir.write("guide/bad.md", "# Bad\n\n![gone](pics/none.png)\n");
+  p.start(QString::fromStdString(tool), {QString::fromStdString(dir.file("guide/bad.md")),
+                                         QString::fromStdString(dir.file("out2"))});
+  ASSERT_TRUE(p.waitForFinished(20000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains("none.png"));
 }
 
 TEST_F(ShellApp, ACrashLogThatGrewIsOfferedOnceAtTheNextStart) {

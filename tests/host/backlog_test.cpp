@@ -206,4 +206,38 @@ TEST_F(Backlog, ALogThatCannotBeWrittenIsReportedOnce) {
   EXPECT_EQ(ui.errors().size(), 3u);
 }
 
+// A held run's entries are written together when the last hold ends, in
+// order and with their own times, and nothing before; a failed write
+// reports as an entry would.
+TEST_F(Backlog, HeldEntriesAreWrittenOnceWhenTheLastHoldEnds) {
+  design_path = dir.file("board.ddf");
+  EXPECT_EQ(backanno_log_entry(13, "U1", "1", "U1", "2"), 0);
+  backanno_log_hold_begin();
+  backanno_log_hold_begin();
+  EXPECT_EQ(backanno_log_entry(12, "U1", "A", "U2", "B"), 0);
+  ui.advance_ms(2000);
+  EXPECT_EQ(backanno_log_entry(12, "U2", "B", "U1", "A"), 0);
+  EXPECT_EQ(backanno_log_hold_end(), 0);
+  std::vector<backlog_entry> entries;
+  ASSERT_EQ(backlog_read(dir.file("board.bal"), &entries), 0);
+  EXPECT_EQ(entries.size(), 1u);  // still held
+  EXPECT_EQ(backanno_log_hold_end(), 0);
+  ASSERT_EQ(backlog_read(dir.file("board.bal"), &entries), 0);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[1].texts, (std::vector<std::string>{"U1", "A", "U2", "B"}));
+  EXPECT_EQ(entries[2].time, entries[1].time + 2);
+  // Nothing held: nothing written; an end without a begin does nothing.
+  EXPECT_EQ(backanno_log_hold_end(), 0);
+  backanno_log_hold_begin();
+  EXPECT_EQ(backanno_log_hold_end(), 0);
+  ASSERT_EQ(backlog_read(dir.file("board.bal"), &entries), 0);
+  EXPECT_EQ(entries.size(), 3u);
+  // A log that cannot be written: the end says so.
+  design_path = dir.file("gone/board.ddf");
+  backanno_log_hold_begin();
+  EXPECT_EQ(backanno_log_entry(12, "U1", "A", "U2", "B"), 0);
+  EXPECT_EQ(backanno_log_hold_end(), -1);
+  EXPECT_EQ(ui.errors().size(), 1u);
+}
+
 }  // namespace

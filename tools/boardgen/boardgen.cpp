@@ -1,14 +1,15 @@
 // boardgen [-n COMPONENTS] [-l LAYERS] [-s SEED] [-name NAME] [-nopour]
-//          [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma]] OUT.ddf
+//          [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma] [-complete]] OUT.ddf
 //
 // Generates a design (src/engine/files/boardgen.h: 1..5000 components, 2 or 4
 // layers, the same file for the same options) and writes it as a design file
 // through the engine's writer, replacing OUT.ddf safely. -real makes the
 // realistic board; with it -pourall pours every copper layer, -arcpoints sets
 // the points per full circle of the pours' cut-outs (8..1024, 16), -tile the
-// side of one pour area in cells (0: one pour a layer) and -comma writes
-// component values with a decimal comma. Prints what was made; errors go to
-// standard error with status 1.
+// side of one pour area in cells (0: one pour a layer), -comma writes
+// component values with a decimal comma and -complete routes every
+// connection (those it finds no way for are left out of the netlist). Prints what was made; errors
+// go to standard error with status 1.
 #include "engine/files/boardgen.h"
 
 #include <cstdio>
@@ -34,7 +35,8 @@ int usage() {
   std::fprintf(
       stderr,
       "usage: boardgen [-n COMPONENTS] [-l 2|4] [-s SEED] [-name NAME] [-nopour]\n"
-      "                [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma]] OUT.ddf\n");
+      "                [-real [-pourall] [-arcpoints N] [-tile CELLS] [-comma] [-complete]]\n"
+      "                OUT.ddf\n");
   return 2;
 }
 
@@ -81,6 +83,8 @@ int main(int argc, char** argv) {
       o.pour_every_layer = true;
     } else if (a == "-comma") {
       o.comma_values = true;
+    } else if (a == "-complete") {
+      o.complete = true;
     } else if (a[0] != '-' && !out) {
       out = argv[i];
     } else {

@@ -95,10 +95,12 @@ int recompute_pad(pad_handle* h, void*) {
   return 0;
 }
 
-void add_score(net_rec* r, uint32_t, void* sum) {
-  if (r->max_x == -WORLD_LIMIT || r->min_x == NO_POINT) return;
-  *static_cast<int64_t*>(sum) += (int64_t{r->max_x} - r->min_x) + (int64_t{r->max_y} - r->min_y);
+int64_t score_of(const net_rec* r) {
+  if (r->max_x == -WORLD_LIMIT || r->min_x == NO_POINT) return 0;
+  return (int64_t{r->max_x} - r->min_x) + (int64_t{r->max_y} - r->min_y);
 }
+
+void add_score(net_rec* r, uint32_t, void* sum) { *static_cast<int64_t*>(sum) += score_of(r); }
 
 }  // namespace
 
@@ -274,6 +276,14 @@ void net_extents_recompute_nets(const std::vector<uint32_t>& nets) {
       &wanted);
 }
 
+void net_extent_rebuild(uint32_t net, const std::vector<std::pair<int32_t, int32_t>>& pins) {
+  if (net == NO_NET) return;
+  net_rec* r = net_by_number(net);
+  if (!r) return;
+  recompute_net(r, net, nullptr);
+  for (const auto& [x, y] : pins) net_extent_add(net, x, y);
+}
+
 namespace {
 int extent_holds = 0;
 }  // namespace
@@ -295,6 +305,11 @@ int64_t place_score() {
   int64_t sum = 0;
   net_for_each(add_score, &sum);
   return sum;
+}
+
+int64_t place_score_of_net(uint32_t net) {
+  const net_rec* r = net == NO_NET ? nullptr : net_by_number(net);
+  return r ? score_of(r) : 0;
 }
 
 void place_score_show() {

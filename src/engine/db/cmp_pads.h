@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct cmp_rec;
@@ -58,6 +59,10 @@ void net_extents_recompute();
 // The extents of the listed nets only, rebuilt the same way (a command that
 // knows which nets' pins moved; NO_NET and unknown numbers are skipped).
 void net_extents_recompute_nets(const std::vector<uint32_t>& nets);
+// The extent of one net rebuilt from the positions of all its component
+// pads, which the caller keeps (a command with its own per-net list of pads):
+// the extent net_extents_recompute would give the net.
+void net_extent_rebuild(uint32_t net, const std::vector<std::pair<int32_t, int32_t>>& pins);
 // net_extents_recompute when a removal asked for it (not while held).
 void net_extents_refresh();
 // Holds the refresh during a bulk removal (deleting every component), so
@@ -70,6 +75,8 @@ extern uint64_t net_extent_recomputes;
 
 // The sum over nets with pins of their extents' width + height.
 int64_t place_score();
+// One net's part of it (0 for a net without pins or without a record).
+int64_t place_score_of_net(uint32_t net);
 // Shows the score and its change against the previous one in status row 0.
 void place_score_show();
 extern int64_t place_score_previous;

@@ -236,6 +236,9 @@ void nets_clear() {
   net_index = nullptr;
   net_count = 0;
   name_index.clear();
+  // A power plane names a net of the design that goes with them: no layer
+  // keeps a plane of a net that no longer exists.
+  for (uint32_t& n : plane_net) n = NO_NET;
 }
 
 void nets_reset() {

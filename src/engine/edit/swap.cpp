@@ -1,7 +1,9 @@
 // The swap settings and the pin and gate exchanges.
 #include "engine/edit/swap.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
@@ -11,6 +13,7 @@
 #include "engine/db/pads.h"
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
+#include "engine/edit/swap_index.h"
 #include "host/backlog.h"
 #include "host/errors.h"
 #include "libs/pelib/msgcat.h"
@@ -25,17 +28,36 @@ uint64_t exchanges = 0;
 constexpr int kBackannoGatesSwapped = 12;
 constexpr int kBackannoPinsSwapped = 13;
 
+swap_pad_index* index_in_use = nullptr;
+
 // Exchanges the nets of two stored pads (the end of the edit record draws
-// them again; `redraw` asks for nothing more).
-void exchange_nets(pad_handle* a, pad_handle* b, bool redraw) {
+// them again; `redraw` asks for nothing more). The nets that changed are
+// added to `touched`.
+void exchange_nets(pad_handle* a, pad_handle* b, bool redraw, std::vector<uint32_t>* touched) {
   (void)redraw;
   const uint32_t na = a->pad->net, nb = b->pad->net;
   if (na == nb) return;
+  touched->push_back(na);
+  touched->push_back(nb);
   pad_set_net(a, nb, LAYER_MASK_ALL);
   pad_set_net(b, na, LAYER_MASK_ALL);
 }
 
-void placement_aids_update() {
+// After an exchange between the components: the lent index follows them,
+// and when an extent of a touched net must be rebuilt (it was exact before,
+// and a pin left it at its edge), only those nets' are, from the index.
+void placement_aids_update(const cmp_rec* a, const cmp_rec* b, std::vector<uint32_t>& touched,
+                           bool exact_before) {
+  if (index_in_use && index_in_use->current()) {
+    index_in_use->refresh(a);
+    if (b != a) index_in_use->refresh(b);
+    if (exact_before && net_extent_refresh_pending) {
+      std::sort(touched.begin(), touched.end());
+      touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+      for (uint32_t net : touched) net_extent_rebuild(net, index_in_use->positions(net));
+      net_extent_refresh_pending = 0;
+    }
+  }
   net_extents_refresh();
   force_vec_update();
   histo_update();
@@ -111,9 +133,11 @@ int pin_swap_apply(pad_handle* a, pad_handle* b, const swap_pin& ea, const swap_
     show_error(ERR_PIN_CLASSES_DIFFER);
     return 0;
   }
+  const bool exact = net_extent_refresh_pending == 0;
   edit_scope scope;
-  exchange_nets(a, b, true);
-  placement_aids_update();
+  std::vector<uint32_t> touched;
+  exchange_nets(a, b, true, &touched);
+  placement_aids_update(a->pad->cmp, b->pad->cmp, touched, exact);
   backanno_log_entry(kBackannoPinsSwapped, a->pad->cmp->name, pin_name(a), b->pad->cmp->name,
                      pin_name(b));
   scope.commit();
@@ -132,7 +156,9 @@ int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, i
     return 0;
   }
   if (a == b && gate_a == gate_b) return 0;
+  const bool exact = net_extent_refresh_pending == 0;
   edit_scope scope;
+  std::vector<uint32_t> touched;
   bool complete = true;
   for (int i = gate_a, j = gate_b; i < n && g[i].letter == g[gate_a].letter; ++i, ++j) {
     // The gates must match pin for pin, and both components have each pin.
@@ -142,7 +168,7 @@ int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, i
     }
     pad_handle* pa = cmp_pin_pad(a, g[i].pin - 1);
     pad_handle* pb = cmp_pin_pad(b, g[j].pin - 1);
-    if (pa && pb) exchange_nets(pa, pb, redraw != 0);
+    if (pa && pb) exchange_nets(pa, pb, redraw != 0, &touched);
     pad_handle_free(pa);
     pad_handle_free(pb);
     if (!pa || !pb) {
@@ -156,7 +182,7 @@ int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, i
     swap_dvc_delete();
     return 0;
   }
-  placement_aids_update();
+  placement_aids_update(a, b, touched, exact);
   char la[2] = {g[gate_a].letter, 0}, lb[2] = {g[gate_b].letter, 0};
   backanno_log_entry(kBackannoGatesSwapped, a->name, la, b->name, lb);
   scope.commit();
@@ -166,7 +192,11 @@ int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, i
 
 uint64_t swap_exchanges_made() { return exchanges; }
 
+void swap_index_use(swap_pad_index* index) { index_in_use = index; }
+swap_pad_index* swap_index_in_use() { return index_in_use; }
+
 void swap_settings_reset() {
   gate_iterations = kDefaultIterations;
   pin_iterations = kDefaultIterations;
+  index_in_use = nullptr;
 }

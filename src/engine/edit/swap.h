@@ -58,6 +58,15 @@ int pin_swap_apply(pad_handle* a, pad_handle* b, const swap_pin& ea, const swap_
 int gate_swap_apply(cmp_rec* a, const swap_type& type, int gate_a, cmp_rec* b, int gate_b,
                     int redraw);
 
+// A run that keeps a per-net index of the component pads (swap_index.h)
+// lends it to the exchanges while it runs (null: none): each exchange keeps
+// it current and, when the extents of the nets it changed must be rebuilt,
+// rebuilds only those from it instead of every net's from the pad store
+// (the same extents).
+class swap_pad_index;
+void swap_index_use(swap_pad_index* index);
+swap_pad_index* swap_index_in_use();
+
 // Exchanges made since program start (pin and gate swaps that were done,
 // an exchange taken back again included): a caller compares two readings to
 // learn whether a command exchanged anything.

@@ -1,8 +1,9 @@
 // The automatic swap run: gate and pin optimisation.
 #include "engine/edit/swap_opt.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,8 @@
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/edit/swap.h"
+#include "engine/edit/swap_index.h"
+#include "host/backlog.h"
 #include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
@@ -18,71 +21,31 @@
 
 namespace {
 
-struct point {
-  int64_t x = 0, y = 0;
-};
-
-int64_t manhattan(const point& a, const point& b) {
-  return std::llabs(a.x - b.x) + std::llabs(a.y - b.y);
-}
-
-// The component pads of every net, for the nearest-pad and centre lookups.
-class net_pins {
- public:
-  net_pins() {
-    pad_for_each(
-        [](pad_handle* h, void* p) {
-          if (h->pad && h->pad->cmp && h->pad->net != NO_NET)
-            (*static_cast<std::map<uint32_t, std::vector<point>>*>(p))[h->pad->net].push_back(
-                {h->x, h->y});
-          return 1;
-        },
-        &pins_);
-  }
-  // The nearest other pad of the net (the position itself when none).
-  point nearest(uint32_t net, const point& at) const {
-    point best = at;
-    int64_t best_d = INT64_MAX;
-    auto it = pins_.find(net);
-    if (net == NO_NET || it == pins_.end()) return at;
-    for (const point& q : it->second) {
-      if (q.x == at.x && q.y == at.y) continue;
-      const int64_t d = manhattan(q, at);
-      if (d < best_d) {
-        best_d = d;
-        best = q;
-      }
-    }
-    return best;
-  }
-  // The mean of the net's pins; false without pins.
-  bool centre(uint32_t net, point* c) const {
-    auto it = pins_.find(net);
-    if (it == pins_.end() || it->second.empty()) return false;
-    point s;
-    for (const point& q : it->second) {
-      s.x += q.x;
-      s.y += q.y;
-    }
-    const int64_t n = static_cast<int64_t>(it->second.size());
-    *c = {s.x / n, s.y / n};
-    return true;
-  }
-
- private:
-  std::map<uint32_t, std::vector<point>> pins_;
-};
+using point = swap_point;
 
 // One gate of one component with its pins and its force vector.
 struct gate_rec {
   cmp_rec* cmp = nullptr;
   int first = 0;  // its first entry in the type's data
+  int size = 0;   // its entries
   std::vector<uint32_t> nets;
   std::vector<point> pos;
   point start, end;
+  bool stale = true;  // its vector must be computed (again)
 };
 
 enum class target { centres, halfway, nearest };
+
+// The phase's index lent to the exchanges while it runs.
+struct index_lent {
+  swap_pad_index* before;
+  explicit index_lent(swap_pad_index* index) : before(swap_index_in_use()) {
+    swap_index_use(index);
+  }
+  ~index_lent() { swap_index_use(before); }
+  index_lent(const index_lent&) = delete;
+  index_lent& operator=(const index_lent&) = delete;
+};
 
 // Every gate of the type's components (of one component when given) with
 // all its pins on the component.
@@ -101,6 +64,7 @@ std::vector<gate_rec> gates_of(const swap_type& type) {
           gate_rec r;
           r.cmp = c;
           r.first = static_cast<int>(i);
+          r.size = size;
           bool whole = true;
           for (int k = 0; k < size; ++k) {
             pad_handle* h = cmp_pin_pad(c, g[i + k].pin - 1);
@@ -120,50 +84,70 @@ std::vector<gate_rec> gates_of(const swap_type& type) {
   return ctx.gates;
 }
 
-void vectors(std::vector<gate_rec>& gates, const net_pins& pins, target t) {
-  for (gate_rec& g : gates) {
-    point centre, sum;
-    for (const point& q : g.pos) {
-      centre.x += q.x;
-      centre.y += q.y;
-    }
-    const int64_t n = static_cast<int64_t>(g.pos.size());
-    centre = {centre.x / n, centre.y / n};
-    int64_t count = 0;
-    for (size_t k = 0; k < g.pos.size(); ++k) {
-      if (g.nets[k] == NO_NET) continue;
-      const point near = pins.nearest(g.nets[k], g.pos[k]);
-      point c = near;
-      if (t != target::nearest && !pins.centre(g.nets[k], &c)) c = near;
-      point aim = t == target::centres   ? c
-                  : t == target::nearest ? near
-                                         : point{(c.x + near.x) / 2, (c.y + near.y) / 2};
-      sum.x += aim.x;
-      sum.y += aim.y;
-      ++count;
-    }
-    g.start = centre;
-    g.end = count ? point{sum.x / count, sum.y / count} : centre;
+// The gate's force vector: from the centre of its pins to the mean of
+// where its pins' nets pull them (the nets' centres, their nearest pads or
+// halfway between).
+void vector_of(gate_rec& g, const swap_pad_index& pins, target t) {
+  point centre, sum;
+  for (const point& q : g.pos) {
+    centre.x += q.x;
+    centre.y += q.y;
   }
+  const auto n = static_cast<int64_t>(g.pos.size());
+  centre = {centre.x / n, centre.y / n};
+  int64_t count = 0;
+  for (size_t k = 0; k < g.pos.size(); ++k) {
+    if (g.nets[k] == NO_NET) continue;
+    const point near = pins.nearest(g.nets[k], g.pos[k]);
+    point c = near;
+    if (t != target::nearest && !pins.centre(g.nets[k], &c)) c = near;
+    const point aim = t == target::centres   ? c
+                      : t == target::nearest ? near
+                                             : point{(c.x + near.x) / 2, (c.y + near.y) / 2};
+    sum.x += aim.x;
+    sum.y += aim.y;
+    ++count;
+  }
+  g.start = centre;
+  g.end = count ? point{sum.x / count, sum.y / count} : centre;
+  g.stale = false;
+}
+
+// After an exchange: the gates with a pin on a net that gained or lost a
+// pad pull elsewhere now.
+void mark_stale(std::vector<gate_rec>& gates, std::vector<uint32_t>& changed) {
+  if (changed.empty()) return;
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  for (gate_rec& g : gates) {
+    if (g.stale) continue;
+    for (uint32_t n : g.nets)
+      if (std::binary_search(changed.begin(), changed.end(), n)) {
+        g.stale = true;
+        break;
+      }
+  }
+  changed.clear();
 }
 
 // Exchanges gate `i` with the gate that shortens the vectors most, when the
 // placement score does not get worse. The score's decrease.
-int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& type) {
+int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& type, int64_t* score,
+                      std::vector<uint32_t>* changed) {
   const gate_rec& g1 = gates[i];
   const bool internal = swap_type_internal(type);
   const bool g1_net = g1.nets[0] != NO_NET;
-  const int64_t l1 = g1_net ? manhattan(g1.start, g1.end) : 0;
+  const int64_t l1 = g1_net ? swap_distance(g1.start, g1.end) : 0;
   int64_t best = 0;
   size_t best_j = gates.size();
   for (size_t j = 0; j < gates.size(); ++j) {
     const gate_rec& g2 = gates[j];
     if (j == i || (internal && g2.cmp != g1.cmp)) continue;
-    if (swap_gate_size(type, g1.first) != swap_gate_size(type, g2.first)) continue;
+    if (g1.size != g2.size) continue;
     const bool g2_net = g2.nets[0] != NO_NET;
-    const int64_t l2 = g2_net ? manhattan(g2.start, g2.end) : 0;
-    const int64_t cross =
-        (g1_net ? manhattan(g2.start, g1.end) : 0) + (g2_net ? manhattan(g1.start, g2.end) : 0);
+    const int64_t l2 = g2_net ? swap_distance(g2.start, g2.end) : 0;
+    const int64_t cross = (g1_net ? swap_distance(g2.start, g1.end) : 0) +
+                          (g2_net ? swap_distance(g1.start, g2.end) : 0);
     const int64_t gain = l1 + l2 - cross;
     if (gain > best) {
       best = gain;
@@ -172,24 +156,54 @@ int64_t gate_swap_try(std::vector<gate_rec>& gates, size_t i, const swap_type& t
   }
   if (best_j == gates.size()) return 0;
   gate_rec& g2 = gates[best_j];
-  const int64_t s0 = place_score();
+  // The nets whose pads the exchange moves: those of the two gates (the
+  // exchange keeps the lent index current). Only their parts of the
+  // placement score change.
+  std::vector<uint32_t> touched(g1.nets);
+  touched.insert(touched.end(), g2.nets.begin(), g2.nets.end());
+  std::sort(touched.begin(), touched.end());
+  touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+  auto part = [&touched] {
+    int64_t sum = 0;
+    for (uint32_t n : touched) sum += place_score_of_net(n);
+    return sum;
+  };
+  const int64_t s0 = *score;
+  const int64_t before = part();
   if (!gate_swap_apply(g1.cmp, type, g1.first, g2.cmp, g2.first, 1)) return 0;
-  const int64_t s1 = place_score();
+  changed->insert(changed->end(), touched.begin(), touched.end());
+  const int64_t s1 = s0 - before + part();
   if (s1 > s0) {
     gate_swap_apply(g1.cmp, type, g1.first, g2.cmp, g2.first, 1);
     return 0;
   }
+  *score = s1;
   std::swap(gates[i].nets, g2.nets);
   return s0 - s1;
 }
 
 bool type_takes_part(const swap_type& t) { return swap_gates_allowed(swap_type_internal(t)); }
 
-void show_gain(int64_t gain, int64_t start, int col) {
-  if (start == 0) return;
+}  // namespace
+
+std::string swap_gain_text(int64_t gain, int64_t start) {
+  if (start == 0) return std::string();
+  // Hundredths of a percent; the sign written by itself, so that a loss
+  // below one percent keeps it ("-0.50%").
   const int64_t hundredths = gain * 10000 / start;
-  stat_printf(0, col, "%5ld.%02ld%% ", static_cast<long>(hundredths / 100),
-              static_cast<long>(std::llabs(hundredths % 100)));
+  const int64_t a = hundredths < 0 ? -hundredths : hundredths;
+  const std::string whole = (hundredths < 0 ? "-" : "") + std::to_string(a / 100);
+  char frac[8];
+  std::snprintf(frac, sizeof frac, "%02d", static_cast<int>(a % 100));
+  std::string text(whole.size() < 5 ? 5 - whole.size() : 0, ' ');
+  return text + whole + "." + frac + "% ";
+}
+
+namespace {
+
+void show_gain(int64_t gain, int64_t start, int col) {
+  const std::string text = swap_gain_text(gain, start);
+  if (!text.empty()) stat_printf(0, col, "%s", text.c_str());
 }
 
 }  // namespace
@@ -205,6 +219,9 @@ int64_t gate_swap_optimise(const swap_types& types, uint32_t iterations) {
   stat_printf(0, 0, "%s", phase.c_str());
   stat_printf(0, iter_col, "%s", iter.c_str());
   stat_printf(0, gain_col, "%s", gain_label.c_str());
+  swap_pad_index pins;
+  const index_lent lent(&pins);
+  std::vector<uint32_t> changed_nets;
   int64_t total = 0;
   bool stop = false;
   bool changed = true;
@@ -219,12 +236,16 @@ int64_t gate_swap_optimise(const swap_types& types, uint32_t iterations) {
         if (stop) break;
         if (!t.groups || !type_takes_part(t)) continue;
         std::vector<gate_rec> gates = gates_of(t);
+        // The placement score, kept through the exchanges from the parts of
+        // the nets each one changes.
+        int64_t score = gates.empty() ? 0 : place_score();
         for (size_t i = 0; i < gates.size() && !stop; ++i) {
-          {
-            const net_pins pins;
-            vectors(gates, pins, kTargets[p]);
-          }
-          total += gate_swap_try(gates, i, t);
+          // Every gate's vector as the nets are now: only those whose nets
+          // an exchange changed are computed again.
+          for (gate_rec& g : gates)
+            if (g.stale) vector_of(g, pins, kTargets[p]);
+          total += gate_swap_try(gates, i, t, &score, &changed_nets);
+          mark_stale(gates, changed_nets);
           if (abort_poll()) stop = true;
         }
       }
@@ -243,6 +264,8 @@ int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations) {
   stat_clear_row(0);
   stat_printf(0, 0, "%s", title.c_str());
   stat_printf(0, iter_col, "%s", iter.c_str());
+  swap_pad_index pins;
+  const index_lent lent(&pins);
   bool changed = true;
   bool stop = false;
   for (uint32_t round = 1; round <= iterations && changed && !stop; ++round) {
@@ -267,11 +290,10 @@ int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations) {
           const int size = swap_gate_size(t, first);
           pad_handle* pa = cmp_pin_pad(c, g[a].pin - 1);
           if (!pa) continue;
-          const net_pins pins;
           const point at{pa->x, pa->y};
           const uint32_t na = pa->pad->net;
           const point near_a = pins.nearest(na, at);
-          const int64_t la = na != NO_NET ? manhattan(at, near_a) : 0;
+          const int64_t la = na != NO_NET ? swap_distance(at, near_a) : 0;
           int64_t best = 0;
           int best_b = -1;
           for (int k = first; k < first + size; ++k) {
@@ -281,9 +303,9 @@ int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations) {
               const point bt{pb->x, pb->y};
               const uint32_t nb = pb->pad->net;
               const point near_b = pins.nearest(nb, bt);
-              const int64_t lb = nb != NO_NET ? manhattan(bt, near_b) : 0;
-              const int64_t la2 = nb != NO_NET ? manhattan(at, near_b) : 0;
-              const int64_t lb2 = na != NO_NET ? manhattan(bt, near_a) : 0;
+              const int64_t lb = nb != NO_NET ? swap_distance(bt, near_b) : 0;
+              const int64_t la2 = nb != NO_NET ? swap_distance(at, near_b) : 0;
+              const int64_t lb2 = na != NO_NET ? swap_distance(bt, near_a) : 0;
               const int64_t gain = la + lb - (la2 + lb2);
               if (gain > best) {
                 best = gain;
@@ -315,9 +337,17 @@ int64_t swap_optimise(const swap_types& types) {
   }
   const int64_t start = place_score();
   abort_poll();
-  gate_swap_optimise(types, swap_gate_iterations_get());
-  if (swap_pin_iterations_get() != 0 && swap_pins_allowed())
-    pin_swap_optimise(types, swap_pin_iterations_get());
+  {
+    // The run's back-annotation entries go to the log in one write at its
+    // end (also when the run is left by an exception).
+    struct log_hold {
+      log_hold() { backanno_log_hold_begin(); }
+      ~log_hold() { backanno_log_hold_end(); }
+    } hold;
+    gate_swap_optimise(types, swap_gate_iterations_get());
+    if (swap_pin_iterations_get() != 0 && swap_pins_allowed())
+      pin_swap_optimise(types, swap_pin_iterations_get());
+  }
   abort_poll();
   return start - place_score();
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "engine/files/swap_data.h"
 
@@ -29,3 +30,9 @@ int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations);
 // with pin iterations 0 or a level other than 2 and 3). ERR_SWAP_OFF at
 // level 0. Returns the decrease of the placement score.
 int64_t swap_optimise(const swap_types& types);
+
+// The gain shown in the status line: the gain as a percentage of the start
+// score with two decimals, the whole part right-aligned in five places and
+// a minus sign for a loss ("   12.34% ", "   -0.50% "); empty for a start
+// score of 0.
+std::string swap_gain_text(int64_t gain, int64_t start);

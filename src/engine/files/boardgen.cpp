@@ -260,7 +260,16 @@ int boardgen_build(const boardgen_options& o, boardgen_result* result) {
   boardgen_design_start(o);
   if (o.realistic) {
     boardgen_result made;
-    boardgen_real_build(o, &made);
+    // A complete board is made again without the connections that found no
+    // way, until none is left over (each pass leaves out more, so it ends).
+    std::vector<std::pair<int, int>> leave_out;
+    for (int pass = 0;; ++pass) {
+      if (pass > 0) boardgen_design_start(o);
+      made = boardgen_result{};
+      const size_t before = leave_out.size();
+      boardgen_real_build(o, &made, o.complete ? &leave_out : nullptr);
+      if (!o.complete || leave_out.size() == before || pass >= 16) break;
+    }
     design_modified = 0;
     if (result) *result = made;
     return 0;

@@ -67,6 +67,13 @@ struct boardgen_options {
   // store accepts the comma (otherwise that field keeps the "4K7" form and
   // the board is otherwise the same).
   bool comma_values = false;
+  // Every connection routed (the sample design): a connection the generator
+  // finds no way for is left out of the netlist, with the pins that only it
+  // joined to their net (a net keeps its largest piece of two pins or more;
+  // the board is made again without them until every connection left is
+  // routed), so that the connectivity check finds nothing open. Without it
+  // a few connections stay unrouted on purpose.
+  bool complete = false;
 };
 
 constexpr int BOARDGEN_MIN_COMPONENTS = 1;

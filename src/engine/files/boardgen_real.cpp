@@ -5,13 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <queue>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/db/att.h"
 #include "engine/db/cmp.h"
 #include "engine/db/cmp_pads.h"
+#include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/layers.h"
@@ -413,6 +416,8 @@ struct builder {
 
   void place_parts();
   void make_nets(std::vector<connection>* conns);
+  void leave_out(std::vector<connection>* conns, const std::vector<std::pair<int, int>>& pairs);
+  bool joined(const pin_ref& a, const pin_ref& b) const;
   void make_texts();
   void block_grid();
   void fanout(const pin_ref& p);
@@ -468,8 +473,11 @@ void builder::place_parts() {
       alias = cap ? CAP[v] : RES[v];
       value = o.comma_values ? (cap ? CAP_COMMA[v] : RES_COMMA[v]) : alias;
     } else {
+      // The integrated circuits of every package share the "U" numbers:
+      // component names are unique.
       const char* prefix = kind == SOT23 ? "Q" : kind == HDR8 ? "J" : "U";
-      name = prefix + std::to_string(++counters[kind]);
+      const int counter = kind == SOIC14 || kind == QFP44 ? SOIC8 : kind;
+      name = prefix + std::to_string(++counters[counter]);
     }
     int32_t rotation = 0;
     if (kind == CHIP && r.chance(30)) rotation = ANGLE_90;
@@ -655,6 +663,101 @@ void builder::make_nets(std::vector<connection>* conns) {
             {members[m - 1], members[m], net, CODE_SIGNAL, length(members[m - 1], members[m])});
     }
   }
+}
+
+// Takes the listed connections out. A net that lost one keeps only its
+// largest piece (pins joined by the connections left, two pins at least;
+// the first such piece on ties): its other pins and their connections leave
+// the net.
+void builder::leave_out(std::vector<connection>* conns,
+                        const std::vector<std::pair<int, int>>& pairs) {
+  std::set<std::pair<int, int>> gone(pairs.begin(), pairs.end());
+  std::set<uint32_t> touched;
+  std::vector<connection> kept;
+  for (const connection& c : *conns) {
+    if (gone.count({c.a, c.b}))
+      touched.insert(c.net);
+    else
+      kept.push_back(c);
+  }
+  if (touched.empty()) return;
+  // The pieces of the touched nets.
+  std::vector<int> parent(pins.size());
+  for (size_t i = 0; i < parent.size(); ++i) parent[i] = static_cast<int>(i);
+  auto find = [&](int i) {
+    while (parent[static_cast<size_t>(i)] != i)
+      i = parent[static_cast<size_t>(i)] =
+          parent[static_cast<size_t>(parent[static_cast<size_t>(i)])];
+    return i;
+  };
+  for (const connection& c : kept)
+    if (touched.count(c.net)) parent[static_cast<size_t>(find(c.a))] = find(c.b);
+  std::map<int, int> size;  // piece root -> pins
+  for (size_t i = 0; i < pins.size(); ++i)
+    if (touched.count(pins[i].net)) ++size[find(static_cast<int>(i))];
+  std::map<uint32_t, int> best;  // net -> root of its largest piece
+  for (size_t i = 0; i < pins.size(); ++i) {
+    if (!touched.count(pins[i].net)) continue;
+    const int root = find(static_cast<int>(i));
+    auto it = best.find(pins[i].net);
+    if (it == best.end() || size[root] > size[it->second]) best[pins[i].net] = root;
+  }
+  for (size_t i = 0; i < pins.size(); ++i) {
+    pin_ref& p = pins[i];
+    if (!touched.count(p.net)) continue;
+    const int root = find(static_cast<int>(i));
+    if (root != best[p.net] || size[root] < 2) set_net(p, NO_NET);
+  }
+  conns->clear();
+  for (const connection& c : kept)
+    if (pins[static_cast<size_t>(c.a)].net == c.net && pins[static_cast<size_t>(c.b)].net == c.net)
+      conns->push_back(c);
+}
+
+// Whether the copper joins the two pins as the connectivity check follows
+// it: from a pad to the copper touching it on each of its layers, from
+// copper to the pads and the copper touching it.
+bool builder::joined(const pin_ref& a, const pin_ref& b) const {
+  pad_handle* pa = cmp_pin_pad(a.cmp, a.pin);
+  pad_handle* pb = cmp_pin_pad(b.cmp, b.pin);
+  const pad_rec* target = pb ? pb->pad : nullptr;
+  pad_handle_free(pb);
+  if (!pa || !target) {
+    pad_handle_free(pa);
+    return false;
+  }
+  std::set<const void*> seen{pa->pad};
+  std::vector<pad_handle> pads{*pa};
+  std::vector<trc_handle> copper;
+  pad_handle_free(pa);
+  bool found = false;
+  while (!found && (!pads.empty() || !copper.empty())) {
+    if (!pads.empty()) {
+      const pad_handle p = pads.back();
+      pads.pop_back();
+      for (int l = 1; l <= num_layers && l <= 32; ++l) {
+        if (!(p.pad->mask & layer_bit(l))) continue;
+        contact_rec* list = pad_contacts(&p, TRC_ALL, l);
+        for (const contact_rec* c = list; c; c = c->next)
+          if (seen.insert(c->trc->rec).second) copper.push_back(*c->trc);
+        contacts_free(list);
+      }
+      continue;
+    }
+    const trc_handle t = copper.back();
+    copper.pop_back();
+    contact_rec* list = trc_pad_contacts(&t);
+    for (const contact_rec* c = list; c; c = c->next) {
+      if (c->pad->pad == target) found = true;
+      if (seen.insert(c->pad->pad).second) pads.push_back(*c->pad);
+    }
+    pad_contacts_free(list);
+    list = trc_contacts(&t);
+    for (const contact_rec* c = list; c; c = c->next)
+      if (seen.insert(c->trc->rec).second) copper.push_back(*c->trc);
+    contacts_free(list);
+  }
+  return found;
 }
 
 void builder::make_texts() {
@@ -1020,13 +1123,15 @@ void builder::make_pours() {
 
 }  // namespace
 
-void boardgen_real_build(const boardgen_options& o, boardgen_result* result) {
+void boardgen_real_build(const boardgen_options& o, boardgen_result* result,
+                         std::vector<std::pair<int, int>>* leave_out) {
   boardgen_result made;
   builder b(o, made);
   define_technology();
   b.place_parts();
   std::vector<connection> conns;
   b.make_nets(&conns);
+  if (leave_out && !leave_out->empty()) b.leave_out(&conns, *leave_out);
   b.make_texts();
   b.block_grid();
 
@@ -1044,9 +1149,16 @@ void boardgen_real_build(const boardgen_options& o, boardgen_result* result) {
   });
   for (const connection& c : conns) {
     ++made.connections;
-    if (c.code != CODE_POWER && b.r.chance(3)) continue;
+    if (!leave_out && c.code != CODE_POWER && b.r.chance(3)) continue;
     if (b.route_connection(c)) ++made.routed;
   }
+  // A complete board leaves out, for the next pass, every connection whose
+  // pins the copper does not join (one that found no way, or whose way the
+  // connectivity check does not follow).
+  if (leave_out)
+    for (const connection& c : conns)
+      if (!b.joined(b.pins[static_cast<size_t>(c.a)], b.pins[static_cast<size_t>(c.b)]))
+        leave_out->emplace_back(c.a, c.b);
   if (o.pours) b.make_pours();
   *result = made;
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "engine/files/boardgen.h"
 
@@ -30,5 +32,9 @@ struct boardgen_rng {
 void boardgen_design_start(const boardgen_options& options);
 
 // Builds the realistic board on a started design (the options are checked by
-// boardgen_build) and counts what it made into *out.
-void boardgen_real_build(const boardgen_options& options, boardgen_result* out);
+// boardgen_build) and counts what it made into *out. With `leave_out` (the
+// option `complete`) no connection is skipped on purpose; the connections
+// listed (pairs of pin indexes) are left out of the netlist before routing,
+// and those that could not be routed are added to the list.
+void boardgen_real_build(const boardgen_options& options, boardgen_result* out,
+                         std::vector<std::pair<int, int>>* leave_out = nullptr);

@@ -24,6 +24,7 @@
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_instance.h"
+#include "frontend/zb_splash.h"
 #include "libs/rtl/paths.h"
 
 namespace {
@@ -109,6 +110,7 @@ int main(int argc, char** argv) {
   // A picture run is its own short-lived program: no hand-over to a running one.
   options.instance_name = screenshot ? QString() : zb_instance_server_name();
   options.unattended = screenshot;
+  options.splash = splash_wanted(screenshot, QGuiApplication::platformName());
 
   CZbwinApp app(options);
   if (!app.InitInstance()) return 0;

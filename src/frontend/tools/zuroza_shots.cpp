@@ -8,7 +8,8 @@
 // (/tmp/zuroza-guide, so that a path the program shows is the same in every
 // run), runs a few scripted steps with real mouse events through the view
 // and saves a picture of the main window (or of a dialog) after each into
-// OUTDIR as PNG: the board as opened, a trace being routed, a component
+// OUTDIR as PNG: the start-up window, the board as opened (with the
+// bird's-eye view of it at the left), a trace being routed, a component
 // being moved with its ratsnest lines, a poured polygon, the design-rule
 // check's marks, the Options sheet and the Create component dialog. Ends
 // with 0 when every picture was written (and, with --check, each equals its
@@ -25,6 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// check's marks, the Options sheet, the Create component dialog, the Edit
+// padstack dialog and a gate swap showing its gates' force vectors. Ends
+// with 0 when every picture was written. Run it under
+// QT_QPA_PLATFORM=offscreen (scripts/shots does).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -35,10 +40,12 @@
 #include <QPixmap>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -52,7 +59,9 @@
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "engine/edit/component_edit.h"
+#include "engine/ui/point_input.h"
 #include "frontend/dlg_base.h"
+#include "frontend/dlg_swap.h"
 #include "frontend/dlg_trace.h"
 #include "frontend/qt_view.h"
 #include "frontend/view_pads.h"
@@ -60,6 +69,8 @@
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_frame.h"
 #include "host/evq.h"
+#include "frontend/zb_splash.h"
+#include "frontend/zb_view.h"
 #include "host/shell_hooks.h"
 #include "libs/rtl/paths.h"
 
@@ -72,9 +83,11 @@ constexpr int kComponentsMove = 32822;
 constexpr int kPolygonNew = 32833;
 constexpr int kDesignRuleCheck = 32793;
 constexpr int kOptions = 33068;
+constexpr int kPadStack = 32973;
+constexpr int kPinGateSwap = 32795;
 
 // The pictures take_pictures() writes.
-constexpr int kPictures = 8;
+constexpr int kPictures = 11;
 
 class Shots {
  public:
@@ -149,6 +162,7 @@ class Shots {
     QObject::connect(timer, &QTimer::timeout, [] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (!box) return;
+      std::fprintf(stderr, "zuroza-shots: answered: %s\n", box->text().toLocal8Bit().constData());
       for (auto which : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Ok})
         if (QAbstractButton* b = box->button(which)) {
           b->click();
@@ -205,10 +219,30 @@ cmp_rec* component_with_nets(CSurfaceView* view) {
   return nullptr;
 }
 
+// A component of the part type whose first pin lies well inside the view.
+cmp_rec* component_of_type(CSurfaceView* view, const char* alias) {
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    if (std::strcmp(c->alias, alias) != 0) continue;
+    if (view->rect().adjusted(150, 100, -150, -100).contains(view->DesignToPixel(c->x, c->y)))
+      return c;
+  }
+  return nullptr;
+}
+
 void take_pictures(Shots& s) {
   CSurfaceView* view = s.view();
   QObject owner;
   s.answer_boxes(&owner);
+
+  // The start-up window as the program shows it while it starts.
+  {
+    CSplashDlg splash;
+    splash.Show();
+    splash.SetStatusText("Initialising...");
+    splash.SetProgress(CSplashDlg::kProgressMax / 3);
+    QTest::qWait(100);
+    s.save(&splash, "startup");
+  }
 
   // The board as opened.
   s.save(s.frame(), "board");
@@ -323,11 +357,67 @@ void take_pictures(Shots& s) {
     s.frame()->Action(kComponentsNew)->trigger();
     QTest::qWait(200);
   }
+
+  // Tools > Pad stack: the Edit padstack dialog.
+  {
+    when_dialog_shows(&owner, [&](CDialogBase& d) {
+      s.save(&d, "padstack");
+      press(d, ID_CANCEL);
+    });
+    s.frame()->Action(kPadStack)->trigger();
+    QTest::qWait(200);
+  }
+
+  // Tools > Pin & Gate swap, the gates by hand: a pin of a 74HC00 picked,
+  // every gate of the part type shows its force vector.
+  if (cmp_rec* c = component_of_type(view, "74HC00")) {
+    // Its first pin, picked where it lies (the pins are off the grid).
+    const int snap = point_snap_get();
+    point_snap_set(0);
+    pad_handle* h = cmp_pin_pad(c, 0);
+    const int32_t px = h ? h->x : c->x, py = h ? h->y : c->y;
+    pad_handle_free(h);
+    QPoint pin;
+    when_dialog_shows(&owner, [&](CDialogBase& d) {
+      // All gates and pins may be exchanged; the gates by hand.
+      if (auto* level = d.Item<QRadioButton>(CPinGateSwapDlg::IDC_LEVEL_NONE + 3))
+        level->setChecked(true);
+      if (auto* gates = d.Item<QRadioButton>(CPinGateSwapDlg::IDC_METHOD_GATES))
+        gates->setChecked(true);
+      press(d, ID_OK);
+      // One step a timer, so that the engine takes each input in turn: the
+      // part and its neighbours fill the view, the pin is picked, F3 shows
+      // the lines to the nearest pads, the picture, and the right button
+      // ends the picking and the command.
+      QTimer::singleShot(150, &owner, [&] {
+        if (CZbwinView* zv = CZbwinView::Of(view)) {
+          view->ZoomRect() = {px - 1800, py + 1100, px + 1800, py - 1100};
+          zv->ZoomToCorners();
+        }
+      });
+      QTimer::singleShot(450, &owner, [&] {
+        pin = view->DesignToPixel(px, py);
+        s.click(pin);
+      });
+      QTimer::singleShot(800, &owner, [&] { QTest::keyClick(view, Qt::Key_F3); });
+      QTimer::singleShot(1100, &owner, [&] { s.save(s.frame(), "swap"); });
+      for (int i = 0; i < 3; ++i)
+        QTimer::singleShot(1300 + 200 * i, &owner, [&] { s.click(pin, Qt::RightButton); });
+    });
+    s.frame()->Action(kPinGateSwap)->trigger();
+    QTest::qWait(200);
+    point_snap_set(snap);
+    view_zoom_full();
+    QTest::qWait(100);
+  } else {
+    std::fprintf(stderr, "zuroza-shots: no 74HC00 in view\n");
+  }
 }
 
 // The names of the pictures take_pictures() writes.
-const char* const kPictureNames[kPictures] = {"board",      "route", "move",    "pour",
-                                              "drc-dialog", "drc",   "options", "component-new"};
+const char* const kPictureNames[kPictures] = {
+    "startup", "board",         "route",    "move", "pour", "drc-dialog",
+    "drc",     "options", "component-new", "padstack", "swap"};
 
 // The folder the program runs in, fixed so that the pictures show the same
 // paths. Held under a lock for the run (a second run waits), made afresh

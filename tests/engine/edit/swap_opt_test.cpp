@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,8 +19,11 @@
 #include "engine/db/dump.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/edit/edit_record.h"
 #include "engine/edit/swap.h"
 #include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/swap_data.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/swap_cmd.h"
 #include "host/backlog.h"
@@ -161,6 +167,292 @@ TEST_F(SwapOptimise, LevelZeroRefusesAndChangesNothing) {
   EXPECT_EQ(s.run([] { return swap_auto(); }), 1);
   EXPECT_EQ(s.numbers(message_channel::box), std::vector<int>{ERR_SWAP_OFF.number});
   EXPECT_EQ(dump_design(), before);
+}
+
+// ---- The run as first written ----------------------------------------------------------
+// The automatic run with the table of every net's pads walked afresh for
+// every gate and every pin it looks at (before the table was kept current
+// through the exchanges): the run of swap_opt.h must make exactly the same
+// exchanges in the same order. Without its status texts and break polls.
+namespace reference {
+
+struct point {
+  int64_t x = 0, y = 0;
+};
+int64_t dist(const point& a, const point& b) {
+  return std::llabs(a.x - b.x) + std::llabs(a.y - b.y);
+}
+
+class net_pins {
+ public:
+  net_pins() {
+    pad_for_each(
+        [](pad_handle* h, void* p) {
+          if (h->pad && h->pad->cmp && h->pad->net != NO_NET)
+            (*static_cast<std::map<uint32_t, std::vector<point>>*>(p))[h->pad->net].push_back(
+                {h->x, h->y});
+          return 1;
+        },
+        &pins_);
+  }
+  point nearest(uint32_t net, const point& at) const {
+    point best = at;
+    int64_t best_d = INT64_MAX;
+    auto it = pins_.find(net);
+    if (net == NO_NET || it == pins_.end()) return at;
+    for (const point& q : it->second) {
+      if (q.x == at.x && q.y == at.y) continue;
+      if (dist(q, at) < best_d) {
+        best_d = dist(q, at);
+        best = q;
+      }
+    }
+    return best;
+  }
+  bool centre(uint32_t net, point* c) const {
+    auto it = pins_.find(net);
+    if (it == pins_.end() || it->second.empty()) return false;
+    point sum;
+    for (const point& q : it->second) sum = {sum.x + q.x, sum.y + q.y};
+    const auto n = static_cast<int64_t>(it->second.size());
+    *c = {sum.x / n, sum.y / n};
+    return true;
+  }
+
+ private:
+  std::map<uint32_t, std::vector<point>> pins_;
+};
+
+struct gate {
+  cmp_rec* cmp = nullptr;
+  int first = 0;
+  std::vector<uint32_t> nets;
+  std::vector<point> pos;
+  point start, end;
+};
+
+std::vector<gate> gates_of(const swap_type& type) {
+  std::vector<gate> out;
+  for (cmp_rec* c = cmp_list; c; c = c->next) {
+    if (swap_alias_name(c->alias) != type.name) continue;
+    const swap_groups& g = *type.groups;
+    for (size_t i = 0; i < g.size();) {
+      const int size = swap_gate_size(type, static_cast<int>(i));
+      gate r{c, static_cast<int>(i), {}, {}, {}, {}};
+      bool whole = true;
+      for (int k = 0; k < size; ++k) {
+        pad_handle* h = cmp_pin_pad(c, g[i + static_cast<size_t>(k)].pin - 1);
+        if (h) {
+          r.nets.push_back(h->pad->net);
+          r.pos.push_back({h->x, h->y});
+        }
+        whole = whole && h;
+        pad_handle_free(h);
+      }
+      if (whole && size > 0) out.push_back(std::move(r));
+      i += static_cast<size_t>(size);
+    }
+  }
+  return out;
+}
+
+void vectors(std::vector<gate>& gates, const net_pins& pins, int phase) {
+  for (gate& g : gates) {
+    point centre, sum;
+    for (const point& q : g.pos) centre = {centre.x + q.x, centre.y + q.y};
+    const auto n = static_cast<int64_t>(g.pos.size());
+    centre = {centre.x / n, centre.y / n};
+    int64_t count = 0;
+    for (size_t k = 0; k < g.pos.size(); ++k) {
+      if (g.nets[k] == NO_NET) continue;
+      const point near = pins.nearest(g.nets[k], g.pos[k]);
+      point c = near;
+      if (phase != 2 && !pins.centre(g.nets[k], &c)) c = near;
+      const point aim = phase == 0   ? c
+                        : phase == 2 ? near
+                                     : point{(c.x + near.x) / 2, (c.y + near.y) / 2};
+      sum = {sum.x + aim.x, sum.y + aim.y};
+      ++count;
+    }
+    g.start = centre;
+    g.end = count ? point{sum.x / count, sum.y / count} : centre;
+  }
+}
+
+int64_t try_gate(std::vector<gate>& gates, size_t i, const swap_type& type) {
+  const gate& g1 = gates[i];
+  const bool internal = swap_type_internal(type), g1_net = g1.nets[0] != NO_NET;
+  const int64_t l1 = g1_net ? dist(g1.start, g1.end) : 0;
+  int64_t best = 0;
+  size_t best_j = gates.size();
+  for (size_t j = 0; j < gates.size(); ++j) {
+    const gate& g2 = gates[j];
+    if (j == i || (internal && g2.cmp != g1.cmp)) continue;
+    if (swap_gate_size(type, g1.first) != swap_gate_size(type, g2.first)) continue;
+    const bool g2_net = g2.nets[0] != NO_NET;
+    const int64_t gain = l1 + (g2_net ? dist(g2.start, g2.end) : 0) -
+                         (g1_net ? dist(g2.start, g1.end) : 0) -
+                         (g2_net ? dist(g1.start, g2.end) : 0);
+    if (gain > best) {
+      best = gain;
+      best_j = j;
+    }
+  }
+  if (best_j == gates.size()) return 0;
+  gate& g2 = gates[best_j];
+  const int64_t s0 = place_score();
+  if (!gate_swap_apply(g1.cmp, type, g1.first, g2.cmp, g2.first, 1)) return 0;
+  const int64_t s1 = place_score();
+  if (s1 > s0) {
+    gate_swap_apply(g1.cmp, type, g1.first, g2.cmp, g2.first, 1);
+    return 0;
+  }
+  std::swap(gates[i].nets, g2.nets);
+  return s0 - s1;
+}
+
+void gates_run(const swap_types& types, uint32_t iterations) {
+  int64_t total = 0;
+  bool changed = true;
+  for (uint32_t round = 1; round <= iterations && changed; ++round) {
+    const int64_t before = total;
+    for (int phase = 0; phase < 3; ++phase)
+      for (const swap_type& t : types) {
+        if (!t.groups || !swap_gates_allowed(swap_type_internal(t))) continue;
+        std::vector<gate> gates = gates_of(t);
+        for (size_t i = 0; i < gates.size(); ++i) {
+          vectors(gates, net_pins(), phase);
+          total += try_gate(gates, i, t);
+        }
+      }
+    changed = total != before;
+  }
+}
+
+void pins_run(const swap_types& types, uint32_t iterations) {
+  bool changed = true;
+  for (uint32_t round = 1; round <= iterations && changed; ++round) {
+    changed = false;
+    for (const swap_type& t : types) {
+      if (!t.groups) continue;
+      const swap_groups& g = *t.groups;
+      std::vector<cmp_rec*> cmps;
+      for (cmp_rec* c = cmp_list; c; c = c->next)
+        if (swap_alias_name(c->alias) == t.name) cmps.push_back(c);
+      for (cmp_rec* c : cmps)
+        for (size_t a = 0; a < g.size(); ++a) {
+          const int first = swap_group_of_pin(t, g[a].pin, nullptr);
+          const int size = swap_gate_size(t, first);
+          pad_handle* pa = cmp_pin_pad(c, g[a].pin - 1);
+          if (!pa) continue;
+          const net_pins pins;
+          const point at{pa->x, pa->y};
+          const uint32_t na = pa->pad->net;
+          const point near_a = pins.nearest(na, at);
+          const int64_t la = na != NO_NET ? dist(at, near_a) : 0;
+          int64_t best = 0;
+          int best_b = -1;
+          for (int k = first; k < first + size; ++k) {
+            if (static_cast<size_t>(k) == a || g[static_cast<size_t>(k)].cls != g[a].cls) continue;
+            pad_handle* pb = cmp_pin_pad(c, g[static_cast<size_t>(k)].pin - 1);
+            if (pb && pb->pad->net != na) {
+              const point bt{pb->x, pb->y};
+              const uint32_t nb = pb->pad->net;
+              const point near_b = pins.nearest(nb, bt);
+              const int64_t gain = la + (nb != NO_NET ? dist(bt, near_b) : 0) -
+                                   (nb != NO_NET ? dist(at, near_b) : 0) -
+                                   (na != NO_NET ? dist(bt, near_a) : 0);
+              if (gain > best) {
+                best = gain;
+                best_b = k;
+              }
+            }
+            pad_handle_free(pb);
+          }
+          if (best_b >= 0) {
+            pad_handle* pb = cmp_pin_pad(c, g[static_cast<size_t>(best_b)].pin - 1);
+            if (pin_swap_apply(pa, pb, g[a], g[static_cast<size_t>(best_b)])) changed = true;
+            pad_handle_free(pb);
+          }
+          pad_handle_free(pa);
+        }
+    }
+  }
+}
+
+void run(const swap_types& types) {
+  gates_run(types, swap_gate_iterations_get());
+  if (swap_pin_iterations_get() != 0 && swap_pins_allowed())
+    pins_run(types, swap_pin_iterations_get());
+}
+
+}  // namespace reference
+
+// On generated boards with swap data (resistors, capacitors, LM358 and
+// 74HC00 gates; external gates, interchangeable pins and a net of every
+// ground pin), the run makes exactly the exchanges the run as first written
+// makes, in the same order, and ends with the same nets.
+TEST(SwapOptimiseBoards, TheRunMatchesTheRunAsFirstWritten) {
+  scripted_engine_backend ui;
+  TempDir dir;
+  engine_start();
+  dir.write("PKG.DAT",
+            "10K, 4K7, 100R, 1K, 22K : RES2 (G A 1,2) (S 1,1);\n"
+            "100N, 10U, 1N : CAP2 (G A 1,2) (S 1,1);\n"
+            "LM358 : SO8 (G A 1,2,3) (G B 7,6,5) (S 1,2,2);\n"
+            "74HC00 : DIP14 (G A 1,2,3) (G B 4,5,6) (G C 9,10,8) (G D 12,13,11) (S 1,1,2);\n");
+  swap_pkg_files_set(dir.file("PKG.DAT").c_str(), dir.file("NONE.DAT").c_str());
+  for (const uint64_t seed : {5u, 11u}) {
+    SCOPED_TRACE(seed);
+    boardgen_options o;
+    o.components = 36;
+    o.seed = seed;
+    o.realistic = true;
+    o.pours = false;
+    ASSERT_EQ(boardgen_build(o), 0);
+    design_path = dir.file("BOARD" + std::to_string(seed) + ".ddf");
+    swap_level_set(3);
+    swap_types types = swap_data_load();
+    ASSERT_GE(types.size(), 3u);
+    const std::string start = dump_design();
+    edit_begin();
+    reference::run(types);
+    const std::string expected = dump_design();
+    const std::vector<std::string> expected_log = backanno_entries();
+    edit_rollback();
+    ASSERT_EQ(dump_design(), start);
+    ASSERT_GT(expected_log.size(), 10u);
+    command_session s(ui);
+    EXPECT_EQ(s.run([&] { return swap_optimise(types) > 0 ? 1 : 0; }), 1);
+    EXPECT_TRUE(dump_design() == expected);
+    // The run's entries follow the reference's in the log, the same ones.
+    const std::vector<std::string> log = backanno_entries();
+    ASSERT_EQ(log.size(), 2 * expected_log.size());
+    EXPECT_TRUE(std::equal(expected_log.begin(), expected_log.end(),
+                           log.begin() + static_cast<std::ptrdiff_t>(expected_log.size())));
+    swap_data_free(&types);
+  }
+  engine_exit(0);
+}
+
+// The gain in the status line: a percentage of the start score with two
+// decimals and its own sign; nothing for a start score of 0.
+TEST(SwapOptimiseGain, TextTable) {
+  struct row {
+    int64_t gain, start;
+    const char* text;
+  };
+  const row rows[] = {
+      {0, 0, ""},
+      {5, 0, ""},
+      {1234, 10000, "   12.34% "},
+      {-50, 10000, "   -0.50% "},
+      {-1234, 10000, "  -12.34% "},
+      {123456, 1000, "12345.60% "},
+      {int64_t{3} << 40, int64_t{1} << 40, "  300.00% "},
+      {0, 9, "    0.00% "},
+  };
+  for (const row& r : rows) EXPECT_EQ(swap_gain_text(r.gain, r.start), r.text) << r.gain;
 }
 
 }  // namespace

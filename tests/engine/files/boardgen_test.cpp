@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -152,8 +153,9 @@ TEST_F(BoardGen, GeneratedBoardsRoundTrip) {
 }
 
 // The checked-in sample design is what the generator makes for its options
-// (boardgen -n 60 -s 1 -name SAMPLE -nopour; regenerate it after changing the
-// generator), it loads, and writing it back gives the same bytes.
+// (boardgen -n 60 -s 1 -name SAMPLE -real -nopour -complete; regenerate it
+// after changing the generator), it loads, and writing it back gives the
+// same bytes.
 TEST_F(BoardGen, TheSampleDesignIsGeneratedLoadsAndWritesBackUnchanged) {
   const std::string path =
       std::string(ZUROZA_TEST_DATA_DIR) + "/../../resources/designs/sample.ddf";
@@ -164,6 +166,8 @@ TEST_F(BoardGen, TheSampleDesignIsGeneratedLoadsAndWritesBackUnchanged) {
   o.seed = 1;
   o.name = "SAMPLE";
   o.pours = false;
+  o.realistic = true;
+  o.complete = true;
   // After another design, the same board.
   design_path = std::string(ZUROZA_TEST_DATA_DIR) + "/designs/full480.ddf";
   ASSERT_EQ(ddf_load(), 0);
@@ -174,6 +178,21 @@ TEST_F(BoardGen, TheSampleDesignIsGeneratedLoadsAndWritesBackUnchanged) {
   std::string text;
   ASSERT_EQ(ddf_write_text(&text), DDF_WRITE_OK);
   EXPECT_TRUE(text == sample);
+}
+
+// The sample is the first design a newcomer opens: the connectivity check
+// finds every connection made and the design-rule check finds nothing.
+TEST_F(BoardGen, TheSampleDesignPassesBothChecks) {
+  design_path = std::string(ZUROZA_TEST_DATA_DIR) + "/../../resources/designs/sample.ddf";
+  ASSERT_EQ(ddf_load(), 0);
+  design_path = dir.file("sample.ddf");  // the reports go to the test's folder
+  ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+  EXPECT_GT(conn_total, 100u);
+  EXPECT_EQ(conn_open, 0u);
+  drc_run_all();
+  EXPECT_EQ(drc_error_count(), 0);
+  const std::string report = zt::TempDir::read(dir.file("sample.err"));
+  EXPECT_NE(report.find("No design rule errors"), std::string::npos) << report.substr(0, 2000);
 }
 
 // ---- The realistic board ---------------------------------------------------------------
@@ -256,6 +275,11 @@ TEST_F(BoardGen, RealisticBoardsHoldWhatRealBoardsHold) {
     const std::string text = text_of(o, &made);
     EXPECT_EQ(made.components, 40);
     EXPECT_EQ(cmp_count(), 40);
+    // Every component has a name of its own (the packages of the "U" parts
+    // share one numbering).
+    std::set<std::string> names;
+    for (const cmp_rec* c = cmp_list; c; c = c->next) names.insert(c->name);
+    EXPECT_EQ(names.size(), 40u);
     EXPECT_EQ(design_modified, 0);
     EXPECT_GE(made.pins, 240);  // 6 to 11 a part
     EXPECT_LE(made.pins, 440);
@@ -322,6 +346,34 @@ TEST_F(BoardGen, RealisticBoardsPassTheDesignRuleCheck) {
     EXPECT_EQ(drc_error_count(), 0);
     const std::string report = zt::TempDir::read(dir.file("drc.err"));
     EXPECT_NE(report.find("No design rule errors"), std::string::npos) << report.substr(0, 2000);
+    drc_errors_clear();
+  }
+}
+
+// A complete board routes every connection it keeps: what the generator
+// finds no way for is left out of the netlist (fewer connections than the
+// same board without the option), and both checks find nothing, on several
+// seeds and sizes.
+TEST_F(BoardGen, CompleteBoardsLeaveNothingOpen) {
+  const int rows[][2] = {{30, 3}, {60, 7}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << row[0] << " components, seed " << row[1]);
+    boardgen_options o = realistic(row[0], 2);
+    o.seed = static_cast<uint64_t>(row[1]);
+    o.pours = false;
+    boardgen_result plain;
+    ASSERT_EQ(boardgen_build(o, &plain), 0);
+    o.complete = true;
+    boardgen_result made;
+    ASSERT_EQ(boardgen_build(o, &made), 0);
+    EXPECT_EQ(made.routed, made.connections);
+    EXPECT_LE(made.connections, plain.connections);
+    EXPECT_GT(made.connections, plain.connections * 3 / 4);
+    ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+    EXPECT_EQ(conn_open, 0u);
+    design_path = dir.file("complete.ddf");
+    drc_run_all();
+    EXPECT_EQ(drc_error_count(), 0);
     drc_errors_clear();
   }
 }

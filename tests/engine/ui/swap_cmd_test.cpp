@@ -21,6 +21,7 @@
 #include "engine/ui/modes.h"
 #include "host/backlog.h"
 #include "host/evq.h"
+#include "host/keypre.h"
 #include "host/raster.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
@@ -142,6 +143,172 @@ TEST_F(SwapCmd, ThePinSwapShowsItsLinesOnlyWhileItRuns) {
   ui.paint();  // the command ends with a full repaint, which the front end makes
   EXPECT_EQ(screen_check(ui), "");
   EXPECT_EQ(changed(), 0);
+}
+
+// The pin swap marks the pins its current pin may be exchanged with, each
+// with its nearest pad; picking the current pin again exchanges nothing;
+// the zoom keys zoom while it picks; its keys are the defaults again after.
+TEST_F(SwapCmd, ThePinSwapListsAndMarksTheInterchangeablePins) {
+  b.pin_net("U2", 0, 1).pin_net("U2", 12, 13);
+  swap_level_set(2);
+  ui.set_view_mapping(-200, -400, 1000);
+  const CRasterSurface& surface = ui.paint();
+  const std::vector<uint8_t> board(surface.Bits(),
+                                   surface.Bits() + surface.RowLength() * surface.Height());
+  screen_check_options mid;
+  mid.command_ended = false;
+  std::vector<swap_pin_rec> listed;
+  std::string during;
+  int changed_during = 0;
+  command_session s(ui);
+  ui.click(pin_x(1), 0).run([&] {
+    listed = pin_list();
+    during = screen_check(ui, mid);
+    for (size_t i = 0; i < board.size(); ++i) changed_during += surface.Bits()[i] != board[i];
+  });
+  ui.click(pin_x(1), 0);  // the current pin again: nothing
+  ui.key(key_f(8)).key(key_f(7)).key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return pin_swap(); }), 1);
+  EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+  // Gate A's pins of class 1: 1, 2 and 13, each with the nearest other pad of
+  // its net.
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].pin, 1);
+  EXPECT_EQ(listed[0].near_x, 0);
+  EXPECT_EQ(listed[0].near_y, 1000);
+  EXPECT_EQ(listed[1].pin, 2);
+  EXPECT_EQ(listed[1].near_x, 100);  // B1's pin 2
+  EXPECT_EQ(listed[1].near_y, 2000);
+  EXPECT_EQ(listed[2].pin, 13);
+  EXPECT_EQ(listed[2].near_y, 1000);
+  EXPECT_GT(changed_during, 0);
+  EXPECT_EQ(during, "");
+  EXPECT_EQ(nets("U1", 2), "1 2");
+  EXPECT_EQ(backanno(), std::vector<std::string>{});
+  EXPECT_TRUE(s.numbers(message_channel::box).empty());
+  EXPECT_EQ(ui.hook_count("view_zoom 2"), 1);
+  EXPECT_EQ(ui.hook_count("view_zoom_full") + ui.hook_count("view_zoom 0"), 1);
+  EXPECT_TRUE(pin_list().empty());
+  ui.paint();
+  EXPECT_EQ(screen_check(ui), "");
+}
+
+// The gate swap shows the vector of every gate of the part type; F3 shows
+// and hides the lines to the nearest pads; an exchange moves the nets in the
+// shown list; the same gate again exchanges nothing; at the end nothing is
+// left on the view and F3 is free again.
+TEST_F(SwapCmd, TheGateSwapShowsTheGatesVectorsAndTheirLines) {
+  swap_level_set(1);
+  ui.set_view_mapping(-200, -400, 2000);
+  const CRasterSurface& surface = ui.paint();
+  const std::vector<uint8_t> board(surface.Bits(),
+                                   surface.Bits() + surface.RowLength() * surface.Height());
+  auto changed = [&] {
+    int n = 0;
+    for (size_t i = 0; i < board.size(); ++i) n += surface.Bits()[i] != board[i];
+    return n;
+  };
+  screen_check_options mid;
+  mid.command_ended = false;
+  std::vector<std::string> checks;
+  size_t gates = 0;
+  int vectors = 0, with_lines = 0;
+  bool f3_bound = false, lines_on = false;
+  std::string u1_a_after;
+  command_session s(ui);
+  ui.click(pin_x(1), 0).run([&] {
+    gates = gate_list().size();
+    vectors = changed();
+    checks.push_back(screen_check(ui, mid));
+    const keypre_handler f3 = keypre_bind(key_f(3), nullptr);
+    keypre_bind(key_f(3), f3);
+    f3_bound = f3 != nullptr;
+  });
+  ui.key(key_f(3)).run([&] {
+    lines_on = gate_conn_shown();
+    with_lines = changed();
+    checks.push_back(screen_check(ui, mid));
+  });
+  ui.click(pin_x(2), 0);  // the same gate: nothing
+  ui.click(pin_x(4), 1000).run([&] {
+    // U1's gate A (its first four records) now has U2's gate B's nets.
+    for (size_t k = 0; k < 4; ++k) u1_a_after += std::to_string(gate_list()[k].net) + " ";
+    checks.push_back(screen_check(ui, mid));
+  });
+  ui.key(KEY_ESC).key(KEY_ESC);
+  EXPECT_EQ(s.run([] { return gate_swap(); }), 1);
+  EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+  // Three gates on U1 and three on U2, four records each.
+  EXPECT_EQ(gates, 24u);
+  EXPECT_GT(vectors, 0);
+  EXPECT_TRUE(f3_bound);
+  EXPECT_TRUE(lines_on);
+  EXPECT_GT(with_lines, vectors);
+  EXPECT_EQ(u1_a_after, "23 24 25 26 ");
+  EXPECT_EQ(checks, (std::vector<std::string>{"", "", ""}));
+  EXPECT_EQ(backanno(), std::vector<std::string>{"12:U1,A,U2,B"});
+  EXPECT_TRUE(gate_list().empty());
+  EXPECT_FALSE(gate_conn_shown());
+  EXPECT_EQ(keypre_bind(key_f(3), nullptr), nullptr);
+  ui.paint();
+  EXPECT_EQ(screen_check(ui), "");
+  EXPECT_EQ(changed(), 0);
+}
+
+// A gate's vector runs from the centre of its pins to where its nets pull:
+// the mean of the nets' centres, of the nearest pads, or halfway between,
+// on a board worked out by hand. Q1's gate A (pins at x 0 and 100) has nets
+// 41 and 42, whose other pads lie at x 3000 and 3100; gate B (x 200, 300)
+// has nets 43 and 44 with their other pads at x -3000 and -2900.
+TEST_F(SwapCmd, GateVectorsPointWhereTheNetsPull) {
+  dir.write("PKG.DAT", "DUAL : Q4 (G A 1,2) (G B 3,4);\n");
+  b.shape({"Q4",
+           {{"1", TH, 0, 0}, {"2", TH, 100, 0}, {"3", TH, 200, 0}, {"4", TH, 300, 0}},
+           {},
+           {},
+           {}});
+  for (int n = 40; n < 45; ++n) net_new(("M" + std::to_string(n)).c_str(), 0);
+  b.component("Q1", "Q4", 0, 6000, 0, "DUAL");
+  b.component("T1", "R2", 3000, 6000).component("T2", "R2", -3000, 6000);
+  b.pin_net("Q1", 0, 41).pin_net("Q1", 1, 42).pin_net("Q1", 2, 43).pin_net("Q1", 3, 44);
+  b.pin_net("T1", 0, 41).pin_net("T1", 1, 42).pin_net("T2", 0, 43).pin_net("T2", 1, 44);
+  swap_begin();
+  const swap_types* types = swap_cmd_types();
+  ASSERT_NE(types, nullptr);
+  const swap_type* dual = swap_type_find("DUAL", *types);
+  ASSERT_NE(dual, nullptr);
+  ui.set_view_mapping(-3500, 5000, 3000);
+  ui.paint();
+  struct row {
+    bool centres, nearest;
+    int32_t a_end, b_end;  // the x of each gate's vector end (y 6000)
+  };
+  const row rows[] = {
+      {true, false, 1550, -1350},  // the nets' centres
+      {false, true, 3050, -2950},  // the nearest pads
+      {true, true, 2300, -2150},   // halfway
+  };
+  screen_check_options mid;
+  mid.command_ended = false;
+  for (const row& r : rows) {
+    SCOPED_TRACE(testing::Message() << r.centres << r.nearest);
+    swap_vector_modes_set(r.centres, r.nearest);
+    // The list is built at the first selection; later the vectors move.
+    EXPECT_EQ(gate_list().empty() ? gate_select(dual, cmp_by_name("Q1")) : gate_vectors(), 1);
+    const std::vector<swap_gate_rec>& l = gate_list();
+    ASSERT_EQ(l.size(), 4u);
+    EXPECT_EQ(l[0].start_x, 50);
+    EXPECT_EQ(l[2].start_x, 250);
+    EXPECT_EQ(l[0].start_y, 6000);
+    EXPECT_EQ(l[0].end_x, r.a_end);
+    EXPECT_EQ(l[2].end_x, r.b_end);
+    EXPECT_EQ(l[0].end_y, 6000);
+    EXPECT_EQ(l[1].start_x, NO_POINT);  // kept on a gate's first record
+    // What is on the view is one vector per gate, as a repaint draws it.
+    EXPECT_EQ(screen_check(ui, mid), "");
+  }
+  gate_list_free();
+  EXPECT_EQ(screen_check(ui), "");
 }
 
 TEST_F(SwapCmd, GateSwapsExchangeWholeGatesBetweenComponents) {
