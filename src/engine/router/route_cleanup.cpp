@@ -6,6 +6,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
@@ -23,6 +24,7 @@
 #include "engine/edit/trim.h"
 #include "engine/edit/via_edit.h"
 #include "engine/router/autoroute.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
 #include "host/pump.h"
@@ -229,8 +231,30 @@ drag_ends touched_ends(const dragged& d) {
   return out;
 }
 
+// How near a copper area a move must not come: the pieces a drag rebuilds
+// reach a grid step or two beyond the move, with their widths and
+// clearances.
+int32_t pour_reach() {
+  const int32_t g = std::max<int32_t>(grid_size, kMinStep);
+  return 2 * g + 2 * trc_max_width() + trc_max_clearance() + 255;
+}
+
+// Whether a via at (x, y) with the via's layers would come near a copper
+// area (see pour_reach).
+bool via_near_pour(const pad_handle* via, int32_t x, int32_t y) {
+  for (int l = 1; l <= num_layers && l <= LAYER_MAX; ++l)
+    if ((via->pad->mask & layer_bit(l)) &&
+        route_pour_near(std::min(x, via->x), std::min(y, via->y), std::max(x, via->x),
+                        std::max(y, via->y), l, pour_reach()))
+      return true;
+  return false;
+}
+
 // The segment drag with the hanging jogs trimmed. 1 moved.
 int drag_tidy(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
+  // A drag may carry vias along, which reach every layer.
+  for (int l = 1; l <= num_layers && l <= LAYER_MAX; ++l)
+    if (route_pour_near(x0, y0, x1, y1, l, pour_reach())) return 0;
   const bool horizontal = horizontal_move(x0, y0, x1, y1);
   const dragged d = dragged_at(x0, y0, horizontal, layer);
   const drag_ends ends = touched_ends(d);
@@ -796,6 +820,7 @@ int via_rework(const pad_handle* via, int layer, int column) {
   if (st.nesting || !is_via(via->pad) || !st.best || !st.best->set) return 0;
   const pad_handle& best = st.best->pad;
   pad_handle h = *via;
+  if (via_near_pour(via, best.x, best.y)) return 0;
   if (via_drag_to(&h, best.x, best.y, layer)) {
     ++st.vias_taken;
     return 1;
@@ -811,6 +836,7 @@ int via_rework(const pad_handle* via, int layer, int column) {
   else
     tx = gx + (best.x >= gx ? t : -t);
   pad_handle h2 = *via;
+  if (via_near_pour(via, tx, ty)) return 0;
   return via_drag_to(&h2, tx, ty, layer);
 }
 
@@ -819,6 +845,9 @@ int via_rework(const pad_handle* via, int layer, int column) {
 int pad_exit_seg(trc_handle* segment, void*) {
   const best_pad* best = st.best;
   if (!best || !best->set) return TRC_GO_ON;
+  // The pad's own net's copper is no obstacle to its way out (the free
+  // extent passes it), and moving it off the pad could part the net.
+  if (segment->rec->net == best->pad.pad->net) return TRC_GO_ON;
   trc_handle copy;
   trc_handle_copy(&copy, segment);
   const piece s = piece_of(&copy);

@@ -54,6 +54,10 @@ constexpr int32_t kExitMargin = 30;  // an undrilled pad's exit line reaches thi
 constexpr int32_t kExitStep = 30;    // and ends on a multiple of this
 constexpr int32_t kExitReach = 90;   // copper this near an exit pad may be moved off its way out
 constexpr int kExitSweeps = 25;      // at most this many sweeps clear the way out
+constexpr int kFloodRestarts = 3;    // floods started again after the way out was cleared
+
+// Sweeps of pad_exit_rework that moved copper, since start-up.
+uint32_t exit_moves = 0;
 
 int side_index(int side) { return side ? 1 : 0; }
 
@@ -387,6 +391,7 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
               kinds, pad_exit_seg, nullptr);
     trc_route_marks_clear(TRC_ALL);
     if (!pad_rework_changed()) break;
+    ++exit_moves;
   }
   pad_exit_end();
 }
@@ -415,6 +420,7 @@ int route_connection(conn_rec* conn, uint32_t code) {
   conn_line_draw();
   screen_update();
 
+  const int32_t ends[4] = {route_ends[0], route_ends[1], route_ends[2], route_ends[3]};
   conn_end e1 = end_find(&route_ends[0], &route_ends[1], layer1, 0);
   conn_end e2 = end_find(&route_ends[2], &route_ends[3], layer2, 1);
 
@@ -428,20 +434,34 @@ int route_connection(conn_rec* conn, uint32_t code) {
   }
 
   bool started = false;
-  {
+  // Clearing the way out of a pad of end 1 moves copper of other nets after
+  // the lines of end 2 were probed: those lines could then run through the
+  // moved copper. The floods therefore start again (the moves done, so they
+  // find the store as it now is) until the second flood moves nothing.
+  for (int attempt = 0;; ++attempt) {
     // The floods mark what they reached; the marks go before the scope ends.
     flag_borrow_scope pads(FLAG_PAD, PAD_VISITED, true);
     flag_borrow_scope copper(FLAG_COPPER, TRC_VISITED, true);
-    if (pads.ok() && copper.ok()) {
+    if (!pads.ok() || !copper.ok()) break;
+    start_line_made = 0;
+    end_flood(e2, 0);
+    bool moved = false;
+    if (start_line_made) {
       start_line_made = 0;
-      end_flood(e2, 0);
-      if (start_line_made) {
-        start_line_made = 0;
-        end_flood(e1, 1);
-        started = start_line_made != 0;
-      }
-      conn_marks_reset();
+      const uint32_t exits_before = exit_moves;
+      end_flood(e1, 1);
+      started = start_line_made != 0;
+      moved = exit_moves != exits_before;
     }
+    conn_marks_reset();
+    if (!moved || attempt >= kFloodRestarts) break;
+    started = false;
+    end_free(&e1);
+    end_free(&e2);
+    search_clear();
+    for (int i = 0; i < 4; ++i) route_ends[i] = ends[i];
+    e1 = end_find(&route_ends[0], &route_ends[1], layer1, 0);
+    e2 = end_find(&route_ends[2], &route_ends[3], layer2, 1);
   }
   end_free(&e1);
   end_free(&e2);

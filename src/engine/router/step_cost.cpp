@@ -20,6 +20,7 @@
 #include "engine/edit/via_edit.h"
 #include "engine/router/line_store.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
@@ -445,7 +446,9 @@ int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b) {
     x += dx;
     y += dy;
   }
-  if (!drc_check_via(x, y, autoroute_net, shape, 0, mask, type, 0)) return ROUTE_COST_NEVER;
+  if (!drc_check_via(x, y, autoroute_net, shape, 0, mask, type, 0) ||
+      !route_pour_clear_via(x, y, autoroute_net, shape, 0, mask, type))
+    return ROUTE_COST_NEVER;
   return via_span_cost(mask);
 }
 

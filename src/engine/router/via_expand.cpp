@@ -23,11 +23,55 @@
 #include "engine/edit/via_edit.h"
 #include "engine/router/line_store.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_run.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
+
+namespace {
+
+// Whether a piece of the route net from position a to b on the line keeps
+// clear of the copper areas of other nets.
+bool pour_clear_span(int32_t c, int32_t a, int32_t b, int d, int layer) {
+  int32_t x1, y1, x2, y2;
+  line_frame_to_xy(d, c, a, &x1, &y1);
+  line_frame_to_xy(d, c, b, &x2, &y2);
+  return route_pour_clear_seg(x1, y1, x2, y2, layer, autoroute_net,
+                              static_cast<int>(autoroute_code)) != 0;
+}
+
+// The free stretch [lo, hi] through p cut back to where it keeps clear of
+// the copper areas of other nets (the free-extent routine leaves them to
+// the batch check, but nothing refills a pour after a run): each end by a
+// binary search, since lengthening a piece only adds copper. A diagonal
+// line's positions step by 2. With `check_only` any area reaching the
+// stretch fails it. 0 when p itself is not clear.
+bool pour_cut(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int check_only) {
+  if (pour_clear_span(c, *lo, *hi, d, layer)) return true;
+  if (check_only || !pour_clear_span(c, p, p, d, layer)) return false;
+  const int32_t unit = d == 4 || d == 8 ? 2 : 1;
+  if (!pour_clear_span(c, p, *hi, d, layer)) {
+    int32_t good = p, bad = *hi;  // in steps of the unit from p
+    while ((bad - good) / unit > 1) {
+      const int32_t mid = good + ((bad - good) / unit / 2) * unit;
+      (pour_clear_span(c, p, mid, d, layer) ? good : bad) = mid;
+    }
+    *hi = good;
+  }
+  if (!pour_clear_span(c, *lo, p, d, layer)) {
+    int32_t good = p, bad = *lo;
+    while ((good - bad) / unit > 1) {
+      const int32_t mid = good - ((good - bad) / unit / 2) * unit;
+      (pour_clear_span(c, mid, p, d, layer) ? good : bad) = mid;
+    }
+    *lo = good;
+  }
+  return true;
+}
+
+}  // namespace
 
 int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int flag) {
   if (d != 1 && d != 2 && d != 4 && d != 8) return 0;
@@ -45,6 +89,7 @@ int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int laye
   line_xy_to_frame(d, x2, y2, &c2, &p2);
   *lo = std::min(p1, p2);
   *hi = std::max(p1, p2);
+  if (route_pours_on(layer) && !pour_cut(c, p, lo, hi, d, layer, flag)) return 0;
   return 1;
 }
 
