@@ -3,28 +3,27 @@
 #include <vector>
 
 #include "engine/db/design.h"
+#include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/edit/edit_record.h"
-#include "engine/edit/trace_edit.h"
-#include "engine/edit/via_edit.h"
-#include "libs/rtl/basetypes.h"
 
 namespace {
 
-int count_copper(trc_handle*, void* context) {
-  ++*static_cast<int*>(context);
-  return 0;
-}
-
-int copper_objects() {
-  int n = 0;
+std::vector<trc_handle> copper_of(int kinds) {
+  std::vector<trc_handle> found;
   for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer)
-    trc_for_each(layer, TRC_ALL, count_copper, &n);
-  return n;
+    trc_for_each(
+        layer, kinds,
+        [](trc_handle* h, void* context) {
+          static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+          return TRC_GO_ON;
+        },
+        &found);
+  return found;
 }
 
 std::vector<pad_handle> all_vias() {
@@ -42,16 +41,25 @@ std::vector<pad_handle> all_vias() {
 
 int copper_strip_all(int* copper) {
   edit_scope record;
-  const int before = copper_objects();
-  const size_t vias_before = all_vias().size();
-  // Every net's copper on every copper layer, everywhere; the vias that
-  // connected it go with it.
-  trc_cut_area(ANY_NET, 255, 255, 0xFFFFFFFFu, NO_POINT, 0, 0, 0, 1);
-  // Vias that still touch something (a pad, another via) are taken one by
-  // one.
-  for (const pad_handle& v : all_vias()) via_remove(&v);
-  if (copper) *copper = before - copper_objects();
-  const int removed = static_cast<int>(vias_before - all_vias().size());
+  // Copper areas first, then everything else: nothing is drawn again piece
+  // by piece (the view is redrawn whole at the end).
+  int removed_copper = 0;
+  for (int kinds : {static_cast<int>(TRC_POLY), TRC_ALL & ~TRC_POLY}) {
+    for (trc_handle& h : copper_of(kinds)) {
+      if (!trc_remove(&h)) continue;
+      trc_record_free(&h);
+      ++removed_copper;
+    }
+  }
+  int removed_vias = 0;
+  for (pad_handle& v : all_vias()) {
+    pad_handle* owned = pad_handle_copy(pad_handle_new(), &v);
+    if (pad_remove(owned)) ++removed_vias;
+    pad_handle_free(owned);
+  }
+  if (copper) *copper = removed_copper;
+  if (removed_copper || removed_vias) design_changed(OBJ_TRC | (removed_vias ? OBJ_PAD : 0u));
   record.commit();
-  return removed;
+  if (removed_copper || removed_vias) disp_redraw();
+  return removed_vias;
 }

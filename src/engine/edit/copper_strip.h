@@ -5,7 +5,7 @@
 
 // Removes every copper object of the copper layers (straight, any-angle and
 // arc pieces, copper areas) and every via, in one edit record; the design
-// is marked changed when anything went. The board outline (its own layer)
-// and the component pads stay. Returns the number of vias removed;
-// *copper (may be null) gets the number of copper objects removed.
+// is marked changed and the view redrawn whole when anything went. The board outline (its own
+// layer) and the component pads stay. Returns the number of vias removed; *copper (may be null)
+// gets the number of copper objects removed.
 int copper_strip_all(int* copper);

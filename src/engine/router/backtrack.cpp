@@ -306,9 +306,13 @@ int route_backtrack(open_pt* point_in, int side) {
   }
   const uint32_t vias_before = route_via_count;
   lay_failed = false;
-  // The path's copper changes the design: via places found before may
-  // not be free any more.
+  // The path's copper changes the design: via places and costs found
+  // before may not hold any more, and none is kept while it is laid.
   via_points_forget();
+  search_memos_pause(true);
+  struct resume {
+    ~resume() { search_memos_pause(false); }
+  } resume_memos;
   edit_scope record;
   lay_tree(l, side, a, b, line_of(m)->layer);
   lay_tree(m, other, a, b, line_of(l)->layer);

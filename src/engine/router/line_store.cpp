@@ -21,6 +21,7 @@
 #include "engine/router/route_guard.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
+#include "engine/router/step_cost.h"
 #include "engine/router/via_expand.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
@@ -360,6 +361,7 @@ CNODE* line_store_root(int dir, int layer, int side) {
 void line_store_reset() {
   std::memset(roots, 0, sizeof roots);
   via_points_forget();
+  search_memos_pause(false);
 }
 
 // ---- Geometry of stored lines ------------------------------------------------------
@@ -686,7 +688,17 @@ via_pt* list_of(const std::vector<std::pair<int32_t, int32_t>>& points) {
 
 }  // namespace
 
-void via_points_forget() { via_memo.clear(); }
+bool memos_paused = false;
+
+void via_points_forget() {
+  via_memo.clear();
+  via_costs_forget();
+}
+
+void search_memos_pause(bool paused) { memos_paused = paused; }
+// Only a route run keeps what it found: outside one nothing forgets it
+// when the design changes.
+bool search_memos_paused() { return memos_paused || !autoroute_active(); }
 
 via_pt* line_via_points(const CNODE* node, int32_t pos, int layer) {
   if (!node) return nullptr;
@@ -715,11 +727,14 @@ via_pt* line_via_points(const CNODE* node, int32_t pos, int layer) {
                     static_cast<uint8_t>(dir),
                     line->layer,
                     static_cast<uint8_t>(layer)};
-  if (auto hit = via_memo.find(q); hit != via_memo.end()) return list_of(hit->second);
+  const bool paused = search_memos_paused();
+  if (!paused)
+    if (auto hit = via_memo.find(q); hit != via_memo.end()) return list_of(hit->second);
   via_pt* list =
       via_expand(fx, fy, node->key, line->high, line->layer, layer, dir, autoroute_net, step);
   if (list && (route_pours_on(line->layer) || route_pours_on(layer)))
     list = via_points_off_pours(list, dir, line->layer, layer);
+  if (paused) return list;
   std::vector<std::pair<int32_t, int32_t>>& kept = via_memo[q];
   for (const via_pt* v = list; v; v = v->next) kept.emplace_back(v->x, v->y);
   return list;

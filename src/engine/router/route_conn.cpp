@@ -453,7 +453,7 @@ int route_connection(conn_rec* conn, uint32_t code) {
       started = start_line_made != 0;
       moved = exit_moves != exits_before;
     }
-    conn_marks_reset();
+    // The scopes clear the flood marks as they end.
     if (!moved || attempt >= kFloodRestarts) break;
     started = false;
     end_free(&e1);

@@ -8,6 +8,7 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
+#include "engine/db/journal.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/route_scope.h"
@@ -94,10 +95,12 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
   pad_handle anchor{};
   const int group = route_group_at(c->x1, c->y1, c->end1 & CONN_LAYER_MASK, &anchor);
   edit_scope cleanup;
+  const size_t steps = journal_steps();
   route_cleanup2(0);
   const int go_on = route_cleanup();
   if (go_on) route_cleanup2(1);
-  if (conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group)) {
+  if (journal_steps() == steps ||
+      (conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group))) {
     cleanup.commit();
   } else {
     cleanup.rollback();

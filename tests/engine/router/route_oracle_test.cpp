@@ -26,6 +26,7 @@
 #include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
 #include "engine/ui/modes.h"
+#include "libs/pelib/msgcat.h"
 #include "support/engine/flag_oracle.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
@@ -114,6 +115,62 @@ TEST_F(RouteOracle, ScopedRouteCommandsLayNothingWrong) {
 
   // Route Bus: the bus-class connections only.
   EXPECT_EQ(routed_checked(route_bus), "");
+}
+
+// Route All shows its progress while it runs and, at its end, the routing
+// time with how many connections it routed and how many stay open; the
+// front end shows that again after the command's finish callback cleared
+// the status line. Esc stops the run (No to the question: at once), and
+// what it laid up to then keeps the oracle.
+TEST_F(RouteOracle, ProgressResultAndEscStop) {
+  ASSERT_EQ(route_board({6, 2, 3, 60, false, false}), 0);
+  {
+    const route_snapshot before = route_snapshot_now(dir.path().string());
+    command_session s(ui);
+    s.run([] {
+      autoroute_begin();
+      route_all();
+      cmd_finish_call();
+      return 0;
+    });
+    const autoroute_result& r = autoroute_last_result();
+    EXPECT_EQ(route_faults(before, dir.path().string(), r.routed), "");
+    EXPECT_TRUE(s.shown(MSG_PROGRESS_OPEN));
+    EXPECT_TRUE(s.shown(MSG_ROUTING_RESULT));
+    EXPECT_FALSE(r.stopped);
+    EXPECT_GT(r.routed, 0);
+    autoroute_result_show();
+    const std::string shown = ui.status();
+    EXPECT_NE(
+        shown.find("Routed " + std::to_string(r.routed) + " of " + std::to_string(r.open_before) +
+                   " connections, " + std::to_string(r.open_after) + " open"),
+        std::string::npos)
+        << shown;
+  }
+  ASSERT_EQ(route_board({6, 2, 3, 60, false, false}), 0);
+  const route_snapshot before = route_snapshot_now(dir.path().string());
+  // The lists are built first, so that the break comes while connections
+  // are routed (a break during the build routes nothing at all).
+  design_changed(OBJ_CONN_BITS);
+  {
+    command_session build(ui);
+    ASSERT_EQ(build.run([] { return conn_build(CONN_ALL_NETS); }), 1);
+  }
+  ui.abort(8).no();
+  command_session s(ui);
+  s.run([] {
+    autoroute_begin();
+    route_all();
+    cmd_finish_call();
+    return 0;
+  });
+  const autoroute_result& r = autoroute_last_result();
+  EXPECT_TRUE(s.shown(MSG_STOP_ROUTING));
+  EXPECT_TRUE(r.stopped);
+  EXPECT_GT(r.routed, 0);
+  EXPECT_LT(r.routed, r.open_before);
+  EXPECT_EQ(r.open_before, r.routed + r.open_after);
+  EXPECT_EQ(route_faults(before, dir.path().string(), r.routed), "");
 }
 
 // The oracle itself, on a routed board: a count of routed connections the
