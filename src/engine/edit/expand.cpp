@@ -57,7 +57,33 @@ struct expansion {
   bool failed = false;
   int32_t limit = 0;  // keep-out of texts: half the width plus the clearance
   gbox* box = nullptr;
+  // The probe segment the obstacles are measured against, made once and
+  // reshaped for each measurement.
+  trc_handle* probe = nullptr;
 };
+
+// The probe from (x1, y1) to (x2, y2) with the net: what trc_make_seg
+// makes of it (a zero-length probe is a vertical piece), in the handle of
+// the expansion.
+trc_handle* probe_of(expansion& e, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t net) {
+  if (!e.probe) {
+    e.probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
+    return e.probe;
+  }
+  const int kind = x1 == x2                               ? TRC_VER
+                   : y1 == y2                             ? TRC_HOR
+                   : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
+                                                          : TRC_D135;
+  int64_t a = 0, p1 = 0, p2 = 0;
+  trc_line_coords(kind, x1, y1, &a, &p1);
+  trc_line_coords(kind, x2, y2, &a, &p2);
+  e.probe->kind = static_cast<uint8_t>(kind);
+  e.probe->a = static_cast<int32_t>(a);
+  e.probe->b = static_cast<int32_t>(std::min(p1, p2));
+  static_cast<trc_seg*>(e.probe->rec)->high = static_cast<int32_t>(std::max(p1, p2));
+  e.probe->rec->net = net;
+  return e.probe;
+}
 
 void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
   switch (e.kind) {
@@ -91,13 +117,13 @@ struct obstacle {
 };
 
 // 1 when the probe from position a to position b violates the obstacle.
-bool violates(const expansion& e, const obstacle& o, int32_t a, int32_t b) {
+bool violates(expansion& e, const obstacle& o, int32_t a, int32_t b) {
   int32_t x1, y1, x2, y2;
   point_at(e, std::min(a, b), &x1, &y1);
   point_at(e, std::max(a, b), &x2, &y2);
   uint32_t net = e.net;
   if (o.trc) net = foreign_net(e.net, o.trc->rec->net);
-  trc_handle* probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
+  trc_handle* probe = probe_of(e, x1, y1, x2, y2, net);
   if (!probe) return true;
   bool v;
   if (o.pad) {
@@ -110,7 +136,6 @@ bool violates(const expansion& e, const obstacle& o, int32_t a, int32_t b) {
     seg_free(s);
     v = d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
   }
-  trc_free_seg(probe);
   return v;
 }
 
@@ -374,6 +399,8 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
       }
     }
   }
+  trc_free_seg(e.probe);
+  e.probe = nullptr;
   if (e.failed) {
     *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
     return 0;
