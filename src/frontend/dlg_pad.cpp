@@ -136,6 +136,13 @@ void CChangePadDlg::OnOK() {
     EndDialog(ID_CANCEL);
     return;
   }
+  // A pad code the design does not define would give the pad no copper:
+  // refused before anything changes.
+  if (code_ >= 0 && code_ < 240 && code_ != pad_->pad_code && !pad_code_defined(code_)) {
+    show_error(ERR_SHAPE_PAD_CODES_UNDEFINED, std::string(shape_work_name), std::to_string(code_));
+    if (QWidget* w = GetDlgItem(IDC_CODE)) w->setFocus();
+    return;
+  }
   const char* old_name = shape_work_pin_name(index_);
   if (number_ != old_name) {
     // Checked before anything changes: a refused number leaves the pad as it

@@ -113,7 +113,18 @@ shape_preview_map shape_preview_calc(int32_t min_x, int32_t min_y, int32_t max_x
       client_w == 0 ? 5000 : (w * dpi_x + 6 * int64_t{client_w}) / (12 * int64_t{client_w});
   const int64_t vs =
       client_h == 0 ? hs : (h * dpi_y + 6 * int64_t{client_h}) / (12 * int64_t{client_h});
-  m.scale = static_cast<int>(std::clamp<int64_t>(std::max(hs, vs), 40, 5000));
+  // Fitted to the box: a footprint is small against an inch, so a lower
+  // bound far above 1 would leave it a small picture in a corner of the
+  // box. Rounded to the nearest percent as computed, the picture can be a
+  // little larger than the box at small scales: the scale then grows until
+  // the widened extents fit.
+  int64_t scale = std::clamp<int64_t>(std::max(hs, vs), 1, 5000);
+  auto fits = [&](int64_t s) {
+    return (client_w == 0 || w * dpi_x * 100 <= s * 1200 * client_w) &&
+           (client_h == 0 || h * dpi_y * 100 <= s * 1200 * client_h);
+  };
+  while (scale < 5000 && !fits(scale)) ++scale;
+  m.scale = static_cast<int>(scale);
   return m;
 }
 
@@ -284,6 +295,7 @@ int CShapeBrowser::ShowPreview(int kind, int index, const std::string& path,
     loaded = shp_load_lib_entry(path.c_str(), index, loaded_name);
   } else {
     loaded = shp_load_from_file(index, path.c_str(), loaded_name);
+    dlg.Viewer()->SetSource(path);
   }
   if (loaded != 0) return ID_CANCEL;
   return dlg.DoModal();
@@ -323,7 +335,8 @@ QImage CShapePreviewWnd::Render() const {
   const gfx_device_state saved = gfx_device;
   CDrawContext context(&painter);
   gfx_set_target(GFX_TARGET_CONTEXT, &context, nullptr);
-  shape_work_draw(shape_work_name);
+  // Pads of codes the design lacks are drawn as the shape would bring them.
+  shape_work_preview_draw(shape_work_name, source_.c_str());
   gfx_set_target(saved.kind, saved.context, saved.surface);
   return image;
 }

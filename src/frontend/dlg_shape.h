@@ -45,7 +45,8 @@ shape_folder_listing shape_folder_list(const std::string& folder, const std::str
 // the scale (percent: at 100 one inch of design shows as one logical inch)
 // is the larger of the horizontal and vertical scales that fit, each rounded
 // to the nearest whole number (5000 for a client width of 0; the horizontal
-// one for a client height of 0), held within 40..5000.
+// one for a client height of 0), held within 1..5000 and raised where the
+// rounding would let the widened extents overflow the client area.
 struct shape_preview_map {
   int scale = 100;
   int32_t origin_x = 0, origin_y = 0;
@@ -155,9 +156,15 @@ class CShapePreviewWnd : public QWidget {
   shape_preview_map CalcScale() const;
   // The picture as the window paints it, at the window's size.
   QImage Render() const;
+  // The design file the shape comes from ("" for a library or the design):
+  // its technology records give the sizes of pad codes the design lacks.
+  void SetSource(const std::string& design_file) { source_ = design_file; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  std::string source_;
 };
 
 class CShapePreviewDlg : public CDialogBase {

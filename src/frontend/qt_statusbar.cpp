@@ -1,13 +1,39 @@
 #include "frontend/qt_statusbar.h"
 
-#include <QLabel>
+#include <QPainter>
+#include <QStyle>
+#include <algorithm>
 
 #include "frontend/qt_text.h"
 
+CStatusPane::CStatusPane(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  // The layout gives the width: neither the hint nor the text widens it.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+QSize CStatusPane::sizeHint() const {
+  return {std::max(minimumWidth(), CMainStatusBar::kMinPaneWidth), QLabel::sizeHint().height()};
+}
+
+QSize CStatusPane::minimumSizeHint() const {
+  return {minimumWidth(), QLabel::minimumSizeHint().height()};
+}
+
+void CStatusPane::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  drawFrame(&p);
+  QRect r = contentsRect();
+  const int m = margin() + (indent() > 0 ? indent() : 0);
+  r.adjust(m, margin(), -margin(), -margin());
+  const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, r.width()));
+  style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), shown,
+                        foregroundRole());
+}
+
 CMainStatusBar::CMainStatusBar(QWidget* parent) : QStatusBar(parent) {
   setObjectName("StatusBar");
-  auto* pane0 = new QLabel(this);
-  pane0->setTextFormat(Qt::PlainText);
+  auto* pane0 = new CStatusPane(this);
   addWidget(pane0, 1);
   panes_.push_back(pane0);
 }
@@ -22,16 +48,30 @@ QString CMainStatusBar::PaneText(int pane) const {
   return label ? label->text() : QString();
 }
 
-void CMainStatusBar::SetPaneTextNow(int pane, const char* text) {
-  if (pane < 0 || pane > kMaxPane) return;
-  while (static_cast<int>(panes_.size()) <= pane) {
-    auto* label = new QLabel(this);
-    label->setTextFormat(Qt::PlainText);
+void CMainStatusBar::MakePanes(int up_to, const QString& first_text) {
+  while (static_cast<int>(panes_.size()) <= up_to) {
+    auto* label = new CStatusPane(this);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    const int frame = 2 * label->frameWidth() + 6;
+    const QString& text = static_cast<int>(panes_.size()) == up_to ? first_text : QString();
+    label->setFixedWidth(
+        std::max(kMinPaneWidth, label->fontMetrics().horizontalAdvance(text) + frame));
     addPermanentWidget(label);
     panes_.push_back(label);
   }
+}
+
+void CMainStatusBar::SetPaneWidth(int pane, int width) {
+  if (pane < 1 || pane > kMaxPane) return;
+  MakePanes(pane, QString());
+  panes_[static_cast<size_t>(pane)]->setFixedWidth(std::max(0, width));
+}
+
+void CMainStatusBar::SetPaneTextNow(int pane, const char* text) {
+  if (pane < 0 || pane > kMaxPane) return;
+  const QString t = qt_from_latin1(text);
+  MakePanes(pane, t);
   QLabel* label = panes_[static_cast<size_t>(pane)];
-  label->setText(qt_from_latin1(text));
+  label->setText(t);
   if (label->isVisible()) label->repaint();
 }

@@ -1,11 +1,30 @@
 // The main frame's status bar: pane 0 (the engine's status text) stretches;
 // panes 1 and up are made on first use, left to right.
+//
+// Panes keep their widths whatever they are given to show: a text longer
+// than its pane is cut short with an ellipsis where it is drawn (the pane
+// still holds the whole text), so a long message never widens the bar, and
+// with it the main window, beyond the screen.
 #pragma once
 
+#include <QLabel>
 #include <QStatusBar>
 #include <vector>
 
-class QLabel;
+// One pane: its text drawn cut to the pane's width; it asks the layout for
+// no width of its own (pane 0 takes what is left, the others have a fixed
+// width).
+class CStatusPane : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit CStatusPane(QWidget* parent = nullptr);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 class CMainStatusBar : public QStatusBar {
   Q_OBJECT
@@ -17,13 +36,19 @@ class CMainStatusBar : public QStatusBar {
   static constexpr int kMaxPane = 31;
 
   // Sets the text of a pane (Latin-1) and repaints the pane at once. Pane
-  // numbers outside 0..kMaxPane are ignored.
+  // numbers outside 0..kMaxPane are ignored. A pane made here gets the
+  // width of its first text (at least kMinPaneWidth).
   void SetPaneTextNow(int pane, const char* text);
-  // The text of a pane (empty for a pane not made yet).
+  // Fixes the width of pane 1..kMaxPane in pixels (made when missing).
+  void SetPaneWidth(int pane, int width);
+  // The text of a pane (empty for a pane not made yet), whole.
   QString PaneText(int pane) const;
   QLabel* Pane(int pane) const;
   int PaneCount() const { return static_cast<int>(panes_.size()); }
 
+  static constexpr int kMinPaneWidth = 24;
+
  private:
-  std::vector<QLabel*> panes_;
+  void MakePanes(int up_to, const QString& first_text);
+  std::vector<CStatusPane*> panes_;
 };

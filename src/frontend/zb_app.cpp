@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
@@ -152,6 +153,15 @@ bool CZbwinApp::InitInstance() {
   zb_window_placement placement;
   const bool placed = ReadWindowPlacement(&placement);
   if (placed) {
+    // A window saved larger than the screen starts within it.
+    const QScreen* screen = QGuiApplication::screenAt(
+        QPoint(static_cast<int>((int64_t{placement.left} + placement.right) / 2),
+               static_cast<int>((int64_t{placement.top} + placement.bottom) / 2)));
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (screen) {
+      const QRect a = screen->availableGeometry();
+      placement = zb_fit_placement(placement, a.x(), a.y(), a.width(), a.height());
+    }
     frame_->setGeometry(placement.left, placement.top, placement.right - placement.left,
                         placement.bottom - placement.top);
   } else {

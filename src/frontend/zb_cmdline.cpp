@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -123,6 +124,24 @@ std::string zb_format_placement(const zb_window_placement& p) {
   std::snprintf(buf, sizeof buf, "%u,%u,%d,%d,%d,%d,%d,%d,%d,%d", p.flags, p.show_cmd, p.min_x,
                 p.min_y, p.max_x, p.max_y, p.left, p.top, p.right, p.bottom);
   return buf;
+}
+
+zb_window_placement zb_fit_placement(const zb_window_placement& p, int x, int y, int width,
+                                     int height) {
+  if (width <= 0 || height <= 0) return p;
+  zb_window_placement out = p;
+  auto fit = [](int32_t* lo, int32_t* hi, int64_t start, int64_t size) {
+    int64_t a = *lo, b = *hi;
+    if (b < a) b = a;
+    const int64_t len = std::min<int64_t>(b - a, size);
+    if (a + len > start + size) a = start + size - len;
+    if (a < start) a = start;
+    *lo = static_cast<int32_t>(a);
+    *hi = static_cast<int32_t>(a + len);
+  };
+  fit(&out.left, &out.right, x, width);
+  fit(&out.top, &out.bottom, y, height);
+  return out;
 }
 
 std::string zb_help_id_text(uint32_t data, uint32_t command) {

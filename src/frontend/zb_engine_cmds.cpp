@@ -18,8 +18,8 @@ zb_trace_calls engine_trace_calls() {
 }
 
 zb_block_calls engine_block_calls() {
-  return {block_mode_enter, block_mode_exit, block_move,      block_copy,   block_delete,
-          block_continue,   block_undo,      block_move_cmps, block_defined};
+  return {block_mode_enter, block_mode_exit, block_move,      block_copy,  block_delete,
+          block_continue,   block_undo,      block_move_cmps, block_usable};
 }
 
 zb_trace_calls trace_calls = engine_trace_calls();

@@ -74,7 +74,7 @@ struct zb_block_calls {
   int (*resume)();  // block_continue
   int (*undo)();
   int (*move_cmps)();
-  int (*defined)();
+  int (*defined)();  // block_usable: asked by the menus' enabled states, says nothing
 };
 
 const zb_trace_calls& zb_trace_calls_get();

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QToolBar>
+#include <algorithm>
 
 #include "engine/db/disp_hooks.h"
 #include "engine/db/layers.h"
@@ -42,12 +43,23 @@ const char* const kShapeMenus[] = {"&File", "&View", "&Edit", "&Place", "&Help"}
 struct pane_def {
   int width;
   const char* text;
+  const char* widest;  // the widest usual text: the pane is at least as wide
 };
-// Panes 1..13 (0 is the stretching message pane); width 3: a spacer.
-const pane_def kPanes[] = {{60, "NONE"},          {3, ""}, {100, "[]"},   {3, ""},
-                           {120, "(TOP) BOTTOM"}, {3, ""}, {10, "R"},     {50, "00000"},
-                           {50, "00000"},         {3, ""}, {80, "00000"}, {3, ""},
-                           {30, "[dbu]"}};
+// Panes 1..13 (0 is the stretching message pane); width 3: a spacer. A pane
+// keeps its width; a longer text is cut short where it is drawn.
+const pane_def kPanes[] = {{60, "NONE", "SHAPE"},
+                           {3, "", ""},
+                           {100, "[]", "[NET_NAME_12]"},
+                           {3, "", ""},
+                           {120, "(TOP) BOTTOM", "Inner 10 (Inner 11)"},
+                           {3, "", ""},
+                           {10, "R", "R"},
+                           {50, "00000", "M -1143.00"},
+                           {50, "00000", "M -1143.00"},
+                           {3, "", ""},
+                           {80, "00000", "Dist : M 1143.00"},
+                           {3, "", ""},
+                           {30, "[dbu]", "[inch]"}};
 
 // A button's picture: a short label on a light square.
 QIcon button_icon(const char* label) {
@@ -145,8 +157,16 @@ void CMainFrame::RestoreViewFocus() {
   QWidget* f = focusWidget();
   if (f != nullptr && f != this && f != menuBar() && isAncestorOf(f)) return;
   // The menu bar leaves its keyboard mode (the highlighted title that takes
-  // the next letter as a mnemonic) as it loses the focus.
-  menuBar()->setActiveAction(nullptr);
+  // the next letter as a mnemonic) as it loses the focus. It is told so
+  // directly, whether or not the window is active: that clears its title
+  // and its popup state. (setActiveAction(nullptr) would leave the popup
+  // state set: the pointer passing over a title would then open that menu,
+  // and the click meant to open it would close it again.)
+  QMenuBar* bar = menuBar();
+  if (bar->activeAction() || bar->hasFocus()) {
+    QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+    QCoreApplication::sendEvent(bar, &out);
+  }
   View()->setFocus(Qt::OtherFocusReason);
 }
 
@@ -203,8 +223,10 @@ CMainFrame::CMainFrame(QWidget* parent)
   for (int i = 0; i < 13; ++i) {
     Status()->SetPaneTextNow(i + 1, kPanes[i].text);
     QLabel* l = Status()->Pane(i + 1);
-    l->setMinimumWidth(kPanes[i].width);
     if (kPanes[i].width == 3) l->setFrameStyle(QFrame::NoFrame);
+    const int room = l->fontMetrics().horizontalAdvance(QString::fromLatin1(kPanes[i].widest)) +
+                     2 * l->frameWidth() + (kPanes[i].width == 3 ? 0 : 8);
+    Status()->SetPaneWidth(i + 1, std::max(kPanes[i].width, room));
   }
   // Autosave.
   autosave_timer_.setTimerType(Qt::CoarseTimer);

@@ -61,8 +61,10 @@ void zb_menu_place_install(CMainFrame& frame) {
     });
   }
   // Continue and Undo act on the pending block; without one they say so.
-  // Enabled while a pending block is not empty (the block's own test is
-  // asked only then: it reports an empty block on the status line).
+  // Enabled while a pending block is not empty. The enabled states are
+  // asked several times a second, also while a block is being drawn: the
+  // test asked says nothing (block_usable), so the prompt stays on the
+  // status line.
   auto block_defined = [] { return block_pending() && zb_block_calls_get().defined() != 0; };
   d.SetHandler(
       32858,

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,7 @@
 #include "engine/db/host_glue.h"
 #include "engine/db/layers.h"
 #include "engine/db/shape.h"
+#include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/disp_state.h"
 #include "engine/edit/shape_editor.h"
@@ -127,8 +129,12 @@ TEST(ShapePreviewScale, FitsTheWidenedExtentsRoundedAndHeldWithinLimits) {
     int cw, ch;
     int scale;
   } const cases[] = {
-      // A tiny shape would be shown huge: held at 40.
-      {0, 0, 10, 10, 400, 300, 40},
+      // A small shape fills the box: a footprint of 0.3 x 0.5 inches with
+      // its texts in 360 x 300 pixels (the heights decide, 19.86 -> 19,
+      // which would overflow by a few pixels: 20).
+      {-200, -350, 200, 310, 360, 300, 20},
+      // Ten units are shown as large as the percent allows.
+      {0, 0, 10, 10, 400, 300, 1},
       // A huge one: held at 5000.
       {-54000, -54000, 54000, 54000, 100, 100, 5000},
       // No client width: 5000.
@@ -230,7 +236,27 @@ TEST_F(ShapeDialogs, TheShippedDirectoryLibraryListsItsShapesAndTheTextFormNothi
     zt::when_dialog_shows([](CDialogBase& p) {
       EXPECT_EQ(p.TemplateId(), CShapePreviewDlg::IDD);
       EXPECT_STREQ(shape_work_name, "SOIC14");
-      EXPECT_GT(shape_work_pad_count, 0);
+      ASSERT_GT(shape_work_pad_count, 0);
+      // The design lacks the library's pad code: the pads are drawn with
+      // the sizes a placement takes into the design, and the design's
+      // tables are as they were afterwards.
+      const int code = shape_work_pads[0].pad_code;
+      EXPECT_FALSE(pad_code_defined(code));
+      auto& preview = static_cast<CShapePreviewDlg&>(p);
+      const QImage image = preview.Viewer()->Render();
+      const shape_preview_map m = preview.Viewer()->CalcScale();
+      const double sx = preview.Viewer()->logicalDpiX() * 100.0 / (m.scale * 1200.0);
+      const double sy = preview.Viewer()->logicalDpiY() * 100.0 / (m.scale * 1200.0);
+      const rgb_t bg = background_rgb_get();
+      const QRgb back = qRgb(rgb_red(bg), rgb_green(bg), rgb_blue(bg));
+      for (int i = 0; i < shape_work_pad_count; ++i) {
+        const shape_pin& pin = shape_work_pads[i];
+        const QPoint at(static_cast<int>((pin.x - m.origin_x) * sx),
+                        static_cast<int>((m.origin_y - pin.y) * sy));
+        ASSERT_TRUE(image.rect().contains(at));
+        EXPECT_NE(image.pixel(at), back) << "pad " << i << " is not drawn";
+      }
+      EXPECT_FALSE(pad_code_defined(code));
       click(p, ID_OK);
     });
     click(d, CShapeBrowseDlg::IDC_SHOW);
@@ -270,9 +296,21 @@ TEST_F(ShapeDialogs, ADesignFileListsItsShapesSortedWithoutTheOutlineAndPreviews
       for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) drawn += image.pixel(x, y) != back;
       EXPECT_GT(drawn, 50);
-      // Scaled to fit: the picture fits inside the window.
+      // Scaled to fit: the shape's widened extents fill the window in one
+      // direction and fit it in the other.
       const shape_preview_map m = preview.Viewer()->CalcScale();
-      EXPECT_GE(m.scale, 40);
+      int32_t x0, y0, x1, y1;
+      const int was = shape_edit_active;
+      shape_edit_active = 1;
+      shape_extents(&x0, &y0, &x1, &y1);
+      shape_edit_active = was;
+      const double per_unit_x = preview.Viewer()->logicalDpiX() * 100.0 / (m.scale * 1200.0);
+      const double per_unit_y = preview.Viewer()->logicalDpiY() * 100.0 / (m.scale * 1200.0);
+      const double w = (x1 - x0) * 1.1 * per_unit_x, h = (y1 - y0) * 1.1 * per_unit_y;
+      const int cw = preview.Viewer()->width(), ch = preview.Viewer()->height();
+      EXPECT_LE(w, cw + 1);
+      EXPECT_LE(h, ch + 1);
+      EXPECT_GT(std::max(w / cw, h / ch), 0.9) << "the picture is small in its box";
       click(p, ID_OK);
     });
     click(d, CShapeBrowseDlg::IDC_SHOW);

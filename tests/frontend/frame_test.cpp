@@ -10,10 +10,13 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPageLayout>
 #include <QPrinter>
+#include <QScreen>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
@@ -872,6 +875,66 @@ TEST_F(FrameWindow, TheViewGetsTheKeysBackWhenAMenuOrADialogCloses) {
   EXPECT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
 }
 
+// After Esc closed a menu and the view took the keys back, the menu bar is
+// quiet: the pointer passing over another title opens nothing, and one
+// click on the title opens its menu (not a menu that the pass opened and
+// the click then closed).
+TEST_F(FrameWindow, AfterAMenuClosedWithEscOneClickOpensTheNext) {
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame.get()));
+  frame->View()->setFocus();
+  ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  QMenuBar* bar = frame->menuBar();
+  const QPoint file_title = bar->actionGeometry(bar->actions().at(0)).center();
+  const QPoint view_title = bar->actionGeometry(bar->actions().at(1)).center();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, file_title);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+    frame->activateWindow();
+    ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    // The pointer comes to the View title over the bar.
+    for (const QPoint& at : {file_title + QPoint(0, 1), view_title}) {
+      QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                       Qt::NoModifier);
+      QApplication::sendEvent(bar, &move);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "a menu opened by itself";
+    QTest::mouseClick(bar, Qt::LeftButton, {}, view_title);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() != nullptr; }))
+        << "the click did not open the menu";
+    EXPECT_EQ(bar->activeAction(), bar->actions().at(1));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(pump_until([] { return QApplication::activePopupWidget() == nullptr; }));
+    frame->activateWindow();
+    ASSERT_TRUE(pump_until([&] { return QApplication::focusWidget() == frame->View(); }));
+  }
+}
+
+// Status panes keep their widths: a long message on pane 0 or a long layer
+// name widens neither the bar nor the window; the panes keep the whole text
+// and draw it cut short.
+TEST_F(FrameWindow, LongStatusTextsDoNotWidenTheWindow) {
+  QCoreApplication::processEvents();
+  const int width = frame->width();
+  const int pane5 = frame->Status()->Pane(5)->width();
+  const std::string long_text = "Placement score " + std::string(300, '9') + " pt.";
+  frame->Status()->SetPaneTextNow(0, long_text.c_str());
+  frame->Status()->SetPaneTextNow(5, "A_VERY_LONG_INNER_LAYER_NAME (ANOTHER_LONG_LAYER_NAME)");
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(frame->width(), width);
+  EXPECT_LE(frame->minimumSizeHint().width(), width);
+  EXPECT_EQ(frame->Status()->Pane(5)->width(), pane5);
+  EXPECT_EQ(frame->Status()->PaneText(0).toStdString(), long_text);
+  // What is drawn is cut: the pane's picture is not as wide as the text.
+  QLabel* pane0 = frame->Status()->Pane(0);
+  EXPECT_LT(pane0->width(), pane0->fontMetrics().horizontalAdvance(pane0->text()));
+}
+
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
   frame->OnUpdateFrameTitle("board.DDF", false);
   EXPECT_EQ(frame->windowTitle(), "Fernholt Zuroza - board.DDF");
@@ -957,6 +1020,33 @@ TEST(FrameApp, AFourLayerBoardShowsEveryCopperLayerInItsOwnColour) {
     if (count[q] > 20) copper_colours.insert(c);
   }
   EXPECT_GE(copper_colours.size(), 4u);
+  app.ExitInstance();
+}
+
+// A window saved wider and taller than the screen (a long status text used
+// to widen it, and the width was saved) starts within the screen.
+TEST(FrameApp, AWindowSavedLargerThanTheScreenStartsWithinIt) {
+  zt::TempDir dir;
+  zb_app_options opts;
+  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                     dir.file("state").c_str(), dir.path().c_str());
+  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+  opts.crash_handler = false;
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  {
+    QSettings ini(opts.settings_path, QSettings::IniFormat);
+    ini.setValue("5.3/Settings/WindowPos", QString("0,1,-1,-1,-1,-1,%1,%2,%3,%4")
+                                               .arg(screen.x() - 40)
+                                               .arg(screen.y())
+                                               .arg(screen.x() + screen.width() + 700)
+                                               .arg(screen.y() + screen.height() + 300));
+  }
+  CZbwinApp app(opts);
+  ASSERT_TRUE(app.InitInstance());
+  const QRect g = app.Frame()->geometry();
+  EXPECT_LE(g.width(), screen.width());
+  EXPECT_LE(g.height(), screen.height());
+  EXPECT_GE(g.x(), screen.x());
   app.ExitInstance();
 }
 

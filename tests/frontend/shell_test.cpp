@@ -162,6 +162,38 @@ TEST(ShellPlacement, ParseAcceptsExactlyTenNumbersAndRoundTrips) {
     EXPECT_FALSE(zb_parse_placement(bad)) << bad;
 }
 
+// A saved window larger than the screen, or reaching beyond it, starts
+// within the screen's free area; one that fits stays where it was.
+TEST(ShellPlacement, ASavedWindowIsFittedToTheScreen) {
+  struct fit_case {
+    const char* saved;
+    int32_t left, top, right, bottom;
+  };
+  // The free area: (0, 30) to (1600, 900).
+  for (const fit_case& c : {
+           fit_case{"0,1,-1,-1,-1,-1,10,40,1010,740", 10, 40, 1010, 740},  // fits
+           {"0,1,-1,-1,-1,-1,0,30,1735,900", 0, 30, 1600, 900},            // too wide
+           {"0,3,-1,-1,-1,-1,-20,0,1606,950", 0, 30, 1600, 900},           // maximised, wider
+           {"0,1,-1,-1,-1,-1,1200,600,2200,1300", 600, 200, 1600, 900},    // moved in
+           {"0,1,-1,-1,-1,-1,-3000,-3000,-2000,-2000", 0, 30, 1000, 900},
+           {"0,1,-1,-1,-1,-1,500,500,400,400", 500, 500, 500, 500},  // empty: kept empty
+       }) {
+    SCOPED_TRACE(c.saved);
+    const auto p = zb_parse_placement(c.saved);
+    ASSERT_TRUE(p);
+    const zb_window_placement f = zb_fit_placement(*p, 0, 30, 1600, 870);
+    EXPECT_EQ(f.left, c.left);
+    EXPECT_EQ(f.top, c.top);
+    EXPECT_EQ(f.right, c.right);
+    EXPECT_EQ(f.bottom, c.bottom);
+    EXPECT_EQ(f.show_cmd, p->show_cmd);
+  }
+  const auto p = zb_parse_placement("0,1,-1,-1,-1,-1,-20,0,5000,5000");
+  EXPECT_EQ(zb_fit_placement(*p, 0, 0, 0, 0), *p) << "no screen: kept";
+  const auto extreme = zb_parse_placement("0,1,-1,-1,-1,-1,-2147483648,0,2147483647,10");
+  EXPECT_EQ(zb_fit_placement(*extreme, 0, 0, 800, 600).right, 800);
+}
+
 TEST(ShellText, HelpIdsSaveNamesAndDataPaths) {
   EXPECT_EQ(zb_help_id_text(0x1F, 1), "Help context ID = '1F' '1d'");
   EXPECT_EQ(zb_propose_save_name("my board#2"), "my.DDF");

@@ -533,6 +533,57 @@ void tech_defaults() {
   tech_changed();
 }
 
+bool pad_code_def_defines(const pad_code_def& def) {
+  if (def.diameter != 0) return true;
+  for (const pad_shape& s : def.group)
+    if (s.x1 != 0 || s.x2 != 0 || s.y != 0) return true;
+  return false;
+}
+
+pad_code_def pad_code_get(int code) {
+  pad_code_def def{};
+  if (!tech_tables_exist() || code < 0 || code >= PAD_CODES) return def;
+  for (int g = 0; g < PAD_GROUPS; ++g) def.group[g] = pad_shape_tab[g][code];
+  def.diameter = drill_tab->diameter[code];
+  return def;
+}
+
+bool pad_code_defined(int code) {
+  if (!tech_tables_exist() || code < 0 || code >= PAD_CODES) return false;
+  return pad_code_def_defines(pad_code_get(code));
+}
+
+int pad_code_set(int code, const pad_code_def& def) {
+  tech_journal();
+  if (!tech_tables_exist() || code < 0 || code >= PAD_CODES) return 0;
+  for (int g = 0; g < PAD_GROUPS; ++g) pad_shape_tab[g][code] = def.group[g];
+  drill_set(code, def.diameter);
+  tech_changed();
+  return 1;
+}
+
+int tech_builtin_pad(int code, pad_code_def* def) {
+  if (!def) return 0;
+  *def = pad_code_def{};
+  if (code < 0 || code >= PAD_CODES) return 0;
+  // The same steps as tech_defaults, for one code.
+  if (code >= PAD_CODE_VIA) {
+    def->diameter = VIA_DRILL;
+    for (pad_shape& s : def->group) shape_put(s, VIA_SHAPE);
+  } else {
+    for (const drill_row& r : default_drills)
+      if (r.code == code) def->diameter = r.diameter;
+  }
+  for (const shape_row& r : default_shapes)
+    if (r.code == code)
+      for (pad_shape& s : def->group) shape_put(s, r);
+  for (const shape_row& r : default_top_shapes)
+    if (r.code == code) shape_put(def->group[PAD_GROUP_TOP], r);
+  for (const shape_row& r : default_bottom_shapes)
+    if (r.code == code) shape_put(def->group[PAD_GROUP_BOTTOM], r);
+  return pad_code_def_defines(*def) ? 1 : 0;
+}
+
 void tech_codes_clear() {
   tech_journal();
   if (trc_size_tab)

@@ -139,6 +139,31 @@ void drill_max_radius_set(int32_t radius);
 // diameter. The value lies within 0..WORLD_LIMIT (the readers check it).
 int32_t drill_file_diameter(int32_t value, int version);
 
+// Whether the design defines pad code 0..255: a shape of some size in one
+// of the layer groups, or a drill hole. A pad or via whose code is not
+// defined has no copper: nothing draws it and no check sees it. 0 for
+// another code and while the tables do not exist.
+bool pad_code_defined(int code);
+
+// A pad code's entries of all three layer groups and its drill diameter.
+struct pad_code_def {
+  pad_shape group[PAD_GROUPS];
+  int32_t diameter;
+};
+// Whether a definition gives the code a shape or a hole (the rule of
+// pad_code_defined).
+bool pad_code_def_defines(const pad_code_def& def);
+// The built-in technology's entry of pad code 0..255 (what tech_defaults
+// puts into the tables before the configured technology files are read).
+// 1 when it defines the code, else 0 (an empty entry, or another code).
+int tech_builtin_pad(int code, pad_code_def* def);
+// The design's entry of pad code 0..255 (zero for another code or without
+// tables), and setting it: all three groups and the drill, followed by
+// tech_changed. pad_code_set returns 1, or 0 (nothing changed) for another
+// code or without tables.
+pad_code_def pad_code_get(int code);
+int pad_code_set(int code, const pad_code_def& def);
+
 // Allocates the tables when they do not exist yet, then tech_defaults.
 void tech_alloc();
 // Fills the built-in defaults, then loads the configured technology files

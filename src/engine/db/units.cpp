@@ -52,9 +52,15 @@ display_settings settings;
 int layer_colors[LAYER_MAX + 1];
 
 // Default colours of the inner layers from the top (colour-table indexes),
-// repeated past the twelfth: none is the top's, the bottom's, a silkscreen
-// side's, the grid's or the board outline's (16).
-constexpr int INNER_LAYER_COLORS[] = {2, 13, 11, 12, 17, 24, 10, 6, 26, 14, 9, 28};
+// repeated past the twelfth. Layers are drawn by OR-ing colour indexes into
+// the picture, so an index decides how copper shows over other copper: no
+// inner colour has the top layer's bit (4), so top copper always shows over
+// an inner pour; the first two (green 2, grey 8) merge to dark green (10),
+// not to the highlight's white (15) that green and purple made, so the two
+// planes of a four-layer board stay apart. None is the top's, the bottom's,
+// a silkscreen side's (5, 3), the grid's (7), the board outline's (16), the
+// background's (0) or white (15).
+constexpr int INNER_LAYER_COLORS[] = {2, 8, 10, 18, 24, 26, 9, 17, 19, 27, 11, 25};
 int layer_shown[LAYER_MAX + 1];
 
 void layer_tables_default() {

@@ -129,9 +129,11 @@ void visual_grid_set(int v);
 // default colour (the settings override it).
 int layer_color_get(int layer);
 // The colour-table index a layer starts with: the top red (4), the bottom
-// blue (1), the inner layers from the top green (2), purple (13), teal (11),
-// olive (12), ... each its own up to the twelfth; none is a silkscreen
-// side's (5, 3), the grid's (7) or the board outline's (16). 1 for a number outside 1..32.
+// blue (1), the inner layers from the top green (2), grey (8), dark green
+// (10), ... each its own up to the twelfth; none has the top's index bit, so
+// top copper shows over inner copper where indexes merge; none is a
+// silkscreen side's (5, 3), the grid's (7), the board outline's (16) or
+// white (15). 1 for a number outside 1..32.
 int layer_default_color(int layer);
 void layer_color_set(int layer, int colour);
 int layer_visible_get(int layer);

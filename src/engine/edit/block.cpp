@@ -547,6 +547,8 @@ void block_reset() {
   }
 }
 
+int block_usable() { return current && current->outline && (current->copper || current->cmps); }
+
 int block_defined() {
   stat_clear_line0();
   if (!current) return 0;

@@ -61,6 +61,11 @@ void block_reset();
 // 1 when a block exists, has an outline and is not empty; otherwise 0 with
 // message 595 (no outline) or 596 (empty; the outline is hidden).
 int block_defined();
+// The same answer without a message and without touching the outline: what
+// a menu's enabled state may ask at any time (the front end asks it while a
+// block is being drawn, when block_defined's message would cover the
+// prompt).
+int block_usable();
 // Draws / erases the block outline (XOR, "Mark color") when it exists and is
 // not shown / shown already.
 void block_outline_show();

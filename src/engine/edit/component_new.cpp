@@ -10,6 +10,7 @@
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/trace_bulk.h"
+#include "engine/files/shape_pads.h"
 #include "engine/files/shplib.h"
 #include "host/backlog.h"
 #include "libs/rtl/basetypes.h"
@@ -39,6 +40,8 @@ cmp_rec* cmp_new_cmd(int32_t x, int32_t y, shape_rec* shape, const char* name, c
                      int32_t rotation) {
   if (!shape || !name || !value) return nullptr;
   edit_scope scope;
+  // No pin is stored with a pad code the design does not define.
+  if (!shape_pad_codes_ready(shape)) return nullptr;  // the scope rolls back
   cmp_rec* c = cmp_new_from_shape(x, y, shape, name, value, rotation, 0);
   if (!c) return nullptr;  // the scope rolls back
   design_changed(OBJ_CMP | OBJ_PAD);
@@ -101,6 +104,7 @@ int cmp_shape_replace_all_cmd(shape_rec* old_shape, shape_rec* new_shape) {
   if (!old_shape || !new_shape || old_shape == new_shape) return 0;
   int changed = 0;
   edit_scope scope;
+  if (!shape_pad_codes_ready(new_shape)) return 0;  // the scope rolls back
   for (cmp_rec* c = cmp_list; c; c = c->next) {
     if (c->shape != old_shape) continue;
     cmp_erase(c);

@@ -14,8 +14,11 @@ struct shape_rec;
 
 // Creates a component of the shape at (x, y) with the rotation (1/64
 // degree; negative: the bottom side), draws it and logs it for
-// back-annotation (kind 2: name, value, shape name). The component, or null
-// when the store refused it (a bad name or value; nothing changed).
+// back-annotation (kind 2: name, value, shape name). Pad codes of the shape
+// that the design lacks are taken from the built-in technology first
+// (shape_pad_codes_ready). The component, or null when the store refused it
+// (a bad name or value) or the shape names a pad code nothing defines (the
+// error shown); nothing changed then.
 cmp_rec* cmp_new_cmd(int32_t x, int32_t y, shape_rec* shape, const char* name, const char* value,
                      int32_t rotation);
 
@@ -45,7 +48,8 @@ int cmp_change_cmd(cmp_rec* c, const cmp_change_values& v);
 
 // Gives every component on `old_shape` the shape `new_shape` at the first
 // nearby offset where it fits. The number changed; components where it fits
-// nowhere keep their shape.
+// nowhere keep their shape, and all of them when the new shape names a pad
+// code the design cannot define (shape_pad_codes_ready, shown).
 int cmp_shape_replace_all_cmd(shape_rec* old_shape, shape_rec* new_shape);
 
 // A component's own attributes as keyword -> value.

@@ -4,6 +4,7 @@
 #include "engine/edit/edit_record.h"
 #include "engine/files/net_import.h"
 #include "engine/files/placement.h"
+#include "engine/files/shape_pads.h"
 #include "engine/files/shplib.h"
 #include "engine/files/tech_file.h"
 
@@ -15,6 +16,8 @@ void cmp_text_size_cmd(int height, int width, int line_percent) {
 
 int cmp_shape_change_cmd(cmp_rec* c, shape_rec* shape, int32_t dx, int32_t dy) {
   edit_scope scope;
+  // No pin is stored with a pad code the design does not define.
+  if (!shape_pad_codes_ready(shape)) return -1;            // the scope rolls back
   if (cmp_change_shape(c, shape, dx, dy) != 0) return -1;  // the scope rolls back
   scope.commit();
   return 0;
@@ -22,6 +25,7 @@ int cmp_shape_change_cmd(cmp_rec* c, shape_rec* shape, int32_t dx, int32_t dy) {
 
 int cmp_shape_change_near_cmd(cmp_rec* c, shape_rec* shape) {
   edit_scope scope;
+  if (!shape_pad_codes_ready(shape)) return -1;
   if (cmp_change_shape_near(c, shape) != 0) return -1;
   scope.commit();
   return 0;

@@ -19,7 +19,8 @@ void cmp_text_size_cmd(int height, int width, int line_percent);
 
 // Gives the component another shape, moved by (dx, dy) in its own frame
 // (cmp_change_shape): 0 committed; -1 when the shape does not fit there,
-// and nothing changed (rolled back).
+// or names a pad code the design cannot define (shape_pad_codes_ready,
+// shown), and nothing changed (rolled back).
 int cmp_shape_change_cmd(cmp_rec* c, shape_rec* shape, int32_t dx, int32_t dy);
 // The same at the first nearby offset where the shape fits
 // (cmp_change_shape_near): 0 committed, -1 rolled back.

@@ -14,6 +14,7 @@
 #include "engine/db/shape.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/shape_editor_ops.h"
+#include "engine/files/shape_pads.h"
 #include "engine/files/shplib.h"
 #include "host/errors.h"
 #include "libs/rtl/str.h"
@@ -402,6 +403,11 @@ int shape_settle_all(const char* source, const char* temp, int32_t dx, int32_t d
   // way back is the first move (nothing freed yet); afterwards every step
   // either succeeds or leaves the components on a shape that stays.
   edit_begin();
+  // No component takes pins whose pad code the design does not define.
+  if (!shape_pad_codes_ready(tmp)) {
+    edit_rollback();
+    return -2;
+  }
   if (src && shape_users_move(src, tmp, dx, dy) != 0) {
     edit_rollback();
     return -1;
@@ -423,7 +429,7 @@ int shape_settle_picked(const char* component, const char* temp, int32_t dx, int
   int r = -1;
   if (c) {
     edit_scope record;
-    r = cmp_change_shape(c, tmp, dx, dy);
+    r = shape_pad_codes_ready(tmp) ? cmp_change_shape(c, tmp, dx, dy) : -2;
     if (r == 0)
       record.commit();
     else

@@ -70,6 +70,12 @@ shape_vertex* shp_vertex_neighbour(shape_vertex* v, int32_t x, int32_t y);
 // `name_text` is null) and "ALIAS" at their places.
 void shape_draw_objects(const char* name_text);
 inline void shape_work_draw(const char* name_text) { shape_draw_objects(name_text); }
+// shape_work_draw for a preview of a shape that may not be in the design:
+// pads whose code the design does not define are drawn with the sizes the
+// shape brings into the design when it is placed (the records of the design
+// file `source`, else the built-in technology), given to the tables for
+// this drawing only and put back right after it.
+void shape_work_preview_draw(const char* name_text, const char* source);
 // The editor's whole view: cleared when `clear` is set, grid, origin cross
 // and the objects.
 void shape_draw_all(const char* name_text, int clear);

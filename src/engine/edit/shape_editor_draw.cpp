@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
@@ -21,6 +25,7 @@
 #include "engine/edit/shape_editor.h"
 #include "engine/edit/shape_editor_ops.h"
 #include "engine/edit/shape_pins.h"
+#include "engine/files/shape_pads.h"
 #include "host/backend.h"
 #include "host/crsh.h"
 #include "host/drw.h"
@@ -151,6 +156,41 @@ void shape_outline_draw(int mode) {
     if (!(p[i + 1].x & SHAPE_PEN_UP))
       draw_line(even(p[i].x), p[i].y, even(p[i + 1].x), p[i + 1].y, 0, colour, 0, 0, rop);
   for (int i = 0; i < shape_work_arc_count; ++i) arc_draw(shape_work_arcs[i], colour, rop);
+}
+
+namespace {
+
+// A pad code's entries written for one drawing and written back after it:
+// nothing between the two reads the sizes derived from the tables, so they
+// are not recomputed.
+void put_pad_code(int code, const pad_code_def& def) {
+  for (int g = 0; g < PAD_GROUPS; ++g)
+    if (pad_shape* row = pad_shape_edit(g, code)) *row = def.group[g];
+  drill_set(code, def.diameter);
+}
+
+}  // namespace
+
+void shape_work_preview_draw(const char* name_text, const char* source) {
+  std::set<int> missing;
+  for (int i = 0; shape_work_pads && i < shape_work_pad_count; ++i)
+    if (!pad_code_defined(shape_work_pads[i].pad_code)) missing.insert(shape_work_pads[i].pad_code);
+  std::vector<std::pair<int, pad_code_def>> lent;
+  if (!missing.empty()) {
+    const std::map<int, pad_code_def> from_file =
+        source && *source ? file_pad_codes(source) : std::map<int, pad_code_def>{};
+    for (int code : missing) {
+      pad_code_def def{};
+      if (auto it = from_file.find(code); it != from_file.end())
+        def = it->second;
+      else if (!tech_builtin_pad(code, &def))
+        continue;
+      lent.emplace_back(code, pad_code_get(code));
+      put_pad_code(code, def);
+    }
+  }
+  shape_draw_objects(name_text);
+  for (const auto& [code, def] : lent) put_pad_code(code, def);
 }
 
 void shape_draw_objects(const char* name_text) {

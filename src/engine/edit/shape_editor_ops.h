@@ -107,11 +107,14 @@ int shape_users_move(shape_rec* from, shape_rec* to, int32_t dx, int32_t dy);
 // the temporary copy (shifted by the origin offset), the source is freed,
 // the work area is stored under the source name and the components move
 // onto it, and the copy is freed. 0; -1 when a component does not take the
-// new shape: nothing changed, the copy stays under its temporary name.
+// new shape, -2 when the copy names a pad code the design cannot define
+// (shape_pad_codes_ready, shown): nothing changed, the copy stays under its
+// temporary name.
 int shape_settle_all(const char* source, const char* temp, int32_t dx, int32_t dy);
 // Finishing with the picked component only: it takes the copy (shifted by
-// the offset, no other place tried). 0; -1 when it does not fit: it keeps
-// its shape and the copy is freed.
+// the offset, no other place tried). 0; -1 when it does not fit, -2 when
+// the copy names a pad code the design cannot define (shown): it keeps its
+// shape and the copy is freed.
 int shape_settle_picked(const char* component, const char* temp, int32_t dx, int32_t dy);
 
 // Deletes the shape of that (normalised) name when no component uses it and

@@ -157,8 +157,10 @@ uint8_t dcode_byte(int32_t value, int code, int group) {
 
 }  // namespace
 
-int tech_read_pad_record(scan_rec* s, int group, int major, int minor) {
+int tech_parse_pad_record(scan_rec* s, int group, int major, int minor, int32_t* code_out,
+                          pad_shape* out) {
   const int v = version(major, minor);
+  *code_out = -1;
   int32_t code;
   TRY(rd_int(s, &code, ","));
   // Files before 4.20 number the via codes from 33.
@@ -170,26 +172,52 @@ int tech_read_pad_record(scan_rec* s, int group, int major, int minor) {
   TRY(rd_i16(s, &y, ","));
   TRY(rd_i16(s, &corner, ","));
   TRY(rd_i16(s, &clearance, " ,\n"));
-  pad_shape* row = pad_shape_edit(group, code);
-  if (!row) return 0;
-  pad_shape& p = *row;
+  pad_shape p{};
   p.x1 = x1;
   p.x2 = x2;
   p.y = y;
   p.corner = corner;
   p.clearance = clearance;
-  p.dcode_h = p.dcode_v = p.thermal_h = p.thermal_v = 0;
-  if (v < 405) return 0;
-  int32_t h, vv;
-  TRY(rd_int(s, &h, ","));
-  TRY(rd_int(s, &vv, ", \n"));
-  p.dcode_h = dcode_byte(h, code, group);
-  p.dcode_v = dcode_byte(vv, code, group);
-  if (v < 410) return 0;
-  TRY(rd_int(s, &h, ","));
-  TRY(rd_int(s, &vv, " \n"));
-  p.thermal_h = dcode_byte(h, code, group);
-  p.thermal_v = dcode_byte(vv, code, group);
+  if (v >= 405) {
+    int32_t h, vv;
+    TRY(rd_int(s, &h, ","));
+    TRY(rd_int(s, &vv, ", \n"));
+    p.dcode_h = dcode_byte(h, code, group);
+    p.dcode_v = dcode_byte(vv, code, group);
+    if (v >= 410) {
+      TRY(rd_int(s, &h, ","));
+      TRY(rd_int(s, &vv, " \n"));
+      p.thermal_h = dcode_byte(h, code, group);
+      p.thermal_v = dcode_byte(vv, code, group);
+    }
+  }
+  *code_out = code;
+  *out = p;
+  return 0;
+}
+
+int tech_read_pad_record(scan_rec* s, int group, int major, int minor) {
+  int32_t code = -1;
+  pad_shape p{};
+  TRY(tech_parse_pad_record(s, group, major, minor, &code, &p));
+  if (code < 0) return 0;
+  if (pad_shape* row = pad_shape_edit(group, code)) *row = p;
+  return 0;
+}
+
+int tech_parse_drill_record(scan_rec* s, int major, int minor, int32_t* code_out,
+                            int32_t* diameter) {
+  const int v = version(major, minor);
+  *code_out = -1;
+  int32_t code, value;
+  TRY(rd_int(s, &code, ","));
+  // Renumbered before the range check, so no code leaves the table.
+  if (v < 420 && code > 32) code += 207;
+  if (!in_range(code, 0, PAD_CODES - 1)) return 0;
+  TRY(rd_int(s, &value, " \n"));
+  if (!in_range(value, 0, WORLD_LIMIT)) return BAD;
+  *code_out = code;
+  *diameter = drill_file_diameter(value, v);
   return 0;
 }
 
@@ -216,14 +244,9 @@ int ddf_read_tech(scan_rec* s, int major, int minor) {
       return 0;
     }
     case 'D': {
-      int32_t code, value;
-      TRY(rd_int(s, &code, ","));
-      // Renumbered before the range check, so no code leaves the table.
-      if (v < 420 && code > 32) code += 207;
-      if (!in_range(code, 0, PAD_CODES - 1)) return 0;
-      TRY(rd_int(s, &value, " \n"));
-      if (!in_range(value, 0, WORLD_LIMIT)) return BAD;
-      drill_set(code, drill_file_diameter(value, v));
+      int32_t code = -1, diameter = 0;
+      TRY(tech_parse_drill_record(s, major, minor, &code, &diameter));
+      if (code >= 0) drill_set(code, diameter);
       return 0;
     }
     case 'P': {

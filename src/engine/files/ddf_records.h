@@ -16,6 +16,7 @@
 
 #include "engine/db/flag_bits.h"
 
+struct pad_shape;
 struct scan_rec;
 
 // ---- Technology ('T') ---------------------------------------------------------
@@ -23,6 +24,14 @@ struct scan_rec;
 int ddf_read_tech(scan_rec* scan, int major, int minor);
 // One pad-shape row of a layer group (0 inner, 1 top, 2 bottom).
 int tech_read_pad_record(scan_rec* scan, int group, int major, int minor);
+// The same rows read without storing them: 0 with the pad code in *code and
+// the row in *shape, or with *code -1 for a code outside the table (the rest
+// of the record is left unread); a field error as the readers give it.
+int tech_parse_pad_record(scan_rec* scan, int group, int major, int minor, int32_t* code,
+                          pad_shape* shape);
+// A drill record ("TD") read without storing it: 0 with the pad code and the
+// diameter, or *code -1 for a code outside the table; a field error.
+int tech_parse_drill_record(scan_rec* scan, int major, int minor, int32_t* code, int32_t* diameter);
 
 // ---- Copper ('L') ----------------------------------------------------------------
 

@@ -23,6 +23,7 @@
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/paths.h"
 #include "libs/rtl/safefile.h"
+#include "libs/rtl/str.h"
 
 namespace {
 
@@ -167,9 +168,17 @@ std::string netlist_file_text() {
 }
 
 std::string documentation_text() {
+  // The listing is for people: it is written in UTF-8. The design's texts
+  // are built in their 8-bit form (Latin-1, one byte a character, so the
+  // columns line up) and converted at the end; the path is the file
+  // system's bytes and stays as it is when it is UTF-8 already.
+  std::string head;
+  if (!design_path.empty())
+    head =
+        "File: " + (str_utf8_valid(design_path) ? design_path : str_latin1_to_utf8(design_path)) +
+        "\n";
   std::string out;
   out += "Design: " + design_name + "\n";
-  if (!design_path.empty()) out += "File: " + design_path + "\n";
   const int64_t w = static_cast<int64_t>(board_max.x) - board_min.x;
   const int64_t h = static_cast<int64_t>(board_max.y) - board_min.y;
   out +=
@@ -202,7 +211,10 @@ std::string documentation_text() {
     for (const std::string& p : *pins) out += " " + p;
     out += "\n";
   }
-  return out;
+  std::string text = str_latin1_to_utf8(out);
+  // The path line keeps its place, after the design's name.
+  if (!head.empty()) text.insert(text.find('\n') + 1, head);
+  return text;
 }
 
 bool design_export_write(export_kind kind, const std::string& path) {

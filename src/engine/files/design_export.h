@@ -10,6 +10,10 @@
 // delimiters ',' or ';' cannot be written as it stands: those characters are
 // written as '.', so "4,7K" becomes "4.7K" (the count is returned).
 //
+// Documentation: a listing for people, written in UTF-8 (the design's texts
+// are Latin-1 in the stores: "100µF" is not left as a lone byte); the
+// placement and netlist files keep the bytes the importers read.
+//
 // Netlist: per net with pins, in net number order, "*NAME" on a line, then
 // its pins "COMP-PIN" each followed by a blank, at most ten to a line, in
 // the order of the components and their pins.

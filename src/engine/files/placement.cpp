@@ -17,6 +17,7 @@
 #include "engine/files/ddf_stage.h"
 #include "engine/files/field.h"
 #include "engine/files/report.h"
+#include "engine/files/shape_pads.h"
 #include "engine/files/shplib.h"
 #include "host/backlog.h"
 #include "host/errors.h"
@@ -318,7 +319,11 @@ void placement_read(const char* path) {
       continue;
     }
     e.shape = shp_find_or_load(shape_name);
-    if (!e.shape) {
+    // A shape naming pad codes the design cannot define would give pads
+    // without copper: such a component gets the fallback shape.
+    std::vector<int> undefined;
+    if (e.shape) undefined = shape_pad_codes_settle(e.shape);
+    if (!e.shape || !undefined.empty()) {
       if (!fallback_tried) {
         fallback = shp_find_or_load(PLACEMENT_FALLBACK_SHAPE);
         fallback_tried = true;
@@ -329,7 +334,10 @@ void placement_read(const char* path) {
         break;
       }
       ++placement_last.shapes_missing;
-      log_line(std::string("\ncomponent: ") + e.name + " shape: " + shape_name + " not found, " +
+      const std::string why = undefined.empty()
+                                  ? std::string(" not found, ")
+                                  : " pad codes " + pad_codes_text(undefined) + " not defined, ";
+      log_line(std::string("\ncomponent: ") + e.name + " shape: " + shape_name + why +
                PLACEMENT_FALLBACK_SHAPE + " used\n");
       e.shape = fallback;
       x = y = 0;

@@ -18,6 +18,7 @@
 #include "engine/files/ddf_load.h"
 #include "engine/files/field.h"
 #include "engine/files/shape_io.h"
+#include "engine/files/shape_pads.h"
 #include "host/backend.h"
 #include "host/errors.h"
 #include "host/status.h"
@@ -268,6 +269,14 @@ int shp_load(const char* library, const char* name) {
     }
   }
   scan_close(scan);
+  // The pad codes the shape needs and the design lacks come with it: from
+  // the file's own technology records (a text library or a design file),
+  // else from the built-in technology the libraries are made for.
+  if (result == 0) {
+    const std::vector<int> missing = shape_pad_codes_undefined(find_shape(wanted.c_str()));
+    if (!missing.empty())
+      pad_codes_take(missing, dir ? nullptr : resolved(opened_name(library).c_str()).c_str());
+  }
   return result;
 }
 
@@ -565,7 +574,9 @@ shape_rec* shp_reload(const char* library, const char* name) {
   shp_free(old_shape);
   if (shp_load(library, n.c_str()) != 0) return nullptr;
   shape_rec* fresh = find_shape(n.c_str());
-  if (!fresh) return nullptr;
+  // A shape whose pads would have no copper is not given to the
+  // components: they stay on the backup copy.
+  if (!fresh || !shape_pad_codes_ready(fresh)) return nullptr;
   if (hooks.edit_state) hooks.edit_state(0, 1);
   move_components(backup, fresh);
   return fresh;

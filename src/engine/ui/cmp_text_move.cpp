@@ -83,9 +83,15 @@ void place_at(int32_t x, int32_t y) {
   st.angle_changed = false;
 }
 
+// Takes the text's cursor graphics and its rubber line away when the drag
+// installed them (st.saved is set exactly then): the command's end calls
+// this after a drag ended it already, and removing the line a second time
+// would be an unbalanced removal.
 void cursor_remove() {
-  crsh_remove(cmp_text_crsh, 0);
-  crsh_line_remove();
+  if (st.saved.fn) {
+    crsh_remove(cmp_text_crsh, 0);
+    crsh_line_remove();
+  }
   st.saved = {};
 }
 

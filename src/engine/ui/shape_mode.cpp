@@ -457,11 +457,12 @@ int shape_edit_finish() {
       if (!yes(MSG_STORE_CHANGED_SHAPE, 'N')) {
         shape_free_unused(find_shape(work.c_str()));
       } else if (shape_session.chosen_in_use || yes(MSG_CHANGE_EVERY_COMPONENT, 'N')) {
+        // -2: the refused pad codes were named already.
         if (shape_settle_all(shape_session.source, work.c_str(), shape_session.origin_dx,
-                             shape_session.origin_dy) != 0)
+                             shape_session.origin_dy) == -1)
           show_error(ERR_POSITION_TAKEN);
       } else if (shape_settle_picked(shape_session.picked, work.c_str(), shape_session.origin_dx,
-                                     shape_session.origin_dy) != 0) {
+                                     shape_session.origin_dy) == -1) {
         show_error(ERR_POSITION_TAKEN);
       }
     }

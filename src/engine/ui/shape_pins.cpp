@@ -110,6 +110,12 @@ int shape_pin_place(int32_t x, int32_t y, int index, const char* name, const cha
     show_error(ERR_OUTSIDE_WORKING_AREA);
     return 0;
   }
+  // A pad of a code the design does not define would have no copper.
+  if (!pad_code_defined(shape_pad_code_get())) {
+    show_error(ERR_SHAPE_PAD_CODES_UNDEFINED, std::string(shape_work_name),
+               std::to_string(shape_pad_code_get()));
+    return 0;
+  }
   shape_pin pin{};
   pin.pad_code = static_cast<uint8_t>(shape_pad_code_get());
   pin.rotation = static_cast<int16_t>(shape_rotation_stored(shape_pad_angle));

@@ -64,6 +64,13 @@ char* str_justify(char* s, int width, int mode, char fill);
 // Position of the first c in s, -1 when there is none (c = 0 gives the length).
 int str_index(char c, const char* s);
 
+// Texts for people outside the program: the engine's 8-bit texts are
+// Latin-1; the result is the same characters in UTF-8.
+std::string str_latin1_to_utf8(std::string_view s);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
+// nothing above U+10FFFF).
+bool str_utf8_valid(std::string_view s);
+
 // Overlapping move of n bytes.
 void mem_move(void* dst, const void* src, size_t n);
 // n bytes set to `byte`.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -193,6 +194,44 @@ TEST_F(Tech, EveryEditRecomputesTheUsedSizes) {
   EXPECT_EQ(recomputes, 2);
   tech_changed();
   EXPECT_EQ(recomputes, 3);
+}
+
+// The built-in entry of every code is what the defaults put into the
+// tables; a code is defined by a shape in some group or by a drill hole.
+TEST_F(Tech, BuiltInEntriesAndDefinedCodes) {
+  for (int code = 0; code < PAD_CODES; ++code) {
+    SCOPED_TRACE(code);
+    pad_code_def def{};
+    const int defines = tech_builtin_pad(code, &def);
+    const pad_code_def now = pad_code_get(code);
+    for (int g = 0; g < PAD_GROUPS; ++g)
+      EXPECT_EQ(std::memcmp(&def.group[g], &now.group[g], sizeof(pad_shape)), 0) << "group " << g;
+    EXPECT_EQ(def.diameter, now.diameter);
+    EXPECT_EQ(defines != 0, pad_code_defined(code));
+  }
+  pad_code_def def{};
+  EXPECT_EQ(tech_builtin_pad(120, &def), 0) << "101..159 are empty";
+  EXPECT_EQ(tech_builtin_pad(256, &def), 0);
+  EXPECT_EQ(tech_builtin_pad(-1, &def), 0);
+  EXPECT_FALSE(pad_code_defined(256));
+
+  // Emptied as a design file's technology starts: nothing is defined; a
+  // shape in one group only, or a drill alone, defines the code.
+  tech_codes_clear();
+  EXPECT_FALSE(pad_code_defined(53));
+  pad_code_def hole{};
+  hole.diameter = 40;
+  ASSERT_EQ(pad_code_set(53, hole), 1);
+  EXPECT_TRUE(pad_code_defined(53));
+  EXPECT_EQ(drill_radius(53), 20);
+  pad_code_def inner_only{};
+  inner_only.group[PAD_GROUP_INNER] = pad_shape{10, 10, 20, 0, 5, 0, 0, 0, 0};
+  tech_recompute_hook_set(count_recompute);
+  const int before = recomputes;
+  ASSERT_EQ(pad_code_set(54, inner_only), 1);
+  EXPECT_TRUE(pad_code_defined(54));
+  EXPECT_GT(recomputes, before) << "the used sizes follow";
+  EXPECT_EQ(pad_code_set(300, inner_only), 0);
 }
 
 TEST_F(Tech, DefaultsEmptyWhatTheLastDesignSet) {

@@ -274,9 +274,13 @@ TEST_F(Units, LayersStartWithDistinctColours) {
   for (int layer = 1; layer <= LAYER_MAX; ++layer) {
     const int c = layer_color_get(layer);
     EXPECT_EQ(c, layer_default_color(layer));
-    for (int other :
-         {0, silk_top_color_get(), silk_bottom_color_get(), COLOUR_BOARD_OUTLINE, COLOUR_GRID})
+    for (int other : {0, silk_top_color_get(), silk_bottom_color_get(), COLOUR_BOARD_OUTLINE,
+                      COLOUR_GRID, COLOUR_MARK})
       EXPECT_NE(c, other) << "layer " << layer;
+    // Copper is drawn by OR-ing indexes: top copper shows over inner copper.
+    if (layer != LAYER_TOP) {
+      EXPECT_NE(c | layer_color_get(LAYER_TOP), c) << "layer " << layer;
+    }
     EXPECT_GE(c, 1);
     EXPECT_LT(c, 32);
   }

@@ -26,6 +26,7 @@
 #include "libs/graph/geom.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
+#include "support/engine/check_boards.h"
 #include "support/engine/recording_device.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -442,6 +443,50 @@ TEST_F(RedrawSurface, PaintThroughTheRedrawCallback) {
   for (uint8_t p : pixels()) l1 += p == C_L1;
   EXPECT_GT(l1, 50);
   host.set_view_surface(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Layers are drawn by merging colour indexes (a pixel is OR-ed with the
+// colour). With the default colours, the planes of a four-layer board and
+// copper of the top layer over them must stay apart: the two inner pours,
+// where each lies alone and where they overlap, each in a colour of its
+// own that is neither the background nor the highlight's white, and a top
+// trace showing over each of them.
+TEST(LayerColours, InnerPlanesAndTheTopLayerOverThemStayApart) {
+  zt::scripted_backend host;
+  engine_start();
+  design_new();
+  zt::board_builder b = zt::check_tech(4);
+  const uint32_t gnd = net_new("GND", 0), vcc = net_new("VCC", 0);
+  const int inner1 = layer_code_to_num(1), inner2 = layer_code_to_num(2);
+  auto pour = [&b](int layer, uint32_t net, int32_t x0, int32_t x1) {
+    const std::vector<zt::pt> area = {{x0, -600}, {x1, -600}, {x1, 600}, {x0, 600}, {x0, -600}};
+    b.on(layer).net(net).code(1).poly({{x0, -600}, {x1, -600}, {x1, 600}, {x0, 600}, {x0, -600}},
+                                      {area}, 3, 10);
+  };
+  pour(inner1, gnd, -800, 400);
+  pour(inner2, vcc, -400, 800);
+  b.on(1).net(gnd).code(1).seg(-900, 0, 900, 0);
+  host.set_view_mapping(-1000, -1000, 1000);  // 10 units a pixel, 320 x 240
+  host.paint();
+  const CRasterSurface* s = host.view_surface();
+  ASSERT_NE(s, nullptr);
+  auto at = [s](int32_t x, int32_t y) { return s->Pixel((x + 1000) / 10, 239 - (y + 1000) / 10); };
+  const int only1 = at(-600, 300), only2 = at(600, 300), both = at(0, 300);
+  for (int c : {only1, only2, both}) {
+    EXPECT_NE(c, 0) << "the background";
+    EXPECT_NE(c, COLOUR_MARK) << "the highlight's white";
+  }
+  EXPECT_NE(only1, only2);
+  EXPECT_NE(both, only1);
+  EXPECT_NE(both, only2);
+  EXPECT_NE(at(-600, 0), only1) << "the top trace over the first plane";
+  EXPECT_NE(at(600, 0), only2) << "over the second";
+  EXPECT_NE(at(0, 0), both) << "over both";
+  engine_exit(0);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "engine/files/shplib.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/rtl/safefile.h"
+#include "libs/rtl/str.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -75,6 +76,39 @@ TEST_F(DesignExport, PlacementAndNetlistTexts) {
   for (const char* part :
        {"Components: 4", "Nets: 2", "GND (2 pins): C1-2 R1-1", "bottom", "4,7K", "22.5"})
     EXPECT_NE(doc.find(part), std::string::npos) << part << "\n" << doc;
+}
+
+// The listing for people is UTF-8 and keeps its columns; the placement file
+// keeps the store's byte for the importer; a path that is UTF-8 already
+// stays as it is.
+TEST_F(DesignExport, TheListingIsUtf8AndThePlacementKeepsTheBytes) {
+  str_copy(cmp_by_name("C2")->alias,
+           "100\xB5"
+           "F");
+  design_path = dir.file("pl\xC3\xA4ne.ddf");
+  const std::string doc = documentation_text();
+  EXPECT_TRUE(str_utf8_valid(doc));
+  EXPECT_NE(doc.find("100\xC2\xB5"
+                     "F"),
+            std::string::npos)
+      << doc;
+  EXPECT_NE(doc.find("pl\xC3\xA4ne.ddf\n"), std::string::npos) << "the path as it is";
+  EXPECT_NE(placement_file_text().find("C2,100\xB5"
+                                       "F,"),
+            std::string::npos);
+  // The value column after the µ starts where the others do.
+  const auto column_of = [&doc](const char* name, const char* next) {
+    const size_t line = doc.find(std::string("\n  ") + name + " ");
+    const size_t at = doc.find(next, line);
+    size_t chars = 0;
+    for (size_t i = line + 1; i < at; ++i)
+      if ((static_cast<unsigned char>(doc[i]) & 0xC0) != 0x80) ++chars;
+    return chars;
+  };
+  EXPECT_EQ(column_of("C2", "R0805"), column_of("C1", "R0805"));
+  // A path that is no UTF-8 is written as the Latin-1 characters it holds.
+  design_path = dir.file("pl\xE4ne.ddf");
+  EXPECT_TRUE(str_utf8_valid(documentation_text()));
 }
 
 // What is exported reads back into an empty design as it was: positions,

@@ -11,6 +11,7 @@
 #include "engine/db/dump.h"
 #include "engine/db/nets.h"
 #include "engine/db/shape.h"
+#include "engine/db/tech.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/shplib.h"
@@ -132,6 +133,24 @@ TEST_F(Placement, NoPlaceLeftIsReported) {
   EXPECT_EQ(placement_last.not_placed, 1);
   EXPECT_NE(zt::TempDir::read(dir.file(PLACEMENT_LOG_NAME)).find("H1 not placed"),
             std::string::npos);
+}
+
+// A shape whose pads name a code that neither the design nor the built-in
+// technology defines would give pads without copper: the component gets
+// the fallback shape, and the log says why. A code the built-in technology
+// defines is taken into the design.
+TEST_F(Placement, ShapesWithUndefinedPadCodesGetTheFallback) {
+  b.shape(zt::shape_spec{"ODD", {{"1", 120, 0, 0}}, {}, {}, {}});
+  for (int g = 0; g < PAD_GROUPS; ++g) *pad_shape_edit(g, 53) = pad_shape{};
+  drill_set(53, 0);
+  b.shape(zt::shape_spec{"SO", {{"1", 53, 0, 0}}, {}, {}, {}});
+  read("*VERSION 4 80\nQ1,,ODD,0,0,0,;\nQ2,,SO,0,0,0,;\n");
+  EXPECT_STREQ(cmp_by_name("Q1")->shape->name, "NO_SHP");
+  EXPECT_STREQ(cmp_by_name("Q2")->shape->name, "SO");
+  EXPECT_TRUE(pad_code_defined(53));
+  EXPECT_FALSE(pad_code_defined(120));
+  EXPECT_EQ(zt::TempDir::read(dir.file(PLACEMENT_LOG_NAME)),
+            "\ncomponent: Q1 shape: ODD pad codes 120 not defined, NO_SHP used\n");
 }
 
 TEST_F(Placement, MissingShapeAndFallbackPlaceNothing) {

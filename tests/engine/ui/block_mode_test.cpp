@@ -627,6 +627,28 @@ TEST_F(BlockMode, DeleteAsksAndUndoBringsTheBlockBack) {
   }
 }
 
+// The menus' enabled states ask whether a block is there while the user
+// draws one: that question is block_defined's answer without its words, so
+// the outline's prompt stays on the status line.
+TEST_F(BlockMode, TheQuietQuestionAnswersAsBlockDefinedAndSaysNothing) {
+  command_session s(ui);
+  std::vector<int> quiet;
+  size_t texts_before = 0, texts_after = 0;
+  auto ask = [&] {
+    texts_before = ui.status_texts().size();
+    quiet.push_back(block_usable());
+    texts_after = ui.status_texts().size();
+  };
+  ui.click(-200, -300).run(ask).click(600, 300).run(ask).move(0, -200).run(ask).click(-100, -400);
+  EXPECT_EQ(run_in_mode(s, block_move), 1);
+  EXPECT_EQ(quiet, (std::vector<int>{0, 1, 1})) << "drawing, taken, floating";
+  EXPECT_EQ(texts_after, texts_before) << "a text was written";
+  EXPECT_EQ(block_usable(), block_defined());
+  block_mode_exit();
+  block_reset();
+  EXPECT_EQ(block_usable(), 0);
+}
+
 TEST_F(BlockMode, ContinueAndUndoWithoutABlockSayWhy) {
   command_session s(ui);
   EXPECT_EQ(s.run([] {

@@ -112,6 +112,10 @@ TEST_F(CmpTextMove, TheNameIsDraggedAndTurnedThenTheCommandEnds) {
   EXPECT_EQ(during.x, 0);
   EXPECT_EQ(during.y, 100);
   EXPECT_EQ(cmp_text_saved_cursor_get().fn, nullptr);
+  // The drag's end took its cursor graphics away; the command's end finds
+  // nothing left to remove and says nothing about it.
+  for (const std::string& t : ui.status_texts())
+    EXPECT_EQ(t.find("not installed"), std::string::npos) << t;
   EXPECT_EQ(edit_depth(), 0);
   EXPECT_TRUE(no_borrowed_bit_left());
   EXPECT_EQ(screen_check(ui), "");

@@ -239,6 +239,19 @@ TEST_F(ShapePins, RefusedPadsEndTheRow) {
     EXPECT_TRUE(s.shown(ERR_OUTSIDE_WORKING_AREA));
   }
   EXPECT_EQ(pins(), "X@240,0 1@0,0 2@120,0 20@53000,0 21@54000,0");
+
+  // A pad code the design does not define: its pad would have no copper.
+  shape_pad_code_set(50);
+  {
+    command_session s(ui);
+    EXPECT_EQ(s.run([&] {
+      char name[SHAPE_PIN_NAME_MAX + 1] = "30";
+      return shape_pads_place(1, 0, 500, 1, name, 1, 3, 100, 'U', 0, 'U', 1);
+    }),
+              0);
+    EXPECT_TRUE(s.shown(ERR_SHAPE_PAD_CODES_UNDEFINED));
+  }
+  EXPECT_EQ(pins(), "X@240,0 1@0,0 2@120,0 20@53000,0 21@54000,0");
 }
 
 TEST_F(ShapePins, TheThousandthPinIsTheLast) {

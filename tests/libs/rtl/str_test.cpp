@@ -173,3 +173,35 @@ TEST(PathJoinDir, BufferFormRefusesWhatDoesNotFit) {
   EXPECT_EQ(path_join_dir(buf, "/abc", "defg"), nullptr);  // needs 10 bytes
   EXPECT_STREQ(buf, "");
 }
+
+// Texts for people outside the program leave as UTF-8: Latin-1 bytes become
+// their two-byte forms, ASCII stays; the check refuses what is no UTF-8.
+TEST(Utf8, FromLatin1AndTheCheck) {
+  EXPECT_EQ(str_latin1_to_utf8("100\xB5"
+                               "F"),
+            "100\xC2\xB5"
+            "F");
+  EXPECT_EQ(str_latin1_to_utf8("\xFF\xE9 ok"), "\xC3\xBF\xC3\xA9 ok");
+  EXPECT_EQ(str_latin1_to_utf8(""), "");
+  EXPECT_TRUE(str_utf8_valid(str_latin1_to_utf8(std::string("\x80\x81\xB5\xFF", 4))));
+  struct utf8_case {
+    const char* text;
+    bool valid;
+  };
+  for (const utf8_case& c : {
+           utf8_case{"plain", true},
+           {"/home/j\xC3\xBCrgen/\xE2\x82\xAC.ddf", true},
+           {"\xF0\x9F\x98\x80", true},
+           {"100\xB5"
+            "F",
+            false},          // a Latin-1 byte
+           {"\xC3", false},  // cut short
+           {"\xE2\x82", false},
+           {"\xC0\xAF", false},          // overlong
+           {"\xE0\x80\xAF", false},      // overlong
+           {"\xED\xA0\x80", false},      // a surrogate
+           {"\xF4\x90\x80\x80", false},  // above U+10FFFF
+           {"\x80", false},              // a continuation byte alone
+       })
+    EXPECT_EQ(str_utf8_valid(c.text), c.valid) << c.text;
+}
