@@ -232,6 +232,13 @@ void autoroute_run() {
       stat_progress_step(0, 0);
       passes(method);
       last_result.open_after = open_in_scope();
+      // The lists the passes kept drop a connection once it is routed; a
+      // later pass could still part its copper. The result counts what a
+      // fresh build finds open (kept as counted when that build is broken
+      // off).
+      conn_dirty = 1;
+      if (conn_build((route_mode & ROUTE_SCOPE_MASK) == 1 ? kConnAll : kConnScope) != 0)
+        last_result.open_after = open_in_scope();
     }
   }
   last_result.routed = std::max(0, last_result.open_before - last_result.open_after);
