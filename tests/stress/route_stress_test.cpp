@@ -90,6 +90,7 @@ TEST(RouteStress, RouteAllKeepsTheOracleOnEverySeed) {
       const autoroute_result r = autoroute_last_result();
       const std::string faults = route_faults(before, dir.path().string(), r.routed);
       EXPECT_EQ(faults, "");
+      EXPECT_EQ(r.parted, 0);
       if (!faults.empty() && std::getenv("ZUROZA_STRESS_REPORT")) {
         const route_snapshot after = route_snapshot_now(dir.path().string());
         std::printf("%s\n", after.drc.report.c_str());

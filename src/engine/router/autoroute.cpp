@@ -237,8 +237,11 @@ void autoroute_run() {
       // fresh build finds open (kept as counted when that build is broken
       // off).
       conn_dirty = 1;
-      if (conn_build((route_mode & ROUTE_SCOPE_MASK) == 1 ? kConnAll : kConnScope) != 0)
+      if (conn_build((route_mode & ROUTE_SCOPE_MASK) == 1 ? kConnAll : kConnScope) != 0) {
+        const int kept = last_result.open_after;
         last_result.open_after = open_in_scope();
+        last_result.parted = std::max(0, last_result.open_after - kept);
+      }
     }
   }
   last_result.routed = std::max(0, last_result.open_before - last_result.open_after);

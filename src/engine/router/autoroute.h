@@ -97,6 +97,10 @@ struct autoroute_result {
   int open_before = 0;
   int routed = 0;
   int open_after = 0;
+  // Connections the run's own lists held joined that a fresh build finds
+  // open: copper the run counted routed and parted later (0 for a sound
+  // run).
+  int parted = 0;
   bool stopped = false;  // the user stopped the run
   int64_t seconds = 0;   // the run's time in whole seconds
 };

@@ -122,6 +122,13 @@ struct cleanup_state {
   int vias_taken = 0;
 };
 cleanup_state st;
+std::vector<cleanup_moved_at> moves;
+
+// Notes a point of a piece about to be changed (its first end).
+void note_move(const trc_handle* h) {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (trc_seg_ends(h, &x1, &y1, &x2, &y2)) moves.push_back({x1, y1, static_cast<int>(h->layer)});
+}
 
 // ---- Drags ---------------------------------------------------------------------------
 
@@ -617,19 +624,23 @@ int cleanup_seg(trc_handle* h, void*) {
   if (!(h->rec->flags & TRC_AUTOROUTED)) return TRC_GO_ON;
   trc_handle copy;
   trc_handle_copy(&copy, h);
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const bool ends = trc_seg_ends(h, &x1, &y1, &x2, &y2) != 0;
+  const int layer = static_cast<int>(h->layer);
   if (trc_solv(&copy)) {
     st.changed = true;
   } else if (!via_reduce_running && router_hugging_get() && of(&copy).length() >= kHugMin) {
     if (trc_hug(&copy)) st.changed = true;
   }
+  if (st.changed && ends) moves.push_back({x1, y1, layer});
   return st.changed ? TRC_STOP : TRC_GO_ON;
 }
 
 }  // namespace
 
-int route_cleanup() {
+int route_cleanup(int poll) {
   for (int pass = 0; pass < kPasses; ++pass) {
-    if (abort_poll()) return 0;
+    if (poll && abort_poll()) return 0;
     st.changed = false;
     trc_sweep(board_min.x, board_min.y, board_max.x, board_max.y, 1, 0, 0, TRC_HOR | TRC_VER,
               cleanup_seg, nullptr);
@@ -687,11 +698,14 @@ int rework_seg(const trc_handle* h) {
   best_pad local;
   best_pad* saved = st.best;
   st.best = &local;
+  const size_t noted = moves.size();
+  note_move(h);
   pad_search c{s, h, seg_new(s.x1, s.y1, s.x2, s.y2)};
   pad_sweep(std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2),
             0, kPadNear, s.layer, pad_candidate, &c);
   seg_free(c.line);
   st.best = saved;
+  if (!c.stop) moves.resize(noted);
   return c.stop ? 1 : 0;
 }
 
@@ -879,6 +893,9 @@ void pad_exit_end() {
   st.exit_saved = nullptr;
 }
 
+void route_cleanup_moves_clear() { moves.clear(); }
+const std::vector<cleanup_moved_at>& route_cleanup_moves() { return moves; }
+
 void pad_rework_changed_clear() { st.changed2 = false; }
 int pad_rework_changed() { return st.changed2 ? 1 : 0; }
 
@@ -890,5 +907,6 @@ int route_cleanup_vias_taken() {
 
 void route_cleanup_reset() {
   st = cleanup_state{};
+  moves.clear();
   hug_drag_active = 0;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
@@ -89,18 +90,60 @@ bool conn_joined(conn_rec* c, uint32_t net) {
 // The clean-up after a routed connection. It moves routed copper with
 // segment drags; when it leaves the connection's ends apart, or parts a
 // pad or via from the copper group the connection joined (another
-// connection of the net going through the moved copper), everything it
-// did is taken back. 0 when the user stopped the run during it.
+// connection of the net going through the moved copper) or from the group
+// of any piece it changed, everything it did is taken back. 0 when the
+// user stopped the run during it.
 int cleanup_checked(conn_rec* c, uint32_t net) {
   pad_handle anchor{};
   const int group = route_group_at(c->x1, c->y1, c->end1 & CONN_LAYER_MASK, &anchor);
+  const auto passes = [](int poll) {
+    route_cleanup_moves_clear();
+    route_cleanup2(0);
+    const int go_on = route_cleanup(poll);
+    if (go_on) route_cleanup2(1);
+    return go_on;
+  };
+  // The passes run over the whole board and may move copper of other
+  // connections, of this net and of others, that is joined already. The
+  // groups at the pieces they changed are measured on the copper as it was
+  // (the passes taken back) and the passes made again: a group left with
+  // fewer pads and vias takes them back.
+  std::vector<std::pair<pad_handle, int>> moved;
+  std::vector<cleanup_moved_at> at;
+  {
+    // The measuring passes do not poll the user break: the passes made
+    // again poll it as one run of them would.
+    edit_scope first;
+    const size_t steps = journal_steps();
+    passes(0);
+    if (journal_steps() == steps) {
+      // Nothing changed: the one pass polled the break once.
+      first.commit();
+      return abort_poll() ? 0 : 1;
+    }
+    at = route_cleanup_moves();
+    first.rollback();
+    for (const cleanup_moved_at& m : at) {
+      pad_handle a{};
+      const int n = route_group_at(m.x, m.y, m.layer, &a);
+      if (!n) continue;
+      bool known = false;
+      for (const auto& [k, kn] : moved) known = known || k.pad == a.pad;
+      if (!known) moved.emplace_back(a, n);
+    }
+  }
   edit_scope cleanup;
-  const size_t steps = journal_steps();
-  route_cleanup2(0);
-  const int go_on = route_cleanup();
-  if (go_on) route_cleanup2(1);
-  if (journal_steps() == steps ||
-      (conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group))) {
+  const int go_on = passes(1);
+  bool kept = conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group);
+  for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+  // The passes made again must have changed only pieces measured above.
+  for (const cleanup_moved_at& m : route_cleanup_moves()) {
+    bool measured = false;
+    for (const cleanup_moved_at& k : at)
+      measured = measured || (k.x == m.x && k.y == m.y && k.layer == m.layer);
+    kept = kept && measured;
+  }
+  if (kept) {
     cleanup.commit();
   } else {
     cleanup.rollback();

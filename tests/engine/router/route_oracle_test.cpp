@@ -76,6 +76,9 @@ TEST_F(RouteOracle, RouteAllLaysNothingWrongOnGeneratedBoards) {
       {"4 layers, grid 60", {6, 4, 5, 60, false, false}},
       {"4 layers, grid 30, inner planes", {5, 4, 9, 30, false, true}},
       {"2 layers, ground pour kept", {5, 2, 13, 30, true, false}},
+      // The clean-up after a late connection moved copper that joined an
+      // earlier connection of another net.
+      {"2 layers, grid 12, clean-up over joined copper", {30, 2, 311, 12, false, false}},
   };
   for (const board_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,6 +87,7 @@ TEST_F(RouteOracle, RouteAllLaysNothingWrongOnGeneratedBoards) {
     const autoroute_result& r = autoroute_last_result();
     EXPECT_GT(r.routed, 0);
     EXPECT_EQ(r.open_before, r.routed + r.open_after);
+    EXPECT_EQ(r.parted, 0);
     std::printf("%s: %d of %d connections routed\n", c.name, r.routed, r.open_before);
   }
 }
