@@ -24,6 +24,7 @@
 #include "engine/files/design_io.h"
 #include "engine/router/autoroute.h"
 #include "host/backend.h"
+#include "libs/rtl/safefile.h"
 
 namespace {
 
@@ -38,7 +39,9 @@ const char USAGE[] =
     "\n"
     "  --save OUT  saves the loaded design to OUT with the program's writer\n"
     "              (design-file version 4.80), through a temporary file and a\n"
-    "              rename, as the program saves.\n"
+    "              rename, as the program saves; the temporary files that\n"
+    "              killed saves of OUT left behind (OUT.saving-XXXXXX) are\n"
+    "              removed after it.\n"
     "  --check     runs the connectivity check and the design-rule check of\n"
     "              every net, writes their reports beside FILE as the program\n"
     "              does (FILE.con, FILE.err) and prints one line per check:\n"
@@ -214,6 +217,9 @@ int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
   if (o.save) {
     const auto start = tool_clock::now();
     if (ddf_save(o.save) != DDF_WRITE_OK) return DDF_TOOL_FAILED;
+    // What saves of this file killed earlier left behind goes now, as after
+    // a save in the program.
+    file_replace_leftovers_remove(o.save);
     if (o.time) std::fprintf(times, "save: %.2f s\n", seconds_since(start));
   } else if (o.time) {
     double seconds = 0;

@@ -389,6 +389,8 @@ const life_step new_steps[] = {
     {"board_outline_ensure", new_board_outline},
     {"wait_cursor_end", wait_cursor_end},
     {"stat_clear", stat_clear},
+    // What the technology files the settings name could not give.
+    {"tech_file_report", tech_file_report},
 };
 
 }  // namespace

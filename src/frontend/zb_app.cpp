@@ -104,7 +104,7 @@ bool CZbwinApp::InitInstance() {
   // 1. One instance per user.
   if (!options_.instance_name.isEmpty()) {
     guard_ = std::make_unique<CInstanceGuard>(options_.instance_name);
-    if (!guard_->Claim(qt_from_path(options_.command_line.file))) return false;
+    if (!guard_->Claim(options_.command_line.file)) return false;
     connect(guard_.get(), &CInstanceGuard::activationRequested, this,
             &CZbwinApp::OnActivationRequested);
   }
@@ -346,12 +346,12 @@ void CZbwinApp::LoadRecentFiles() {
   frame_->SetRecentFiles(shown);
 }
 
-void CZbwinApp::OnActivationRequested(const QString& file) {
+void CZbwinApp::OnActivationRequested(const QByteArray& file) {
   if (frame_->isMinimized()) frame_->showNormal();
   frame_->raise();
   frame_->activateWindow();
   if (!file.isEmpty()) {
-    const std::string path = qt_to_path(file);
+    const std::string path(file.constData(), static_cast<size_t>(file.size()));
     backend_->run_command([this, path] { OpenDocumentFile(path); });
   }
 }

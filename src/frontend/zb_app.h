@@ -9,6 +9,7 @@
 // and a crash log written by the last run is offered.
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -128,7 +129,7 @@ class CZbwinApp : public QObject {
 
  private:
   void UpdateTitle();
-  void OnActivationRequested(const QString& file);
+  void OnActivationRequested(const QByteArray& file);
   void OfferCrashLog();
   // The recent-file list (newest first, at most four) as the bytes of the
   // paths; stored with zb_recent_encode so that names that are no text of

@@ -195,6 +195,7 @@ int CZbwinDoc::OnSaveDocument(const std::string& path) {
     wait_cursor wc;
     result = design_save(path.c_str());
   }
+  last_save_result_ = result;
   if (result != DESIGN_SAVE_OK) return 0;
   zb_save_leftovers_remove(path);
   CBackAnnotationManager manager(kept, 1);
@@ -233,7 +234,13 @@ int CZbwinDoc::DoSave(const std::string& given, bool replace) {
     if (!ui_->AskSavePath(replace ? "Save As" : "Save Copy As", folder, name, path)) return 0;
     if (GetExt(path, 1).empty()) path += ".DDF";
   }
-  if (!OnSaveDocument(path)) return 0;
+  if (!OnSaveDocument(path)) {
+    // A design whose file is read-only (the error said so) can still be
+    // saved under another name: Save asks for one.
+    if (last_save_result_ == DESIGN_SAVE_READ_ONLY && !given.empty())
+      return DoSave(std::string(), replace);
+    return 0;
+  }
   if (replace) SetPathName(path);
   return 1;
 }

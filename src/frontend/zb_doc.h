@@ -79,7 +79,8 @@ class CZbwinDoc : public QObject {
   // discarded: the design's ".IPF" companion is then deleted), 0 to stop.
   int SaveModified();
   // Save (with a path) or Save As (path empty: asks for a name; replace 0:
-  // a copy, the document keeps its name). 1 when saved.
+  // a copy, the document keeps its name). 1 when saved. A Save refused
+  // because the file is read-only goes on as Save As.
   int DoSave(const std::string& path, bool replace = true);
   // File/Save: under the current path, or asks for a name when there is none.
   int FileSave() { return DoSave(path_name_, true); }
@@ -96,6 +97,7 @@ class CZbwinDoc : public QObject {
   zb_doc_hooks hooks_;
   std::string pcbs_dir_;
   std::string path_name_;
+  int last_save_result_ = 0;  // of the last design_save
 };
 
 // Removes the temporary files that interrupted saves of the design at path

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "libs/rtl/fileopen.h"
@@ -19,9 +20,22 @@
 namespace {
 
 constexpr const char* kSocketName = "fernholt-zuroza.sock";
-// The hand-over is one line; a peer that sends more without a line end is
-// dropped.
-constexpr qint64 kMaxLine = 64 * 1024;
+// The hand-over is the file name's length in decimal and a line end, then
+// the name's bytes as the file system holds them (any byte, a line end
+// included, no encoding); empty for none. A longer name, or a length line
+// that does not end, is dropped.
+constexpr qint64 kMaxName = 64 * 1024;
+constexpr qint64 kMaxLengthLine = 16;
+
+// The length line of a name; -1 when it is no length within the limit.
+qint64 length_of(QByteArray line) {
+  if (line.endsWith('\n')) line.chop(1);
+  if (line.isEmpty() || line.size() > 6) return -1;
+  for (const char c : line)
+    if (c < '0' || c > '9') return -1;
+  const qint64 n = line.toLongLong();
+  return n <= kMaxName ? n : -1;
+}
 
 bool peer_uid_default(intptr_t fd, uid_t* uid) {
   struct ucred cred {};
@@ -60,7 +74,7 @@ enum class send_result {
   no_answer,    // connected, but no confirmation
 };
 
-send_result send_file(const QString& path, const QString& file, int timeout_ms) {
+send_result send_file(const QString& path, const std::string& file, int timeout_ms) {
   QLocalSocket socket;
   socket.connectToServer(path);
   if (!socket.waitForConnected(timeout_ms)) {
@@ -74,8 +88,13 @@ send_result send_file(const QString& path, const QString& file, int timeout_ms) 
     socket.abort();
     return send_result::not_ours;
   }
-  // One line: the file (UTF-8), empty for none.
-  socket.write(file.toUtf8() + '\n');
+  // The name's length, then its bytes.
+  if (static_cast<qint64>(file.size()) > kMaxName) {
+    socket.abort();
+    return send_result::no_answer;
+  }
+  socket.write(QByteArray::number(static_cast<qint64>(file.size())) + '\n');
+  socket.write(QByteArray(file.data(), static_cast<qsizetype>(file.size())));
   if (!socket.waitForBytesWritten(timeout_ms)) return send_result::no_answer;
   // The first instance confirms once it has read the line.
   while (!socket.canReadLine())
@@ -130,12 +149,12 @@ CInstanceGuard::~CInstanceGuard() {
 
 bool CInstanceGuard::Listening() const { return server_ && server_->isListening(); }
 
-bool CInstanceGuard::Send(const QString& path, const QString& file, int timeout_ms) {
+bool CInstanceGuard::Send(const QString& path, const std::string& file, int timeout_ms) {
   if (look(path) != at_path::our_socket) return false;
   return send_file(path, file, timeout_ms) == send_result::handed_over;
 }
 
-bool CInstanceGuard::Claim(const QString& file, int timeout_ms) {
+bool CInstanceGuard::Claim(const std::string& file, int timeout_ms) {
   if (name_.isEmpty()) return true;
   const QString off = QString(": one instance per user is off for this start");
   switch (look(name_)) {
@@ -190,23 +209,34 @@ void CInstanceGuard::OnConnection() {
       continue;
     }
     QPointer<QLocalSocket> s = socket;
-    auto read_line = [this, s] {
-      if (!s) return;
-      if (!s->canReadLine()) {
-        if (s->bytesAvailable() > kMaxLine) s->abort();
-        return;
+    // The length of the name once its line has come (-1 before); -2 once
+    // the name has been taken (anything more is not read).
+    auto length = std::make_shared<qint64>(-1);
+    auto read_name = [this, s, length] {
+      if (!s || *length == -2) return;
+      if (*length < 0) {
+        if (!s->canReadLine()) {
+          if (s->bytesAvailable() > kMaxLengthLine) s->abort();
+          return;
+        }
+        *length = length_of(s->readLine(kMaxLengthLine + 1));
+        if (*length < 0) {
+          s->abort();
+          return;
+        }
       }
-      QByteArray line = s->readLine();
-      if (line.endsWith('\n')) line.chop(1);
+      if (s->bytesAvailable() < *length) return;
+      const QByteArray name = s->read(*length);
+      *length = -2;
       // The confirmation goes out before the connection closes; the socket
       // is deleted once it has (disconnected).
       s->write("OK\n");
       s->flush();
       s->disconnectFromServer();
-      emit activationRequested(QString::fromUtf8(line));
+      emit activationRequested(name);
     };
-    connect(socket, &QLocalSocket::readyRead, this, read_line);
+    connect(socket, &QLocalSocket::readyRead, this, read_name);
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    read_line();
+    read_name();
   }
 }

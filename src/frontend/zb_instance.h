@@ -1,6 +1,8 @@
 // One running program per user: the first start listens on a local socket;
 // a later start connects, hands over its design file (an absolute path, or
-// nothing) and ends once the first one confirmed it. A socket left behind by
+// nothing) and ends once the first one confirmed it. The path goes over as
+// the bytes the file system names it by, after its length: a name that is
+// no UTF-8 or holds a line end arrives as it was. A socket left behind by
 // a crashed program is noticed (nobody answers) and taken over.
 //
 // The socket lives in a folder only the user can enter: $XDG_RUNTIME_DIR
@@ -20,9 +22,11 @@
 
 #include <sys/types.h>
 
+#include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <string>
 
 class QLocalServer;
 
@@ -50,16 +54,17 @@ class CInstanceGuard : public QObject {
   // Becomes the first instance (true), or hands `file` to the running one
   // and returns false. When neither works (no socket can be made, or the one
   // there is not the user's), true: the program runs on its own.
-  bool Claim(const QString& file, int timeout_ms = 2000);
+  bool Claim(const std::string& file, int timeout_ms = 2000);
   bool Listening() const;
 
   // Sends a file (or an empty text: only activate) to a running instance of
   // the same user; false when none confirms it.
-  static bool Send(const QString& path, const QString& file, int timeout_ms = 2000);
+  static bool Send(const QString& path, const std::string& file, int timeout_ms = 2000);
 
  signals:
-  // A later start asked to be shown; file is empty when it named none.
-  void activationRequested(const QString& file);
+  // A later start asked to be shown; file (the path's bytes) is empty when
+  // it named none.
+  void activationRequested(const QByteArray& file);
 
  private:
   void OnConnection();

@@ -1,5 +1,7 @@
 #include "host/errors.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "host/prompts.h"
@@ -95,7 +97,8 @@ void beep_tune(int n) { beep_tune_play(n); }
 
 bool open_refused_unreadable_kind() {
   const file_refusal why = file_last_refusal();
-  return why == file_refusal::not_regular || why == file_refusal::too_large;
+  return why == file_refusal::not_regular || why == file_refusal::too_large ||
+         why == file_refusal::unreadable;
 }
 
 int show_open_error(const char* path, error_report how) {
@@ -106,6 +109,10 @@ int show_open_error(const char* path, error_report how) {
     case file_refusal::too_large:
       return show_error(ERR_FILE_TOO_LARGE, how, name,
                         static_cast<unsigned>(file_read_limit() / (1024 * 1024)));
+    case file_refusal::unreadable:
+      // There, but the system refuses it: the reason it gives.
+      return show_error(ERR_FILE_CANNOT_OPEN, how, name,
+                        std::string(std::strerror(file_last_errno() ? file_last_errno() : EIO)));
     default:
       return show_error(ERR_FILE_NOT_FOUND, how);
   }

@@ -182,6 +182,35 @@ TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
   EXPECT_NE(missing.err.find("none.ddf not loaded"), std::string::npos) << missing.err;
 }
 
+// A file that is no design is not loaded, so --save never writes an empty
+// design over it.
+TEST_F(DdfTool, AFileThatIsNoDesignIsNeverSavedOver) {
+  const std::string bytes(
+      "\x7F"
+      "ELF\x02\x01\x01\0\0\0*P X 4 80\n",
+      22);
+  const std::string path = dir.write("prog.ddf", bytes);
+  const tool_run r = run({"--save", path, path});
+  EXPECT_EQ(r.status, DDF_TOOL_FAILED);
+  EXPECT_NE(r.err.find("prog.ddf is not a design file"), std::string::npos) << r.err;
+  EXPECT_EQ(zt::TempDir::read(path), bytes);
+}
+
+// The temporary files that killed saves of the output left behind go with
+// the next save; nothing else in the folder does.
+TEST_F(DdfTool, SaveRemovesTheLeftoversOfEarlierSaves) {
+  const std::string path = dir.write("in.ddf", checked_design());
+  const std::string out = dir.file("out.ddf");
+  const std::vector<std::string> leftovers = {"out.ddf.saving-a1B2c3", "out.ddf.saving-ZZZZZZ"};
+  const std::vector<std::string> others = {"out.ddf.saving-abc", "in.ddf.saving-a1B2c3",
+                                           "out.ddf.saving-a1B2c3.bak"};
+  for (const std::string& n : leftovers) dir.write(n, "half a design");
+  for (const std::string& n : others) dir.write(n, "not ours");
+  ASSERT_EQ(run({"--save", out, path}).status, DDF_TOOL_OK);
+  for (const std::string& n : leftovers) EXPECT_FALSE(std::filesystem::exists(dir.file(n))) << n;
+  for (const std::string& n : others) EXPECT_TRUE(std::filesystem::exists(dir.file(n))) << n;
+}
+
 TEST_F(DdfTool, NotesOfTheLoadGoToTheErrorStream) {
   const std::string path =
       dir.write("long.ddf", zt::test_data_text("designs/full480.ddf") +

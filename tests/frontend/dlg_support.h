@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -99,7 +101,17 @@ inline void press_enter(CDialogBase& dlg, int id) {
 // selectFile() leaves the field alone while the field has the focus, which
 // depends on whether the window system made the dialog active: a test that
 // relied on it passed or failed with the order the tests ran in.
+//
+// The file the dialog offered is selected in its file list as soon as the
+// list has read the folder, which it does in a thread of its own; a file
+// selected in the list wins over the typed name unless the name field has
+// the focus (a user typing has it). Whether the list had read the folder
+// when a test typed decided which file the dialog returned. The selection is
+// therefore dropped before the name is typed, so that the typed name counts
+// however far the reading got.
 inline void type_file_name(QFileDialog* files, const std::string& path) {
+  for (QAbstractItemView* view : files->findChildren<QAbstractItemView*>())
+    if (view->selectionModel()) view->selectionModel()->clearSelection();
   if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
     name->setText(QString::fromStdString(path));
   else

@@ -120,6 +120,7 @@ TEST_F(MenuExtData, BoardFileWrittenAndReadBack) {
                 ".PLACEMENT\n" +
                     text.substr(first, second - first) + place + "\n.END_PLACEMENT\n");
   EXPECT_TRUE(run(32800, file).empty());
+  EXPECT_EQ(ext_data_last_path, file) << "the file typed is the file read";
   c = cmp_by_name(name.c_str());
   EXPECT_EQ(c->x, x);
   EXPECT_EQ(c->y, y);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <string>
 
+#include "dlg_support.h"
 #include "engine/db/dump.h"
 #include "engine/files/design_export.h"
 #include "frontend/dlg_base.h"
@@ -42,9 +43,7 @@ class MenuFileIo : public zt::SampleProgram {
         box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click() : box->reject();
       } else if (auto* files = qobject_cast<QFileDialog*>(w)) {
         // The name typed into the dialog's name field, as a user would.
-        if (!path.empty())
-          if (auto* name = files->findChild<QLineEdit*>("fileNameEdit"))
-            name->setText(QString::fromStdString(path));
+        if (!path.empty()) zt::type_file_name(files, path);
         static_cast<QDialog*>(files)->accept();
       } else if (auto* dlg = qobject_cast<QDialog*>(w)) {
         dlg->accept();

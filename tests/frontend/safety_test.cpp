@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "engine/db/design.h"
+#include "engine/db/text.h"
 #include "engine/engine_life.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_crash.h"
@@ -56,23 +57,71 @@ class Instance : public ::testing::Test {
 TEST_F(Instance, ASecondStartHandsItsFileToTheFirstOnce) {
   const QString name = socket_path("hand");
   CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
+  ASSERT_TRUE(first.Claim(""));
   ASSERT_TRUE(first.Listening());
   EXPECT_EQ(mode_of(name.toStdString()) & 077, 0u);
-  QStringList got;
+  std::vector<std::string> got;
   QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
+                   [&](const QByteArray& f) { got.push_back(f.toStdString()); });
   // The second instance runs its blocking hand-over in its own thread.
   std::atomic<int> claimed{-1};
   std::thread second([&] {
     CInstanceGuard g(name);
     claimed = g.Claim("/home/u/board.DDF") ? 1 : 0;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.empty(); }, 5000));
   second.join();
   QTest::qWait(20);
   EXPECT_EQ(claimed, 0);
-  EXPECT_EQ(got, QStringList{"/home/u/board.DDF"});
+  EXPECT_EQ(got, std::vector<std::string>{"/home/u/board.DDF"});
+}
+
+// The file name goes over as the bytes the file system names it by: a name
+// that is no UTF-8, or that holds a line end, arrives whole and unchanged.
+// What is not a length and a name is dropped unread.
+TEST_F(Instance, AFileNameArrivesAsItsBytes) {
+  const QString name = socket_path("bytes");
+  CInstanceGuard first(name);
+  ASSERT_TRUE(first.Claim(""));
+  std::vector<std::string> got;
+  QObject::connect(&first, &CInstanceGuard::activationRequested,
+                   [&](const QByteArray& f) { got.push_back(f.toStdString()); });
+  const std::vector<std::string> files = {
+      "/home/u/Pl\xE4tine \xFF.DDF",        // Latin-1, no UTF-8
+      "/home/u/first line\n/etc/passwd",    // a line end inside the name
+      std::string("/home/u/a\0b.DDF", 15),  // whatever bytes come
+      "",                                   // none: only activate
+  };
+  for (const std::string& f : files) {
+    std::atomic<int> claimed{-1};
+    std::thread second([&] {
+      CInstanceGuard g(name);
+      claimed = g.Claim(f) ? 1 : 0;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1; }, 5000));
+    second.join();
+    EXPECT_EQ(claimed, 0);
+  }
+  EXPECT_TRUE(QTest::qWaitFor([&] { return got.size() == files.size(); }, 5000));
+  EXPECT_EQ(got, files);
+
+  // A peer that sends no length, or less than it announced, gets no answer
+  // and opens nothing.
+  got.clear();
+  for (const std::string& sent : {std::string("/home/u/old-style.DDF\n"), std::string("9\nabc")}) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, name.toLocal8Bit().constData(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::write(fd, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    ::shutdown(fd, SHUT_WR);
+    QTest::qWait(100);
+    ::close(fd);
+  }
+  EXPECT_TRUE(got.empty());
+  EXPECT_TRUE(first.Listening());
 }
 
 TEST_F(Instance, AStaleSocketIsTakenOver) {
@@ -102,10 +151,10 @@ bool no_credentials(intptr_t, uid_t*) { return false; }
 TEST_F(Instance, NoFileGoesToAProgramOfAnotherUser) {
   const QString name = socket_path("peer");
   CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
-  QStringList got;
+  ASSERT_TRUE(first.Claim(""));
+  std::vector<std::string> got;
   QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
+                   [&](const QByteArray& f) { got.push_back(f.toStdString()); });
   for (zb_peer_uid_fn fn : {another_user, no_credentials}) {
     zb_instance_peer_uid_set(fn);
     std::atomic<int> claimed{-1};
@@ -118,7 +167,7 @@ TEST_F(Instance, NoFileGoesToAProgramOfAnotherUser) {
     QTest::qWait(50);
     EXPECT_EQ(claimed, 1);  // runs on its own
     EXPECT_FALSE(CInstanceGuard::Send(name, "/home/u/secret.DDF", 500));
-    EXPECT_TRUE(got.isEmpty());
+    EXPECT_TRUE(got.empty());
     EXPECT_TRUE(first.Listening());
     EXPECT_TRUE(fs::exists(name.toStdString()));
   }
@@ -129,10 +178,10 @@ TEST_F(Instance, NoFileGoesToAProgramOfAnotherUser) {
 TEST_F(Instance, TheFirstInstanceDropsConnectionsOfAnotherUser) {
   const QString name = socket_path("drop");
   CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
-  QStringList got;
+  ASSERT_TRUE(first.Claim(""));
+  std::vector<std::string> got;
   QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
+                   [&](const QByteArray& f) { got.push_back(f.toStdString()); });
   zb_instance_peer_uid_set(another_user);
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_GE(fd, 0);
@@ -145,7 +194,7 @@ TEST_F(Instance, TheFirstInstanceDropsConnectionsOfAnotherUser) {
   char reply[8] = {};
   EXPECT_LE(::read(fd, reply, sizeof reply), 0);  // closed without "OK"
   ::close(fd);
-  EXPECT_TRUE(got.isEmpty());
+  EXPECT_TRUE(got.empty());
 }
 
 // Something that is no socket at the path (in the user's own folder) does not
@@ -154,17 +203,17 @@ TEST_F(Instance, AFileInTheSocketsPlaceIsRemovedAndTheGuardWorks) {
   const QString name = socket_path("file");
   dir.write("zuroza-file", "not a socket");
   CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
+  ASSERT_TRUE(first.Claim(""));
   EXPECT_TRUE(first.Listening());
-  QStringList got;
+  std::vector<std::string> got;
   QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
+                   [&](const QByteArray& f) { got.push_back(f.toStdString()); });
   std::atomic<int> claimed{-1};
   std::thread second([&] {
     CInstanceGuard g(name);
     claimed = g.Claim("/b.DDF") ? 1 : 0;
   });
-  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.isEmpty(); }, 5000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return claimed != -1 && !got.empty(); }, 5000));
   second.join();
   EXPECT_EQ(claimed, 0);
 }
@@ -174,16 +223,16 @@ TEST_F(Instance, ASocketFileOfAnotherUserIsNotUsed) {
   if (::getuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
   const QString name = socket_path("foreign");
   CInstanceGuard first(name);
-  ASSERT_TRUE(first.Claim(QString()));
-  QStringList got;
+  ASSERT_TRUE(first.Claim(""));
+  std::vector<std::string> got;
   QObject::connect(&first, &CInstanceGuard::activationRequested,
-                   [&](const QString& f) { got << f; });
+                   [&](const QByteArray& f) { got.push_back(f.toStdString()); });
   ASSERT_EQ(::lchown(name.toLocal8Bit().constData(), 4242, 4242), 0);
   CInstanceGuard second(name);
   EXPECT_TRUE(second.Claim("/home/u/secret.DDF", 500));
   EXPECT_FALSE(second.Listening());
   QTest::qWait(50);
-  EXPECT_TRUE(got.isEmpty());
+  EXPECT_TRUE(got.empty());
   EXPECT_TRUE(fs::exists(name.toStdString()));
 }
 
@@ -358,6 +407,90 @@ TEST_F(SafetyOpen, OpeningWritesNoLogAndAnUnwritableLogIsReportedOnce) {
   fs::copy_file(sample, dir.file("board.ddf"));
   ASSERT_EQ(doc.OnOpenDocument(dir.file("board.ddf")), 1);
   EXPECT_FALSE(fs::exists(dir.file("board.dml")));
+}
+
+// ---- Saving --------------------------------------------------------------------------------
+
+// A design whose file is read-only is not overwritten: Save says why and
+// goes on as Save As. A design opened through a symbolic link is saved into
+// the file the link names, and the link stays.
+class SafetySave : public ::testing::Test {
+ protected:
+  class save_as_ui : public zb_doc_ui {
+   public:
+    std::string answer;  // the name Save As is given ("": cancelled)
+    int asked = 0;
+    int AskSaveChanges(const QString&) override { return ID_NO; }
+    bool AskSavePath(const QString&, const std::string&, const std::string&,
+                     std::string& path) override {
+      ++asked;
+      path = answer;
+      return !answer.empty();
+    }
+    void Warn(const QString&) override {}
+  };
+  void SetUp() override {
+    engine_start();
+    doc.SetPcbsDir(dir.file("pcbs"));
+    doc.OnNewDocument();
+  }
+  void TearDown() override { engine_exit(0); }
+  zt::scripted_backend host;
+  zt::TempDir dir;
+  save_as_ui ui;
+  CZbwinDoc doc{&ui};
+};
+
+TEST_F(SafetySave, AReadOnlyDesignIsNotOverwrittenAndSaveGoesOnAsSaveAs) {
+  const std::string sample = zt::source_path("resources/designs/sample.ddf");
+  const std::string path = dir.file("board.ddf");
+  fs::copy_file(sample, path);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(doc.OnOpenDocument(path), 1);
+  const std::string old_bytes = zt::TempDir::read(path);
+  doc.SetModifiedFlag(true);
+
+  // Cancelled: nothing saved, still modified, the file as it was.
+  EXPECT_EQ(doc.FileSave(), 0);
+  EXPECT_EQ(ui.asked, 1);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find("board.ddf is read-only"), std::string::npos)
+      << host.warnings()[0];
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(zt::TempDir::read(path), old_bytes);
+  EXPECT_EQ(mode_of(path), 0444u);
+
+  // Given a name: saved there, named by it; the read-only file stays.
+  ui.answer = dir.file("copy.ddf");
+  EXPECT_EQ(doc.FileSave(), 1);
+  EXPECT_EQ(ui.asked, 2);
+  EXPECT_EQ(doc.GetPathName(), dir.file("copy.ddf"));
+  EXPECT_FALSE(doc.IsModified());
+  EXPECT_TRUE(fs::exists(dir.file("copy.ddf")));
+  EXPECT_EQ(zt::TempDir::read(path), old_bytes);
+  EXPECT_EQ(mode_of(path), 0444u);
+}
+
+TEST_F(SafetySave, ADesignOpenedThroughALinkIsSavedIntoTheFileItNames) {
+  const std::string sample = zt::source_path("resources/designs/sample.ddf");
+  fs::create_directories(dir.file("real"));
+  const std::string real = dir.file("real/board.ddf");
+  fs::copy_file(sample, real);
+  ASSERT_EQ(::chmod(real.c_str(), 04640), 0);
+  const std::string link = dir.file("board.ddf");
+  fs::create_symlink("real/board.ddf", link);
+  ASSERT_EQ(doc.OnOpenDocument(link), 1);
+  txt_rec* t = txt_new();
+  std::strcpy(t->text, "SAVED");
+  txt_insert(t);
+  doc.SetModifiedFlag(true);
+  EXPECT_EQ(doc.FileSave(), 1);
+  EXPECT_EQ(ui.asked, 0);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_NE(zt::TempDir::read(real).find("SAVED"), std::string::npos);
+  EXPECT_EQ(mode_of(real), 0640u) << "no set-user-ID on the new file";
+  for (const auto& e : fs::directory_iterator(dir.file("real")))
+    EXPECT_EQ(e.path().filename(), "board.ddf");
 }
 
 }  // namespace

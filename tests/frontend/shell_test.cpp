@@ -874,6 +874,7 @@ TEST_F(ShellApp, ARecentFileWithALatin1NameOpensAgainAfterARestart) {
     app.ExitInstance();
   }
   {
+    design_io_set({double_load, double_save});  // the engine's exit removed it
     CZbwinApp app(opts);
     ASSERT_TRUE(app.InitInstance());
     app.SetDocUi(&ui);
@@ -893,6 +894,7 @@ TEST_F(ShellApp, ARecentFileWithALatin1NameOpensAgainAfterARestart) {
     QSettings ini(opts.settings_path, QSettings::IniFormat);
     ini.setValue("5.3/Recent File List", QStringList{QString::fromStdString(plain)});
   }
+  design_io_set({double_load, double_save});
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
   app.SetDocUi(&ui);

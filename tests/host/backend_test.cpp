@@ -2,11 +2,14 @@
 // the scripted back end that drives engine commands in tests.
 #include "host/backend.h"
 
+#include <fcntl.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "host/crsh.h"
@@ -17,6 +20,7 @@
 #include "host/raster.h"
 #include "host/shell_hooks.h"
 #include "libs/pforce/clock.h"
+#include "support/fifo_guard.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -535,6 +539,26 @@ TEST(HostSpawn, StartsAProgramInItsWorkingFolder) {
   ASSERT_TRUE(host_spawn({"touch", "marker"}, dir.path().string(), err));
   EXPECT_EQ(err, 0);
   EXPECT_TRUE(wait_for_file(dir.file("marker")));
+}
+
+// A started program gets standard input, output and error and nothing else,
+// even a descriptor some library opened without close-on-exec.
+TEST(HostSpawn, TheProgramGetsOnlyTheStandardDescriptors) {
+  zt::TempDir dir;
+  const int leaked = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(leaked, 3);
+  zt::FifoGuard fifo(dir.file("fds"));
+  ASSERT_TRUE(fifo.made());
+  int err = -1;
+  // ls lists its own descriptors: 0 to 2 and the one of the folder it reads.
+  ASSERT_TRUE(
+      host_spawn({"/bin/sh", "-c", "exec ls /proc/self/fd > \"$0\"", fifo.path()}, "", err));
+  std::vector<std::string> fds;
+  std::ifstream in(fifo.path());  // waits for the program (the guard ends a wait)
+  for (std::string line; std::getline(in, line);) fds.push_back(line);
+  ::close(leaked);
+  EXPECT_FALSE(fifo.released_a_reader());
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2", "3"}));
 }
 
 TEST(HostSpawn, FailuresGiveTheSystemErrorCode) {

@@ -1,6 +1,9 @@
 #include "engine/db/cmp_pads.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -33,6 +36,14 @@ bool drilled(int code) { return drill_has_hole(code & 0xFF); }
 
 // The outer layer a surface pin lies on: the top when its mask has the top.
 uint32_t smd_side(uint32_t m) { return (m & TOP) ? TOP : BOTTOM; }
+
+// A pin sum after adding d, computed in 64 bits and kept within the 32 bits
+// the net record stores (a sum read from a file is only range-checked
+// against its own pin count, and later changes may pass the bounds).
+int32_t sum_step(int32_t sum, int64_t d) {
+  const int64_t v = int64_t{sum} + d;
+  return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 bool on_board(int32_t x, int32_t y) {
   return x >= board_min.x && x <= board_max.x && y >= board_min.y && y <= board_max.y;
@@ -218,9 +229,9 @@ void net_extent_add(uint32_t net, int32_t x, int32_t y) {
   r->max_x = std::max(r->max_x, x);
   r->min_y = std::min(r->min_y, y);
   r->max_y = std::max(r->max_y, y);
-  r->sum_x += x;
-  r->sum_y += y;
-  r->pins++;
+  r->sum_x = sum_step(r->sum_x, x);
+  r->sum_y = sum_step(r->sum_y, y);
+  if (r->pins < UINT16_MAX) r->pins++;
 }
 
 void net_extent_remove(uint32_t net, int32_t x, int32_t y) {
@@ -228,8 +239,8 @@ void net_extent_remove(uint32_t net, int32_t x, int32_t y) {
   net_rec* r = net_by_number(net);
   if (!r || !on_board(x, y) || r->min_x == NO_POINT) return;
   if (journal_on()) net_journal(r);
-  r->sum_x -= x;
-  r->sum_y -= y;
+  r->sum_x = sum_step(r->sum_x, -int64_t{x});
+  r->sum_y = sum_step(r->sum_y, -int64_t{y});
   if (r->pins) r->pins--;
   if (x == r->min_x || x == r->max_x || y == r->min_y || y == r->max_y)
     net_extent_refresh_pending = 1;

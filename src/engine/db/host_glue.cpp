@@ -14,22 +14,6 @@ namespace {
 int own_board_unit = 0;
 int* board_unit = &own_board_unit;
 
-// Splits a command setting at blanks and tabs.
-std::vector<std::string> split_blanks(const char* s) {
-  std::vector<std::string> out;
-  std::string cur;
-  for (; *s; ++s) {
-    if (*s == ' ' || *s == '\t') {
-      if (!cur.empty()) out.push_back(std::move(cur));
-      cur.clear();
-    } else {
-      cur += *s;
-    }
-  }
-  if (!cur.empty()) out.push_back(std::move(cur));
-  return out;
-}
-
 }  // namespace
 
 // ---- Wait cursor and view hooks ----------------------------------------------------------
@@ -77,10 +61,9 @@ int text_view(const char* path) {
   std::vector<std::string> cmd;
   for (const char* var : {"VISUAL", "EDITOR"}) {
     const char* v = std::getenv(var);
-    if (v && *v) {
-      cmd = split_blanks(v);
-      if (!cmd.empty()) break;
-    }
+    // Split into words as a shell would (quotes, backslashes), without one;
+    // a setting that no shell could split is passed over.
+    if (v && *v && str_split_words(v, &cmd) && !cmd.empty()) break;
   }
   if (cmd.empty()) cmd.push_back("xdg-open");
   std::vector<std::string> args(cmd.begin() + 1, cmd.end());

@@ -31,8 +31,9 @@ int view_zoom_state_set(int state);
 int program_run(const char* name, const char* folder, const char* work_folder,
                 const std::vector<std::string>& args);
 // Opens a text file in the user's viewer: $VISUAL, else $EDITOR (each split
-// at blanks into a program and its arguments), else xdg-open. Results as
-// program_run.
+// into a program and its arguments as a shell splits words, with quotes and
+// backslashes but without running a shell; one with an unclosed quote is
+// passed over), else xdg-open. Results as program_run.
 int text_view(const char* path);
 
 // ---- Settings accessors -----------------------------------------------------------------

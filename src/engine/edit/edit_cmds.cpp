@@ -34,6 +34,7 @@ int cmp_shape_change_near_cmd(cmp_rec* c, shape_rec* shape) {
 int tech_load_cmd(int part) {
   edit_scope scope;
   const int r = part < 0 ? tech_load_all() : tech_load_part(part);
+  if (tech_read_refused) return r;  // the scope rolls back
   scope.commit();
   return r;
 }
@@ -41,7 +42,8 @@ int tech_load_cmd(int part) {
 int net_import_cmd(int netlist) {
   edit_scope scope;
   const int r = net_import(netlist);
-  if (net_import_last.interrupted) return r;  // the scope rolls back
+  // An interrupted or refused import rolls back.
+  if (net_import_last.interrupted || net_import_last.refused) return r;
   scope.commit();
   return r;
 }

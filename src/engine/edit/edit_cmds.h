@@ -28,13 +28,15 @@ int cmp_shape_change_near_cmd(cmp_rec* c, shape_rec* shape);
 
 // Reads the technology file: every part (part -1, tech_load_all) or one
 // part (tech_load_part: a pad group, TECH_PART_DRILL or TECH_PART_TRACE).
-// The tables' changes are recorded; the result is the reader's.
+// The tables' changes are recorded and rolled back when a read ended early
+// (a bad record, a file that did not open, the user's break); the result is
+// the reader's.
 int tech_load_cmd(int part);
 
 // The netlist import (net_import): committed when the import ran to its
-// end or was refused before it changed anything; an import the user
-// interrupts (Ctrl+Break or Esc) is rolled back, so the design keeps its
-// nets as they were. The result is net_import's.
+// end; an import the user interrupts (Ctrl+Break or Esc), or of a file with
+// a refused record or that is no netlist, is rolled back, so the design
+// keeps its nets and copper as they were. The result is net_import's.
 int net_import_cmd(int netlist);
 
 // The placement import (placement_import). Committed.

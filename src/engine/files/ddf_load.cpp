@@ -346,9 +346,11 @@ int ddf_load(const char* path) {
   st.scan = scan_open_text(file.c_str());
   if (!st.scan) {
     ddf_loading = 0;
-    // A FIFO, device or oversized file is named as such; a missing file (or
-    // a folder) goes to the placement fallback and its not-found error.
-    if (open_refused_unreadable_kind()) {
+    // Only a design that does not exist is built from its placement file. A
+    // folder gets the not-found error; a FIFO, a device, an oversized file
+    // or one the system will not open (no permission) is named with the
+    // reason. Nothing was read: the design stays as it was.
+    if (file_last_refusal() != file_refusal::missing) {
       show_open_error(file.c_str());
       return DDF_LOAD_MISSING;
     }
@@ -368,11 +370,20 @@ int ddf_load(const char* path) {
 
   int result = 0;
   char token[80];
-  for (;;) {
-    if (scan_token(st.scan, token, "*", sizeof token) != 0) break;
-    if (scan_terminator(st.scan) != '*') break;
+  for (bool first = true;; first = false) {
+    const bool found =
+        scan_token(st.scan, token, "*", sizeof token) == 0 && scan_terminator(st.scan) == '*';
     const int line = st.scan->line;
-    const int c = scan_getc(st.scan);
+    const int c = found ? scan_getc(st.scan) : -1;
+    if (first && (!found || token[0] != '\0' || std::toupper(c) != 'P')) {
+      // A design file starts with its header record: an empty file, a
+      // program, text in another encoding is no design, and a later Save
+      // must not write an empty design over it.
+      if (!scan_stopped(st.scan))
+        show_error(ERR_NOT_A_DESIGN_FILE, std::string(path_file_part(file.c_str())));
+      result = BAD;
+      break;
+    }
     if (c < 0) break;
     const int letter = std::toupper(c);
     ddf_record_letter = letter;

@@ -33,11 +33,15 @@ constexpr int DDF_LOAD_MISSING = -3;
 constexpr int DDF_LOAD_VERSION = -4;
 
 // The loader's errors: ERR_FILE_NOT_FOUND (neither the design nor its
-// placement file), ERR_DESIGN_VERSION (unsupported version),
-// ERR_DESIGN_NOT_READ (the file could not be read: its name, the kind of the
-// bad record and its line).
-// A missing design whose placement file exists (same name, ".plc", in the
-// folder above the PCBs folder) is built from that file and its netlist.
+// placement file), ERR_FILE_CANNOT_OPEN and the other refusals of
+// show_open_error (the file is there but cannot be opened: the reason),
+// ERR_NOT_A_DESIGN_FILE (the file does not start with its header record:
+// empty, a program, text in another encoding), ERR_DESIGN_VERSION
+// (unsupported version), ERR_DESIGN_NOT_READ (the file could not be read:
+// its name, the kind of the bad record and its line).
+// A design that does not exist, whose placement file does (same name,
+// ".plc", in the folder above the PCBs folder), is built from that file and
+// its netlist; a design that exists but cannot be opened never is.
 
 // 1 while a load runs.
 extern int ddf_loading;
@@ -55,9 +59,10 @@ extern ddf_error_place ddf_last_error;
 std::string ddf_record_kind(int letter);
 
 // Loads the design file at path. 0 loaded (also: a path with a wildcard,
-// nothing changed); DDF_LOAD_MISSING the file and its placement file are
-// missing (the design is left as it was); DDF_LOAD_VERSION an unsupported
-// version; -1 or -2 a bad record. Its messages name the path; the design's
+// nothing changed); DDF_LOAD_MISSING the file did not open (missing without
+// a placement file, or refused; the design is left as it was);
+// DDF_LOAD_VERSION an unsupported version; -1 or -2 a bad record or no
+// design file. Its messages name the path; the design's
 // name (design_path) is left to the caller (design_load names it), except
 // that a failed load leaves the design unnamed. The placement fallback's
 // logs go beside the design's name.

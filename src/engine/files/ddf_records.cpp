@@ -664,10 +664,12 @@ int ddf_read_net(scan_rec* s, int major, int minor, int32_t dx, int32_t dy) {
     moved[i] = ext[i] == NO_POINT ? NO_POINT : static_cast<int64_t>(ext[i]) + offsets[i];
     if (ext[i] != NO_POINT && !coord_ok(moved[i])) return BAD;
   }
-  // The sums move with every pin.
+  // The sums move with every pin; each is a sum of `pins` coordinates of
+  // the working area, which keeps the upkeep of the pin extents in range.
   const int64_t sx = sum_x + static_cast<int64_t>(pins) * dx;
   const int64_t sy = sum_y + static_cast<int64_t>(pins) * dy;
-  if (!in_range(sx, INT32_MIN, INT32_MAX) || !in_range(sy, INT32_MIN, INT32_MAX)) return BAD;
+  const int64_t sum_limit = static_cast<int64_t>(pins) * WORLD_LIMIT;
+  if (!in_range(sx, -sum_limit, sum_limit) || !in_range(sy, -sum_limit, sum_limit)) return BAD;
 
   const char* n = name[0] == '"' ? name + 1 : name;
   net_rec* r = net_rec_alloc();

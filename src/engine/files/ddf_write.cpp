@@ -479,7 +479,14 @@ int write_texts(std::string* out) {
 }  // namespace
 
 int ddf_save_design(const char* path) {
-  return ddf_save(path) == DDF_WRITE_OK ? DESIGN_SAVE_OK : DESIGN_SAVE_FAILED;
+  switch (ddf_save(path)) {
+    case DDF_WRITE_OK:
+      return DESIGN_SAVE_OK;
+    case DDF_WRITE_READ_ONLY:
+      return DESIGN_SAVE_READ_ONLY;
+    default:
+      return DESIGN_SAVE_FAILED;
+  }
 }
 
 int ddf_write_text(std::string* out) {
@@ -499,6 +506,11 @@ int ddf_save(const char* path) {
   const std::string file = path ? path : "";
   std::string text;
   if (ddf_write_text(&text) != DDF_WRITE_OK) return DDF_WRITE_REFUSED;
+  if (!file.empty() && !file_replace_writable(file)) {
+    // A read-only design stays as it is; it can be saved under another name.
+    show_error(ERR_SAVE_READ_ONLY, file);
+    return DDF_WRITE_READ_ONLY;
+  }
   stat_print_at(0,
                 message_fmt(MSG_SAVING_DESIGN, std::string(path_file_part(file.c_str()))).c_str());
   const bool ok = !file.empty() && file_replace(file, text);

@@ -25,8 +25,9 @@
 
 // Results of ddf_write_text and ddf_save.
 constexpr int DDF_WRITE_OK = 0;
-constexpr int DDF_WRITE_REFUSED = -1;  // a value the format cannot hold (shown)
-constexpr int DDF_WRITE_FAILED = -2;   // the file could not be written (shown)
+constexpr int DDF_WRITE_REFUSED = -1;    // a value the format cannot hold (shown)
+constexpr int DDF_WRITE_FAILED = -2;     // the file could not be written (shown)
+constexpr int DDF_WRITE_READ_ONLY = -3;  // the file has no write permission (shown)
 
 // The whole design file text of the current design. DDF_WRITE_OK, or
 // DDF_WRITE_REFUSED with the error shown in a message box (out then holds a
@@ -37,8 +38,10 @@ int ddf_write_text(std::string* out);
 // folder, flushed and renamed over path (libs/rtl/safefile.h), so that a
 // failed or interrupted write leaves the old file as it was. On a failure
 // the error is shown (ERR_SAVE_FAILED with the path and the system's reason)
-// and DDF_WRITE_FAILED returned. The design's modified mark is left to the
-// caller: it stays set after any failure.
+// and DDF_WRITE_FAILED returned; a file without write permission is not
+// touched (ERR_SAVE_READ_ONLY, DDF_WRITE_READ_ONLY). A path that is a
+// symbolic link saves into the file it names. The design's modified mark is
+// left to the caller: it stays set after any failure.
 int ddf_save(const char* path);
 
 // The writer as the design_io service's save (engine/files/design_io.h):

@@ -23,6 +23,7 @@ enum : int {
 enum : int {
   DESIGN_SAVE_OK = 0,
   DESIGN_SAVE_FAILED = -1,       // the write failed (reported)
+  DESIGN_SAVE_READ_ONLY = -2,    // the file has no write permission (reported); nothing written
   DESIGN_SAVE_UNAVAILABLE = -5,  // no writer in this build (ERR_SAVE_UNAVAILABLE)
 };
 

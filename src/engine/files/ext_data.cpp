@@ -1,5 +1,7 @@
 #include "engine/files/ext_data.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
@@ -21,6 +25,7 @@
 #include "host/backend.h"
 #include "host/errors.h"
 #include "host/prompts.h"
+#include "host/pump.h"
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/rtl/basetypes.h"
@@ -29,6 +34,7 @@
 #include "libs/rtl/safefile.h"
 
 std::string ext_data_last_path;
+int64_t ext_data_last_read_bytes = 0;
 
 namespace {
 
@@ -456,33 +462,107 @@ int ext_data_parse(const std::string& text, ext_board* board, int* error_line, s
   return 0;
 }
 
+namespace {
+
+// Whether the text read so far can begin a board file: 1 its first line with
+// fields is ".HEADER", -1 it is not (the line in *line), 0 not known yet (no
+// such line has ended). `scanned` and `lines` carry the scan between calls,
+// so that every byte is looked at once.
+int starts_with_header(const std::string& text, bool at_end, size_t* scanned, int* lines,
+                       int* line) {
+  while (*scanned < text.size()) {
+    const size_t end = text.find('\n', *scanned);
+    const bool complete = end != std::string::npos || at_end;
+    const size_t stop = end == std::string::npos ? text.size() : end;
+    const std::string_view raw(text.data() + *scanned, stop - *scanned);
+    const size_t first = raw.find_first_not_of(" \t\r");
+    if (first != std::string_view::npos && raw[first] != '#' && raw[first] != '"') {
+      // The first word decides as soon as it is there: a program or a file
+      // of another kind is refused before the rest of it is read.
+      constexpr std::string_view HEADER = ".HEADER";
+      const std::string_view word = raw.substr(first, HEADER.size() + 1);
+      bool same = true;
+      for (size_t i = 0; i < word.size() && i < HEADER.size(); ++i)
+        same = same && std::toupper(static_cast<unsigned char>(word[i])) == HEADER[i];
+      const bool word_ends = word.size() > HEADER.size() &&
+                             (word[HEADER.size()] == ' ' || word[HEADER.size()] == '\t' ||
+                              word[HEADER.size()] == '\r');
+      if (!same || (word.size() > HEADER.size() && !word_ends)) {
+        *line = *lines + 1;
+        return -1;
+      }
+      if (word.size() == HEADER.size() + 1 || complete) return 1;
+      return 0;
+    }
+    if (!complete) return 0;
+    if (first != std::string_view::npos && raw[first] == '"') return 1;  // the parser decides
+    ++*lines;
+    *scanned = stop + 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int ext_data_read(const char* path, ext_board* board) {
   *board = ext_board{};
+  ext_data_last_read_bytes = 0;
   const std::string file = path ? path : "";
   FILE* f = file_open_read(file.c_str(), true);
   if (!f) {
     show_open_error(file.c_str());
     return -1;
   }
+  const std::string name = path_file_part(file.c_str());
   std::string text;
-  char buf[65536];
+  // Room for the whole file at once, so that reading it takes no more than
+  // its size (it may still grow while it is read: the limit holds).
+  struct stat st;
+  if (::fstat(fileno(f), &st) == 0 && st.st_size > 0 && st.st_size <= file_read_limit())
+    text.reserve(static_cast<size_t>(st.st_size));
+  // A long read can be stopped with the user break, as a design load can.
+  abort_poll();  // a break left over from before is dropped
+  std::vector<char> buf(size_t{64} * 1024);
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    text.append(buf, n);
+  size_t scanned = 0;
+  int lines = 0, bad_line = 0;
+  int header = 0;
+  bool stopped = false;
+  while ((n = std::fread(buf.data(), 1, buf.size(), f)) > 0) {
+    text.append(buf.data(), n);
+    ext_data_last_read_bytes = static_cast<int64_t>(text.size());
     if (static_cast<int64_t>(text.size()) > file_read_limit()) break;
+    if (header == 0) header = starts_with_header(text, false, &scanned, &lines, &bad_line);
+    if (header < 0) break;
+    if (abort_poll()) {
+      stopped = true;
+      break;
+    }
   }
   const bool failed = std::ferror(f) != 0;
   std::fclose(f);
+  if (stopped) {
+    show_error(ERR_READ_STOPPED, name);
+    return -1;
+  }
+  if (header == 0 && !failed) header = starts_with_header(text, true, &scanned, &lines, &bad_line);
   int line = 0;
   std::string why;
-  if (failed)
+  if (failed) {
     why = "the file could not be read";
-  else if (static_cast<int64_t>(text.size()) > file_read_limit())
+  } else if (static_cast<int64_t>(text.size()) > file_read_limit()) {
     why = "the file is too large";
-  else if (ext_data_parse(text, board, &line, &why) == 0)
+  } else if (header < 0) {
+    line = bad_line;
+    why = "the file does not start with .HEADER";
+  } else if (ext_data_parse(text, board, &line, &why) == 0) {
     return 0;
-  show_error(ERR_EXT_DATA_BROKEN, std::string(path_file_part(file.c_str())), line, why);
+  }
+  show_error(ERR_EXT_DATA_BROKEN, name, line, why);
   return -1;
 }
 
-void ext_data_reset() { ext_data_last_path.clear(); }
+void ext_data_reset() {
+  ext_data_last_path.clear();
+  ext_data_last_read_bytes = 0;
+}

@@ -73,9 +73,15 @@ int ext_data_parse(const std::string& text, ext_board* board, int* error_line, s
 
 // Reads the file at path (an outside file: regular files only, within the
 // read limit). 0 read; -1 after the error was shown (ERR_EXT_DATA_BROKEN with
-// the file name, line and reason, or the open error).
+// the file name, line and reason, or the open error). A file whose first
+// line is not ".HEADER" is refused as soon as that line has been read; the
+// read polls the user break (ERR_READ_STOPPED) and holds the file's text
+// once.
 int ext_data_read(const char* path, ext_board* board);
 
 // The file last chosen by the import or the export.
 extern std::string ext_data_last_path;
+// Bytes the last ext_data_read took from its file (tests: a file of another
+// kind is refused after its first line, not read to its end).
+extern int64_t ext_data_last_read_bytes;
 void ext_data_reset();

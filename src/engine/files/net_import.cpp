@@ -100,29 +100,33 @@ int position_of_code(int wanted) {
   return 0;
 }
 
-void report_bad(const scan_rec* s, const char* what) {
-  const std::string text =
-      error_fmt(ERR_BAD_RECORD, std::string(path_file_part(s->file_name)),
-                static_cast<int>(s->line), std::string("netlist"), std::string(what));
-  show_error_text(text.c_str(), error_report::box);
+// A record the netlist grammar does not allow: the file, its line and the
+// text, and that nothing was imported.
+void report_refused(const scan_rec* s, int line, const char* what) {
+  show_error(ERR_NETLIST_REFUSED, std::string(path_file_part(s->file_name)), line,
+             std::string(what));
 }
 
-// The header: "KEY=int" pairs up to the first '*'. 0, or -1 at the end of
-// the file.
-int read_header(scan_rec* s) {
+// The header: "KEY=int" pairs up to the first '*'. 0 with the last level
+// in *level (-1 when none), -1 at the end of the file (no net), -2 a pair
+// whose value is no swap level (refused, shown).
+int read_header(scan_rec* s, int32_t* level) {
   char token[SCAN_TOKEN_SIZE];
+  *level = -1;
   for (;;) {
     if (scan_token(s, token, "*=", sizeof token) != 0) return -1;
     const int t = scan_terminator(s);
     if (t == '*') return 0;
     if (t != '=') return -1;
-    int32_t level = 0;
-    const int r = scan_field(s, &level, " \n", FIELD_I32, 0);
+    const int line = s->line;
+    int32_t value = 0;
+    const int r = scan_field(s, &value, " \n", FIELD_I32, 0);
     if (r == FIELD_EOF) return -1;
-    if (r != 0 || level < 0 || level > SWAP_LEVEL_MAX)
-      report_bad(s, token);
-    else
-      swap_level = level;
+    if (r != 0 || value < 0 || value > SWAP_LEVEL_MAX) {
+      report_refused(s, line, token);
+      return -2;
+    }
+    *level = value;
   }
 }
 
@@ -208,13 +212,35 @@ int net_options_read(scan_rec* s, const net_option* table) {
 
 // ---- Pins ----
 
-int net_import_pins(scan_rec* s, char* next_name, FILE* log, int* error_flag) {
+namespace {
+
+// Reads the pin names of the current entry up to the next entry or the end.
+// 1 when another entry follows (its name in next_name), 0 at the end, -1 a
+// refused record (strict reading only; shown). Strict reading refuses text
+// that is neither a pin nor a line end ("R1,10K,R0805,..." of a placement
+// file, a program's bytes) and a header text after '*' that is no name;
+// the netlist comparison reads leniently and passes over such text.
+int read_pins(scan_rec* s, std::vector<std::pair<std::string, std::string>>* pins, char* next_name,
+              bool strict) {
   char token[SCAN_TOKEN_SIZE];
   for (;;) {
+    const int line = s->line;
     if (scan_token(s, token, "*(-\n", sizeof token) != 0) return 0;
     if (token[0] == '+') return 0;
     const int t = scan_terminator(s);
-    if (t == '*') return read_name(s, next_name, &next_paren) == 0 ? 1 : 0;
+    if (strict && t != '-' && token[0] != '\0') {
+      report_refused(s, line, token);
+      return -1;
+    }
+    if (t == '*') {
+      const int r = read_name(s, next_name, &next_paren);
+      if (r == 0) return 1;
+      if (strict && r != FIELD_EOF) {
+        report_refused(s, line, "*");
+        return -1;
+      }
+      return 0;
+    }
     if (t != '-') {
       if (t < 0) return 0;
       continue;
@@ -226,12 +252,21 @@ int net_import_pins(scan_rec* s, char* next_name, FILE* log, int* error_flag) {
     if (r == FIELD_EOF) return 0;
     str_upper(comp);
     str_upper(pin);
-    cmp_rec* c = component_by_name(comp);
-    const int index = c ? shp_pin_index(c->shape, pin) : -1;
+    pins->emplace_back(comp, pin);
+  }
+}
+
+// Finds the pins of the current entry in the design: each found pad is
+// marked as named and counted under its net; a missing one is logged.
+void lookup_pins(const std::vector<std::pair<std::string, std::string>>& pins, FILE* log,
+                 int* error_flag) {
+  for (const auto& [comp, pin] : pins) {
+    cmp_rec* c = component_by_name(comp.c_str());
+    const int index = c ? shp_pin_index(c->shape, pin.c_str()) : -1;
     pad_handle* h = index >= 0 ? cmp_pin_pad(c, index) : nullptr;
     if (!h || !h->pad) {
       pad_handle_free(h);
-      log_missing(log, error_flag, c, comp, pin);
+      log_missing(log, error_flag, c, comp.c_str(), pin.c_str());
       continue;
     }
     ++net_import_last.pins_found;
@@ -244,6 +279,15 @@ int net_import_pins(scan_rec* s, char* next_name, FILE* log, int* error_flag) {
     }
     pad_handle_free(h);
   }
+}
+
+}  // namespace
+
+int net_import_pins(scan_rec* s, char* next_name, FILE* log, int* error_flag) {
+  std::vector<std::pair<std::string, std::string>> pins;
+  const int more = read_pins(s, &pins, next_name, false);
+  lookup_pins(pins, log, error_flag);
+  return more > 0 ? 1 : 0;
 }
 
 std::vector<pad_handle> net_import_entry_take() {
@@ -415,13 +459,95 @@ std::string net_import_log_path() {
   return NET_IMPORT_LOG_NAME;
 }
 
+namespace {
+
+// One entry of the netlist as read: its name, the trace code its options
+// give (-1: the default) and its pins.
+struct netlist_entry {
+  char name[NET_IMPORT_NAME_MAX + 1] = "";
+  int code = -1;
+  std::vector<std::pair<std::string, std::string>> pins;
+};
+
+// Results of reading a netlist.
+enum class read_result { ok, no_netlist, refused, stopped };
+
+// Reads the file from its start entry by entry, handing each to on_entry
+// (false from it ends the reading: ok). Only the entry being read is held.
+template <class F>
+read_result read_netlist(scan_rec* s, int32_t* level, F&& on_entry) {
+  const int h = read_header(s, level);
+  if (scan_stopped(s)) return read_result::stopped;
+  if (h == -2) return read_result::refused;
+  if (h != 0) return read_result::no_netlist;
+  netlist_entry e;
+  bool paren = false;
+  if (read_name(s, e.name, &paren) != 0)
+    return scan_stopped(s) ? read_result::stopped : read_result::no_netlist;
+  for (;;) {
+    const int line = s->line;
+    if (paren) {
+      net_option_code = -1;
+      if (net_options_read(s, option_table) != 0) {
+        if (scan_stopped(s)) return read_result::stopped;
+        report_refused(s, line, (std::string(e.name) + "(").c_str());
+        return read_result::refused;
+      }
+      e.code = net_option_code;
+    }
+    char next[NET_IMPORT_NAME_MAX + 1] = "";
+    next_paren = false;
+    const int more = read_pins(s, &e.pins, next, true);
+    if (scan_stopped(s)) return read_result::stopped;
+    if (more < 0) return read_result::refused;
+    if (!on_entry(e) || more == 0) return read_result::ok;
+    e = netlist_entry{};
+    std::snprintf(e.name, sizeof e.name, "%s", next);
+    paren = next_paren;
+  }
+}
+
+// The reading's end that nothing was imported for: shown, and noted in
+// net_import_last. 0.
+int not_imported(read_result r, const scan_rec* s) {
+  switch (r) {
+    case read_result::ok:
+      break;
+    case read_result::no_netlist:
+      net_import_last.refused = true;
+      show_error(ERR_NOT_A_NETLIST, std::string(path_file_part(s->file_name)));
+      break;
+    case read_result::refused:
+      net_import_last.refused = true;
+      break;
+    case read_result::stopped:
+      net_import_last.interrupted = true;
+      stat_clear();
+      stat_print_at(0, "== Interrupted ==");
+      beep();
+      break;
+  }
+  return 0;
+}
+
+}  // namespace
+
 int net_import_read(scan_rec* s, int default_code) {
   net_import_last = net_import_counts{};
-  if (read_header(s) != 0) return 0;
-  char name[NET_IMPORT_NAME_MAX + 1];
-  bool paren = false;
-  if (read_name(s, name, &paren) != 0) return 0;
-  abort_poll();
+  abort_poll();  // a break left over from before is dropped
+  // The whole file is read once before anything is imported (holding one
+  // entry at a time): a refused record, or a file that is no netlist,
+  // changes nothing. The import reads it again from its start.
+  int32_t level = -1;
+  size_t count = 0;
+  const read_result checked = read_netlist(s, &level, [&count](const netlist_entry&) {
+    ++count;
+    return true;
+  });
+  if (checked != read_result::ok) return not_imported(checked, s);
+  if (scan_seek(s, 0, SEEK_SET) != 0) return not_imported(read_result::stopped, s);
+  s->line = 1;
+  if (level >= 0) swap_level = level;
 
   const std::string log_path = net_import_log_path();
   const std::string title = message_fmt(MSG_NETLIST_IMPORT_FOR, design_path);
@@ -437,21 +563,17 @@ int net_import_read(scan_rec* s, int default_code) {
   stat_clear();
   stat_printf(0, 0, "%s", "Net : ");
   bool aborted = false;
-  for (;;) {
+  size_t i = 0;
+  const read_result imported = read_netlist(s, &level, [&](netlist_entry& e) {
+    const bool more = ++i < count;
     clear_entry();
     ++net_import_last.entries;
-    status_name(6, name);
-    net_rec* existing = net_by_name(name);
+    status_name(6, e.name);
+    net_rec* existing = net_by_name(e.name);
     uint32_t n = existing ? existing->number : NO_NET;
     const bool taken = existing && (existing->flags & NET_NAMED);
-    int code = default_code;
-    if (paren) {
-      net_option_code = -1;
-      if (net_options_read(s, option_table) == 0 && net_option_code >= 0) code = net_option_code;
-    }
-    char next[NET_IMPORT_NAME_MAX + 1] = "";
-    next_paren = false;
-    const int more = net_import_pins(s, next, log, &error_flag);
+    const int code = e.code >= 0 ? e.code : default_code;
+    lookup_pins(e.pins, log, &error_flag);
     if (!taken) {
       n = high_match();
       if (n == NO_NET)
@@ -464,16 +586,17 @@ int net_import_read(scan_rec* s, int default_code) {
     } else {
       net_import_assign(n);
       if (net_rec* r = net_by_number(n)) net_flags_set(r, static_cast<uint8_t>(code + NET_NAMED));
-      net_name_set(n, name);
+      net_name_set(n, e.name);
     }
-    if (!more) break;
-    std::snprintf(name, sizeof name, "%s", next);
-    paren = next_paren;
-    if (abort_poll()) {
-      aborted = true;
-      break;
-    }
-  }
+    if (!more) return false;
+    aborted = abort_poll() != 0;
+    return !aborted;
+  });
+  // The file changed between the readings (or the second one was stopped):
+  // what was imported stays until the command's edit record rolls it back.
+  if (imported == read_result::stopped) aborted = true;
+  if (imported == read_result::refused || imported == read_result::no_netlist)
+    net_import_last.refused = true;
   clear_entry();
   st = import_state{};
 
@@ -488,9 +611,11 @@ int net_import_read(scan_rec* s, int default_code) {
     std::remove(log_path.c_str());
   }
   net_import_unmark_pads();
-  if (aborted) {
-    net_import_last.interrupted = true;
+  if (aborted || net_import_last.refused) {
+    // Nothing is dropped: the nets the file did not name yet keep theirs.
     net_import_unmark_nets();
+    if (!aborted) return 0;
+    net_import_last.interrupted = true;
     stat_clear();
     stat_print_at(0, "== Interrupted ==");
     beep();
@@ -514,6 +639,8 @@ int net_import_file(const char* path, int default_code) {
     return 1;
   }
   net_path = file;
+  // A long read can be stopped with the user break, as a design load can.
+  scan_poll_set(s, abort_poll);
   net_import_read(s, default_code);
   scan_close(s);
   (after_hook ? after_hook : after_read_default)();
@@ -545,7 +672,7 @@ int net_import(int netlist) {
   }
   if (net_import_file(path.c_str(), code) != 0)
     show_error(ERR_NETLIST_FILE_UNREADABLE);
-  else
+  else if (!net_import_last.refused)
     design_log_entry(7);
   redraw_or_zoom_full();
   stat_clear();

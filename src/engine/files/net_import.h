@@ -30,12 +30,20 @@ constexpr const char* NET_IMPORT_LOG_NAME = "IMPORT.LOG";
 
 // Menu command: netlist 1 may ask for a file; 0 only re-reads the known one.
 int net_import(int netlist);
-// Reads the file into the design: 0, or 1 when it cannot be opened.
+// Reads the file into the design: 0, or 1 when it cannot be opened. A long
+// read polls the user break.
 int net_import_file(const char* path, int default_code);
-// 1 imported, 0 interrupted or nothing read.
+// 1 imported, 0 interrupted or nothing read. The whole file is read before
+// anything is imported: a file with a refused record (a header value that
+// is no swap level, options that do not close, text that is neither a pin
+// nor a line end) imports nothing and shows ERR_NETLIST_REFUSED with the
+// line; a file without a net (no '*') is no netlist (ERR_NOT_A_NETLIST);
+// both set net_import_last.refused. Pins that are not found are no refusal:
+// they go to the log.
 int net_import_read(scan_rec* scan, int default_code);
 // Reads the pins of the current entry: 1 when another entry follows (its name
-// in next_name, NET_IMPORT_NAME_MAX + 1 bytes), 0 at the end.
+// in next_name, NET_IMPORT_NAME_MAX + 1 bytes), 0 at the end. Text that is
+// no pin is passed over (the netlist comparison reads with it).
 int net_import_pins(scan_rec* scan, char* next_name, FILE* log, int* error_flag);
 
 // The options of an entry: key and handler.
@@ -76,6 +84,7 @@ struct net_import_counts {
   int traces_removed = 0;
   int vias_removed = 0;
   bool interrupted = false;  // the user ended the read (Ctrl+Break or Esc)
+  bool refused = false;      // a refused record, or no netlist: nothing imported
 };
 extern net_import_counts net_import_last;
 

@@ -21,6 +21,7 @@
 #include "engine/files/shape_pads.h"
 #include "host/backend.h"
 #include "host/errors.h"
+#include "host/pump.h"
 #include "host/status.h"
 #include "libs/pelib/libdir.h"
 #include "libs/pelib/msgcat.h"
@@ -157,6 +158,9 @@ scan_rec* lib_file_open(const char* name, scan_rec** scan, lib_dir** dir) {
     scan_close(s);
     s = scan_open_mode(file.c_str(), 0);
     if (!s) return nullptr;
+    // A text library is read through to index it: a long read can be
+    // stopped with the user break, as a design load can.
+    scan_poll_set(s, abort_poll);
   }
   *scan = s;
   *dir = d;
@@ -235,6 +239,11 @@ const text_index* text_index_of(const std::string& file, scan_rec* scan) {
     }
     idx.names.emplace(got, text_entry{at, line, major, minor});
   }
+  if (scan_stopped(scan)) {
+    // Not read to its end: no index is kept.
+    text_indexes.erase(file);
+    return nullptr;
+  }
   return &idx;
 }
 
@@ -260,7 +269,7 @@ int shp_load(const char* library, const char* name) {
         scan->line = it->second.line;
         result = shape_read_store(scan, wanted.c_str(), it->second.major, it->second.minor, 0, 0);
       }
-    } else {
+    } else if (!scan_stopped(scan)) {
       scan_seek(scan, 0, SEEK_SET);
       scan->line = 1;
       int major = DDF_VERSION_MAJOR, minor = DDF_VERSION_MINOR;
@@ -268,6 +277,8 @@ int shp_load(const char* library, const char* name) {
         result = shape_read_store(scan, wanted.c_str(), major, minor, 0, 0);
     }
   }
+  if (scan_stopped(scan) == SCAN_STOPPED_ABORT)
+    show_error(ERR_READ_STOPPED, std::string(path_file_part(scan->file_name)));
   scan_close(scan);
   // The pad codes the shape needs and the design lacks come with it: from
   // the file's own technology records (a text library or a design file),

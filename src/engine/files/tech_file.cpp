@@ -3,8 +3,13 @@
 #include <cctype>
 #include <climits>
 #include <cstdint>
+#include <cstring>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/nets.h"
 #include "engine/db/tech.h"
@@ -13,19 +18,46 @@
 #include "engine/files/field.h"
 #include "host/errors.h"
 #include "host/prompts.h"
+#include "host/pump.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/paths.h"
 #include "libs/rtl/str.h"
 
 std::string tech_last_path;
 std::string tech_last_folder;
 int tech_bad_records = 0;
+int tech_read_refused = 0;
 
 namespace {
 
 constexpr int BAD = -2;
+
+// While the files the settings name are read (at start-up and for every new
+// design), problems are not shown in boxes, which would stop every start
+// (and a start without a user) until answered: the first problem of a file
+// is kept and reported once per run on the status line.
+bool configured_read = false;
+std::string configured_problem;
+std::set<std::string> configured_reported;
+// Problems not shown yet: a new design clears the status line after its
+// technology is read, so they are shown once it is made.
+std::vector<std::pair<std::string, std::string>> configured_pending;
+
+void note_problem(const std::string& why) {
+  if (configured_problem.empty()) configured_problem = why;
+}
+
+// Why the last open refused a file, in words.
+std::string open_problem() {
+  const file_refusal why = file_last_refusal();
+  std::string text = file_refusal_text(why);
+  if (why == file_refusal::unreadable && file_last_errno() != 0)
+    text += std::string(" (") + std::strerror(file_last_errno()) + ")";
+  return text.empty() ? std::string("cannot be read") : text;
+}
 
 int version(int major, int minor) { return major * 100 + minor; }
 bool in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
@@ -33,14 +65,45 @@ bool in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 // Opens the file (found case-insensitively); null after ERR_FILE_NOT_FOUND.
 scan_rec* open_tec(const char* path) {
   if (!path || !*path) {
-    show_error(ERR_FILE_NOT_FOUND);
+    if (configured_read)
+      note_problem("no file name");
+    else
+      show_error(ERR_FILE_NOT_FOUND);
     return nullptr;
   }
   std::string file;
   path_resolve_case(path, file);
   scan_rec* s = scan_open_text(file.c_str());
-  if (!s) show_open_error(file.c_str());
+  if (!s) {
+    if (configured_read)
+      note_problem(open_problem());
+    else
+      show_open_error(file.c_str());
+    return nullptr;
+  }
+  // A long read can be stopped with the user break, as a design load can.
+  abort_poll();  // a break left over from before is dropped
+  scan_poll_set(s, abort_poll);
   return s;
+}
+
+// Closes a read; one the user stopped is said so. 0, or -1 when the read
+// did not reach the end of the file (stopped or at a refused record).
+int close_tec(scan_rec* s, bool refused) {
+  const bool stopped = scan_stopped(s) != SCAN_STOPPED_NO;
+  if (stopped) {
+    if (configured_read)
+      note_problem("reading was stopped");
+    else if (scan_stopped(s) == SCAN_STOPPED_ABORT)
+      show_error(ERR_READ_STOPPED, std::string(path_file_part(s->file_name)));
+    else
+      show_error(ERR_FILE_TOO_LARGE, std::string(s->file_name),
+                 static_cast<unsigned>(file_read_limit() / (1024 * 1024)));
+  }
+  scan_close(s);
+  const bool failed = stopped || refused;
+  if (failed) tech_read_refused = 1;
+  return failed ? -1 : 0;
 }
 
 // Moves to the next record: 0 with its letter (upper case), -1 at the end.
@@ -56,6 +119,11 @@ int next_record(scan_rec* s, int* letter, int* line) {
 
 // The first bad record of a read goes to a message box; later ones count.
 void bad_record(const scan_rec* s, int line, const std::string& letters) {
+  if (configured_read) {
+    ++tech_bad_records;
+    note_problem("bad record '" + letters + "' at line " + std::to_string(line));
+    return;
+  }
   if (tech_bad_records++ == 0) {
     const std::string text = error_fmt(ERR_BAD_RECORD, std::string(path_file_part(s->file_name)),
                                        line, std::string("technology"), letters);
@@ -71,7 +139,10 @@ int read_version(scan_rec* s, int line, int* major, int* minor) {
     return -1;
   }
   if (mj < 0) {
-    show_error(ERR_DESIGN_VERSION);
+    if (configured_read)
+      note_problem(error_text(ERR_DESIGN_VERSION));
+    else
+      show_error(ERR_DESIGN_VERSION);
     return -1;
   }
   *major = mj;
@@ -155,7 +226,10 @@ int ask_file(message_id<> title) {
 void tech_read_pads(const char* path, int group) {
   if (group < 0 || group >= PAD_GROUPS) return;
   scan_rec* s = open_tec(path);
-  if (!s) return;
+  if (!s) {
+    tech_read_refused = 1;
+    return;
+  }
   tech_bad_records = 0;
   int major = 4, minor = 4;
   int letter = 0, line = 0;
@@ -171,15 +245,24 @@ void tech_read_pads(const char* path, int group) {
     if (!any && c != '0' + group) continue;
     const int r = pad_record(s, group, major, minor);
     if (r == FIELD_EOF) break;
-    if (r != 0) bad_record(s, line, std::string("P") + static_cast<char>(any ? ' ' : c));
+    if (r != 0) {
+      // Reading ends at the first bad record: a file of something else is
+      // not read to its end.
+      if (!scan_stopped(s))
+        bad_record(s, line, std::string("P") + static_cast<char>(any ? ' ' : c));
+      break;
+    }
   }
-  scan_close(s);
+  close_tec(s, tech_bad_records != 0);
 }
 
 void tech_read_part(const char* path, int part) {
   if (part != TECH_PART_DRILL && part != TECH_PART_TRACE) return;
   scan_rec* s = open_tec(path);
-  if (!s) return;
+  if (!s) {
+    tech_read_refused = 1;
+    return;
+  }
   tech_bad_records = 0;
   int major = 3, minor = 0;
   int letter = 0, line = 0;
@@ -198,19 +281,25 @@ void tech_read_part(const char* path, int part) {
     else
       continue;
     if (r == FIELD_EOF) break;
-    if (r != 0) bad_record(s, line, std::string(1, static_cast<char>(letter)));
+    if (r != 0) {
+      if (!scan_stopped(s)) bad_record(s, line, std::string(1, static_cast<char>(letter)));
+      break;
+    }
   }
-  scan_close(s);
+  close_tec(s, tech_bad_records != 0);
 }
 
 int tech_load_all() {
+  tech_read_refused = 0;
   if (ask_file(MSG_LOAD_TECHNOLOGY_FILE) != 0) return 1;
   const char* p = tech_last_path.c_str();
+  // Each part is read in a pass of its own; the first that ends early
+  // (a bad record, the user's break) ends the load.
   tech_read_pads(p, PAD_GROUP_INNER);
-  tech_read_pads(p, PAD_GROUP_TOP);
-  tech_read_pads(p, PAD_GROUP_BOTTOM);
-  tech_read_part(p, TECH_PART_DRILL);
-  tech_read_part(p, TECH_PART_TRACE);
+  if (!tech_read_refused) tech_read_pads(p, PAD_GROUP_TOP);
+  if (!tech_read_refused) tech_read_pads(p, PAD_GROUP_BOTTOM);
+  if (!tech_read_refused) tech_read_part(p, TECH_PART_DRILL);
+  if (!tech_read_refused) tech_read_part(p, TECH_PART_TRACE);
   tech_changed();
   return 1;
 }
@@ -236,6 +325,7 @@ int tech_load_part(int part) {
     default:
       return 1;
   }
+  tech_read_refused = 0;
   if (ask_file(title) != 0) return 1;
   if (part < PAD_GROUPS)
     tech_read_pads(tech_last_path.c_str(), part);
@@ -253,10 +343,42 @@ int tech_load_pad_bottom() { return tech_load_part(PAD_GROUP_BOTTOM); }
 int tech_load_drill() { return tech_load_part(TECH_PART_DRILL); }
 int tech_load_trace() { return tech_load_part(TECH_PART_TRACE); }
 
+namespace {
+
+// Runs a read of a file the settings name: its first problem goes to the
+// status line (and the debug log) once per run, never to a box.
+template <class F>
+void read_configured(const char* path, F read) {
+  configured_read = true;
+  configured_problem.clear();
+  read();
+  configured_read = false;
+  const std::string file = path ? path : "";
+  if (configured_problem.empty() || !configured_reported.insert(file).second) return;
+  debug_log("\nTechnology file '%s' not read: %s", file.c_str(), configured_problem.c_str());
+  configured_pending.emplace_back(file, configured_problem);
+}
+
+void configured_pads(const char* path, int group) {
+  read_configured(path, [&] { tech_read_pads(path, group); });
+}
+
+void configured_part(const char* path, int part) {
+  read_configured(path, [&] { tech_read_part(path, part); });
+}
+
+}  // namespace
+
+void tech_file_report() {
+  for (const auto& [file, why] : configured_pending)
+    show_error(ERR_TECH_FILE_NOT_READ, error_report::status, file, why);
+  configured_pending.clear();
+}
+
 void tech_file_register() {
   tech_file_readers r;
-  r.read_pads = tech_read_pads;
-  r.read_part = tech_read_part;
+  r.read_pads = configured_pads;
+  r.read_part = configured_part;
   tech_file_readers_set(r);
 }
 
@@ -264,4 +386,9 @@ void tech_file_reset() {
   tech_last_path.clear();
   tech_last_folder.clear();
   tech_bad_records = 0;
+  tech_read_refused = 0;
+  configured_read = false;
+  configured_problem.clear();
+  configured_reported.clear();
+  configured_pending.clear();
 }

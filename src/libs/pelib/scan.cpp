@@ -10,11 +10,11 @@
 
 namespace {
 
-constexpr unsigned char END_MARK = 0xFF;  // end of the data in the buffer
-constexpr int CTRL_Z = 26;                // end of a text file
+constexpr int CTRL_Z = 26;  // end of a text file
 
-// Reads the next block into the buffer. A short read leaves the end marker
-// after the last byte, so that the end of the file reads as END_MARK.
+// Reads the next block into the buffer. A short read ends the data: once
+// the position reaches the count of a block shorter than the buffer, the
+// file has ended (every byte value, 0xFF included, is data).
 void fill(scan_rec* s) {
   if (!s->stopped && s->poll && s->bytes_read >= s->next_poll) {
     s->next_poll = s->bytes_read + SCAN_POLL_BYTES;
@@ -27,15 +27,15 @@ void fill(scan_rec* s) {
     s->stopped = SCAN_STOPPED_TOO_LARGE;
     n = 0;
   }
-  if (n < static_cast<size_t>(SCAN_BUF_SIZE)) s->buffer[n] = END_MARK;
   s->count = static_cast<int32_t>(n);
   s->position = 0;
 }
 
-// The next raw byte without consuming it, refilling an empty buffer.
+// The next raw byte without consuming it, refilling an empty buffer; -1 at
+// the end of the file.
 int peek_raw(scan_rec* s) {
   if (s->position >= SCAN_BUF_SIZE) fill(s);
-  return s->buffer[s->position];
+  return s->position < s->count ? s->buffer[s->position] : -1;
 }
 
 // Bytes read from the stream but not yet handed out.
@@ -94,8 +94,9 @@ void scan_close(scan_rec* s) {
 
 int scan_getc(scan_rec* s) {
   if (s->position >= SCAN_BUF_SIZE) fill(s);
+  if (s->position >= s->count) return -1;  // the end stays the end
   int c = s->buffer[s->position];
-  if (c == END_MARK || (c == CTRL_Z && !s->binary)) {
+  if (c == CTRL_Z && !s->binary) {
     // Stay on the end, so that every further read gives -1 again.
     return -1;
   }
@@ -172,7 +173,14 @@ int scan_seek(scan_rec* s, long offset, int whence) {
   if (whence == SEEK_CUR) offset -= read_ahead(s);
   s->position = SCAN_BUF_SIZE;
   s->count = 0;
-  return std::fseek(s->file, offset, whence);
+  const int r = std::fseek(s->file, offset, whence);
+  if (r == 0 && whence == SEEK_SET && offset >= 0) {
+    // Reading again from a known place: the read limit and the polls count
+    // from there, so that a file read twice is not taken for one that grew.
+    s->bytes_read = offset;
+    s->next_poll = offset + SCAN_POLL_BYTES;
+  }
+  return r;
 }
 
 FILE* scan_file(scan_rec* s) { return s->file; }

@@ -4,8 +4,9 @@
 // can be repositioned (the shape-library directory seeks into the same file).
 //
 // Character stream: a NUL byte reads as '\n'; every '\n' raises the line
-// number; the byte 0xFF and the end of the file read as -1, and once the end
-// has been met every further read gives -1 again.
+// number; the end of the file reads as -1, and once the end has been met
+// every further read gives -1 again. Every other byte, 0xFF included, is
+// data (Latin-1 text holds it as a letter).
 //
 // Text mode reads files the way Windows text mode did, so that files made on
 // Windows read exactly as files made here: a '\r' directly followed by '\n'
@@ -43,7 +44,7 @@ struct scan_rec {
   int32_t position;                     // next byte in the buffer; SCAN_BUF_SIZE means empty
   int32_t binary;                       // 1 when opened in binary mode
   int32_t stopped;                      // SCAN_STOPPED_*: reading ended early
-  int64_t bytes_read;                   // bytes taken from the stream so far
+  int64_t bytes_read;                   // the stream's position reached so far
   int64_t next_poll;                    // bytes_read at which the poll function runs next
   int (*poll)();                        // long reads: nonzero stops the reading (null: none)
 };
@@ -79,6 +80,7 @@ int scan_terminator(const scan_rec* scan);
 // to the current position is taken from the logical position (the next
 // character scan_getc would return), not from the read-ahead. The buffer is
 // emptied in every case, and a stream that had reached its end reads again.
+// After a seek to an absolute offset the read limit counts from there.
 int scan_seek(scan_rec* scan, long offset, int whence);
 
 // The stream under the scanner.

@@ -10,9 +10,11 @@ namespace {
 
 int64_t read_limit = FILE_READ_SIZE_LIMIT;
 file_refusal last_refusal = file_refusal::none;
+int last_errno = 0;
 
-file_refusal refuse(file_refusal why, file_refusal* out) {
+file_refusal refuse(file_refusal why, file_refusal* out, int error = 0) {
   last_refusal = why;
+  last_errno = why == file_refusal::none ? 0 : error;
   if (out) *out = why;
   return why;
 }
@@ -39,7 +41,8 @@ FILE* file_open_read(const char* path, bool binary, file_refusal* why) {
   // A look before the open: a device or FIFO is never opened at all.
   struct stat st;
   if (::stat(path, &st) != 0) {
-    refuse(open_error(errno), why);
+    const int error = errno;
+    refuse(open_error(error), why, error);
     return nullptr;
   }
   if (const file_refusal k = kind_of(st); k != file_refusal::none) {
@@ -50,20 +53,24 @@ FILE* file_open_read(const char* path, bool binary, file_refusal* why) {
   // still returns at once; the descriptor's kind is checked again below.
   const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    refuse(open_error(errno), why);
+    const int error = errno;
+    refuse(open_error(error), why, error);
     return nullptr;
   }
   const file_refusal k = ::fstat(fd, &st) == 0 ? kind_of(st) : file_refusal::unreadable;
   const int flags = ::fcntl(fd, F_GETFL);
   if (k != file_refusal::none || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    const int error = errno;
     ::close(fd);
-    refuse(k != file_refusal::none ? k : file_refusal::unreadable, why);
+    refuse(k != file_refusal::none ? k : file_refusal::unreadable, why,
+           k != file_refusal::none ? 0 : error);
     return nullptr;
   }
   FILE* f = ::fdopen(fd, binary ? "rb" : "r");
   if (!f) {
+    const int error = errno;
     ::close(fd);
-    refuse(file_refusal::unreadable, why);
+    refuse(file_refusal::unreadable, why, error);
     return nullptr;
   }
   refuse(file_refusal::none, why);
@@ -71,6 +78,8 @@ FILE* file_open_read(const char* path, bool binary, file_refusal* why) {
 }
 
 file_refusal file_last_refusal() { return last_refusal; }
+
+int file_last_errno() { return last_errno; }
 
 const char* file_refusal_text(file_refusal why) {
   switch (why) {
@@ -157,4 +166,5 @@ bool dir_check_private(const std::string& path, std::string* why) {
 void fileopen_reset() {
   read_limit = FILE_READ_SIZE_LIMIT;
   last_refusal = file_refusal::none;
+  last_errno = 0;
 }

@@ -42,6 +42,10 @@ enum class file_refusal {
 FILE* file_open_read(const char* path, bool binary = true, file_refusal* why = nullptr);
 // The reason of the last file_open_read (none after a success).
 file_refusal file_last_refusal();
+// The system's error number behind the last refusal (EACCES, ELOOP, ...); 0
+// after a success and for the refusals found by looking at the file (a
+// folder, FIFO or device, a file over the limit).
+int file_last_errno();
 // A short text for a refusal: "is not a regular file", ...; "" for none.
 const char* file_refusal_text(file_refusal why);
 

@@ -94,6 +94,13 @@ bool mode_writes(const char* mode) { return mode && (strchr(mode, 'w') || strchr
 // A mode that only reads ("r", "rb"): such opens go through file_open_read.
 bool mode_reads_only(const char* mode) { return mode && !mode_writes(mode) && !strchr(mode, '+'); }
 
+// Opens a file for writing close-on-exec, so that no program started later
+// inherits the descriptor.
+FILE* fopen_cloexec(const std::string& path, const char* mode) {
+  const std::string m = std::string(mode) + (std::strchr(mode, 'e') ? "" : "e");
+  return fopen(path.c_str(), m.c_str());
+}
+
 }  // namespace
 
 char* path_to_slashes(char* s) {
@@ -218,16 +225,16 @@ FILE* file_open(const char* path, const char* mode) {
     path_resolve_case(path, found);
     return file_open_read(found.c_str(), std::strchr(mode, 'b') != nullptr);
   }
-  if (path_resolve_case(path, found) == 0) return fopen(found.c_str(), mode);
+  if (path_resolve_case(path, found) == 0) return fopen_cloexec(found, mode);
   // A new file: its name as given, in its folder as found.
   const std::string p = path_to_slashes(std::string(path));
   const size_t slash = p.rfind('/');
-  if (slash == std::string::npos) return fopen(p.c_str(), mode);
+  if (slash == std::string::npos) return fopen_cloexec(p, mode);
   std::string folder = p.substr(0, slash + 1);
   std::string folder_found;
   if (path_resolve_case(folder.c_str(), folder_found) == 0) folder = folder_found;
   if (folder.empty() || folder.back() != '/') folder += '/';
-  return fopen((folder + p.substr(slash + 1)).c_str(), mode);
+  return fopen_cloexec(folder + p.substr(slash + 1), mode);
 }
 
 int file_exists(const char* path) {
@@ -321,7 +328,7 @@ FILE* path_fopen(const char* name, const char* mode, std::string* dir) {
   if (path_data_find(name, found, dir) != 0) return nullptr;
   const char* m = mode ? mode : "rb";
   FILE* f = mode_reads_only(m) ? file_open_read(found.c_str(), std::strchr(m, 'b') != nullptr)
-                               : fopen(found.c_str(), m);
+                               : fopen_cloexec(found, m);
   if (!f && dir) dir->clear();
   return f;
 }

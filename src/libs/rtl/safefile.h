@@ -2,6 +2,17 @@
 // settings): the new contents go to a temporary file in the same folder,
 // which is renamed over the old file only when everything was written. A
 // failed write leaves the old file as it was.
+//
+// Every replacement here:
+// - replaces the file a symbolic link names (the link stays a link; the
+//   temporary file lies beside the file it replaces);
+// - refuses a file without write permission (errno EACCES), also for a user
+//   whom the system would let write it: no write bit at all marks it
+//   read-only;
+// - gives the new file the old one's permission bits less set-user-ID and
+//   set-group-ID;
+// - flushes the file, then after the rename the folder, to the disk, so
+//   that a save reported as done survives a power cut.
 #pragma once
 
 #include <cstdio>
@@ -31,6 +42,16 @@ int file_replace_leftovers_remove(const std::string& path);
 // digits, as mkstemp fills "XXXXXX".
 bool file_temp_name_matches(const std::string& name, const std::string& prefix);
 
+// The file a replacement of path writes: path itself, or the file at the
+// end of the chain of symbolic links it names (a relative link read from
+// its own folder; a missing file at the end is the file to make). False
+// with errno for a loop of links.
+bool file_replace_target(const std::string& path, std::string* target);
+// Whether a replacement may write the file: true for a file that does not
+// exist yet (the folder decides) and for one the user may write; false for
+// one without write permission (no write bit at all, or the system refuses).
+bool file_replace_writable(const std::string& path);
+
 // Writes through the current layer.
 size_t file_write(const void* data, size_t size, FILE* stream);
 // Back to the default layer (tests call it between cases).
@@ -44,9 +65,11 @@ class safe_file {
   safe_file(const safe_file&) = delete;
   safe_file& operator=(const safe_file&) = delete;
 
-  // Opens the temporary file beside path; it gets the permissions of the
-  // file it replaces (the usual ones for a new file). With append, the old
-  // contents (if any) are copied in first. False when the folder cannot take the file.
+  // Opens the temporary file beside the file path names (through symbolic
+  // links); it gets the permission bits of the file it replaces less
+  // set-user-ID and set-group-ID (the usual ones for a new file). With
+  // append, the old contents (if any) are copied in first. False when the
+  // file is read-only (errno EACCES) or the folder cannot take the file.
   bool open(const std::string& path, bool append = false);
   FILE* stream() const { return stream_; }
   const std::string& path() const { return path_; }
@@ -59,5 +82,6 @@ class safe_file {
  private:
   FILE* stream_ = nullptr;
   std::string path_;
+  std::string target_;  // the file path names through its links
   std::string temp_;
 };

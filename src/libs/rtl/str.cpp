@@ -305,3 +305,54 @@ char* path_join_dir(char* dst, size_t size, const char* dir, const char* rel) {
   std::memcpy(dst, r.c_str(), r.size() + 1);
   return dst + r.size();
 }
+
+bool str_split_words(std::string_view text, std::vector<std::string>* words) {
+  words->clear();
+  auto fail = [words] {
+    words->clear();
+    return false;
+  };
+  std::string word;
+  bool in_word = false;  // a word has begun (an empty quoted word counts)
+  size_t i = 0;
+  while (i < text.size()) {
+    const char c = text[i++];
+    if (c == ' ' || c == '\t' || c == '\n') {
+      if (in_word) words->push_back(word);
+      word.clear();
+      in_word = false;
+    } else if (c == '\\') {
+      if (i == text.size()) return fail();
+      const char next = text[i++];
+      if (next != '\n') {  // a backslash before a line end joins the lines
+        word += next;
+        in_word = true;
+      }
+    } else if (c == '\'') {
+      const size_t end = text.find('\'', i);
+      if (end == std::string_view::npos) return fail();
+      word.append(text.substr(i, end - i));
+      in_word = true;
+      i = end + 1;
+    } else if (c == '"') {
+      in_word = true;
+      for (;;) {
+        if (i == text.size()) return fail();
+        const char d = text[i++];
+        if (d == '"') break;
+        if (d == '\\' && i < text.size() &&
+            std::string_view("$`\"\\\n").find(text[i]) != std::string_view::npos) {
+          const char e = text[i++];
+          if (e != '\n') word += e;
+          continue;
+        }
+        word += d;
+      }
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (in_word) words->push_back(word);
+  return true;
+}

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Copies at most size - 1 characters of src and always terminates. Size 1
 // writes only the terminator; size 0 writes nothing. A null src copies "".
@@ -91,3 +92,12 @@ template <size_t N>
 char* path_join_dir(char (&dst)[N], const char* dir, const char* rel) {
   return path_join_dir(dst, N, dir, rel);
 }
+
+// Splits a command text into words as a POSIX shell splits them, without
+// running one and without any expansion: blanks, tabs and line ends
+// separate words; single quotes keep everything up to the next single
+// quote; double quotes keep everything but a backslash before '$', '`',
+// '"', '\\' or a line end; outside quotes a backslash keeps the next
+// character. False (and *words empty) for an unclosed quote or a backslash
+// at the end.
+bool str_split_words(std::string_view text, std::vector<std::string>* words);

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
@@ -595,6 +597,39 @@ TEST_F(Components, RemovingAnEdgePinRecomputesOnce) {
   net_extents_refresh();
   EXPECT_EQ(net_extent_recomputes, 1u);
   EXPECT_EQ(net_extent_refresh_pending, 0);
+}
+
+// The pin sums and count stay within their fields whatever a net held
+// before: at the ends of the 32-bit range a sum stops there, and the count
+// neither wraps at 65535 nor goes below 0.
+TEST_F(Components, PinSumsAndCountStayWithinTheirFields) {
+  const uint32_t a = net_new("A", 0);
+  net_extents_recompute();
+  net_rec* r = net_by_number(a);
+  net_extent_add(a, 0, 0);
+  r->sum_x = INT32_MIN + 5;
+  r->sum_y = INT32_MAX - 5;
+  net_extent_remove(a, 100, -100);
+  EXPECT_EQ(r->sum_x, INT32_MIN);
+  EXPECT_EQ(r->sum_y, INT32_MAX);
+  EXPECT_EQ(r->pins, 0);
+  net_extent_remove(a, 100, -100);
+  EXPECT_EQ(r->pins, 0);
+  r->sum_x = INT32_MAX - 5;
+  r->sum_y = INT32_MIN + 5;
+  r->pins = UINT16_MAX;
+  net_extent_add(a, 100, -100);
+  EXPECT_EQ(r->sum_x, INT32_MAX);
+  EXPECT_EQ(r->sum_y, INT32_MIN);
+  EXPECT_EQ(r->pins, UINT16_MAX);
+  // Within range the sums are exact.
+  r->sum_x = r->sum_y = 0;
+  r->pins = 0;
+  net_extent_add(a, 300, -200);
+  net_extent_add(a, -100, 50);
+  EXPECT_EQ(r->sum_x, 200);
+  EXPECT_EQ(r->sum_y, -150);
+  EXPECT_EQ(r->pins, 2);
 }
 
 // Deleting every component rebuilds the net extents once, with the result

@@ -104,6 +104,40 @@ TEST_F(EditCommands, NetImportCommitsOrRollsBackWhenInterrupted) {
   EXPECT_TRUE(host.finished());
 }
 
+// A netlist with a refused record, or a file that is no netlist, changes
+// nothing and marks nothing.
+TEST_F(EditCommands, ARefusedNetlistChangesAndMarksNothing) {
+  const std::string before = dump_design();
+  const char* const texts[] = {"SWAP=x\n*N1\nR1-1 C1-1 \n", "*VERSION 4 80\nR1,1K,R0805,0,0,0,;\n"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(texts[i]);
+    const std::string path = dir.write("in.net", texts[i]);
+    if (i == 0)
+      host.file(path).choose(1);
+    else
+      host.yes().choose(1);  // "read the netlist again?"
+    EXPECT_EQ(net_import_cmd(1), 1);
+    EXPECT_TRUE(net_import_last.refused);
+    EXPECT_TRUE(dump_design() == before);
+    EXPECT_EQ(marks(), 0);
+    EXPECT_EQ(edit_depth(), 0);
+  }
+  EXPECT_TRUE(host.finished());
+}
+
+// A technology file whose reading ends early (a bad record) is not loaded
+// in part: the tables stay as they were and nothing is marked.
+TEST_F(EditCommands, ATechnologyFileWithABadRecordLoadsNothing) {
+  const std::string path = dir.write("rules.tec", "*T 1,900,800\n*T 2,abc,5\n*T 3,700,600\n");
+  tech_file_register();
+  const std::string before = dump_tech();
+  host.file(path);
+  EXPECT_EQ(tech_load_cmd(-1), 1);
+  EXPECT_TRUE(dump_tech() == before);
+  EXPECT_EQ(marks(), 0);
+  EXPECT_EQ(host.warnings().size(), 1u);
+}
+
 TEST_F(EditCommands, TechnologyLoadMarksOnce) {
   const std::string path = dir.write("rules.tec", "*T 1,900,800\n");
   tech_file_register();

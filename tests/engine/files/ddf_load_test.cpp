@@ -240,6 +240,10 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndKindAndLeaveAnEmptyUnnamedDe
        "component"},                                                            // no such shape
       {"*L 1 0\n0 60 1 7 2 0;\n*N \"A 0 0 0 0 0 0 0 0;\n", -2, 'L', "copper"},  // net 7: no record
       {"*N \"A 0 0 0 0 0 0 0 0\n", -1, 'N', "net"},                             // cut short
+      // Pin sums beyond what their pins can add up to.
+      {"*N \"A 0 0 0 0 0 -2147483648 0 1;\n", -2, 'N', "net"},
+      {"*N \"A 0 0 0 0 0 0 27001 1;\n", -2, 'N', "net"},
+      {"*N \"A 0 0 0 0 0 60 0 0;\n", -2, 'N', "net"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.body);
@@ -261,6 +265,9 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndKindAndLeaveAnEmptyUnnamedDe
     EXPECT_TRUE(design_path.empty());
     EXPECT_EQ(design_modified, 0);
   }
+  // Sums at the ends of what their pins can add up to are taken.
+  EXPECT_EQ(load_text(head + "*N \"A 0 -27000 27000 0 0 -54000 54000 2;\n"), 0);
+  EXPECT_NE(dump_nets().find("sum=(-54000,54000) pins=2"), std::string::npos) << dump_nets();
 }
 
 TEST_F(DdfLoad, VersionsOutsideTheRangeAreRefusedWithError30) {
@@ -272,11 +279,56 @@ TEST_F(DdfLoad, VersionsOutsideTheRangeAreRefusedWithError30) {
     EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_DESIGN_VERSION)), std::string::npos);
     EXPECT_TRUE(design_path.empty());
   }
-  // An empty file, or one without a record, is an empty design.
-  EXPECT_EQ(load_text(""), 0);
-  EXPECT_EQ(load_text("no records here\n"), 0);
-  EXPECT_EQ(txt_list, nullptr);
-  EXPECT_EQ(tech_get(240, PAD_GROUP_TOP, TECH_X1), 0);
+}
+
+// A design file starts with its header record. Anything else (an empty file,
+// a program, NUL bytes, UTF-16 text, a file starting with Ctrl-Z or with
+// another record) is refused with the file's name: the design is empty and
+// unnamed afterwards, so that a later Save asks for a name instead of
+// writing an empty design over the file.
+TEST_F(DdfLoad, FilesThatAreNoDesignsAreRefusedByName) {
+  const std::string header = "*P TEST 4 80\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : header) utf16 += std::string(1, c) + '\0';
+  const std::string program = std::string(
+                                  "\x7F"
+                                  "ELF\x02\x01\x01",
+                                  7) +
+                              std::string(9, '\0') + "\x02\0>\0" + "*P" + std::string(40, '\0');
+  struct row {
+    const char* what;
+    std::string text;
+  };
+  const row rows[] = {
+      {"an empty file", ""},
+      {"text without a record", "no records here\n"},
+      {"a program", program},
+      {"NUL bytes", std::string(300, '\0')},
+      {"UTF-16 text", utf16},
+      {"Ctrl-Z first", "\x1A" + header},
+      {"another record first", "*X 0 0 120 90 100 0 0 HELLO\n" + header},
+      {"text before the header", "design:\n" + header},
+  };
+  const std::string fixture = zt::test_data_text("designs/min480.ddf");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ASSERT_EQ(load_text(fixture, "GOOD.ddf"), 0);
+    host.clear_log();
+    EXPECT_EQ(load_text(r.text, "NOTDESIGN.ddf"), DDF_LOAD_BAD);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(
+        host.warnings()[0].find(error_fmt(ERR_NOT_A_DESIGN_FILE, std::string("NOTDESIGN.ddf"))),
+        std::string::npos)
+        << host.warnings()[0];
+    EXPECT_TRUE(design_path.empty());
+    const std::string after = dump_design();
+    EXPECT_EQ(after, empty_dump());
+  }
+  // A header with blanks and line ends before it, or in lower case, is one.
+  EXPECT_EQ(load_text("\n  \r\n" + fixture), 0);
+  std::string lower = fixture;
+  lower[1] = 'p';
+  EXPECT_EQ(load_text(lower), 0);
 }
 
 TEST_F(DdfLoad, RecentringMovesTheBoardOntoTheOriginInStepsOf120) {

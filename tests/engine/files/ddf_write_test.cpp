@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -74,8 +75,11 @@ void expect_round_trip(DdfWrite& t, const std::string& text, const char* what) {
 TEST_F(DdfWrite, FixturesAndEveryVersionRoundTrip) {
   expect_round_trip(*this, zt::test_data_text("designs/full480.ddf"), "full480");
   expect_round_trip(*this, zt::test_data_text("designs/min480.ddf"), "min480");
-  // A file without records is an empty design, which saves and reads back.
-  expect_round_trip(*this, "", "empty file");
+  // A new, empty design saves and reads back.
+  design_new();
+  std::string empty;
+  ASSERT_EQ(ddf_write_text(&empty), DDF_WRITE_OK);
+  expect_round_trip(*this, empty, "empty design");
   const int versions[][2] = {{4, 80}, {4, 79}, {4, 20}, {4, 16}, {4, 15}, {4, 12}, {4, 11},
                              {4, 10}, {4, 5},  {4, 3},  {4, 2},  {4, 0},  {3, 50}, {2, 21}};
   for (const auto& v : versions) {
@@ -170,6 +174,74 @@ TEST_F(DdfWrite, TextsKeepTheirOrderAndEmptyAttributeListsAreClosed) {
   EXPECT_NE(text.find("0 1\n1 1\nVALUE=10K;\n"), std::string::npos) << text;
 }
 
+// Every byte from 32 to 255 that a field allows is a character of that field
+// (Latin-1 keeps letters such as 0xFF there): component names and values,
+// net names and board texts read from a file, save and read back unchanged,
+// and what follows them in the file is read as well.
+TEST_F(DdfWrite, EveryByteANameValueOrTextAllowsReadsBackUnchanged) {
+  // Bytes 32..255 the field takes, cut into pieces of at most `size`.
+  auto pieces = [](auto allowed, size_t size) {
+    std::vector<std::string> out(1);
+    for (int b = 32; b < 256; ++b) {
+      if (!allowed(b)) continue;
+      if (out.back().size() == size) out.emplace_back();
+      out.back() += static_cast<char>(b);
+    }
+    return out;
+  };
+  const auto names =
+      pieces([](int b) { return b > 32 && b != 127 && b != ',' && b != ';' && b != '='; }, 20);
+  const auto values = pieces([](int b) { return b > 32; }, 19);
+  const auto nets = pieces([](int b) { return b > 32 && b != 127; }, 40);
+  // A board text neither starts nor ends with a blank.
+  auto texts = pieces([](int b) { return b != 127; }, 24);
+  for (std::string& t : texts) t = "<" + t + ">";
+  ASSERT_EQ(names.back().back(), '\xff');
+  ASSERT_EQ(texts.back().substr(texts.back().size() - 2), "\xff>");
+
+  std::string file = zt::test_data_text("designs/full480.ddf");
+  std::string records;
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string value = values[i % values.size()];
+    records += "*C " + names[i] + " /" + value + " R0805\n" + std::to_string(600 * (i + 1)) +
+               ",1200,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+               "-60000,-60000,0,0,0,-1.0,0\n65535 0\n65535 0\n;\n";
+  }
+  file.insert(file.find("*L 1 0"), records);
+  std::string tail;
+  for (const std::string& n : nets) tail += "*N \"" + n + " 0 -60000 -60000 -60000 -60000 0 0 0;\n";
+  for (size_t i = 0; i < texts.size(); ++i)
+    tail += "*X " + std::to_string(120 * i) + " 600 120 90 100 0 0 " + texts[i] + "\n";
+  // A record after them: nothing may end the file early.
+  tail += "*X 0 -600 120 90 100 0 0 LAST\n";
+  file.insert(file.find("*X -1000"), tail);
+
+  ASSERT_EQ(load_text(file), 0) << "line " << ddf_last_error.line;
+  const std::string dump = dump_design();
+  const std::string saved = dir.file("saved.ddf");
+  ASSERT_EQ(ddf_save(saved.c_str()), DDF_WRITE_OK);
+  ASSERT_EQ(load_file(saved), 0) << "line " << ddf_last_error.line;
+  EXPECT_EQ(dump_design(), dump);
+
+  for (const std::string& n : names) {
+    const cmp_rec* c = cmp_by_name(n.c_str());
+    ASSERT_NE(c, nullptr) << n;
+  }
+  for (size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(std::string(cmp_by_name(names[i].c_str())->alias), values[i % values.size()]);
+  std::vector<std::string> got_nets;
+  for (uint32_t n = 0; n < net_count; ++n)
+    if (const net_rec* r = net_by_number(n)) got_nets.push_back(r->name);
+  for (const std::string& n : nets)
+    EXPECT_NE(std::find(got_nets.begin(), got_nets.end(), n), got_nets.end()) << n;
+  std::vector<std::string> got_texts;
+  for (const txt_rec* t = txt_list; t; t = t->next) got_texts.push_back(t->text);
+  for (const std::string& t : texts)
+    EXPECT_NE(std::find(got_texts.begin(), got_texts.end(), t), got_texts.end()) << t;
+  EXPECT_NE(std::find(got_texts.begin(), got_texts.end(), "LAST"), got_texts.end());
+  EXPECT_NE(std::find(got_texts.begin(), got_texts.end(), "HELLO"), got_texts.end());
+  EXPECT_TRUE(host.warnings().empty());
+}
 // Values the format cannot hold refuse the save with a numbered error, and
 // nothing is written.
 TEST_F(DdfWrite, ValuesTheFormatCannotHoldRefuseTheSave) {

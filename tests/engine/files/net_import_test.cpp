@@ -13,7 +13,10 @@
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
 #include "engine/db/trc.h"
+#include "engine/engine_life.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
+#include "libs/rtl/fileopen.h"
 #include "support/engine/board_builder.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
@@ -231,6 +234,80 @@ TEST_F(NetImport, BadInputsNeverCrash) {
     EXPECT_EQ(dump_pads().find("flags=0xc"), std::string::npos);
   }
   EXPECT_EQ(net_import_file(dir.file("none.net").c_str(), 1), 1);
+}
+
+// A netlist is read whole before anything is imported: a file with a record
+// the netlist does not allow, or one that is no netlist (a placement file, a
+// design, a program, UTF-16 text, text without a net), imports nothing. The
+// nets, pins and copper stay, the error names the file and the line, and no
+// log or question follows.
+TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
+  ASSERT_EQ(net_new("A", 1), 0u);
+  ASSERT_EQ(net_new("B", 1), 1u);
+  b.pin_net("R1", 0, 0).pin_net("C1", 0, 0).pin_net("R2", 1, 1);
+  b.on(1).net(0).code(1).seg(-60, 0, 540, 0);
+  b.net(1).seg(60, 600, 600, 600).via(600, 1200, 240);
+  swap_level = 1;
+  std::string utf16 = "\xFF\xFE";
+  for (char c : std::string("*A\nR1-1 \n")) utf16 += std::string(1, c) + '\0';
+  struct row {
+    const char* what;
+    std::string text;
+    int line;  // of the refused record (-1: any); 0: no netlist at all
+  };
+  const row rows[] = {
+      {"a header value that is no swap level", "SWAP=x\n*A\nR1-1 \n", 1},
+      {"a swap level out of range", "\n\nSWAP=300\n*A\nR1-1 \n", 3},
+      {"options that do not close", "*A\nR1-1 \n*B(WIDTH=12\nR2-2 \n", 3},
+      {"a placement file", zt::test_data_text("import/four.plc"), 2},
+      {"a design file", zt::test_data_text("designs/min480.ddf"), 2},
+      {"text among the pins", "*A\nR1-1 C1-1 \nR2 and more\n*B\nR2-2 \n", 3},
+      {"a program",
+       std::string("\x7F"
+                   "ELF\x02\x01\x01\0\0*\x03\0\x3E\0\n\x01",
+                   17),
+       -1},
+      {"UTF-16 text", utf16, -1},
+      {"text without a net", "no netlist here\n", 0},
+      {"an empty file", "", 0},
+  };
+  message_file_open(message_file_path.c_str());
+  error_file_open(error_file_path.c_str());
+  const std::string before = dump_design();
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    host.clear_log();
+    EXPECT_EQ(import(r.text), 0);
+    EXPECT_TRUE(net_import_last.refused);
+    EXPECT_EQ(dump_design(), before);
+    EXPECT_EQ(swap_level, 1);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    const std::string shown = host.warnings()[0];
+    if (r.line == 0)
+      EXPECT_EQ(shown, error_fmt(ERR_NOT_A_NETLIST, std::string("in.net"))) << shown;
+    else if (r.line < 0)
+      EXPECT_NE(shown.find(": bad netlist record"), std::string::npos) << shown;
+    else
+      EXPECT_EQ(shown.rfind("in.net, line " + std::to_string(r.line) + ": bad netlist record", 0),
+                0u)
+          << shown;
+    EXPECT_TRUE(host.questions().empty());
+    EXPECT_EQ(log(), "<none>");
+  }
+  // The file is read twice (checked whole, then imported): a file of more
+  // than half the read limit is no file that grew while it was read.
+  file_read_limit_set(1024);
+  std::string twice = "*A\nR1-1 C1-1 \n";
+  while (twice.size() < 700) twice += "\n";
+  EXPECT_EQ(import(twice + "*B\nR2-2 \n"), 0);
+  EXPECT_FALSE(net_import_last.refused);
+  EXPECT_FALSE(net_import_last.interrupted);
+  EXPECT_EQ(net_import_last.entries, 2);
+  file_read_limit_set(0);
+  // The same netlist without the refused record imports.
+  EXPECT_EQ(import("*A\nR1-1 C1-1 \n*B\nR2-2 \n"), 0);
+  EXPECT_FALSE(net_import_last.refused);
+  EXPECT_EQ(pin_nets(), "R1.1=A R1.2=- C1.1=A C1.2=- R2.1=- R2.2=B C2.1=- C2.2=- ");
 }
 
 TEST_F(NetImport, CommandAsksForFileAndCode) {

@@ -1,8 +1,12 @@
 #include "engine/files/placement.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -219,6 +223,39 @@ TEST_F(PlacementFallback, DesignLoaderImportsPlacementAndNetlist) {
   EXPECT_NE(dump_nets().find("name=\"VCC\""), std::string::npos);
   EXPECT_EQ(design_modified, 1);
   EXPECT_TRUE(host.warnings().empty());
+}
+
+// A design that is there but cannot be opened is never replaced by one built
+// from its placement file: the error names the file and the reason, and the
+// design in memory stays as it was.
+TEST_F(PlacementFallback, ADesignThatCannotBeOpenedIsNotBuiltFromItsPlacement) {
+  std::filesystem::create_directories(dir.file("PCBS"));
+  pcbs_folder = dir.file("PCBS");
+  dir.write("JOB.plc", "*VERSION 4 80\nR1,1K,NO_SHP,100,100,0,;\n");
+  // A link to itself: there, but no open succeeds (as root too).
+  const std::string path = dir.file("PCBS/JOB.ddf");
+  std::filesystem::create_symlink("JOB.ddf", path);
+  const std::string before = dump_design();
+  design_path = path;
+  EXPECT_EQ(ddf_load(), DDF_LOAD_MISSING);
+  EXPECT_EQ(dump_design(), before);
+  EXPECT_EQ(design_modified, 0);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find(
+                error_fmt(ERR_FILE_CANNOT_OPEN, path, std::string(std::strerror(ELOOP)))),
+            std::string::npos)
+      << host.warnings()[0];
+  if (::geteuid() != 0) {
+    // A design without read permission.
+    std::filesystem::remove(path);
+    dir.write("PCBS/JOB.ddf", zt::test_data_text("designs/min480.ddf"));
+    ::chmod(path.c_str(), 0);
+    host.clear_log();
+    EXPECT_EQ(ddf_load(path.c_str()), DDF_LOAD_MISSING);
+    EXPECT_EQ(dump_design(), before);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(host.warnings()[0].find(std::strerror(EACCES)), std::string::npos);
+  }
 }
 
 }  // namespace

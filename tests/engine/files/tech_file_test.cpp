@@ -90,8 +90,9 @@ TEST_F(TechFile, TracePartAndTolerance) {
 }
 
 // A bad record is abandoned whole and reported with the file, its line and
-// its letter; the records around it are read.
-TEST_F(TechFile, BadRecordsAbandonOnlyThemselves) {
+// its letter, and the reading ends there: the records before it are read,
+// none after it (a file of something else is not read to its end).
+TEST_F(TechFile, ReadingEndsAtTheFirstBadRecord) {
   struct row {
     const char* text;
     int part;
@@ -106,10 +107,13 @@ TEST_F(TechFile, BadRecordsAbandonOnlyThemselves) {
     host.clear_log();
     trc_size_tab[6] = 7;
     trc_size_tab[7] = 7;
+    trc_size_tab[8] = 7;
+    tech_read_refused = 0;
     const std::string path = write(r.text);
     tech_read_part(path.c_str(), r.part);
     EXPECT_EQ(trc_size_tab[4], 20);
-    EXPECT_EQ(trc_size_tab[8], 40);
+    EXPECT_EQ(trc_size_tab[8], 7) << "the record after the bad one is not read";
+    EXPECT_EQ(tech_read_refused, 1);
     EXPECT_EQ(trc_size_tab[6], 7) << "the bad record's width is not kept";
     EXPECT_EQ(trc_size_tab[7], 7);
     ASSERT_EQ(host.warnings().size(), 1u);

@@ -457,4 +457,40 @@ TEST(ProgramRun, TextViewerFromTheEnvironment) {
   if (old_editor) setenv("EDITOR", keep_editor.c_str(), 1);
 }
 
+// The viewer's setting is split into words as a shell would split it
+// (quotes, backslashes), and nothing in it is run or expanded; one that no
+// shell could split is passed over for the next.
+TEST(ProgramRun, TheViewerSettingIsSplitAsAShellSplitsWords) {
+  struct recording_backend : host_backend {
+    std::vector<std::vector<std::string>> started;
+    bool program_start(const std::vector<std::string>& argv, const std::string&,
+                       int& error) override {
+      started.push_back(argv);
+      error = 0;
+      return true;
+    }
+  } b;
+  host_backend* old = host_set(&b);
+  const char* old_visual = std::getenv("VISUAL");
+  const char* old_editor = std::getenv("EDITOR");
+  const std::string keep_visual = old_visual ? old_visual : "",
+                    keep_editor = old_editor ? old_editor : "";
+  unsetenv("VISUAL");
+  setenv("EDITOR", "'/opt/my editor/bin/ed' -c \"set ro\" a\\ b $HOME", 1);
+  EXPECT_EQ(text_view("/p/report.err"), 1);
+  setenv("VISUAL", "\"unclosed -x", 1);
+  EXPECT_EQ(text_view("/p/x.unc"), 1);
+  host_set(old);
+  unsetenv("VISUAL");
+  unsetenv("EDITOR");
+  if (old_visual) setenv("VISUAL", keep_visual.c_str(), 1);
+  if (old_editor) setenv("EDITOR", keep_editor.c_str(), 1);
+  using argv = std::vector<std::string>;
+  ASSERT_EQ(b.started.size(), 2u);
+  EXPECT_EQ(b.started[0],
+            (argv{"/opt/my editor/bin/ed", "-c", "set ro", "a b", "$HOME", "/p/report.err"}));
+  EXPECT_EQ(b.started[1],
+            (argv{"/opt/my editor/bin/ed", "-c", "set ro", "a b", "$HOME", "/p/x.unc"}));
+}
+
 }  // namespace

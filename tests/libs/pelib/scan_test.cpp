@@ -102,12 +102,17 @@ TEST(ScanToken, SeparatorsByContentTable) {
        "\n",
        {TEXT},
        {{"a", '\r', 1}, {"", '\n', 2}, {"b", '\n', 3}}},
-      {"0xFF ends the file",
+      {"0xFF is a character like any other",
        "AB\nC\xFF"
-       "D\n",
+       "D\n\xFF\n",
        "\n",
        {TEXT, BIN},
-       {{"AB", '\n', 2}, {"C", -1, 2}}},
+       {{"AB", '\n', 2},
+        {"C\xFF"
+         "D",
+         '\n', 3},
+        {"\xFF", '\n', 4}}},
+      {"a file ending in 0xFF keeps it", "A\xFF", "\n", {TEXT, BIN}, {{"A\xFF", -1, 1}}},
       {"Ctrl-Z ends a text file",
        "AB\nCD\x1A"
        "EF\n",
@@ -182,6 +187,11 @@ TEST(ScanToken, TokensStraddlingTheBufferBoundary) {
     toks = tokens_of(content, "\n", mode, 600);
     EXPECT_EQ(toks, (std::vector<Tok>{{std::string(511, 'b'), '\n', 2}, {"C", '\n', 3}}));
   }
+
+  // 0xFF at the end of a block and at the start of the next is data.
+  content = std::string(511, 'd') + "\xFF\xFF" + "E\n";
+  EXPECT_EQ(tokens_of(content, "\n", BIN, 600),
+            (std::vector<Tok>{{std::string(511, 'd') + "\xFF\xFF" + "E", '\n', 2}}));
 
   // A file of exactly one block, and one of several blocks read line by line.
   content = std::string(511, 'c') + "\n";

@@ -1,5 +1,6 @@
 #include "libs/rtl/fileopen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "libs/rtl/paths.h"
+#include "libs/rtl/safefile.h"
 #include "support/fifo_guard.h"
 #include "support/temp_dir.h"
 
@@ -128,3 +130,25 @@ TEST(PrivateFolders, NewFoldersAreTheOwnersOnlyAndOthersAreRefused) {
 }
 
 }  // namespace
+
+// Every descriptor the program opens on a file is close-on-exec, so that a
+// viewer or converter it starts inherits none of them.
+TEST(FileOpen, EveryDescriptorIsCloseOnExec) {
+  zt::TempDir dir;
+  const std::string file = dir.write("f.txt", "x");
+  auto cloexec = [](FILE* f) {
+    const bool on = f && (::fcntl(fileno(f), F_GETFD) & FD_CLOEXEC) != 0;
+    if (f) std::fclose(f);
+    return on;
+  };
+  EXPECT_TRUE(cloexec(file_open_read(file.c_str())));
+  EXPECT_TRUE(cloexec(file_open(file.c_str(), "rb")));
+  EXPECT_TRUE(cloexec(file_open(file.c_str(), "w")));
+  EXPECT_TRUE(cloexec(file_open(dir.file("new.txt").c_str(), "ab")));
+  EXPECT_TRUE(cloexec(file_open(dir.file("F.TXT").c_str(), "r+")));  // found by case
+  EXPECT_TRUE(cloexec(file_open_append_stream(dir.file("log.txt").c_str(), 0600)));
+  safe_file s;
+  ASSERT_TRUE(s.open(file));
+  EXPECT_NE(::fcntl(fileno(s.stream()), F_GETFD) & FD_CLOEXEC, 0);
+  s.discard();
+}

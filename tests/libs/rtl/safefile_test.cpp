@@ -129,3 +129,103 @@ TEST(SafeFileDeathTest, AKilledWriteLeavesTheOldFileAndOneTemporaryFileThatIsRem
   EXPECT_EQ(file_replace_leftovers_remove(path), 0);
   EXPECT_EQ(file_replace_leftovers_remove(dir.file("missing/x.ddf")), 0);
 }
+
+namespace {
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode : 0;
+}
+
+// No file but the given ones in a folder (no temporary file left).
+std::vector<std::string> names_in(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(folder))
+    out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace
+
+// A path that is a symbolic link (absolute, relative, a chain of links, or
+// one naming a file not made yet) is saved into the file it names: the link
+// stays a link, the temporary file lies beside the file it replaces, and
+// nothing is left behind. A loop of links is refused.
+TEST(SafeFile, ALinkIsFollowedToTheFileItNames) {
+  zt::TempDir dir;
+  std::filesystem::create_directories(dir.file("real"));
+  const std::string real = dir.write("real/board.ddf", "old");
+  std::filesystem::create_symlink(real, dir.file("abs.ddf"));
+  std::filesystem::create_symlink("real/board.ddf", dir.file("rel.ddf"));
+  std::filesystem::create_symlink("rel.ddf", dir.file("chain.ddf"));
+  std::filesystem::create_symlink("real/new.ddf", dir.file("dangling.ddf"));
+  const auto top = names_in(dir.path());
+  for (const char* link : {"abs.ddf", "rel.ddf", "chain.ddf"}) {
+    SCOPED_TRACE(link);
+    const std::string text = std::string("saved through ") + link;
+    ASSERT_TRUE(file_replace(dir.file(link), text));
+    EXPECT_TRUE(S_ISLNK(mode_of(dir.file(link))));
+    EXPECT_EQ(zt::TempDir::read(real), text);
+    EXPECT_EQ(names_in(dir.path()), top);
+    EXPECT_EQ(names_in(dir.file("real")), std::vector<std::string>{"board.ddf"});
+  }
+  // The stream form, appending, through a link.
+  safe_file f;
+  ASSERT_TRUE(f.open(dir.file("chain.ddf"), true));
+  std::fputs("+more", f.stream());
+  ASSERT_TRUE(f.commit());
+  EXPECT_EQ(zt::TempDir::read(real), "saved through chain.ddf+more");
+  EXPECT_TRUE(S_ISLNK(mode_of(dir.file("chain.ddf"))));
+  // A link to a file not made yet makes that file.
+  ASSERT_TRUE(file_replace(dir.file("dangling.ddf"), "new"));
+  EXPECT_TRUE(S_ISLNK(mode_of(dir.file("dangling.ddf"))));
+  EXPECT_EQ(zt::TempDir::read(dir.file("real/new.ddf")), "new");
+  // Leftovers of killed saves through the link lie beside the file.
+  dir.write("real/board.ddf.saving-Ab12Cd", "half");
+  EXPECT_EQ(file_replace_leftovers_remove(dir.file("chain.ddf")), 1);
+  // A loop.
+  std::filesystem::create_symlink("b.ddf", dir.file("a.ddf"));
+  std::filesystem::create_symlink("a.ddf", dir.file("b.ddf"));
+  errno = 0;
+  EXPECT_FALSE(file_replace(dir.file("a.ddf"), "x"));
+  EXPECT_EQ(errno, ELOOP);
+  EXPECT_TRUE(S_ISLNK(mode_of(dir.file("a.ddf"))));
+}
+
+// A file without write permission is refused (also for root, who may write
+// anything: no write bit at all marks it read-only) and stays as it was; the
+// new file keeps the old one's permission bits less set-user-ID and
+// set-group-ID.
+TEST(SafeFile, ReadOnlyFilesAreRefusedAndModeBitsKeptLessSetId) {
+  zt::TempDir dir;
+  const std::string path = dir.write("board.ddf", "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  EXPECT_FALSE(file_replace_writable(path));
+  errno = 0;
+  EXPECT_FALSE(file_replace(path, "new"));
+  EXPECT_EQ(errno, EACCES);
+  safe_file f;
+  EXPECT_FALSE(f.open(path));
+  EXPECT_EQ(zt::TempDir::read(path), "old");
+  EXPECT_EQ(mode_of(path) & 07777, 0444u);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"board.ddf"});
+  // Through a link too.
+  std::filesystem::create_symlink("board.ddf", dir.file("link.ddf"));
+  EXPECT_FALSE(file_replace(dir.file("link.ddf"), "new"));
+  EXPECT_EQ(zt::TempDir::read(path), "old");
+  // A file that does not exist yet can be written.
+  EXPECT_TRUE(file_replace_writable(dir.file("none.ddf")));
+
+  struct row {
+    mode_t before, after;
+  };
+  for (const row r :
+       {row{0644, 0644}, row{04755, 0755}, row{02750, 0750}, row{06775, 0775}, row{0600, 0600}}) {
+    SCOPED_TRACE(r.before);
+    ASSERT_EQ(::chmod(path.c_str(), r.before), 0);
+    ASSERT_EQ(mode_of(path) & 07777, r.before);
+    ASSERT_TRUE(file_replace(path, "new"));
+    EXPECT_EQ(mode_of(path) & 07777, r.after);
+  }
+}

@@ -174,6 +174,43 @@ TEST(PathJoinDir, BufferFormRefusesWhatDoesNotFit) {
   EXPECT_STREQ(buf, "");
 }
 
+// Command texts are split into words as a POSIX shell splits them, with no
+// expansion; what a shell would refuse is refused whole.
+TEST(StrSplitWords, AsAShellSplitsWithoutExpanding) {
+  using words = std::vector<std::string>;
+  struct row {
+    const char* text;
+    bool ok;
+    words want;
+  };
+  const row rows[] = {
+      {"", true, {}},
+      {"  \t ", true, {}},
+      {"ed", true, {"ed"}},
+      {"  myview  --readonly\t-x ", true, {"myview", "--readonly", "-x"}},
+      {"'/opt/my editor/ed' -c", true, {"/opt/my editor/ed", "-c"}},
+      {"\"/opt/my editor/ed\" \"set ro\"", true, {"/opt/my editor/ed", "set ro"}},
+      {"a\\ b c", true, {"a b", "c"}},
+      {"ab'cd ef'gh", true, {"abcd efgh"}},
+      {"'' \"\" x", true, {"", "", "x"}},
+      {"\"a\\\"b\\\\c\\$d\\xe\"", true, {"a\"b\\c$d\\xe"}},
+      {"'a\\b'", true, {"a\\b"}},
+      {"$HOME `id` $(id) *.txt ~", true, {"$HOME", "`id`", "$(id)", "*.txt", "~"}},
+      {"one\\\ntwo", true, {"onetwo"}},
+      {"a\nb", true, {"a", "b"}},
+      {"\xFFvi\xE4", true, {"\xFFvi\xE4"}},
+      {"'unclosed", false, {}},
+      {"\"unclosed", false, {}},
+      {"ends\\", false, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    words got = {"left over"};
+    EXPECT_EQ(str_split_words(r.text, &got), r.ok);
+    EXPECT_EQ(got, r.want);
+  }
+}
+
 // Texts for people outside the program leave as UTF-8: Latin-1 bytes become
 // their two-byte forms, ASCII stays; the check refuses what is no UTF-8.
 TEST(Utf8, FromLatin1AndTheCheck) {
