@@ -2,9 +2,11 @@
 // designs (engine/files/boardgen.h, bench/gen_board.h) of 1,000 and 5,000
 // components on 2 and 4 layers, and on the pour-heavy board of 200
 // components on 4 layers whose pours hold about 150,000 points, with load
-// and the checks also at 2 and 4 times its pour points. Every benchmark
-// takes (components, layers, pours): pours 0 is the realistic board, 1, 2
-// or 4 the pour-heavy board at that scale. It sets a label "count=N hash=H"
+// and the checks also at 2 and 4 times its pour points, and load and the
+// checks on the filled board of 5,000 components on 2 layers. Every
+// benchmark takes (components, layers, pours): pours 0 is the realistic
+// board, 1, 2 or 4 the pour-heavy board at that scale, FILLED_POURS the
+// filled board. It sets a label "count=N hash=H"
 // describing its result, computed outside the timed loop or from the last
 // timed run, so that a speed-up is seen not to change the answers.
 //
@@ -15,9 +17,17 @@
 // holds: component pads, vias, straight and any-angle segments, arcs, and
 // the points of the pours' fill contours; its hash covers those points as
 // well as the canonical dump (which counts a pour's contours but does not
-// list their points). BM_PeakMemory is meant to run alone
-// in its process (--benchmark_filter=BM_PeakMemory) over files that already
-// exist: it reports the process's peak resident size after one load.
+// list their points). BM_PeakMemory and BM_PeakMemoryChecked are meant to
+// run alone in their process (--benchmark_filter=BM_PeakMemory/ or
+// BM_PeakMemoryChecked) over files that already exist: they report the
+// process's peak resident size after one load, and after one load and the
+// two checks.
+//
+// The filled board (pours FILLED_POURS, "filled<components>_<layers>.ddf")
+// pours every layer in one piece, each fill a few islands of a million points
+// or more with every cut-out joined in (gen::filled_board). BM_RefillDrc and
+// BM_RefillConnectivity load a board, refill every pour with the program's
+// own refill (not timed) and run the check.
 // ZUROZA_BENCH_DESIGN=FILE adds rows for an outside design (a copy of it in
 // the folder): load, save, full redraw, contact lists and the two checks; a
 // design that does not load gives those rows an error instead.
@@ -48,6 +58,8 @@
 #include "engine/db/trc_query.h"
 #include "engine/disp/rats.h"
 #include "engine/disp/redraw.h"
+#include "engine/edit/edit_record.h"
+#include "engine/edit/pour.h"
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
 #include "engine/files/ddf_load.h"
@@ -104,14 +116,16 @@ struct fixture {
   }
   // The board's file, generated when it is missing.
   std::string file_for(int components, int layers, int pours) {
-    const std::string name =
-        pours == 0 ? "real" + std::to_string(components) + "_" + std::to_string(layers) + ".ddf"
-                   : "heavy" + std::to_string(components) + "_" + std::to_string(layers) + "_" +
-                         std::to_string(pours) + "x.ddf";
+    const std::string size = std::to_string(components) + "_" + std::to_string(layers);
+    const std::string name = pours == 0 ? "real" + size + ".ddf"
+                             : pours == gen::FILLED_POURS
+                                 ? "filled" + size + ".ddf"
+                                 : "heavy" + size + "_" + std::to_string(pours) + "x.ddf";
     const std::string path = (folder / name).string();
     if (!std::filesystem::exists(path)) {
-      boardgen_options o =
-          pours == 0 ? gen::realistic_board(components, layers) : gen::pour_heavy_board(pours);
+      boardgen_options o = pours == 0                   ? gen::realistic_board(components, layers)
+                           : pours == gen::FILLED_POURS ? gen::filled_board(components, layers)
+                                                        : gen::pour_heavy_board(pours);
       if (o.components != components || o.layers != layers) std::abort();
       if (boardgen_build(o) != 0 || ddf_save(path.c_str()) != 0) std::abort();
       loaded.clear();
@@ -399,8 +413,7 @@ std::string report_text(const char* extension) {
 // The connectivity check of every net: the connection lists rebuilt and the
 // ".con" report written. The digest counts the report's lines and hashes
 // the report and the connection lists.
-void BM_Connectivity(benchmark::State& state) {
-  if (!load_board(state)) return;
+void connectivity(benchmark::State& state) {
   for (auto _ : state) {
     conncheck_single = 0;
     concheck_run();
@@ -420,15 +433,57 @@ void BM_Connectivity(benchmark::State& state) {
   set_digest(state, dump_lines(text), hash);
 }
 
+void BM_Connectivity(benchmark::State& state) {
+  if (load_board(state)) connectivity(state);
+}
+
 // The batch design-rule check of every net, the ".err" report written. The
 // digest counts the report's lines and hashes the report.
-void BM_BatchDrc(benchmark::State& state) {
-  if (!load_board(state)) return;
+void batch_drc(benchmark::State& state) {
   for (auto _ : state) drc_run_all();
   const std::string text = report_text(".err");
   state.counters["positions"] = drc_error_count();
   set_digest(state, dump_lines(text), fnv(text));
   drc_errors_clear();
+}
+
+void BM_BatchDrc(benchmark::State& state) {
+  if (load_board(state)) batch_drc(state);
+}
+
+// ---- After a refill ------------------------------------------------------------------
+
+// The board loaded and every pour refilled by the program (Update All, not
+// timed): the refill leaves each pour as its outer contours and one hole
+// contour for every cut-out, thousands of contours where the file had a few.
+// The design is not the file's any more, so the next row loads it again.
+// The counter `contours` counts the fill contours after the refill.
+bool load_refilled(benchmark::State& s) {
+  engine().loaded.clear();
+  if (!load_board(s)) return false;
+  engine().loaded.clear();
+  edit_scope record;
+  poly_refill_all();
+  record.commit();
+  int64_t contours = 0;
+  trc_for_each(
+      0, TRC_POLY,
+      [](trc_handle* h, void* context) {
+        for (const glist* l = static_cast<const trc_poly*>(h->rec)->fill; l; l = l->next)
+          ++*static_cast<int64_t*>(context);
+        return 0;
+      },
+      &contours);
+  s.counters["contours"] = static_cast<double>(contours);
+  return true;
+}
+
+void BM_RefillConnectivity(benchmark::State& state) {
+  if (load_refilled(state)) connectivity(state);
+}
+
+void BM_RefillDrc(benchmark::State& state) {
+  if (load_refilled(state)) batch_drc(state);
 }
 
 // ---- Memory -------------------------------------------------------------------------
@@ -448,6 +503,27 @@ void BM_PeakMemory(benchmark::State& state) {
   set_digest(state, dump_lines(dump), mix(fnv(dump), board_contents().fill_hash));
 }
 
+// The peak resident size of this process after one load and the two checks
+// (run it alone). The digest is that of the design-rule check's report.
+void BM_PeakMemoryChecked(benchmark::State& state) {
+  const std::string path = board_path(state);
+  for (auto _ : state) {
+    design_path = path;
+    if (ddf_load() != 0) std::abort();
+    conncheck_single = 0;
+    concheck_run();
+    drc_run_all();
+  }
+  engine().loaded = path;
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  state.counters["peak_rss_kb"] = static_cast<double>(usage.ru_maxrss);
+  state.counters["positions"] = drc_error_count();
+  const std::string text = report_text(".err");
+  set_digest(state, dump_lines(text), fnv(text));
+  drc_errors_clear();
+}
+
 // The realistic boards and the pour-heavy board at scale 1.
 void sizes(benchmark::internal::Benchmark* b) {
   for (int components : {1000, 5000})
@@ -462,9 +538,23 @@ void sizes_and_pours(benchmark::internal::Benchmark* b) {
   for (int scale : {2, 4}) b->Args({gen::POUR_HEAVY_COMPONENTS, gen::POUR_HEAVY_LAYERS, scale});
 }
 
+// The same, and the filled boards of 1,000 components on 2 and 4 layers
+// and of 5,000 components on 2 layers.
+void sizes_pours_filled(benchmark::internal::Benchmark* b) {
+  sizes_and_pours(b);
+  for (int layers : {2, 4}) b->Args({1000, layers, gen::FILLED_POURS});
+  b->Args({5000, 2, gen::FILLED_POURS});
+}
+
+// The filled boards of 1,000 components (refilled).
+void refilled(benchmark::internal::Benchmark* b) {
+  for (int layers : {2, 4}) b->Args({1000, layers, gen::FILLED_POURS});
+  b->ArgNames({"components", "layers", "pours"})->Unit(benchmark::kMillisecond);
+}
+
 }  // namespace
 
-BENCHMARK(BM_Load)->Apply(sizes_and_pours);
+BENCHMARK(BM_Load)->Apply(sizes_pours_filled);
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_RedrawFull)->Apply(sizes);
 BENCHMARK(BM_RedrawWindow20mm)->Apply(sizes);
@@ -472,8 +562,10 @@ BENCHMARK(BM_RedrawFullFirst)->Apply(sizes);
 BENCHMARK(BM_WindowQuery20mm)->Apply(sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PadContacts)->Apply(sizes);
 BENCHMARK(BM_Ratsnest)->Apply(sizes);
-BENCHMARK(BM_Connectivity)->Apply(sizes_and_pours);
-BENCHMARK(BM_BatchDrc)->Apply(sizes_and_pours);
+BENCHMARK(BM_Connectivity)->Apply(sizes_pours_filled);
+BENCHMARK(BM_BatchDrc)->Apply(sizes_pours_filled);
+BENCHMARK(BM_RefillConnectivity)->Apply(refilled);
+BENCHMARK(BM_RefillDrc)->Apply(refilled);
 // ZUROZA_BENCH_DESIGN=FILE adds rows for that design (named "design:FILE"):
 // load, save, full redraw, contact lists, connectivity and the design-rule
 // check.
@@ -496,11 +588,18 @@ const bool outside_rows = [] {
   add("BM_PadContacts", BM_PadContacts);
   add("BM_Connectivity", BM_Connectivity);
   add("BM_BatchDrc", BM_BatchDrc);
+  add("BM_RefillConnectivity", BM_RefillConnectivity);
+  add("BM_RefillDrc", BM_RefillDrc);
   return true;
 }();
 
 BENCHMARK(BM_PeakMemory)
     ->Args({5000, 4, 0})
+    ->ArgNames({"components", "layers", "pours"})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeakMemoryChecked)
+    ->Args({5000, 2, gen::FILLED_POURS})
     ->ArgNames({"components", "layers", "pours"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

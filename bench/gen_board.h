@@ -196,6 +196,24 @@ inline boardgen_options pour_heavy_board(int scale) {
   return o;
 }
 
+// The filled board: the realistic board of `components` on `layers` with
+// every copper layer poured in one piece over the whole board, 64 points to a
+// full circle of a cut-out. Each fill is few islands of a million points or
+// more, every cut-out and thermal joined into them, as a design tool that
+// fills its own pours stores them. Its pours value in the benchmarks'
+// arguments is FILLED_POURS.
+constexpr int FILLED_POURS = 100;
+inline boardgen_options filled_board(int components, int layers) {
+  boardgen_options o;
+  o.components = components;
+  o.layers = layers;
+  o.seed = BENCH_SEED;
+  o.realistic = true;
+  o.pour_every_layer = true;
+  o.pour_arc_points = 64;
+  return o;
+}
+
 // The engine started on a generated board, for the benchmarks of one
 // program that share it (made on first use, ended at exit).
 struct engine_board {

@@ -17,6 +17,10 @@
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/edit/copper_strip.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/edit/edit_record.h"
+#include "engine/edit/pour.h"
 #include "engine/engine_life.h"
 #include "engine/files/ddf_load.h"
 #include "engine/files/ddf_records.h"
@@ -24,12 +28,13 @@
 #include "engine/files/design_io.h"
 #include "engine/router/autoroute.h"
 #include "host/backend.h"
+#include "libs/graph/geom.h"
 #include "libs/rtl/safefile.h"
 
 namespace {
 
 const char USAGE[] =
-    "usage: ddfdump [--save OUT] [--check] [--time] FILE.ddf\n"
+    "usage: ddfdump [--refill] [--save OUT] [--check] [--time] FILE.ddf\n"
     "       ddfdump --route [--strip] [--time] FILE.ddf [--save OUT]\n"
     "       ddfdump --help\n"
     "\n"
@@ -37,6 +42,9 @@ const char USAGE[] =
     "Without an option it prints the design's canonical dump (one line per\n"
     "object, in a fixed order) to standard output.\n"
     "\n"
+    "  --refill    refills every copper polygon after the load, as Update All\n"
+    "              does, before the save, the checks or the dump, and prints\n"
+    "                refill: N polygons, M fill contours, T s\n"
     "  --save OUT  saves the loaded design to OUT with the program's writer\n"
     "              (design-file version 4.80), through a temporary file and a\n"
     "              rename, as the program saves; the temporary files that\n"
@@ -81,6 +89,7 @@ struct stream_ui : host_ui_if {
 };
 
 struct options {
+  bool refill = false;
   bool check = false;
   bool route = false;
   bool strip = false;
@@ -102,6 +111,8 @@ int parse(int argc, const char* const* argv, options* o, FILE* err) {
       o->route = true;
     } else if (std::strcmp(a, "--strip") == 0) {
       o->strip = true;
+    } else if (std::strcmp(a, "--refill") == 0) {
+      o->refill = true;
     } else if (std::strcmp(a, "--time") == 0) {
       o->time = true;
     } else if (std::strcmp(a, "--save") == 0) {
@@ -214,6 +225,32 @@ int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
   if (o.route && o.save) design_path = o.save;
   if (o.route) route_loaded(o, out);
 
+  if (o.refill) {
+    const auto start = tool_clock::now();
+    {
+      edit_scope record;
+      poly_refill_all();
+      record.commit();
+    }
+    const double seconds = seconds_since(start);
+    struct tally {
+      int polygons = 0;
+      long long contours = 0;
+    } t;
+    trc_for_each(
+        0, TRC_POLY,
+        [](trc_handle* h, void* context) {
+          auto* c = static_cast<tally*>(context);
+          ++c->polygons;
+          for (const glist* l = static_cast<const trc_poly*>(h->rec)->fill; l; l = l->next)
+            ++c->contours;
+          return 0;
+        },
+        &t);
+    std::fprintf(times, "refill: %d polygons, %lld fill contours, %.2f s\n", t.polygons, t.contours,
+                 seconds);
+  }
+
   if (o.save) {
     const auto start = tool_clock::now();
     if (ddf_save(o.save) != DDF_WRITE_OK) return DDF_TOOL_FAILED;
@@ -258,7 +295,8 @@ int ddf_tool_run(int argc, const char* const* argv, FILE* out, FILE* err) {
   options o;
   if (const int r = parse(argc, argv, &o, err)) {
     std::fputs(
-        "usage: ddfdump [--route [--strip]] [--save OUT] [--check] [--time] FILE.ddf (ddfdump "
+        "usage: ddfdump [--route [--strip]] [--refill] [--save OUT] [--check] [--time] FILE.ddf "
+        "(ddfdump "
         "--help says more)\n",
         err);
     return r;

@@ -1,5 +1,6 @@
-// The design-file tool of the command line (ddfdump): the dump, --save,
-// --check with its counts and reports, --time, --help, and its statuses.
+// The design-file tool of the command line (ddfdump): the dump, --refill,
+// --save, --check with its counts and reports, --time, --help, and its
+// statuses.
 #include "engine/ddf_tool.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,30 @@ TEST_F(DdfTool, RouteStripsRoutesSavesAndChecks) {
       std::regex("^routed: [0-9]+ of " + std::to_string(open - routed) + " connections, ")))
       << again.out;
   EXPECT_NE(again.out.find("design-rule check: 0 failing objects"), std::string::npos) << again.out;
+// --refill pours every copper polygon again before the checks and the save,
+// and the saved design holds the new fill.
+TEST_F(DdfTool, RefillPoursThePolygonsBeforeTheChecksAndTheSave) {
+  const std::string path = dir.write("board.ddf", checked_design());
+  const tool_run r = run({"--refill", "--check", path});
+  ASSERT_EQ(r.status, DDF_TOOL_OK) << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out, std::regex("^refill: 1 polygons, [0-9]+ fill contours, [0-9]+\\.[0-9]{2} s\n"
+                        "connectivity check: [0-9]+ open connections")))
+      << r.out;
+  // The fixture's fill is a square inside the outline; nothing else lies on
+  // the polygon's layer, so the refill fills the whole outline.
+  const std::string plain = dir.file("plain.ddf"), refilled = dir.file("refilled.ddf");
+  ASSERT_EQ(run({"--save", plain, path}).status, DDF_TOOL_OK);
+  ASSERT_EQ(run({"--refill", "--save", refilled, path}).status, DDF_TOOL_OK);
+  const std::string old_fill = "-100 -100 100 -100 100 100 -100 100;";
+  EXPECT_NE(zt::TempDir::read(plain).find(old_fill), std::string::npos);
+  EXPECT_EQ(zt::TempDir::read(refilled).find(old_fill), std::string::npos);
+  EXPECT_NE(zt::TempDir::read(refilled).find(":\n-500 -500 500 -500 500 500 -500 500;"),
+            std::string::npos)
+      << zt::TempDir::read(refilled);
+  const tool_run dump = run({"--refill", path});
+  EXPECT_EQ(dump.status, DDF_TOOL_OK);
+  EXPECT_NE(dump.err.find("refill: 1 polygons, 1 fill contours"), std::string::npos) << dump.err;
 }
 
 TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
@@ -226,7 +251,7 @@ TEST_F(DdfTool, HelpAndBadArguments) {
   EXPECT_EQ(help.status, DDF_TOOL_OK);
   EXPECT_EQ(help.out, ddf_tool_usage());
   for (const char* option :
-       {"--save OUT", "--check", "--route", "--strip", "--time", "--help", "Exit status"})
+       {"--refill", "--save OUT", "--check", "--route", "--strip", "--time", "--help", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const std::vector<std::string> bad[] = {{},         {"--bogus", "a.ddf"}, {"a.ddf", "b.ddf"},
                                           {"--save"}, {"--check"},          {"--strip", "a.ddf"}};

@@ -28,6 +28,7 @@
 #include "engine/db/units.h"
 #include "engine/files/report.h"
 #include "host/pump.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
 
@@ -1569,6 +1570,9 @@ conn_rec* conn_net_make(conn_rec* list, int32_t width) {
 int conn_build(uint32_t net) {
   if (!conn_dirty && net != CONN_ROUTE_SCOPE) return 1;
   conn_pools_init();
+  // The fill contours change only by the contact lists' splits and merges
+  // while the lists are built: their lists get indexes for the queries.
+  const contour_index_scope contour_indexes;
   conn_building_set(1);
   if (net == CONN_ALL_NETS) conn_dirty = 0;
   conn_free_lists(net);

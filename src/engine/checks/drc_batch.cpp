@@ -23,6 +23,7 @@
 #include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pforce/clock.h"
 #include "libs/rtl/basetypes.h"
@@ -192,6 +193,9 @@ int drc_batch(run_state& st) {
     return 0;
   }
   drc_batch_running_set(1);
+  // Nothing changes the fill contours while the check runs: their lists get
+  // indexes for its queries.
+  const contour_index_scope contour_indexes;
   st.broken = st.failed = false;
   copper_pass(st, TRC_ALL & ~TRC_POLY, message_text(MSG_CHECKING_TRACES), "\nDRC-Check on layer %d",
               "\nDRC-Check traces", "\nDRC-Check on layer %d failed");

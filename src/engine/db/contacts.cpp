@@ -94,7 +94,8 @@ int64_t contour_box_dist2(const gpoly* contour, const gbox* box) {
   return box_poly_dist2(box, contour);
 }
 
-// The box of a contour's points (from its edge index when it has one).
+// The box of a contour's points (from its edge index or its box when it has
+// one).
 struct contour_box {
   bool any = false;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -111,6 +112,10 @@ contour_box contour_box_of(const gpoly* c) {
     b.x1 = ix->x1, b.y1 = ix->y1, b.x2 = ix->x2, b.y2 = ix->y2;
     return b;
   }
+  if (const gbox* g = c->box) {
+    b.x1 = g->x1, b.y1 = g->y1, b.x2 = g->x2, b.y2 = g->y2;
+    return b;
+  }
   b.x1 = b.x2 = c->pnts->x;
   b.y1 = b.y2 = c->pnts->y;
   for (const gpnt* p = c->pnts->next; p; p = p->next) {
@@ -118,6 +123,18 @@ contour_box contour_box_of(const gpoly* c) {
     b.y1 = std::min(b.y1, p->y), b.y2 = std::max(b.y2, p->y);
   }
   return b;
+}
+
+// The squared gap between a contour's box and a box: no point of the
+// contour's area is nearer to the box.
+int64_t box_gap2(const contour_box& c, const gbox* b) {
+  const int64_t dx = c.x2 < b->x1   ? int64_t{b->x1} - c.x2
+                     : c.x1 > b->x2 ? int64_t{c.x1} - b->x2
+                                    : 0;
+  const int64_t dy = c.y2 < b->y1   ? int64_t{b->y1} - c.y2
+                     : c.y1 > b->y2 ? int64_t{c.y1} - b->y2
+                                    : 0;
+  return dx * dx + dy * dy;
 }
 
 // Splits a stored copper polygon at (x, y); see contacts.h.
@@ -147,45 +164,67 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
 
   std::vector<glist*> nodes;
   for (glist* n = p->fill; n; n = n->next) nodes.push_back(n);
+  std::vector<contour_box> boxes;
+  boxes.reserve(nodes.size());
+  for (const glist* n : nodes) boxes.push_back(contour_box_of(n->item));
   std::vector<char> far(nodes.size(), 0);
   size_t far_count = 0;
   for (size_t i = 0; i < nodes.size(); ++i) {
     const gpoly* c = nodes[i]->item;
     if (!c || pnt_in_poly(x, y, c)) continue;
     if (box) {
-      const int64_t d2 = contour_box_dist2(c, box);
-      if (!(d2 >= sq(r) && (r + w <= o || d2 > sq(o)))) continue;
+      // A contour whose box lies far enough from the pad's is far by the
+      // same rule as by its exact distance, which is no smaller.
+      const int64_t gap2 = boxes[i].any ? box_gap2(boxes[i], box) : 0;
+      if (!(gap2 >= sq(r) && (r + w <= o || gap2 > sq(o)))) {
+        const int64_t d2 = contour_box_dist2(c, box);
+        if (!(d2 >= sq(r) && (r + w <= o || d2 > sq(o)))) continue;
+      }
     }
     far[i] = 1;
     ++far_count;
   }
   if (box) box_free(box);
-  // Far contours that overlap a near one join it, until nothing changes.
-  // Contours meet only where their boxes (of their points) meet: the exact
-  // test runs only then.
-  std::vector<contour_box> boxes;
-  if (far_count > 0) {
-    boxes.reserve(nodes.size());
-    for (const glist* n : nodes) boxes.push_back(contour_box_of(n->item));
-  }
-  for (bool moved = true; moved && far_count > 0;) {
-    moved = false;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      if (!far[i] || !nodes[i]->item) continue;
-      for (size_t j = 0; j < nodes.size(); ++j) {
-        if (far[j] || !nodes[j]->item) continue;
-        if (!boxes[i].meets(boxes[j])) continue;
+  // Far contours that overlap a near one join it, and then those that
+  // overlap them: the near contours grow to the far ones connected to them.
+  // Contours meet only where their boxes (of their points) meet, so each
+  // near contour looks for far ones through a tree of the boxes, and the
+  // exact test runs only then (the far contour measured against the near
+  // one).
+  if (far_count > 0 && far_count < nodes.size()) {
+    gbox_tree tree;
+    for (const contour_box& b : boxes) {
+      tree.x1s.push_back(b.any ? b.x1 : 1);
+      tree.y1s.push_back(b.any ? b.y1 : 1);
+      tree.x2s.push_back(b.any ? b.x2 : 0);
+      tree.y2s.push_back(b.any ? b.y2 : 0);
+    }
+    box_tree_build(&tree);
+    std::vector<size_t> grown;
+    for (size_t j = 0; j < nodes.size(); ++j)
+      if (!far[j] && nodes[j]->item) grown.push_back(j);
+    std::vector<uint32_t> found;
+    while (!grown.empty() && far_count > 0) {
+      const size_t j = grown.back();
+      grown.pop_back();
+      const contour_box& bj = boxes[j];
+      if (!bj.any) continue;
+      box_tree_find(&tree, bj.x1, bj.y1, bj.x2, bj.y2, &found);
+      for (uint32_t i : found) {
+        if (!far[i] || !nodes[i]->item) continue;
         if (poly_poly_dist2(nodes[i]->item, nodes[j]->item) == 0) {
           far[i] = 0;
           --far_count;
-          moved = true;
-          break;
+          grown.push_back(i);
         }
       }
     }
   }
   if (far_count == nodes.size()) return;  // the point is in no contour: nothing to split
 
+  // The list is cut in two: an index of its contours (edgeidx.h) no longer
+  // says what either half holds.
+  contour_index_forget(p->fill);
   glist* near_head = nullptr;
   glist** near_tail = &near_head;
   glist* far_head = nullptr;
@@ -197,6 +236,8 @@ void split_poly(const trc_handle* h, int32_t x, int32_t y) {
   }
   *near_tail = nullptr;
   *far_tail = nullptr;
+  contour_index_forget(near_head);
+  contour_index_forget(far_head);
   p->fill = near_head;
   p->flags |= TRC_SPLIT;
   ++split_count;
@@ -352,6 +393,8 @@ int poly_merge_back(const trc_handle* polygon) {
   }
   p->flags &= static_cast<uint8_t>(~TRC_SPLIT);
   if (!partner) return 0;
+  contour_index_forget(p->fill);
+  contour_index_forget(partner->fill);
   glist** tail = &p->fill;
   while (*tail) tail = &(*tail)->next;
   *tail = partner->fill;

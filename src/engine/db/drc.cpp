@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -91,6 +92,53 @@ void mark_add(check_state& c, int32_t x, int32_t y) {
 // Copper kinds of the copper stages: polygons only in the batch check.
 int copper_kinds() { return drc_batch_running() ? TRC_ALL : (TRC_ALL & ~TRC_POLY); }
 
+// The relations of copper polygons with other copper and with pads, kept
+// while a batch check runs: the check of each object meets the pours of its
+// layer, and the check of each pour then meets every object again, with the
+// same two records and the same answer (nothing changes while it runs).
+// Keyed by the two records; emptied whenever the batch check starts or
+// ends.
+struct pair_key {
+  const void* lo;
+  const void* hi;
+  bool pad;  // a polygon and a pad (else a polygon and copper)
+  bool operator==(const pair_key&) const = default;
+};
+struct pair_hash {
+  size_t operator()(const pair_key& k) const {
+    const auto a = reinterpret_cast<uintptr_t>(k.lo), b = reinterpret_cast<uintptr_t>(k.hi);
+    return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ k.pad);
+  }
+};
+std::unordered_map<pair_key, int8_t, pair_hash> poly_relations;
+
+pair_key key_of(const void* a, const void* b, bool pad) {
+  return std::less<const void*>()(a, b) ? pair_key{a, b, pad} : pair_key{b, a, pad};
+}
+
+bool is_poly(const trc_handle* h) { return kind_of(h) == TRC_POLY; }
+
+// trc_overlap, kept for a polygon and an object of another kind (for which
+// the relation does not depend on the order of the two).
+int overlap_of(const trc_handle* a, const trc_handle* b) {
+  if (!drc_batch_running() || is_poly(a) == is_poly(b)) return trc_overlap(a, b);
+  const pair_key key = key_of(a->rec, b->rec, false);
+  if (const auto it = poly_relations.find(key); it != poly_relations.end()) return it->second;
+  const int r = trc_overlap(a, b);
+  poly_relations.emplace(key, static_cast<int8_t>(r));
+  return r;
+}
+
+// trc_pad_relation, kept for a polygon.
+int pad_relation_of(const trc_handle* object, const pad_handle* pad) {
+  if (!drc_batch_running() || !is_poly(object)) return trc_pad_relation(object, pad);
+  const pair_key key = key_of(object->rec, pad->pad, true);
+  if (const auto it = poly_relations.find(key); it != poly_relations.end()) return it->second;
+  const int r = trc_pad_relation(object, pad);
+  poly_relations.emplace(key, static_cast<int8_t>(r));
+  return r;
+}
+
 // The largest minimum clearance of the polygons of a layer (batch check).
 int32_t poly_clearance_max(int layer) {
   if (!drc_batch_running() || layer < 1 || layer >= TRC_LAYERS) return 0;
@@ -150,7 +198,7 @@ bool violation(check_state& c, bool stop, int32_t x, int32_t y) {
 
 int trc_pad_visit(pad_handle* pad, void* context) {
   check_state& c = *static_cast<check_state*>(context);
-  if (trc_pad_relation(c.obj, pad) != REL_VIOLATION) return 0;
+  if (pad_relation_of(c.obj, pad) != REL_VIOLATION) return 0;
   const int32_t net = static_cast<int32_t>(pad->pad->net);
   if (inherit_net == INHERIT_NONE)
     inherit_net = net;
@@ -165,7 +213,7 @@ int trc_copper_visit(trc_handle* other, void* context) {
   check_state& c = *static_cast<check_state*>(context);
   const trc_handle* obj = c.obj;
   if (other->rec->net == obj->rec->net) return 0;
-  if (trc_overlap(other, obj) != REL_VIOLATION) return 0;
+  if (overlap_of(other, obj) != REL_VIOLATION) return 0;
   if (stop_mode()) {
     c.found = true;
     return 1;
@@ -362,7 +410,7 @@ int pad_pad_visit(pad_handle* other, void* context) {
 
 int pad_copper_visit(trc_handle* h, void* context) {
   check_state& c = *static_cast<check_state*>(context);
-  if (trc_pad_relation(h, c.pad) != REL_VIOLATION) return 0;
+  if (pad_relation_of(h, c.pad) != REL_VIOLATION) return 0;
   return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
 }
 
@@ -680,6 +728,8 @@ const drc_draw_hooks& drc_draw_hooks_get() { return hooks; }
 
 void drc_reset() {
   drc_marks_exit();
+  poly_relations.clear();
+  pad_rect_keep(0);
   hooks = drc_draw_hooks{};
   drc_mark_colour = 15;
   inherit_net = INHERIT_NONE;
@@ -691,4 +741,8 @@ int batch_running = 0;
 }  // namespace
 
 int drc_batch_running() { return batch_running; }
-void drc_batch_running_set(int on) { batch_running = on ? 1 : 0; }
+void drc_batch_running_set(int on) {
+  batch_running = on ? 1 : 0;
+  poly_relations.clear();
+  pad_rect_keep(batch_running);
+}

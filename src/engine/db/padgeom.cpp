@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
@@ -167,8 +168,67 @@ void pad_shape_axis_clear(int32_t x, int32_t y, int32_t rot, int code, int group
   set(y2, by);
 }
 
+namespace {
+
+// pad_rect's answers while they are kept (pad_rect_keep): by record,
+// position and layer group.
+struct rect_key {
+  const pad_rec* rec;
+  int32_t x, y;
+  int group;
+  bool operator==(const rect_key&) const = default;
+};
+struct rect_hash {
+  size_t operator()(const rect_key& k) const {
+    return static_cast<size_t>(
+        reinterpret_cast<uintptr_t>(k.rec) * 0x9E3779B97F4A7C15ull ^
+        (uint64_t{static_cast<uint32_t>(k.x)} << 32 | static_cast<uint32_t>(k.y)) *
+            0xC2B2AE3D27D4EB4Full ^
+        static_cast<uint64_t>(k.group));
+  }
+};
+struct rect_value {
+  int32_t x1, y1, x2, y2, corner, clearance;
+};
+bool keep_rects = false;
+std::unordered_map<rect_key, rect_value, rect_hash> kept_rects;
+
+void pad_rect_made(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2,
+                   int32_t* y2, int32_t* corner, int32_t* clearance);
+
+}  // namespace
+
+void pad_rect_keep(int on) {
+  keep_rects = on != 0;
+  kept_rects.clear();
+}
+
 void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2,
               int32_t* corner, int32_t* clearance) {
+  if (!keep_rects) {
+    pad_rect_made(pad, layer, x1, y1, x2, y2, corner, clearance);
+    return;
+  }
+  const rect_key key{pad->pad, pad->x, pad->y, pad_layer_group(layer)};
+  auto it = kept_rects.find(key);
+  if (it == kept_rects.end()) {
+    rect_value v{};
+    pad_rect_made(pad, layer, &v.x1, &v.y1, &v.x2, &v.y2, &v.corner, &v.clearance);
+    it = kept_rects.emplace(key, v).first;
+  }
+  const rect_value& v = it->second;
+  set(x1, v.x1);
+  set(y1, v.y1);
+  set(x2, v.x2);
+  set(y2, v.y2);
+  set(corner, v.corner);
+  set(clearance, v.clearance);
+}
+
+namespace {
+
+void pad_rect_made(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2,
+                   int32_t* y2, int32_t* corner, int32_t* clearance) {
   const pad_rec* rec = pad->pad;
   const extents e = extents_of(pad_layer_group(layer), rec->code);
   if (e.raw_x1 < e.d && e.raw_x2 < e.d && e.raw_h < e.d) {
@@ -202,6 +262,8 @@ void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_
   set(corner, c32(e.corner));
   set(clearance, c32(e.clear));
 }
+
+}  // namespace
 
 gpoly* pad_inner_outline(const pad_handle* pad, int layer, int32_t* corner, int32_t* clearance) {
   const pad_rec* rec = pad->pad;

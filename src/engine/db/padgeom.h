@@ -58,6 +58,11 @@ void pad_shape_axis_clear(int32_t x, int32_t y, int32_t rot, int code, int group
 // out-pointer may be null.
 void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2,
               int32_t* corner, int32_t* clearance);
+// While on, pad_rect keeps its answers by pad record, position and layer
+// group and gives them again (the batch design-rule check asks for the same
+// pads' rectangles again and again, and nothing moves while it runs); each
+// call empties what is kept.
+void pad_rect_keep(int on);
 // The pad on the layer's group at a rotation that is not a whole number of
 // quarter turns, as its turned inner rectangle: a new polygon of four points
 // (the caller frees it) that, grown by *corner, is the pad's copper (the

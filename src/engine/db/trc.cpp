@@ -996,6 +996,7 @@ int trc_poly_fill_set(trc_handle* handle, glist* fill) {
   auto* p = static_cast<trc_poly*>(handle->rec);
   const bool stored = !(handle->kind & TRC_UNSTORED);
   for (const glist* g = fill; g; g = g->next) poly_edge_index(g->item);
+  contour_index_forget(p->fill);
   if (journal_on() && (stored || journal_removed(p))) {
     auto old = std::make_shared<kept_fill>();
     old->list = p->fill;

@@ -101,6 +101,19 @@ int64_t shape_dist2(const shape_of& a, const shape_of& b, int32_t c) {
 
 int64_t sq(int64_t v) { return v * v; }
 
+// A box of the caller's frame for pad_box (no pool record); edge segments
+// that a test made for it go with it.
+struct local_box {
+  gbox box{GBOX_TAG, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+  local_box() = default;
+  local_box(const local_box&) = delete;
+  local_box& operator=(const local_box&) = delete;
+  ~local_box() {
+    for (gseg* e : {box.bottom, box.top, box.left, box.right})
+      if (e) seg_free(e);
+  }
+};
+
 }  // namespace
 
 int trc_drag_active() { return drag_on; }
@@ -150,10 +163,10 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
   const int code = rec->code;
   int32_t radius;
   // A pad turned by other than quarter turns is measured as its turned inner
-  // rectangle with the corner radius (its real outline); in quarter turns,
-  // round pads and against arcs the box of pad_rect serves.
-  bool outline_mode =
-      !pad_shape_round(group, code, &radius) && rec->rot % 5760 != 0 && s.kind != TRC_ARC;
+  // rectangle with the corner radius (its real outline), whatever the copper
+  // (the box of pad_rect holds the whole turned pad and reaches beyond its
+  // corners); in quarter turns and for round pads the box serves.
+  bool outline_mode = !pad_shape_round(group, code, &radius) && rec->rot % 5760 != 0;
 
   const bool pad_netless = rec->net == NO_NET;
   const bool same = !pad_netless && rec->net == object->rec->net;
@@ -163,13 +176,17 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
   int32_t r = 0, clear = 0;
   gpoly* outline = nullptr;
   gbox* box = nullptr;
+  local_box pad_box_here;
   bool touches = false;
   if (outline_mode) outline = pad_inner_outline(pad, layer, &r, &clear);
   if (outline) {
-    if (is_line(s.kind)) touches = seg_poly_overlap(&s.seg, outline) != 0;
+    if (is_line(s.kind))
+      touches = seg_poly_overlap(&s.seg, outline) != 0;
+    else if (s.kind == TRC_ARC)
+      touches = arc_poly_dist2(s.arc, outline) == 0;  // an end inside, or crossing an edge
   } else {
     outline_mode = false;
-    box = box_new(0, 0, 0, 0);
+    box = &pad_box_here.box;
     pad_box(pad, box, layer, &r, &clear, 0);
     if (is_line(s.kind))
       touches = seg_box_overlap(&s.seg, box) != 0;
@@ -217,6 +234,8 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
     if (outline_mode) {
       if (is_line(s.kind)) {
         d2 = seg_poly_dist2(&s.seg, outline);
+      } else if (s.kind == TRC_ARC) {
+        d2 = arc_poly_dist2(s.arc, outline);
       } else {
         glist node{nullptr, outline};
         d2 = s.poly->fill ? poly_list_list_dist2(s.poly->fill, &node, c32) : NO_DIST;
@@ -245,7 +264,6 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
     }
   }
   if (outline) poly_free(outline);
-  if (box) box_free(box);
   return result;
 }
 
@@ -263,6 +281,7 @@ struct pad_copper {
   gbox* box = nullptr;
   gpoly* outline = nullptr;
   int32_t r = 0, c = 0;
+  local_box here;
 
   pad_copper(const pad_handle* h, int layer) {
     const int group = pad_layer_group(layer);
@@ -273,12 +292,11 @@ struct pad_copper {
     if (!oversized && h->pad->rot % ANGLE_90 != 0 && !pad_shape_round(group, h->pad->code, &radius))
       outline = pad_inner_outline(h, layer, &r, &c);
     if (!outline) {
-      box = box_new(0, 0, 0, 0);
+      box = &here.box;
       pad_box(h, box, layer, &r, &c, 1);
     }
   }
   ~pad_copper() {
-    if (box) box_free(box);
     if (outline) poly_free(outline);
   }
   pad_copper(const pad_copper&) = delete;

@@ -394,9 +394,11 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
   gpnt* points = nullptr;
   int term = 0;
   int r = read_contour(s, dx, dy, &points, &term);
-  gpoly* outline = r == 0 ? poly_new(points) : nullptr;
-  pnt_free_list(&points);
-  if (r != 0) return r;
+  if (r != 0) {
+    pnt_free_list(&points);
+    return r;
+  }
+  gpoly* outline = poly_new_taking(&points);
   if (count_points(outline) < 3) {
     poly_free(outline);
     return BAD;
@@ -410,8 +412,7 @@ int read_poly(scan_rec* s, int v, int32_t dx, int32_t dy) {
       poly_list_free(&fill);
       return r;
     }
-    if (points) poly_list_push(&fill, poly_new(points));
-    pnt_free_list(&points);
+    if (points) poly_list_push(&fill, poly_new_taking(&points));
   }
   if (!trc_store_poly(outline, fill, layer, net, code, flags, pattern, dist,
                       static_cast<int>(clear), thermal)) {

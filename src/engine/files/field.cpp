@@ -16,10 +16,12 @@ namespace {
 // '\n' accepts the other as well.
 bool accepted(const char* delimiters, int c) {
   if (c <= 0) return false;
-  const bool has_cr = std::strchr(delimiters, '\r') != nullptr;
-  const bool has_lf = std::strchr(delimiters, '\n') != nullptr;
-  if ((c == '\r' || c == '\n') && (has_cr || has_lf)) return true;
-  return std::strchr(delimiters, c) != nullptr;
+  bool line_end = false;
+  for (const char* d = delimiters; *d; ++d) {
+    if (static_cast<unsigned char>(*d) == c) return true;
+    line_end = line_end || *d == '\r' || *d == '\n';
+  }
+  return line_end && (c == '\r' || c == '\n');
 }
 
 bool has_line_end(const char* delimiters) {
@@ -57,10 +59,59 @@ float to_float(double v) {
   return static_cast<float>(v);
 }
 
+// A decimal number as str_to_i32 (signed) or str_to_u32 reads it, for a
+// whole field: a sign when signed, at least one digit, nothing after the
+// digits (the field has no blank at either end). The value wraps as theirs
+// does; false where they would fail or stop early (the value then is theirs
+// too).
+bool parse_whole(const char* t, int n, bool is_signed, uint32_t* value) {
+  int k = 0;
+  bool negative = false;
+  if (is_signed && k < n && (t[k] == '-' || t[k] == '+')) negative = t[k++] == '-';
+  uint32_t v = 0;
+  const int first = k;
+  for (; k < n && t[k] >= '0' && t[k] <= '9'; ++k) v = v * 10u + static_cast<uint32_t>(t[k] - '0');
+  *value = negative ? 0u - v : v;
+  return k > first && k == n;
+}
+
+// Integer fields read straight from the scanner's buffer (scan_token_view):
+// -1 when the next field is not such a one (nothing consumed), else the
+// field's result. Empty fields before it are passed over as scan_field does.
+int quick_int_field(scan_rec* scan, void* dst, const char* delimiters, int type) {
+  uint32_t number = 0;
+  if (scan_decimal(scan, delimiters, type != FIELD_U32, &number)) {
+    // Ended by a separator: accepted, and a whole number.
+    if (type == FIELD_U32)
+      *static_cast<uint32_t*>(dst) = number;
+    else
+      *static_cast<int32_t*>(dst) = static_cast<int32_t>(number);
+    return FIELD_OK;
+  }
+  const char* text = nullptr;
+  int n = 0;
+  for (;;) {
+    if (!scan_token_view(scan, delimiters, &text, &n)) return -1;
+    if (n > 0) break;
+  }
+  if (!accepted(delimiters, scan_terminator(scan))) return FIELD_BAD;
+  uint32_t v = 0;
+  const bool whole = parse_whole(text, n, type != FIELD_U32, &v);
+  if (type == FIELD_U32)
+    *static_cast<uint32_t*>(dst) = v;
+  else
+    *static_cast<int32_t*>(dst) = static_cast<int32_t>(v);
+  return whole ? FIELD_OK : FIELD_BAD;
+}
+
 }  // namespace
 
 int scan_field(scan_rec* scan, void* dst, const char* delimiters, int type, int max) {
   if (!delimiters) delimiters = "";
+  if (type == FIELD_I32 || type == FIELD_I32_ALT || type == FIELD_U32) {
+    const int r = quick_int_field(scan, dst, delimiters, type);
+    if (r != -1) return r;
+  }
   char token[SCAN_TOKEN_SIZE];
   do {
     if (scan_token(scan, token, delimiters, SCAN_TOKEN_SIZE) != 0) return FIELD_EOF;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <memory>
+#include <unordered_map>
 
 bool edge_index_enabled = true;
 
@@ -21,35 +23,44 @@ struct entry {
   int64_t cy() const { return int64_t{y1} + y2; }
 };
 
-// Sorts entries [from, to) by a centre coordinate, then by id (the ids of
-// the entries are 0 .. e.size() - 1, each once).
+// Sorts entries [from, to) by a centre coordinate. Entries of equal centres
+// keep their order (the tree's shape may differ with it; what a query finds
+// does not). A counting sort by digits of 11 bits over the centres' span,
+// or the library's sort for a short run or a span beyond 44 bits.
 void sort_by(std::vector<entry>& e, size_t from, size_t to, bool by_y) {
   auto centre = [by_y](const entry& a) { return by_y ? a.cy() : a.cx(); };
   const auto first = e.begin() + static_cast<std::ptrdiff_t>(from);
   const auto last = e.begin() + static_cast<std::ptrdiff_t>(to);
-  // A centre (a sum of two 32-bit values) lies within +-2^33 and an id below
-  // 2^30 fits beside it in 64 bits once the centre is made positive: one
-  // key per entry, in the same order.
-  if (e.size() < (size_t{1} << 30)) {
-    struct keyed {
-      uint64_t key;
-      uint32_t at;
-    };
-    std::vector<keyed> keys;
-    keys.reserve(to - from);
-    for (auto it = first; it != last; ++it)
-      keys.push_back({(static_cast<uint64_t>(centre(*it) + (int64_t{1} << 33)) << 30) | it->id,
-                      static_cast<uint32_t>(it - first)});
-    std::sort(keys.begin(), keys.end(),
-              [](const keyed& a, const keyed& b) { return a.key < b.key; });
-    const std::vector<entry> copy(first, last);
-    for (size_t k = 0; k < keys.size(); ++k)
-      *(first + static_cast<std::ptrdiff_t>(k)) = copy[keys[k].at];
+  if (to - from < 256) {
+    std::stable_sort(first, last,
+                     [&centre](const entry& a, const entry& b) { return centre(a) < centre(b); });
     return;
   }
-  std::sort(first, last, [&centre](const entry& a, const entry& b) {
-    return centre(a) != centre(b) ? centre(a) < centre(b) : a.id < b.id;
-  });
+  int64_t lo = centre(*first), hi = lo;
+  for (auto it = first; it != last; ++it)
+    lo = std::min(lo, centre(*it)), hi = std::max(hi, centre(*it));
+  const auto span = static_cast<uint64_t>(hi - lo);
+  if (span >= (uint64_t{1} << 44)) {
+    std::stable_sort(first, last,
+                     [&centre](const entry& a, const entry& b) { return centre(a) < centre(b); });
+    return;
+  }
+  constexpr int BITS = 11;
+  constexpr size_t BUCKETS = size_t{1} << BITS;
+  std::vector<entry> other(to - from);
+  entry* src = &*first;
+  entry* dst = other.data();
+  const size_t n = to - from;
+  for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
+    size_t counts[BUCKETS + 1] = {};
+    for (size_t k = 0; k < n; ++k)
+      ++counts[((static_cast<uint64_t>(centre(src[k]) - lo) >> shift) & (BUCKETS - 1)) + 1];
+    for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
+    for (size_t k = 0; k < n; ++k)
+      dst[counts[(static_cast<uint64_t>(centre(src[k]) - lo) >> shift) & (BUCKETS - 1)]++] = src[k];
+    std::swap(src, dst);
+  }
+  if (src != &*first) std::copy(src, src + n, first);
 }
 
 // Sorts the entries into tiles: vertical slabs by the centres' x, each slab
@@ -86,6 +97,29 @@ std::vector<gedge_index::node> group(const std::vector<entry>& e) {
   return out;
 }
 
+// Packs the entries into the levels of a tree: the leaves over `order`
+// (the entries' ids in leaf order), then every further level.
+void pack(std::vector<entry>& e, std::vector<uint32_t>* order,
+          std::vector<std::vector<gedge_index::node>>* levels, bool tile_leaves = true) {
+  if (tile_leaves) tile(e);
+  order->resize(e.size());
+  for (size_t i = 0; i < e.size(); ++i) (*order)[i] = e[i].id;
+  levels->push_back(group(e));
+  // Each further level packs the nodes of the one below, which is put into
+  // the packed order so that every node's entries lie together.
+  while (levels->back().size() > 1) {
+    std::vector<gedge_index::node>& below = levels->back();
+    std::vector<entry> up(below.size());
+    for (size_t i = 0; i < below.size(); ++i)
+      up[i] = {below[i].x1, below[i].y1, below[i].x2, below[i].y2, static_cast<uint32_t>(i)};
+    tile(up);
+    std::vector<gedge_index::node> sorted(below.size());
+    for (size_t i = 0; i < up.size(); ++i) sorted[i] = below[up[i].id];
+    below.swap(sorted);
+    levels->push_back(group(up));
+  }
+}
+
 gedge_index* build(const gpoly* poly) {
   auto* ix = new gedge_index{};
   for (const gpnt* p = poly->pnts; p; p = p->next) {
@@ -103,24 +137,61 @@ gedge_index* build(const gpoly* poly) {
     e[i] = {std::min(ix->xs[i], ix->xs[j]), std::min(ix->ys[i], ix->ys[j]),
             std::max(ix->xs[i], ix->xs[j]), std::max(ix->ys[i], ix->ys[j]), i};
   }
-  tile(e);
-  ix->order.resize(n);
-  for (uint32_t i = 0; i < n; ++i) ix->order[i] = e[i].id;
-  ix->levels.push_back(group(e));
-  // Each further level packs the nodes of the one below, which is put into
-  // the packed order so that every node's entries lie together.
-  while (ix->levels.back().size() > 1) {
-    std::vector<gedge_index::node>& below = ix->levels.back();
-    std::vector<entry> up(below.size());
-    for (size_t i = 0; i < below.size(); ++i)
-      up[i] = {below[i].x1, below[i].y1, below[i].x2, below[i].y2, static_cast<uint32_t>(i)};
-    tile(up);
-    std::vector<gedge_index::node> sorted(below.size());
-    for (size_t i = 0; i < up.size(); ++i) sorted[i] = below[up[i].id];
-    below.swap(sorted);
-    ix->levels.push_back(group(up));
-  }
+  // The edges of a contour follow each other: runs of them in the contour's
+  // order already make compact leaves, and only the levels above are tiled.
+  pack(e, &ix->order, &ix->levels, false);
   return ix;
+}
+
+// ---- Contour indexes ----
+
+int scope_depth = 0;
+// The indexes of the lists queried in the open scope, by first node; null
+// for a list too short for one.
+std::unordered_map<const glist*, std::unique_ptr<gcontour_index>>* contour_indexes = nullptr;
+int contour_live = 0;
+
+std::unordered_map<const glist*, std::unique_ptr<gcontour_index>>& contour_map() {
+  if (!contour_indexes)
+    contour_indexes = new std::unordered_map<const glist*, std::unique_ptr<gcontour_index>>();
+  return *contour_indexes;
+}
+
+void contour_indexes_free() {
+  if (contour_indexes) contour_indexes->clear();
+  contour_live = 0;
+}
+
+gcontour_index* build_contours(const glist* list) {
+  auto* cx = new gcontour_index{};
+  gbox_tree& t = cx->boxes;
+  for (; list; list = list->next) {
+    const gpoly* p = list->item;
+    cx->items.push_back(p);
+    int32_t bx1 = 1, by1 = 1, bx2 = 0, by2 = 0;  // no box
+    if (p && p->pnts) {
+      if (const gedge_index* ix = p->edges) {
+        bx1 = ix->x1, by1 = ix->y1, bx2 = ix->x2, by2 = ix->y2;
+      } else if (const gbox* b = p->box) {
+        bx1 = b->x1, by1 = b->y1, bx2 = b->x2, by2 = b->y2;
+      } else {
+        pnt_list_bbox(p->pnts, &bx1, &by1, &bx2, &by2);
+      }
+      if (!cx->any) {
+        cx->x1 = bx1, cx->y1 = by1, cx->x2 = bx2, cx->y2 = by2;
+        cx->any = true;
+      } else {
+        cx->x1 = std::min(cx->x1, bx1), cx->y1 = std::min(cx->y1, by1);
+        cx->x2 = std::max(cx->x2, bx2), cx->y2 = std::max(cx->y2, by2);
+      }
+    }
+    t.x1s.push_back(bx1);
+    t.y1s.push_back(by1);
+    t.x2s.push_back(bx2);
+    t.y2s.push_back(by2);
+  }
+  box_tree_build(&t);
+  return cx;
 }
 
 bool meets(const gedge_index::node& n, int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
@@ -132,12 +203,16 @@ bool meets(const gedge_index::node& n, int64_t x1, int64_t y1, int64_t x2, int64
 const gedge_index* poly_edge_index(const gpoly* poly) {
   if (!poly || !edge_index_enabled) return nullptr;
   if (poly->edges) return poly->edges;
+  if (poly->few_points) return nullptr;
+  // The index and the mark are caches kept with the polygon: making them
+  // changes nothing the polygon's users see.
+  auto* owner = const_cast<gpoly*>(poly);
   int n = 0;
   for (const gpnt* p = poly->pnts; p && n < EDGE_INDEX_MIN_POINTS; p = p->next) ++n;
-  if (n < EDGE_INDEX_MIN_POINTS) return nullptr;
-  // The index is a cache kept with the polygon: making it changes nothing
-  // the polygon's users see.
-  auto* owner = const_cast<gpoly*>(poly);
+  if (n < EDGE_INDEX_MIN_POINTS) {
+    owner->few_points = 1;
+    return nullptr;
+  }
   gedge_index* ix = build(poly);
   ix->owner = owner;
   ix->prev = nullptr;
@@ -150,7 +225,9 @@ const gedge_index* poly_edge_index(const gpoly* poly) {
 }
 
 void poly_edge_index_drop(gpoly* poly) {
-  if (!poly || !poly->edges) return;
+  if (!poly) return;
+  poly->few_points = 0;
+  if (!poly->edges) return;
   gedge_index* ix = poly->edges;
   if (ix->prev)
     ix->prev->next = ix->next;
@@ -164,7 +241,41 @@ void poly_edge_index_drop(gpoly* poly) {
 
 void edge_index_free_all() {
   while (live) poly_edge_index_drop(live->owner);
+  contour_indexes_free();
+  scope_depth = 0;
 }
+
+void contour_index_scope_begin() { ++scope_depth; }
+
+void contour_index_scope_end() {
+  if (scope_depth > 0 && --scope_depth == 0) contour_indexes_free();
+}
+
+int contour_index_scope_open() { return scope_depth > 0 ? 1 : 0; }
+
+void contour_index_forget(const glist* head) {
+  if (!head || !contour_indexes || contour_indexes->empty()) return;
+  const auto it = contour_indexes->find(head);
+  if (it == contour_indexes->end()) return;
+  if (it->second) --contour_live;
+  contour_indexes->erase(it);
+}
+
+const gcontour_index* contour_index_of(const glist* list) {
+  if (!list || scope_depth == 0 || !edge_index_enabled) return nullptr;
+  auto& map = contour_map();
+  if (const auto it = map.find(list); it != map.end()) return it->second.get();
+  int n = 0;
+  for (const glist* l = list; l && n < CONTOUR_INDEX_MIN; l = l->next) ++n;
+  std::unique_ptr<gcontour_index>& slot = map[list];
+  if (n >= CONTOUR_INDEX_MIN) {
+    slot.reset(build_contours(list));
+    ++contour_live;
+  }
+  return slot.get();
+}
+
+int contour_index_count() { return contour_live; }
 
 int edge_index_count() { return live_count; }
 
@@ -201,6 +312,53 @@ void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, 
   std::sort(out->begin(), out->end());
 }
 
+void box_tree_build(gbox_tree* t) {
+  t->levels.clear();
+  t->order.clear();
+  std::vector<entry> e;
+  for (size_t i = 0; i < t->x1s.size(); ++i)
+    if (t->x1s[i] <= t->x2s[i])
+      e.push_back({t->x1s[i], t->y1s[i], t->x2s[i], t->y2s[i], static_cast<uint32_t>(i)});
+  if (!e.empty()) pack(e, &t->order, &t->levels);
+}
+
+void box_tree_find(const gbox_tree* t, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                   std::vector<uint32_t>* out) {
+  out->clear();
+  if (!t || t->levels.empty() || x1 > x2 || y1 > y2) return;
+  struct item {
+    uint32_t level, node;
+  };
+  item stack[64 * FANOUT];
+  int top = 0;
+  const auto root_level = static_cast<uint32_t>(t->levels.size() - 1);
+  for (uint32_t i = 0; i < t->levels[root_level].size(); ++i) stack[top++] = {root_level, i};
+  while (top > 0) {
+    const item it = stack[--top];
+    const gedge_index::node& nd = t->levels[it.level][it.node];
+    if (!meets(nd, x1, y1, x2, y2)) continue;
+    if (it.level == 0) {
+      for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
+        const uint32_t i = t->order[k];
+        if (t->x1s[i] <= x2 && t->x2s[i] >= x1 && t->y1s[i] <= y2 && t->y2s[i] >= y1)
+          out->push_back(i);
+      }
+      continue;
+    }
+    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
+  }
+  std::sort(out->begin(), out->end());
+}
+
+void contour_index_find(const gcontour_index* cx, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                        std::vector<uint32_t>* out) {
+  if (!cx) {
+    out->clear();
+    return;
+  }
+  box_tree_find(&cx->boxes, x1, y1, x2, y2, out);
+}
+
 namespace {
 
 // The row of y (y within the extent).
@@ -211,13 +369,14 @@ size_t ray_row(const gedge_index* ix, int64_t y) {
 void build_rays(const gedge_index* ix) {
   const auto n = static_cast<uint32_t>(ix->xs.size());
   const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
-  // Each edge's y span and least x, once.
-  std::vector<int32_t> ylo(n), yhi(n), min_x(n);
+  // Each edge's y span and x span, once.
+  std::vector<int32_t> ylo(n), yhi(n), min_x(n), max_x(n);
   for (uint32_t i = 0; i < n; ++i) {
     const uint32_t j = i + 1 == n ? 0 : i + 1;
     ylo[i] = std::min(ix->ys[i], ix->ys[j]);
     yhi[i] = std::max(ix->ys[i], ix->ys[j]);
     min_x[i] = std::min(ix->xs[i], ix->xs[j]);
+    max_x[i] = std::max(ix->xs[i], ix->xs[j]);
   }
   // About four edges a row, with fewer rows when the edges are so tall that
   // the lists would hold more than eight entries an edge.
@@ -230,46 +389,95 @@ void build_rays(const gedge_index* ix) {
     if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
-  const size_t count = ray_row(ix, ix->y2) + 1;
-  ix->ray_start.assign(count + 1, 0);
-  for (uint32_t i = 0; i < n; ++i)
-    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) ++ix->ray_start[r + 1];
-  for (size_t r = 0; r < count; ++r) ix->ray_start[r + 1] += ix->ray_start[r];
-  // Each row's edges by least x, then by number: as keys holding both.
-  std::vector<uint64_t> keys(ix->ray_start[count]);
-  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+  // Each edge's first and last row, and whether it is wide.
+  std::vector<uint32_t> r0(n), r1(n);
+  std::vector<uint8_t> wide(n);
   for (uint32_t i = 0; i < n; ++i) {
-    const uint64_t key =
-        (uint64_t{static_cast<uint32_t>(min_x[i]) ^ 0x80000000u} << 32) | uint64_t{i};
-    for (size_t r = ray_row(ix, ylo[i]); r <= ray_row(ix, yhi[i]); ++r) keys[fill[r]++] = key;
+    r0[i] = static_cast<uint32_t>(ray_row(ix, ylo[i]));
+    r1[i] = static_cast<uint32_t>(ray_row(ix, yhi[i]));
+    wide[i] = int64_t{max_x[i]} - min_x[i] > RAY_WIDE ? 1 : 0;
   }
-  for (size_t r = 0; r < count; ++r)
-    std::sort(keys.begin() + ix->ray_start[r], keys.begin() + ix->ray_start[r + 1]);
-  ix->ray_edges.resize(keys.size());
-  ix->ray_min_x.resize(keys.size());
-  for (size_t k = 0; k < keys.size(); ++k) {
-    ix->ray_edges[k] = static_cast<uint32_t>(keys[k]);
-    ix->ray_min_x[k] = min_x[ix->ray_edges[k]];
+  const size_t count = ray_row(ix, ix->y2) + 1;
+  // The entries of each row: each edge adds one to its first row and takes
+  // one away after its last (running sums give the counts).
+  std::vector<int64_t> step(count + 1, 0), step_wide(count + 1, 0);
+  for (uint32_t i = 0; i < n; ++i) {
+    std::vector<int64_t>& d = wide[i] ? step_wide : step;
+    ++d[r0[i]];
+    --d[r1[i] + 1];
   }
+  ix->ray_start.assign(count + 1, 0);
+  ix->ray_wide_start.assign(count + 1, 0);
+  int64_t in_row = 0, in_row_wide = 0;
+  for (size_t r = 0; r < count; ++r) {
+    in_row += step[r];
+    in_row_wide += step_wide[r];
+    ix->ray_start[r + 1] = ix->ray_start[r] + static_cast<uint32_t>(in_row);
+    ix->ray_wide_start[r + 1] = ix->ray_wide_start[r] + static_cast<uint32_t>(in_row_wide);
+  }
+  ix->ray_reach.assign(count, 0);
+  ix->ray_edges.resize(ix->ray_start[count]);
+  ix->ray_min_x.resize(ix->ray_start[count]);
+  ix->ray_wide_edges.resize(ix->ray_wide_start[count]);
+  // The edges by least x, then by number, so that each row's narrow edges
+  // come out in that order: a counting sort by digits of the least x.
+  std::vector<uint32_t> by_x(n), other(n);
+  for (uint32_t i = 0; i < n; ++i) by_x[i] = i;
+  const int64_t lo = *std::min_element(min_x.begin(), min_x.end());
+  const auto span = static_cast<uint64_t>(*std::max_element(min_x.begin(), min_x.end()) - lo);
+  constexpr int BITS = 11;
+  constexpr size_t BUCKETS = size_t{1} << BITS;
+  for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
+    std::vector<uint32_t> counts(BUCKETS + 1, 0);
+    auto digit = [&](uint32_t i) {
+      return (static_cast<uint64_t>(min_x[i] - lo) >> shift) & (BUCKETS - 1);
+    };
+    for (uint32_t i : by_x) ++counts[digit(i) + 1];
+    for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
+    for (uint32_t i : by_x) other[counts[digit(i)]++] = i;
+    by_x.swap(other);
+  }
+  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
+  std::vector<uint32_t> fill_wide(ix->ray_wide_start.begin(), ix->ray_wide_start.end() - 1);
+  uint32_t* edges = ix->ray_edges.data();
+  int32_t* mins = ix->ray_min_x.data();
+  int32_t* reach = ix->ray_reach.data();
+  for (uint32_t i : by_x) {
+    if (wide[i]) {
+      for (uint32_t r = r0[i]; r <= r1[i]; ++r) ix->ray_wide_edges[fill_wide[r]++] = i;
+      continue;
+    }
+    const int32_t x = min_x[i], w = max_x[i] - min_x[i];
+    for (uint32_t r = r0[i]; r <= r1[i]; ++r) {
+      const uint32_t k = fill[r]++;
+      edges[k] = i;
+      mins[k] = x;
+      if (w > reach[r]) reach[r] = w;
+    }
+  }
+  ix->ray_parity.clear();
 }
 
 }  // namespace
 
+void edge_index_rays_make(const gedge_index* ix) {
+  if (ix && !ix->xs.empty() && ix->ray_start.empty()) build_rays(ix);
+}
+
 void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uint32_t>* out) {
   out->clear();
-  if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
-  if (ix->ray_start.empty()) build_rays(ix);
-  const auto n = static_cast<uint32_t>(ix->xs.size());
-  const size_t r = ray_row(ix, y);
-  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
-    const uint32_t i = ix->ray_edges[k];
-    const uint32_t j = i + 1 == n ? 0 : i + 1;
-    if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y)
-      out->push_back(i);
-  }
+  edge_index_ray_each(ix, x, y, [out](uint32_t i) {
+    out->push_back(i);
+    return true;
+  });
 }
 
 int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (const gcontour_index* cx = contour_index_of(list)) {
+    if (!cx->any) return 0;
+    *x1 = cx->x1, *y1 = cx->y1, *x2 = cx->x2, *y2 = cx->y2;
+    return 1;
+  }
   bool any = false;
   auto take = [&](int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     if (!any) {
@@ -283,8 +491,12 @@ int poly_list_extent(const glist* list, int32_t* x1, int32_t* y1, int32_t* x2, i
   for (; list; list = list->next) {
     const gpoly* p = list->item;
     if (!p || !p->pnts) continue;
-    if (const gedge_index* ix = poly_edge_index(p)) {
+    if (const gedge_index* ix = p->edges) {
       take(ix->x1, ix->y1, ix->x2, ix->y2);
+      continue;
+    }
+    if (const gbox* b = p->box) {
+      take(b->x1, b->y1, b->x2, b->y2);
       continue;
     }
     for (const gpnt* q = p->pnts; q; q = q->next) take(q->x, q->y, q->x, q->y);

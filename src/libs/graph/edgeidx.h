@@ -18,17 +18,32 @@
 // Every user visits the edges an index finds in the polygon's own edge order
 // and applies its own exact test to each, so its answers are those of a walk
 // over every edge.
+//
+// A pour refilled by the program is its outer contours and a hole contour for
+// every cut-out: thousands of small contours in one list. The queries over a
+// list (the inside test, the edges near a place, the extent) pass over a
+// contour whose box misses the place, and inside a contour-index scope a
+// list of at least CONTOUR_INDEX_MIN contours gets an index of its contours'
+// boxes (the same packed box tree), so that a query visits only the
+// contours whose boxes meet the place, still in list order. A scope is open
+// while a batch check or a build of the connection lists runs: the lists do
+// not change then, except where the code that changes one says so
+// (contour_index_forget; the contact lists' polygon splits and merges).
+// The indexes go when the outermost scope ends.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "libs/graph/geom.h"
 
 // Polygons with at least this many points get an index.
 constexpr int EDGE_INDEX_MIN_POINTS = 32;
+// Edges wider than this are kept apart in the ray's rows.
+constexpr int32_t RAY_WIDE = 512;
 
 struct gedge_index {
   // The polygon's points in list order: edge i runs from point i to point
@@ -45,11 +60,20 @@ struct gedge_index {
   std::vector<uint32_t> order;  // edge numbers in leaf order
   // For the ray of the inside test, made on its first use: the extent in y
   // cut into rows of ray_h units from ray_y0; row r lists the edges whose y
-  // range meets it (ray_edges[ray_start[r] .. ray_start[r + 1])) by
-  // ascending least x (ray_min_x, beside them).
+  // range meets it and that are at most RAY_WIDE wide
+  // (ray_edges[ray_start[r] .. ray_start[r + 1])) by ascending least x
+  // (ray_min_x, beside them), the widest of them ray_reach[r] wide, and the
+  // wider ones (ray_wide_edges[ray_wide_start[r] .. ray_wide_start[r + 1])).
   mutable int64_t ray_y0 = 0, ray_h = 0;
   mutable std::vector<uint32_t> ray_start, ray_edges;
   mutable std::vector<int32_t> ray_min_x;
+  mutable std::vector<int32_t> ray_reach;
+  mutable std::vector<uint32_t> ray_wide_start, ray_wide_edges;
+  // Rows of one y (ray_h 1), made by the inside test a row at a time on its
+  // first query of the row: for each entry of ray_edges, the parity of what
+  // the row's entries up to it add to a ray from a point right of all of
+  // them; then a byte for each row, 1 once its entries are made.
+  mutable std::vector<uint8_t> ray_parity;
   gpoly* owner;
   gedge_index* prev;  // every live index, for graph_exit
   gedge_index* next;
@@ -65,8 +89,10 @@ void poly_edge_index_drop(gpoly* poly);
 void edge_index_free_all();
 // Number of live indexes (tests).
 int edge_index_count();
-// While false, poly_edge_index makes and returns no index, so every query
-// walks all edges (tests compare the two forms). True at start.
+// While false, poly_edge_index makes and returns no index and the queries
+// over a polygon list neither test each contour's box nor use a contour
+// index, so every query walks all edges of every contour (tests compare the
+// two forms). True at start.
 extern bool edge_index_enabled;
 
 // The numbers of the edges whose boxes meet the box x1..x2, y1..y2 (bounds
@@ -78,6 +104,86 @@ void edge_index_find(const gedge_index* index, int64_t x1, int64_t y1, int64_t x
 // most x (those a ray from (x, y) to the left can meet), in no particular
 // order, into out (cleared first).
 void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<uint32_t>* out);
+// Makes the rows for the ray (edge_index_ray, edge_index_ray_each) when the
+// index has none yet.
+void edge_index_rays_make(const gedge_index* index);
+// Calls fn(i) for the same edges as edge_index_ray, without a list; fn
+// answers false to stop.
+template <class F>
+void edge_index_ray_each(const gedge_index* ix, int64_t x, int64_t y, F fn) {
+  if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
+  edge_index_rays_make(ix);
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const auto r = static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
+  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
+    const uint32_t i = ix->ray_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y && !fn(i))
+      return;
+  }
+  for (uint32_t k = ix->ray_wide_start[r]; k < ix->ray_wide_start[r + 1]; ++k) {
+    const uint32_t i = ix->ray_wide_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (std::min(ix->xs[i], ix->xs[j]) <= x && std::min(ix->ys[i], ix->ys[j]) <= y &&
+        std::max(ix->ys[i], ix->ys[j]) >= y && !fn(i))
+      return;
+  }
+}
+
+// ---- Contour indexes ------------------------------------------------------------------
+
+// Lists with at least this many contours get an index inside a scope.
+constexpr int CONTOUR_INDEX_MIN = 16;
+
+// A packed box tree over numbered boxes (as the edge index's tree): fill
+// the boxes, then box_tree_build; a box with x1 > x2 is empty and never
+// found.
+struct gbox_tree {
+  std::vector<int32_t> x1s, y1s, x2s, y2s;  // by number
+  // As in gedge_index: levels[0] are the leaves over `order` (box numbers),
+  // every further level over the one before.
+  std::vector<std::vector<gedge_index::node>> levels;
+  std::vector<uint32_t> order;
+};
+void box_tree_build(gbox_tree* tree);
+// The numbers of the boxes that meet the box (bounds included), ascending,
+// into out (cleared first).
+void box_tree_find(const gbox_tree* tree, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                   std::vector<uint32_t>* out);
+
+struct gcontour_index {
+  // The list's contours in list order (null items kept), and the tree of
+  // their boxes by position; a contour without points has none.
+  std::vector<const gpoly*> items;
+  gbox_tree boxes;
+  bool any = false;                        // some contour has points
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // then: the extent of every point
+};
+
+// Opens a scope (scopes nest); the outermost end frees every contour index.
+void contour_index_scope_begin();
+void contour_index_scope_end();
+// 1 while a scope is open.
+int contour_index_scope_open();
+struct contour_index_scope {
+  contour_index_scope() { contour_index_scope_begin(); }
+  ~contour_index_scope() { contour_index_scope_end(); }
+  contour_index_scope(const contour_index_scope&) = delete;
+  contour_index_scope& operator=(const contour_index_scope&) = delete;
+};
+// The list whose first node is `head` changes (or the node goes): its
+// index, if any, is dropped.
+void contour_index_forget(const glist* head);
+// The list's index, made now when it has none: null outside a scope, while
+// edge_index_enabled is false, for a null list or one of fewer than
+// CONTOUR_INDEX_MIN contours.
+const gcontour_index* contour_index_of(const glist* list);
+// Number of live contour indexes (tests).
+int contour_index_count();
+// The positions of the contours whose boxes meet the box (bounds
+// included), ascending, into out (cleared first).
+void contour_index_find(const gcontour_index* index, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+                        std::vector<uint32_t>* out);
 
 // Calls fn(x1, y1, x2, y2) for the polygon's edges (the closing edge
 // included) in the order of its points: through its index for at least every
@@ -102,11 +208,26 @@ void poly_edges_near(const gpoly* poly, int64_t bx1, int64_t by1, int64_t bx2, i
   }
 }
 
-// The same for every polygon of a list, in list order.
+// The same for every polygon of a list, in list order; a polygon whose box
+// misses the box has no such edge and is passed over (through the list's
+// contour index when it has one).
 template <class F>
 void poly_list_edges_near(const glist* list, int64_t bx1, int64_t by1, int64_t bx2, int64_t by2,
                           F fn) {
-  for (; list; list = list->next) poly_edges_near(list->item, bx1, by1, bx2, by2, fn);
+  if (const gcontour_index* cx = contour_index_of(list)) {
+    std::vector<uint32_t> found;
+    contour_index_find(cx, bx1, by1, bx2, by2, &found);
+    for (uint32_t i : found) poly_edges_near(cx->items[i], bx1, by1, bx2, by2, fn);
+    return;
+  }
+  for (; list; list = list->next) {
+    const gpoly* p = list->item;
+    if (!p) continue;
+    if (const gbox* b = p->box;
+        b && edge_index_enabled && (b->x1 > bx2 || b->x2 < bx1 || b->y1 > by2 || b->y2 < by1))
+      continue;
+    poly_edges_near(p, bx1, by1, bx2, by2, fn);
+  }
 }
 
 // The least exact(i) over the index's edges i, found without measuring every

@@ -355,10 +355,35 @@ int pnt_list_to_array(const gpnt* list, int32_t** array) {
 gpoly* poly_new(const gpnt* points) {
   gpoly* p = get_rec<gpoly>(gpoly_pool);
   p->tag = GPOLY_TAG;
+  p->few_points = 0;
   p->box = nullptr;
   p->pnts = nullptr;
   p->edges = nullptr;
   poly_set_points(p, points);
+  return p;
+}
+
+gpoly* poly_new_taking(gpnt** points) {
+  gpoly* p = get_rec<gpoly>(gpoly_pool);
+  p->tag = GPOLY_TAG;
+  p->few_points = 0;
+  p->box = nullptr;
+  p->edges = nullptr;
+  gpnt* head = points ? *points : nullptr;
+  if (points) *points = nullptr;
+  gpnt* kept = nullptr;
+  for (gpnt* q = head; q;) {
+    gpnt* next = q->next;
+    if (kept && kept->x == q->x && kept->y == q->y) {
+      kept->next = next;
+      pnt_free(q);
+    } else {
+      kept = q;
+    }
+    q = next;
+  }
+  p->pnts = head;
+  poly_update_box(p);
   return p;
 }
 
@@ -424,6 +449,7 @@ glist* poly_list_push(glist** head, gpoly* item) {
 }
 
 glist* poly_list_append(glist** head, gpoly* item) {
+  contour_index_forget(*head);
   glist* n = get_rec<glist>(glist_pool);
   n->item = item;
   n->next = nullptr;
@@ -439,10 +465,12 @@ glist* poly_list_copy(const glist* list) {
 
 void poly_list_transform(glist* list, int32_t cx, int32_t cy, int32_t dx, int32_t dy,
                          int32_t angle) {
+  contour_index_forget(list);
   for (; list; list = list->next) poly_transform(list->item, cx, cy, dx, dy, angle);
 }
 
 int poly_list_node_free(glist* node) {
+  contour_index_forget(node);
   if (node->item) poly_free(node->item);
   node->item = nullptr;
   return blk_free(glist_pool, node);

@@ -93,7 +93,11 @@ struct gpnt {
 // A polygon: a closed outline over a point list (the last point joins the
 // first). It may have no points; its box then covers the whole working area.
 struct gpoly {
-  uint16_t tag;        // GPOLY_TAG
+  uint16_t tag;  // GPOLY_TAG
+  // Set once the polygon was counted to have too few points for an edge
+  // index (edgeidx.h), so that it is not counted again; cleared when its
+  // points are set or dropped with its index.
+  uint8_t few_points;
   gbox* box;           // bounding box (poly_update_box)
   gpnt* pnts;          // the outline's points
   gedge_index* edges;  // index of a large polygon's edges, made on first need (edgeidx.h)
@@ -174,6 +178,11 @@ int pnt_list_to_array(const gpnt* list, int32_t** array);
 // A polygon with a copy of the points (consecutive repeats dropped); the given
 // list stays the caller's. Null points give a polygon without points.
 gpoly* poly_new(const gpnt* points);
+// The same polygon as poly_new gives, made of the list's own nodes: the
+// polygon takes them over (each point equal to the one kept before it
+// freed) and *points becomes null. A long contour read from a file is not
+// copied node by node.
+gpoly* poly_new_taking(gpnt** points);
 // Replaces the points (consecutive repeats dropped), updates the box and
 // drops the edge index.
 void poly_set_points(gpoly* poly, const gpnt* points);

@@ -332,18 +332,87 @@ int ray_test(int32_t x, int32_t y, const gpnt* first) {
 
 // The same on a polygon: through its edge index over the edges that meet
 // the ray (the answer is that of the walk over every edge).
+// What each narrow entry of a row of one y of the index adds to a ray from
+// a point right of it: ray_edge at x beyond every coordinate, as a running
+// parity along the row (gedge_index::ray_parity), made for a row on its
+// first query.
+void make_ray_parity(const gedge_index* ix, size_t r) {
+  const size_t rows = ix->ray_start.size() - 1;
+  if (ix->ray_parity.size() != ix->ray_edges.size() + rows) {
+    // The entries' parities, then a mark for each row made.
+    ix->ray_parity.assign(ix->ray_edges.size() + rows, 0);
+  }
+  uint8_t& made = ix->ray_parity[ix->ray_edges.size() + r];
+  if (made) return;
+  made = 1;
+  const index_points pts{ix};
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  const auto y = static_cast<int32_t>(ix->ray_y0 + static_cast<int64_t>(r));
+  uint8_t parity = 0;
+  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1]; ++k) {
+    const uint32_t i = ix->ray_edges[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    const int32_t py = ix->ys[i], qy = ix->ys[j];
+    // Between its ends in y an edge left of the point always crosses the
+    // ray; at an end the vertex rules decide.
+    const bool through = (py < y) != (qy < y) && py != y && qy != y;
+    parity ^= through ? 1 : static_cast<uint8_t>(ray_edge(INT32_MAX, y, pts, i) & 1);
+    ix->ray_parity[k] = parity;
+  }
+}
+
 int ray_test_poly(int32_t x, int32_t y, const gpoly* poly) {
   const gedge_index* ix = poly_edge_index(poly);
   if (!ix) return ray_test(x, y, poly->pnts);
-  std::vector<uint32_t> edges;
-  edge_index_ray(ix, x, y, &edges);
   const index_points pts{ix};
-  int count = 0;
-  for (uint32_t i : edges) {
-    const int r = ray_edge(x, y, pts, i);
-    if (r == 2) return 2;
-    count += r;
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  edge_index_rays_make(ix);
+  if (ix->ray_h == 1 && y >= ix->y1 && y <= ix->y2) {
+    // A row of this y alone: the entries wholly left of the point add what
+    // the running parity says; only those that reach the point (their least
+    // x within the row's widest narrow edge of it) and the wide ones are
+    // tested one by one.
+    const auto r = static_cast<size_t>(int64_t{y} - ix->ray_y0);
+    make_ray_parity(ix, r);
+    const uint32_t start = ix->ray_start[r], end = ix->ray_start[r + 1];
+    const int32_t* mins = ix->ray_min_x.data();
+    const auto k = static_cast<uint32_t>(std::upper_bound(mins + start, mins + end, x) - mins);
+    uint8_t parity = k > start ? ix->ray_parity[k - 1] : 0;
+    const int64_t from = int64_t{x} - ix->ray_reach[r];
+    for (uint32_t e = k; e > start && mins[e - 1] >= from; --e) {
+      const uint8_t part = ix->ray_parity[e - 1] ^ (e - 1 > start ? ix->ray_parity[e - 2] : 0);
+      const int v = ray_edge(x, y, pts, ix->ray_edges[e - 1]);
+      if (v == 2) return 2;
+      parity ^= part ^ static_cast<uint8_t>(v);
+    }
+    for (uint32_t e = ix->ray_wide_start[r]; e < ix->ray_wide_start[r + 1]; ++e) {
+      const int v = ray_edge(x, y, pts, ix->ray_wide_edges[e]);
+      if (v == 2) return 2;
+      parity ^= static_cast<uint8_t>(v);
+    }
+    return parity & 1;
   }
+  int count = 0;
+  bool on = false;
+  edge_index_ray_each(ix, x, y, [&](uint32_t i) {
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    // An edge wholly left of the point that crosses the ray's line between
+    // its ends: its crossing lies within its x range, left of the point, and
+    // no vertex rule applies (ray_edge answers 1).
+    const int32_t py = ix->ys[i], qy = ix->ys[j];
+    if ((py < y) != (qy < y) && py != y && qy != y && std::max(ix->xs[i], ix->xs[j]) < x) {
+      ++count;
+      return true;
+    }
+    const int r = ray_edge(x, y, pts, i);
+    if (r == 2) {
+      on = true;
+      return false;
+    }
+    count += r;
+    return true;
+  });
+  if (on) return 2;
   return count & 1;
 }
 
@@ -371,8 +440,23 @@ int pnt_in_poly_list(int32_t x, int32_t y, const gpoly* outer, const glist* list
     if (x < b->x1 || x > b->x2 || y < b->y1 || y > b->y2) return 0;
   }
   int in = 0;
-  for (; list; list = list->next)
-    if (list->item) in ^= ray_test_poly(x, y, list->item) ? 1 : 0;
+  if (const gcontour_index* cx = contour_index_of(list)) {
+    std::vector<uint32_t> found;
+    contour_index_find(cx, x, y, x, y, &found);
+    for (uint32_t i : found) in ^= ray_test_poly(x, y, cx->items[i]) ? 1 : 0;
+    return in;
+  }
+  for (; list; list = list->next) {
+    const gpoly* c = list->item;
+    if (!c) continue;
+    // A point outside a contour's box lies outside the contour: the ray
+    // crosses its outline an even number of times, if at all. (The plain
+    // form of the tests, without indexes, tests every contour.)
+    if (const gbox* b = c->box;
+        b && edge_index_enabled && (x < b->x1 || x > b->x2 || y < b->y1 || y > b->y2))
+      continue;
+    in ^= ray_test_poly(x, y, c) ? 1 : 0;
+  }
   return in;
 }
 

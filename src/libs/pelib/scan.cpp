@@ -57,6 +57,57 @@ struct byte_set {
   bool has(int c) const { return c > 0 && c < 256 && ((bits[c >> 6] >> (c & 63)) & 1) != 0; }
 };
 
+// The bytes that the character stream does not hand out as they stand, or
+// that count a line: line ends, NUL (read as a line end) and Ctrl-Z (the end
+// of a text file).
+struct special_bytes {
+  bool is[256] = {};
+  special_bytes() {
+    for (int c : {int{'\r'}, int{'\n'}, 0, CTRL_Z}) is[c] = true;
+  }
+};
+const special_bytes special;
+
+// The token taken straight from the buffer, when the blanks before it, the
+// token and its separator all lie in the buffer and none of them is
+// special: the reading of scan_token below gives then the same token,
+// terminator, line and position, character by character. False, with
+// nothing consumed, in every other case. A fill contour of a pour is
+// millions of such short numbers.
+bool quick_view(scan_rec* s, const char* separators, const char** text, int* length) {
+  if (!separators || s->position >= SCAN_BUF_SIZE) return false;
+  const byte_set seps(separators);
+  // A set holding a line end takes '\n' as well (scan_token below).
+  const bool line_end = seps.has('\n') || seps.has('\r');
+  const unsigned char* b = s->buffer;
+  const int end = s->count;
+  int p = s->position;
+  while (p < end && (b[p] == ' ' || b[p] == '\t')) ++p;
+  const int start = p;
+  for (; p < end; ++p) {
+    const unsigned char c = b[p];
+    if (special.is[c]) {
+      // A plain line feed ends the token when the set takes line ends (it
+      // counts the line); any other special byte goes the long way.
+      if (c == '\n' && line_end) break;
+      return false;
+    }
+    if (seps.has(c)) break;
+  }
+  if (p >= end) return false;
+  int n = p - start;
+  while (n > 0 && (b[start + n - 1] == ' ' || b[start + n - 1] == '\t')) --n;
+  if (n >= SCAN_TOKEN_SIZE) return false;
+  for (int k = 0; k < n; ++k) s->last_token[k] = static_cast<char>(b[start + k]);
+  s->last_token[n] = '\0';
+  s->terminator = b[p];
+  if (b[p] == '\n') s->line++;
+  s->position = p + 1;
+  *text = reinterpret_cast<const char*>(b + start);
+  *length = n;
+  return true;
+}
+
 }  // namespace
 
 scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
@@ -111,7 +162,66 @@ int scan_getc(scan_rec* s) {
   return c;
 }
 
+bool scan_quick_tokens = true;
+
+int scan_decimal(scan_rec* s, const char* separators, int is_signed, uint32_t* value) {
+  if (!scan_quick_tokens || !separators || s->position >= SCAN_BUF_SIZE) return 0;
+  const unsigned char* b = s->buffer;
+  const int end = s->count;
+  int p = s->position;
+  while (p < end && (b[p] == ' ' || b[p] == '\t')) ++p;
+  const int start = p;
+  bool negative = false;
+  if (is_signed && p < end && (b[p] == '-' || b[p] == '+')) negative = b[p++] == '-';
+  const int digits = p;
+  uint32_t v = 0;
+  for (; p < end && static_cast<unsigned>(b[p] - '0') < 10u; ++p)
+    v = v * 10u + static_cast<uint32_t>(b[p] - '0');
+  if (p == digits || p >= end) return 0;
+  // The number ends at a separator: a plain line feed when the set takes
+  // line ends, or a byte of the set that is not special.
+  const unsigned char c = b[p];
+  bool ends = false;
+  if (c == '\n') {
+    for (const char* q = separators; *q && !ends; ++q) ends = *q == '\n' || *q == '\r';
+  } else if (!special.is[c]) {
+    for (const char* q = separators; *q && !ends; ++q) ends = static_cast<unsigned char>(*q) == c;
+  }
+  if (!ends) return 0;
+  const int n = p - start;
+  if (n >= SCAN_TOKEN_SIZE) return 0;
+  for (int k = 0; k < n; ++k) s->last_token[k] = static_cast<char>(b[start + k]);
+  s->last_token[n] = '\0';
+  s->terminator = c;
+  if (c == '\n') s->line++;
+  s->position = p + 1;
+  *value = negative ? 0u - v : v;
+  return 1;
+}
+
+int scan_token_view(scan_rec* s, const char* separators, const char** text, int* length) {
+  return scan_quick_tokens && quick_view(s, separators, text, length) ? 1 : 0;
+}
+
 int scan_token(scan_rec* s, char* buffer, const char* separators, int size) {
+  if (size >= 2 && scan_quick_tokens) {
+    // A token the buffer holds whole; one longer than the caller's buffer
+    // is read character by character (which cuts it).
+    const int keep = s->position;
+    const int32_t terminator = s->terminator, line = s->line;
+    const char* text = nullptr;
+    int n = 0;
+    if (quick_view(s, separators, &text, &n)) {
+      if (n <= size - 1) {
+        std::memcpy(buffer, text, static_cast<size_t>(n));
+        buffer[n] = '\0';
+        return 0;
+      }
+      s->position = keep;
+      s->terminator = terminator;
+      s->line = line;
+    }
+  }
   // The effective separator set: '\r' and '\n' always go together.
   char seps[SCAN_TOKEN_SIZE + 3];
   str_copy(seps, separators ? separators : "", SCAN_TOKEN_SIZE);

@@ -73,6 +73,29 @@ int scan_getc(scan_rec* scan);
 // with the terminator -1 and the next call reports the end of the file.
 int scan_token(scan_rec* scan, char* buffer, const char* separators, int size);
 
+// The next token as scan_token would read it, when it lies whole in the
+// buffer with its separator and holds no line end, NUL or Ctrl-Z byte
+// (nor do the blanks before it): 1, with *text pointing at it in the buffer
+// (valid until the next read), *length its length (trailing blanks and
+// tabs left out), the terminator and the last token set and the token
+// consumed. Otherwise, and while scan_quick_tokens is false, 0 with nothing
+// consumed: the caller reads it with scan_token.
+int scan_token_view(scan_rec* scan, const char* separators, const char** text, int* length);
+
+// The next token when it is a whole decimal number (a sign first when
+// is_signed) lying in the buffer with its separator, as scan_token_view
+// would take it: 1 with the number's value (wrapping beyond 32 bits, as the
+// library's text to number conversion does), the token consumed. Otherwise
+// 0, nothing consumed: the caller reads the token the long way (an empty
+// field, a number followed by a blank or a letter, a sign alone, ...).
+int scan_decimal(scan_rec* scan, const char* separators, int is_signed, uint32_t* value);
+
+// While false, scan_token reads every token character by character; while
+// true (at start) a token that lies whole in the buffer, with its
+// separator, and holds no line end, NUL or Ctrl-Z byte is taken from
+// the buffer at once, with the same result (tests compare the two forms).
+extern bool scan_quick_tokens;
+
 // The character that ended the last token (-1 when the end of the file did).
 int scan_terminator(const scan_rec* scan);
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <ostream>
@@ -32,7 +33,10 @@
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
 #include "engine/engine_reset.h"
+#include "libs/graph/dist.h"
+#include "libs/graph/edgeidx.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
 #include "support/engine/pour_boards.h"
@@ -440,6 +444,191 @@ TEST(ContactsSplitExtraTest, MergeTakesItsOwnPartnerNotAnotherPolygonWithTheSame
   contacts_free(list);
   EXPECT_EQ(fills(LAYER_TOP), fills_before);
 }
+
+// While the connection lists are built the fill lists have contour indexes
+// (libs/graph/edgeidx.h): a split and the merge back relink the lists, and
+// each half and the whole are then measured by their own contours. Island
+// A (its outline and 16 holes) comes first in the list, so the split hands
+// the list's first node to the half split off.
+TEST(ContactsSplitExtraTest, ContourIndexesFollowTheSplitAndTheMerge) {
+  auto b = tech_board();
+  std::vector<std::vector<pt>> fill = {{{50, 50}, {400, 50}, {400, 350}, {50, 350}}};
+  for (int32_t k = 0; k < 16; ++k)
+    fill.push_back(
+        {{60 + 20 * k, 100}, {70 + 20 * k, 100}, {70 + 20 * k, 120}, {60 + 20 * k, 120}});
+  fill.push_back({{600, 50}, {950, 50}, {950, 350}, {600, 350}});
+  for (int32_t k = 0; k < 16; ++k)
+    fill.push_back(
+        {{610 + 20 * k, 100}, {620 + 20 * k, 100}, {620 + 20 * k, 120}, {610 + 20 * k, 120}});
+  ASSERT_GE(fill.size() / 2, static_cast<size_t>(CONTOUR_INDEX_MIN)) << "each half indexed";
+  b.net(1).code(0);
+  b.poly({{0, 0}, {1000, 0}, {1000, 400}, {0, 400}}, {});
+  const trc_handle poly = b.last();
+  {
+    glist* contours = nullptr;
+    for (const auto& c : fill) {
+      gpnt* pts = nullptr;
+      for (const pt& q : c) pnt_append(&pts, q.x, q.y);
+      poly_list_append(&contours, poly_new(pts));
+      pnt_free_list(&pts);
+    }
+    trc_handle h = poly;
+    ASSERT_EQ(trc_poly_fill_set(&h, contours), 1);
+  }
+  b.seg(900, 200, 1200, 200);  // touches island B
+  const trc_handle seg = b.last();
+  auto* p = static_cast<trc_poly*>(poly.rec);
+  auto copper_at = [](const trc_poly* q, int32_t x, int32_t y) {
+    return pnt_in_poly_list(x, y, q->outline, q->fill);
+  };
+  const contour_index_scope scope;
+  ASSERT_NE(contour_index_of(p->fill), nullptr);
+  EXPECT_EQ(copper_at(p, 200, 300), 1);  // island A
+  EXPECT_EQ(copper_at(p, 65, 110), 0);   // a hole of A
+  EXPECT_EQ(copper_at(p, 800, 300), 1);  // island B
+  contact_rec* list = trc_contacts(&seg);
+  ASSERT_EQ(fill_counts(LAYER_TOP), "2:17,17");
+  const auto* half = static_cast<const trc_poly*>(trc_lists[LAYER_TOP][TRC_LIST_POLY].head->next);
+  EXPECT_EQ(copper_at(p, 200, 300), 0);
+  EXPECT_EQ(copper_at(p, 800, 300), 1);
+  EXPECT_EQ(copper_at(half, 200, 300), 1);
+  EXPECT_EQ(copper_at(half, 800, 300), 0);
+  EXPECT_EQ(copper_at(half, 65, 110), 0);
+  contacts_free(list);
+  ASSERT_EQ(fill_counts(LAYER_TOP), "1:34");
+  EXPECT_EQ(copper_at(p, 200, 300), 1);
+  EXPECT_EQ(copper_at(p, 800, 300), 1);
+  EXPECT_EQ(copper_at(p, 615, 110), 0);  // a hole of B
+}
+
+// The split of a fill list of many contours at a contact point against the
+// rule it keeps, computed here the plain way: a contour is near when it
+// holds the point, or, with a pad of the polygon's net under the point, when
+// it comes within the pad's reach; then far contours that touch a near one
+// (their boxes meet and poly_poly_dist2, far one first, is 0) join until
+// none does. Random rings on a coarse grid overlap, touch, nest and lie
+// apart; the contact points are the lists' own, from segments and pads of
+// the net laid at random.
+class ContactsSplitRandomTest : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(ContactsSplitRandomTest, NearContoursAreThoseThePlainRuleGives) {
+  std::mt19937 rng(GetParam());
+  auto b = tech_board();
+  std::uniform_int_distribution<int> pos(0, 150), rad(3, 25), pts(4, 12), wobble(0, 1);
+  std::vector<std::vector<pt>> rings;
+  for (int i = 0; i < 40; ++i) {
+    const int32_t cx = pos(rng) * 10, cy = pos(rng) * 10, r = rad(rng) * 10;
+    const int n = pts(rng);
+    std::vector<pt> ring;
+    for (int k = 0; k < n; ++k) {
+      const double a = 6.283185307179586 * k / n;
+      const int32_t rr = r + wobble(rng) * 10;
+      ring.push_back({cx + static_cast<int32_t>(rr * std::cos(a)) / 10 * 10,
+                      cy + static_cast<int32_t>(rr * std::sin(a)) / 10 * 10});
+    }
+    rings.push_back(ring);
+  }
+  b.net(1).code(0).poly({{-300, -300}, {1800, -300}, {1800, 1800}, {-300, 1800}}, {});
+  trc_handle poly = b.last();
+  {
+    glist* contours = nullptr;
+    for (const auto& c : rings) {
+      gpnt* list = nullptr;
+      for (const pt& q : c) pnt_append(&list, q.x, q.y);
+      poly_list_append(&contours, poly_new(list));
+      pnt_free_list(&list);
+    }
+    ASSERT_EQ(trc_poly_fill_set(&poly, contours), 1);
+  }
+  auto* p = static_cast<trc_poly*>(poly.rec);
+  const int32_t w = (trc_obj_width(&poly) + 1) / 2;
+  int checked = 0, split = 0;
+  for (int round = 0; round < 30; ++round) {
+    // The contours in list order now (a merge back puts the half split off
+    // after the rest).
+    std::vector<const gpoly*> order;
+    for (const glist* g = p->fill; g; g = g->next) order.push_back(g->item);
+    const int32_t x = pos(rng) * 10, y = pos(rng) * 10;
+    contact_rec* list = nullptr;
+    pad_handle* pad = nullptr;
+    trc_handle seg{};
+    if (round % 2) {
+      pad = stored_pad(x, y, 1, round % 4 == 1 ? SMD : TH);
+      if (!pad) continue;
+      list = pad_contacts(pad, TRC_ALL, LAYER_TOP);
+    } else {
+      b.net(1).code(0).seg(x, y, x + 200, y);
+      seg = b.last();
+      list = trc_contacts(&seg);
+    }
+    const contact_rec* at = nullptr;
+    for (const contact_rec* e = list; e; e = e->next)
+      if ((e->trc->kind & 0x7F) == TRC_POLY && e->trc->rec == p) at = e;
+    if (at) {
+      // The rule at the entry's point, on the contours as they were.
+      std::vector<char> near(order.size(), 0);
+      gbox* box = nullptr;
+      int64_t r = 0, o = 0;
+      if (pad_handle* under = pad_find_near(at->x, at->y, search_margin, LAYER_TOP)) {
+        if (under->pad->net == 1) {
+          int32_t corner = 0, clear = 0;
+          box = pad_box_new(under, LAYER_TOP, &corner, &clear, 0);
+          r = corner;
+          o = std::min<int64_t>({r, w, 12});
+        }
+        pad_handle_free(under);
+      }
+      for (size_t i = 0; i < order.size(); ++i) {
+        if (pnt_in_poly(at->x, at->y, order[i])) {
+          near[i] = 1;
+        } else if (box) {
+          const gpnt* f = order[i]->pnts;
+          const int64_t d2 =
+              f->x >= box->x1 && f->x <= box->x2 && f->y >= box->y1 && f->y <= box->y2
+                  ? 0
+                  : box_poly_dist2(box, order[i]);
+          near[i] = !(d2 >= r * r && (r + w <= o || d2 > o * o));
+        }
+      }
+      if (box) box_free(box);
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (size_t i = 0; i < order.size(); ++i) {
+          if (near[i]) continue;
+          for (size_t j = 0; j < order.size() && !near[i]; ++j) {
+            const gbox *a = order[i]->box, *c = order[j]->box;
+            if (!near[j] || a->x1 > c->x2 || c->x1 > a->x2 || a->y1 > c->y2 || c->y1 > a->y2)
+              continue;
+            if (poly_poly_dist2(order[i], order[j]) == 0) near[i] = 1, grew = true;
+          }
+        }
+      }
+      std::vector<const gpoly*> want, got;
+      for (size_t i = 0; i < order.size(); ++i)
+        if (near[i]) want.push_back(order[i]);
+      for (const glist* g = p->fill; g; g = g->next) got.push_back(g->item);
+      if (want.empty()) want = order;  // in no contour: nothing is split off
+      EXPECT_EQ(got, want) << "round " << round << " at " << at->x << "," << at->y;
+      ++checked;
+      split += got.size() < order.size();
+    }
+    contacts_free(list);
+    if (pad) {
+      pad_remove(pad);
+      pad_handle_free(pad);
+    } else {
+      trc_remove(&seg);
+      trc_record_free(&seg);
+    }
+    std::vector<const gpoly*> whole;
+    for (const glist* g = p->fill; g; g = g->next) whole.push_back(g->item);
+    ASSERT_EQ(whole.size(), order.size()) << "merged back";
+  }
+  EXPECT_GT(checked, 5);
+  EXPECT_GT(split, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ContactsSplitRandomTest, ::testing::Range(1u, 9u));
 
 TEST(ContactsSplitExtraTest, NoMergeWhileConnectionsAreBuiltThenByBox) {
   auto b = tech_board();

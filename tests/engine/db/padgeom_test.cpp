@@ -151,6 +151,38 @@ TEST_F(PadGeom, RectAtQuarterTurnsHolesAndClampedCorners) {
   }
 }
 
+// While kept (the batch check), pad_rect answers as it computes, for every
+// pad and layer group, also for a record seen at another position (another
+// handle); each switch empties what is kept.
+TEST_F(PadGeom, KeptRectsAreThoseComputed) {
+  std::vector<pad_handle*> pads;
+  for (int16_t rot : {int16_t{0}, int16_t{ANGLE_90}, int16_t{1920}, int16_t{-ANGLE_180}})
+    for (int code : {CODE_SMD, CODE_TH, CODE_VIA})
+      pads.push_back(loose(100 + 300 * static_cast<int32_t>(pads.size()), -50, code, rot));
+  auto all = [&] {
+    std::vector<std::pair<box4, std::pair<int32_t, int32_t>>> v;
+    for (int round = 0; round < 2; ++round)
+      for (pad_handle* h : pads)
+        for (int layer : {1, 2, 3}) {
+          int32_t corner = -1, clearance = -1;
+          const box4 b = rect_of(h, layer, &corner, &clearance);
+          v.push_back({b, {corner, clearance}});
+        }
+    return v;
+  };
+  const auto computed = all();
+  pad_rect_keep(1);
+  EXPECT_EQ(all(), computed);
+  // The same record under a handle at another place: kept by position too.
+  pad_handle moved = *pads[0];
+  moved.x += 1000;
+  const box4 first = rect_of(pads[0], 1), elsewhere = rect_of(&moved, 1);
+  EXPECT_EQ(elsewhere.x1, first.x1 + 1000);
+  pad_rect_keep(0);
+  EXPECT_EQ(rect_of(&moved, 1), elsewhere);
+  EXPECT_EQ(all(), computed);
+}
+
 TEST_F(PadGeom, ExtentCornerRadiusAndLayerGroups) {
   for (int g = 0; g < PAD_GROUPS; ++g) set_code(6, g, 20, 20, 40, 5, 3);
   set_code(6, PAD_GROUP_INNER, 60, 60, 40, 9, 11);  // only on inner layers

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,47 @@ TEST(ScanField, TextNeverOverrunsItsDestination) {
   EXPECT_EQ(scan_field(s, small, ",", 3, 8), 0);
   EXPECT_STREQ(small, "AB");
   scan_close(s);
+}
+
+// Integer fields read straight from the scanner's buffer are those read
+// token by token: seeded random files of numbers, signs, letters, blanks,
+// separators, line ends and NUL bytes, read as signed, unsigned and the
+// other integer types with changing delimiter sets, every result and value
+// and the scanner's line compared.
+TEST(ScanField, IntegersFromTheBufferAreThoseReadTokenByToken) {
+  std::mt19937 rng(21);
+  const char alphabet[] = "0123456789012345678999999999-+Ax  \t,,;;::\n\n";
+  const char* delims[] = {" ", ":; \n", ",", " \n", ";", ",\r"};
+  const int types[] = {0, 1, 5, 2, 12, 10};
+  zt::TempDir dir;
+  for (int round = 0; round < 30; ++round) {
+    std::string content;
+    const int length = std::uniform_int_distribution<int>(0, 2500)(rng);
+    for (int i = 0; i < length; ++i) {
+      const int pick = std::uniform_int_distribution<int>(0, 299)(rng);
+      content += pick == 0 ? '\0' : alphabet[pick % (sizeof alphabet - 1)];
+    }
+    const std::string path = dir.write("r.txt", content);
+    std::vector<std::string> got[2];
+    for (int quick : {1, 0}) {
+      scan_quick_tokens = quick != 0;
+      std::mt19937 calls(static_cast<unsigned>(round));
+      scan_rec* s = scan_open_mode(path.c_str(), round % 2);
+      ASSERT_NE(s, nullptr);
+      for (int n = 0; n < 3000; ++n) {
+        const int k = std::uniform_int_distribution<int>(0, 35)(calls);
+        const int type = types[k % 6];
+        Slot slot;
+        const int r = scan_field(s, &slot, delims[k / 6], type, 0);
+        got[quick].push_back(std::to_string(r) + " " + (r == -1 ? "" : slot.show(type)) + " " +
+                             std::to_string(s->line));
+        if (r == -1) break;
+      }
+      scan_close(s);
+    }
+    scan_quick_tokens = true;
+    ASSERT_EQ(got[1], got[0]) << "round " << round;
+  }
 }
 
 }  // namespace

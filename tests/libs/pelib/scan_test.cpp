@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -202,6 +203,53 @@ TEST(ScanToken, TokensStraddlingTheBufferBoundary) {
   ASSERT_EQ(toks.size(), 300u);
   EXPECT_EQ(toks[299], (Tok{"line299", '\n', 301}));
   EXPECT_EQ(tokens_of(content, "\n", BIN), toks);
+}
+
+// Tokens taken whole from the buffer are those of the reading character by
+// character: seeded random files of digits, signs, letters, blanks, tabs,
+// separators, line ends, NUL, Ctrl-Z and 0xFF bytes, read in both modes
+// with separator sets and token sizes changing from call to call, tokens
+// straddling the buffer's end among them.
+TEST(ScanToken, QuickTokensAreThoseReadCharacterByCharacter) {
+  std::mt19937 rng(12);
+  const char alphabet[] = "0123456789-+AZaz  \t\t,,;;::\r\n\n";
+  const std::string seps[] = {" ", ":; \n", ",", "\n", " ,\r", ";", ""};
+  const int sizes[] = {255, 255, 3, 1, 8};
+  zt::TempDir dir;
+  for (int round = 0; round < 40; ++round) {
+    std::string content;
+    const int length = std::uniform_int_distribution<int>(0, 3000)(rng);
+    for (int i = 0; i < length; ++i) {
+      const int pick = std::uniform_int_distribution<int>(0, 199)(rng);
+      char c = alphabet[pick % (sizeof alphabet - 1)];
+      if (pick == 0) c = '\0';
+      if (pick == 1 && round % 4 == 0) c = '\x1A';
+      if (pick == 2 && round % 5 == 0) c = '\xFF';
+      content += c;
+    }
+    const std::string path = dir.write("r.txt", content);
+    for (int binary : {0, 1}) {
+      std::vector<Tok> got[2];
+      for (int quick : {1, 0}) {
+        scan_quick_tokens = quick != 0;
+        std::mt19937 calls(static_cast<unsigned>(round));
+        scan_rec* s = scan_open_mode(path.c_str(), binary);
+        ASSERT_NE(s, nullptr);
+        char buf[256];
+        for (int n = 0; n < 5000; ++n) {
+          const int k = std::uniform_int_distribution<int>(0, 34)(calls);
+          const int size = sizes[k % 5];
+          const int r = scan_token(s, buf, seps[k % 7].c_str(), size);
+          got[quick].push_back({r == 0 ? std::string(buf) + "|" + s->last_token : "<end>",
+                                scan_terminator(s), s->line});
+          if (r != 0) break;
+        }
+        scan_close(s);
+      }
+      scan_quick_tokens = true;
+      ASSERT_EQ(got[1], got[0]) << "round " << round << " binary " << binary;
+    }
+  }
 }
 
 TEST(ScanGetc, CharacterStream) {
