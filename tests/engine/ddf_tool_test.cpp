@@ -163,6 +163,8 @@ TEST_F(DdfTool, RouteStripsRoutesSavesAndChecks) {
       std::regex("^routed: [0-9]+ of " + std::to_string(open - routed) + " connections, ")))
       << again.out;
   EXPECT_NE(again.out.find("design-rule check: 0 failing objects"), std::string::npos) << again.out;
+}
+
 // --refill pours every copper polygon again before the checks and the save,
 // and the saved design holds the new fill.
 TEST_F(DdfTool, RefillPoursThePolygonsBeforeTheChecksAndTheSave) {
@@ -250,8 +252,8 @@ TEST_F(DdfTool, HelpAndBadArguments) {
   const tool_run help = run({"--help"});
   EXPECT_EQ(help.status, DDF_TOOL_OK);
   EXPECT_EQ(help.out, ddf_tool_usage());
-  for (const char* option :
-       {"--refill", "--save OUT", "--check", "--route", "--strip", "--time", "--help", "Exit status"})
+  for (const char* option : {"--refill", "--save OUT", "--check", "--route", "--strip", "--time",
+                             "--help", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   const std::vector<std::string> bad[] = {{},         {"--bogus", "a.ddf"}, {"a.ddf", "b.ddf"},
                                           {"--save"}, {"--check"},          {"--strip", "a.ddf"}};
