@@ -13,9 +13,9 @@
 #include "engine/db/design.h"
 #include "engine/disp/redraw.h"
 #include "engine/engine_life.h"
+#include "engine/files/display_board.h"
 #include "host/gfx.h"
 #include "host/raster.h"
-#include "support/engine/display_board.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ digest surface_digest(const CRasterSurface& s) {
 
 void redraw(benchmark::State& state, int components, bool zoomed) {
   engine_start();
-  zt::display_board(components);
+  display_board_build(components);
   CRasterSurface s(8);
   s.Resize(W, H);
   const int64_t bw = int64_t(board_max.x) - board_min.x, bh = int64_t(board_max.y) - board_min.y;

@@ -69,7 +69,7 @@ std::string zb_usage_text() {
 
 int zb_command_line_early_exit(const zb_command_line& cl, std::string* out, std::string* err) {
   if (!cl.error.empty()) {
-    if (err) *err += "zuroza: " + cl.error + "\n" + zb_usage_text();
+    if (err) *err += "zuroza: " + cl.error + " (zuroza --help lists the options)\n";
     return 2;
   }
   if (cl.help) {
@@ -77,6 +77,96 @@ int zb_command_line_early_exit(const zb_command_line& cl, std::string* out, std:
     return 0;
   }
   return -1;
+}
+
+namespace {
+
+// The options of the Qt application (QGuiApplication, QApplication and the
+// xcb platform), with and without a value.
+constexpr const char* k_qt_valued[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "title",         "name",    "qmljsdebugger"};
+constexpr const char* k_qt_flags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+bool starts_with(const std::string& s, const char* prefix) { return s.rfind(prefix, 0) == 0; }
+
+// "platform" for "-platform", "--platform", "-platform=x"; "" for others.
+std::string qt_option_name(const std::string& a) {
+  if (a.size() < 2 || a[0] != '-') return std::string();
+  std::string name = a.substr(a[1] == '-' ? 2 : 1);
+  const size_t eq = name.find('=');
+  if (eq != std::string::npos) name.resize(eq);
+  return name;
+}
+
+// Whether a platform name, as Qt reads it (a plugin name with optional
+// ":arguments"), can start without the variables given.
+bool platform_reachable(std::string name, bool display, bool wayland) {
+  const size_t colon = name.find(':');
+  if (colon != std::string::npos) name.resize(colon);
+  if (name == "xcb") return display;
+  if (starts_with(name, "wayland")) return wayland;
+  if (name.empty()) return display || wayland;
+  return true;  // offscreen, minimal, vnc, linuxfb, eglfs: no window system needed
+}
+
+}  // namespace
+
+zb_split_arguments zb_split_qt_arguments(const std::vector<std::string>& args) {
+  zb_split_arguments out;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--") {
+      out.program.insert(out.program.end(), args.begin() + static_cast<std::ptrdiff_t>(i),
+                         args.end());
+      break;
+    }
+    const std::string name = qt_option_name(a);
+    bool valued = false, flag = false;
+    for (const char* q : k_qt_valued) valued = valued || name == q;
+    for (const char* q : k_qt_flags) flag = flag || name == q;
+    if (!valued && !flag) {
+      out.program.push_back(a);
+      continue;
+    }
+    if (flag) continue;
+    std::string value;
+    const size_t eq = a.find('=');
+    if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else if (i + 1 < args.size()) {
+      value = args[++i];
+    } else {
+      out.program.push_back(a);  // a value missing: the program's parser refuses it
+      continue;
+    }
+    if (name == "platform") out.platform = value;
+    if (name == "display") out.display = true;
+  }
+  return out;
+}
+
+std::string zb_display_problem(const zb_split_arguments& split, const char* qpa_platform,
+                               const char* display, const char* wayland_display) {
+  const bool x = split.display || (display != nullptr && display[0] != '\0');
+  const bool wayland = wayland_display != nullptr && wayland_display[0] != '\0';
+  const std::string platform = !split.platform.empty()   ? split.platform
+                               : qpa_platform != nullptr ? qpa_platform
+                                                         : "";
+  size_t start = 0;
+  do {
+    size_t end = platform.find(';', start);
+    if (end == std::string::npos) end = platform.size();
+    if (platform_reachable(platform.substr(start, end - start), x, wayland)) return std::string();
+    start = end + 1;
+  } while (start <= platform.size() && !platform.empty());
+  if (platform.empty() || platform == "xcb")
+    return platform.empty() ? "no display (DISPLAY and WAYLAND_DISPLAY are unset)"
+                            : "no display for the xcb platform (DISPLAY is unset)";
+  if (starts_with(platform, "wayland") && platform.find(';') == std::string::npos)
+    return "no display for the wayland platform (WAYLAND_DISPLAY is unset)";
+  return "no display for the platforms '" + platform + "' (DISPLAY and WAYLAND_DISPLAY are unset)";
 }
 
 std::optional<zb_window_placement> zb_parse_placement(const std::string& text) {

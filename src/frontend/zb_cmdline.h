@@ -31,10 +31,31 @@ zb_command_line zb_parse_command_line(const std::vector<std::string>& args, cons
 std::string zb_usage_text();
 
 // What the program does before it opens a window: with --help the usage text
-// goes to `out` and the exit code is 0; a refused command line writes
-// "zuroza: <error>" and the usage text to `err` and gives 2; otherwise
-// nothing is written and the result is -1 (go on).
+// goes to `out` and the exit code is 0; a refused command line writes one
+// line, "zuroza: <error> (zuroza --help lists the options)", to `err` and
+// gives 2; otherwise nothing is written and the result is -1 (go on).
 int zb_command_line_early_exit(const zb_command_line& cl, std::string* out, std::string* err);
+
+// The arguments split into the program's own and those the Qt application
+// takes for itself ("-platform NAME", "-style=NAME", "-reverse", ... with one
+// or two dashes), so that the program's options can be checked before Qt
+// starts. A Qt option that takes a value takes the next argument (or its
+// "=VALUE"); "--" ends the options and stays with the program's.
+struct zb_split_arguments {
+  std::vector<std::string> program;  // for zb_parse_command_line
+  std::string platform;              // the value of -platform, "" when not given
+  bool display = false;              // -display was given (the X server to use)
+};
+zb_split_arguments zb_split_qt_arguments(const std::vector<std::string>& args);
+
+// Why the window system cannot be reached, in a few words for a one-line
+// message, or "" when it can be tried. The platform is the -platform value,
+// else QT_QPA_PLATFORM (a list separated by ';' works when one entry does);
+// the platforms without a screen (offscreen, minimal, vnc, ...) need
+// nothing, xcb needs DISPLAY or -display, wayland needs WAYLAND_DISPLAY; with
+// no platform named, DISPLAY or WAYLAND_DISPLAY must be set.
+std::string zb_display_problem(const zb_split_arguments& split, const char* qpa_platform,
+                               const char* display, const char* wayland_display);
 
 // The window placement value "WindowPos": ten numbers "%u,%u,%d,...": flags,
 // show command, minimised x, y, maximised x, y, normal left, top, right,

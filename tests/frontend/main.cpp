@@ -1,10 +1,10 @@
 // The test main of the front end: one QApplication on the offscreen platform
 // for every test of the process.
-#include <gtest/gtest.h>
-
 #include <QApplication>
 #include <QTemporaryDir>
 #include <cstdlib>
+
+#include "support/test_runner.h"
 
 int main(int argc, char** argv) {
   // ctest sets the platform; listing the tests and running by hand need it too.
@@ -15,6 +15,5 @@ int main(int argc, char** argv) {
   QTemporaryDir config;
   if (config.isValid()) setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return zt::test_main(&argc, argv);
 }

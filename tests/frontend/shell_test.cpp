@@ -81,7 +81,7 @@ TEST(ShellCommandLine, ArgumentListsGiveFlagsFoldersAndFile) {
 }
 
 // --help gives the usage text and 0; an unknown option or a flag without its
-// value gives an error line, the same usage text and 2, and never a window.
+// value gives one error line and 2, and never a window.
 TEST(ShellCommandLine, HelpAndUnknownOptionsEndBeforeAnyWindow) {
   struct row {
     std::vector<std::string> args;
@@ -111,7 +111,7 @@ TEST(ShellCommandLine, HelpAndUnknownOptionsEndBeforeAnyWindow) {
       EXPECT_EQ(err, "");
     } else if (r.code == 2) {
       EXPECT_EQ(out, "");
-      EXPECT_EQ(err, "zuroza: " + r.error + "\n" + zb_usage_text());
+      EXPECT_EQ(err, "zuroza: " + r.error + " (zuroza --help lists the options)\n");
     } else {
       EXPECT_EQ(out + err, "");
     }
@@ -121,8 +121,83 @@ TEST(ShellCommandLine, HelpAndUnknownOptionsEndBeforeAnyWindow) {
     EXPECT_NE(zb_usage_text().find(o), std::string::npos) << o;
 }
 
-// The program itself: --help exits 0 with the usage text on standard output;
-// an unknown option exits 2 with the same text on the error stream.
+// Qt's own options are told apart from the program's before Qt starts, so
+// that they are not refused as unknown, and -platform and -display are seen.
+TEST(ShellCommandLine, QtOptionsAreSplitFromTheProgramsOwn) {
+  struct row {
+    std::vector<std::string> args;
+    std::vector<std::string> program;
+    std::string platform;
+    bool display;
+  };
+  const row rows[] = {
+      {{"-platform", "offscreen", "b.DDF"}, {"b.DDF"}, "offscreen", false},
+      {{"--platform=xcb", "-!"}, {"-!"}, "xcb", false},
+      {{"-style", "fusion", "-reverse", "-DX"}, {"-DX"}, "", false},
+      {{"-display", ":3", "--stylesheet=a.qss"}, {}, "", true},
+      {{"--bogus", "-platform"}, {"--bogus", "-platform"}, "", false},
+      {{"--", "-platform", "x"}, {"--", "-platform", "x"}, "", false},
+      {{"-plat", "x"}, {"-plat", "x"}, "", false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.args));
+    const zb_split_arguments split = zb_split_qt_arguments(r.args);
+    EXPECT_EQ(split.program, r.program);
+    EXPECT_EQ(split.platform, r.platform);
+    EXPECT_EQ(split.display, r.display);
+  }
+}
+
+// Whether a window can be tried, from the platform (option or variable) and
+// the display variables; the reason names what is missing.
+TEST(ShellCommandLine, DisplayProblemNamesWhatIsMissing) {
+  struct row {
+    std::vector<std::string> args;
+    const char* qpa;
+    const char* display;
+    const char* wayland;
+    std::string problem;  // "" when the start may go on
+  };
+  const row rows[] = {
+      {{}, nullptr, ":0", nullptr, ""},
+      {{}, nullptr, nullptr, "wayland-0", ""},
+      {{}, nullptr, nullptr, nullptr, "no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      {{}, nullptr, "", "", "no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      {{}, "offscreen", nullptr, nullptr, ""},
+      {{}, "minimal:enable_fonts", nullptr, nullptr, ""},
+      {{}, "xcb", nullptr, "wayland-0", "no display for the xcb platform (DISPLAY is unset)"},
+      {{"-display", ":1"}, "xcb", nullptr, nullptr, ""},
+      {{},
+       "wayland",
+       ":0",
+       nullptr,
+       "no display for the wayland platform (WAYLAND_DISPLAY is unset)"},
+      {{}, "wayland;xcb", ":0", nullptr, ""},
+      {{},
+       "wayland;xcb",
+       nullptr,
+       nullptr,
+       "no display for the platforms 'wayland;xcb' (DISPLAY and WAYLAND_DISPLAY are unset)"},
+      // The option wins over the variable.
+      {{"-platform", "offscreen"}, "xcb", nullptr, nullptr, ""},
+      {{"-platform", "xcb"},
+       "offscreen",
+       nullptr,
+       nullptr,
+       "no display for the xcb platform (DISPLAY is unset)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(::testing::PrintToString(r.args) +
+                 " QT_QPA_PLATFORM=" + (r.qpa ? r.qpa : "(unset)"));
+    EXPECT_EQ(zb_display_problem(zb_split_qt_arguments(r.args), r.qpa, r.display, r.wayland),
+              r.problem);
+  }
+}
+
+// The program itself, before Qt starts: --help exits 0 with the usage text
+// on standard output; an unknown option, no display, and a display that
+// cannot be reached each end with 2 and one line on the error stream, never
+// with Qt's abort. The option is reported before the display.
 TEST(ShellCommandLine, TheProgramAnswersHelpAndRefusesUnknownOptions) {
   QProcess help;
   help.start(ZUROZA_PROGRAM, {"--help"});
@@ -130,20 +205,50 @@ TEST(ShellCommandLine, TheProgramAnswersHelpAndRefusesUnknownOptions) {
   EXPECT_EQ(help.exitStatus(), QProcess::NormalExit);
   EXPECT_EQ(help.exitCode(), 0);
   EXPECT_EQ(help.readAllStandardOutput().toStdString(), zb_usage_text());
-  QProcess bad;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
   zt::TempDir home;
-  env.insert("HOME", QString::fromStdString(home.path().string()));
-  env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
-  bad.setProcessEnvironment(env);
-  bad.start(ZUROZA_PROGRAM, {"--bogus"});
-  ASSERT_TRUE(bad.waitForFinished(30000));
-  EXPECT_EQ(bad.exitStatus(), QProcess::NormalExit);
-  EXPECT_EQ(bad.exitCode(), 2);
-  EXPECT_EQ(bad.readAllStandardError().toStdString(),
-            "zuroza: unknown option '--bogus'\n" + zb_usage_text());
-  EXPECT_EQ(bad.readAllStandardOutput().toStdString(), "");
+  struct row {
+    QStringList args;
+    const char* qpa;      // QT_QPA_PLATFORM, nullptr: unset
+    const char* display;  // DISPLAY, nullptr: unset
+    std::string line_start;
+  };
+  const row rows[] = {
+      {{"--bogus"},
+       "offscreen",
+       nullptr,
+       "zuroza: unknown option '--bogus' (zuroza --help lists the options)"},
+      {{"--bogus"},
+       nullptr,
+       nullptr,
+       "zuroza: unknown option '--bogus' (zuroza --help lists the options)"},
+      {{}, nullptr, nullptr, "zuroza: no display (DISPLAY and WAYLAND_DISPLAY are unset): "},
+      {{"-platform", "xcb"},
+       "offscreen",
+       nullptr,
+       "zuroza: no display for the xcb platform (DISPLAY is unset): "},
+      // No X server answers on display 59999.
+      {{}, "xcb", ":59999", "zuroza: the window system cannot be reached: "},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.args.join(' ').toStdString() + " QT_QPA_PLATFORM=" + (r.qpa ? r.qpa : "") +
+                 " DISPLAY=" + (r.display ? r.display : ""));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) env.remove(v);
+    if (r.qpa) env.insert("QT_QPA_PLATFORM", r.qpa);
+    if (r.display) env.insert("DISPLAY", r.display);
+    env.insert("HOME", QString::fromStdString(home.path().string()));
+    env.insert("XDG_RUNTIME_DIR", QString::fromStdString(home.path().string()));
+    QProcess bad;
+    bad.setProcessEnvironment(env);
+    bad.start(ZUROZA_PROGRAM, r.args);
+    ASSERT_TRUE(bad.waitForFinished(30000));
+    EXPECT_EQ(bad.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(bad.exitCode(), 2);
+    const std::string err = bad.readAllStandardError().toStdString();
+    EXPECT_EQ(err.rfind(r.line_start, 0), 0u) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(bad.readAllStandardOutput().toStdString(), "");
+  }
 }
 
 TEST(ShellPlacement, ParseAcceptsExactlyTenNumbersAndRoundTrips) {

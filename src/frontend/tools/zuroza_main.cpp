@@ -3,20 +3,23 @@
 //   zuroza [-h|--help] [-!|--show-help-ids] [-DDIR|--project-dir=DIR] [--screenshot FILE]
 //          [design.DDF]
 //
-// --help prints the options and ends with 0; an unknown option prints the
-// same text on the error stream and ends with 2, before any window opens.
+// --help prints the options and ends with 0; an unknown option, or no
+// display to open a window on, is said in one line on the error stream and
+// ends with 2, before Qt starts.
 // A second start while the editor runs hands its design to the running one
 // and ends. With --screenshot the program saves a picture of its window (PNG)
 // once the design is open and ends; message boxes are then answered by
 // themselves and their texts written to the error stream.
+#include <unistd.h>
+
 #include <QApplication>
-#include <QDir>
 #include <QMessageBox>
 #include <QPixmap>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
@@ -38,27 +41,35 @@ void answer_boxes_unattended() {
   timer->start(50);
 }
 
+// During the Qt application's start: messages are held back (the platform
+// says in a warning why it failed), and a fatal message ends the program
+// with one line naming the first of them, and exit code 2, instead of an
+// abort. After a good start the held messages are written as Qt would.
+std::vector<std::string> start_messages;
+void hold_start_message(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type != QtFatalMsg) {
+    start_messages.push_back(text.toLocal8Bit().constData());
+    return;
+  }
+  std::fprintf(
+      stderr, "zuroza: the window system cannot be reached: %s\n",
+      start_messages.empty() ? text.toLocal8Bit().constData() : start_messages.front().c_str());
+  std::fflush(stderr);
+  std::_Exit(2);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  // --help is answered before Qt starts, so that it works without a display.
-  for (int i = 1; i < argc && std::string(argv[i]) != "--"; ++i) {
-    if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-      std::fputs(zb_usage_text().c_str(), stdout);
-      return 0;
-    }
-  }
-  QApplication qapp(argc, argv);
-  QApplication::setApplicationName("Fernholt Zuroza");
-  QApplication::setOrganizationName("Tessaron");
-  QGuiApplication::setDesktopFileName("fernholt-zuroza");
-
-  std::vector<std::string> args(argv + 1, argv + argc);
+  // The command line and the display are checked before Qt starts: Qt would
+  // abort with a core dump where one line says what is wrong.
+  const std::vector<std::string> all_args(argv + 1, argv + argc);
+  const zb_split_arguments split = zb_split_qt_arguments(all_args);
   zb_app_options options;
-  options.command_line = zb_parse_command_line(args, QDir::currentPath().toStdString());
-  // QApplication has taken its own options out of argv: what is left and
-  // unknown is refused before any window opens.
   {
+    char* cwd = ::getcwd(nullptr, 0);
+    options.command_line = zb_parse_command_line(split.program, cwd != nullptr ? cwd : "/");
+    std::free(cwd);
     std::string out, err;
     const int code = zb_command_line_early_exit(options.command_line, &out, &err);
     if (code >= 0) {
@@ -66,7 +77,28 @@ int main(int argc, char** argv) {
       std::fputs(err.c_str(), stderr);
       return code;
     }
+    const std::string no_display =
+        zb_display_problem(split, std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY"),
+                           std::getenv("WAYLAND_DISPLAY"));
+    if (!no_display.empty()) {
+      std::fprintf(stderr,
+                   "zuroza: %s: run it in a desktop session, under 'xvfb-run', or with "
+                   "QT_QPA_PLATFORM=offscreen and --screenshot FILE\n",
+                   no_display.c_str());
+      return 2;
+    }
   }
+  // A window system that is named but cannot be reached (a DISPLAY whose
+  // server is gone) ends the start the same way, in one line, instead of
+  // Qt's abort.
+  qInstallMessageHandler(hold_start_message);
+  QApplication qapp(argc, argv);
+  qInstallMessageHandler(nullptr);
+  for (const std::string& m : start_messages) std::fprintf(stderr, "%s\n", m.c_str());
+  QApplication::setApplicationName("Fernholt Zuroza");
+  QApplication::setOrganizationName("Tessaron");
+  QGuiApplication::setDesktopFileName("fernholt-zuroza");
+
   std::string data_dir;
   std::string found;
   if (path_data_find("QRV_msg.msg", found, &data_dir) != 0) data_dir.clear();

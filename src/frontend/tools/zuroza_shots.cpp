@@ -1,22 +1,40 @@
 // zuroza-shots: the pictures of the user guide, drawn by the program itself.
 //
-//   zuroza-shots OUTDIR
+//   zuroza-shots OUTDIR                 writes the pictures into OUTDIR
+//   zuroza-shots --check REFDIR OUTDIR  writes them, then compares each with
+//                                       the one of the same name in REFDIR
 //
-// Starts the editor on a copy of the bundled sample board in a temporary
-// folder, runs a few scripted steps with real mouse events through the view
+// Starts the editor on a copy of the bundled sample board in a fixed folder
+// (/tmp/zuroza-guide, so that a path the program shows is the same in every
+// run), runs a few scripted steps with real mouse events through the view
 // and saves a picture of the main window (or of a dialog) after each into
 // OUTDIR as PNG: the board as opened, a trace being routed, a component
 // being moved with its ratsnest lines, a poured polygon, the design-rule
 // check's marks, the Options sheet and the Create component dialog. Ends
-// with 0 when every picture was written. Run it under
-// QT_QPA_PLATFORM=offscreen (scripts/shots does).
+// with 0 when every picture was written (and, with --check, each equals its
+// reference; a differing one gets NAME.diff.png beside it, its differing
+// pixels red).
+//
+// The pictures are the same on every run and machine with the same
+// packages: the tool draws on the offscreen platform whatever the desktop,
+// with the Fusion style and palette, the DejaVu Sans font at 9 points, no
+// scaling and no blinking text cursor, a fixed window size and fresh
+// settings.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFont>
+#include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QTemporaryDir>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -41,6 +59,7 @@
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_frame.h"
+#include "host/evq.h"
 #include "host/shell_hooks.h"
 #include "libs/rtl/paths.h"
 
@@ -64,8 +83,10 @@ class Shots {
   int failures() const { return failures_; }
   int saved() const { return saved_; }
 
-  // Saves a picture of the widget as OUTDIR/name.png.
+  // Saves a picture of the widget as OUTDIR/name.png, with the status panes
+  // brought up to date first (they otherwise follow on a timer).
   void save(QWidget* w, const char* name) {
+    frame()->UpdateStatusBar();
     QCoreApplication::processEvents();
     const QString file = out_ + "/" + name + ".png";
     if (w && w->grab().save(file, "PNG")) {
@@ -88,16 +109,13 @@ class Shots {
   }
 
   // Runs a menu command while the steps run one after another from the
-  // event loop (each a little after the one before, so that every click
-  // meets its own wait). A command still running once the steps are done
-  // is ended with right clicks.
+  // event loop: each once the engine has taken every input sent before it
+  // (so that a picture shows what the steps before it did, however busy the
+  // machine), and a little after the one before, so that every click meets
+  // its own wait. A command still running once the steps are done is ended
+  // with right clicks.
   void run(int id, std::vector<std::function<void()>> steps) {
     QObject owner;
-    int at = 80;
-    for (auto& step : steps) {
-      QTimer::singleShot(at, &owner, std::move(step));
-      at += 150;
-    }
     QTimer guard;
     guard.setInterval(300);
     QObject::connect(&guard, &QTimer::timeout, [this] {
@@ -106,7 +124,19 @@ class Shots {
         click(p, Qt::RightButton);
       }
     });
-    QTimer::singleShot(at + 1500, &guard, [&guard] { guard.start(); });
+    std::function<void(size_t)> step_at = [&](size_t i) {
+      if (i == steps.size()) {
+        guard.start();
+        return;
+      }
+      if (key_pending() != 0 || evq_count() != 0) {
+        QTimer::singleShot(10, &owner, [&step_at, i] { step_at(i); });
+        return;
+      }
+      steps[i]();
+      QTimer::singleShot(150, &owner, [&step_at, i] { step_at(i + 1); });
+    };
+    QTimer::singleShot(80, &owner, [&step_at] { step_at(0); });
     frame()->Action(id)->trigger();
     guard.stop();
     QTest::qWait(150);
@@ -295,19 +325,130 @@ void take_pictures(Shots& s) {
   }
 }
 
+// The names of the pictures take_pictures() writes.
+const char* const kPictureNames[kPictures] = {"board",      "route", "move",    "pour",
+                                              "drc-dialog", "drc",   "options", "component-new"};
+
+// The folder the program runs in, fixed so that the pictures show the same
+// paths. Held under a lock for the run (a second run waits), made afresh
+// with mode 0700; a folder of that name that is not ours (another user's,
+// or a link) is refused, never used or removed.
+constexpr const char* kGuideDir = "/tmp/zuroza-guide";
+
+class guide_folder {
+ public:
+  // Empty `error` when the folder is ready.
+  guide_folder() {
+    const std::string lock = std::string(kGuideDir) + ".lock";
+    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat st;
+    if (lock_fd_ < 0 || ::fstat(lock_fd_, &st) != 0 || st.st_uid != ::getuid() ||
+        ::flock(lock_fd_, LOCK_EX) != 0) {
+      error = "cannot lock " + lock + " (another user's?)";
+      return;
+    }
+    if (!clear()) return;
+    if (::mkdir(kGuideDir, 0700) != 0) error = std::string("cannot make ") + kGuideDir;
+  }
+  ~guide_folder() {
+    if (error.empty()) clear();
+    if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
+  }
+  guide_folder(const guide_folder&) = delete;
+  guide_folder& operator=(const guide_folder&) = delete;
+
+  std::string error;
+
+ private:
+  // Removes what an earlier run left, if it is a folder of ours.
+  bool clear() {
+    struct stat st;
+    if (::lstat(kGuideDir, &st) != 0) return true;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+      error = std::string(kGuideDir) + " is not a folder of this user: remove it first";
+      return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(kGuideDir, ec);
+    if (ec) error = std::string("cannot remove ") + kGuideDir + ": " + ec.message();
+    return !ec;
+  }
+  int lock_fd_ = -1;
+};
+
+// Compares OUT/name.png with REF/name.png for every picture; writes
+// OUT/name.diff.png for each that differs. Returns the number that differ.
+int compare_pictures(const QString& ref, const QString& out) {
+  int differing = 0;
+  for (const char* name : kPictureNames) {
+    const QString file = QString(name) + ".png";
+    const QImage want = QImage(ref + "/" + file).convertToFormat(QImage::Format_RGB32);
+    const QImage got = QImage(out + "/" + file).convertToFormat(QImage::Format_RGB32);
+    if (want.isNull() || got.isNull()) {
+      std::fprintf(stderr, "zuroza-shots: %s: %s\n", name,
+                   want.isNull() ? "no reference picture" : "not written");
+      ++differing;
+      continue;
+    }
+    if (want.size() != got.size()) {
+      std::fprintf(stderr, "zuroza-shots: %s: %d x %d, the reference is %d x %d\n", name,
+                   got.width(), got.height(), want.width(), want.height());
+      ++differing;
+      continue;
+    }
+    QImage diff =
+        got.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB32);
+    long long n = 0;
+    QRect box;
+    for (int y = 0; y < got.height(); ++y) {
+      const QRgb* a = reinterpret_cast<const QRgb*>(want.constScanLine(y));
+      const QRgb* b = reinterpret_cast<const QRgb*>(got.constScanLine(y));
+      for (int x = 0; x < got.width(); ++x) {
+        if ((a[x] & 0xFFFFFFu) == (b[x] & 0xFFFFFFu)) continue;
+        ++n;
+        box = box.united(QRect(x, y, 1, 1));
+        diff.setPixel(x, y, qRgb(255, 0, 0));
+      }
+    }
+    if (n == 0) continue;
+    ++differing;
+    diff.save(out + "/" + name + ".diff.png", "PNG");
+    std::fprintf(stderr, "zuroza-shots: %s: %lld pixel(s) differ in (%d, %d)-(%d, %d); see %s\n",
+                 name, n, box.left(), box.top(), box.right(), box.bottom(),
+                 (out + "/" + name + ".diff.png").toLocal8Bit().constData());
+  }
+  return differing;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The pictures must not depend on the desktop they are made on.
+  for (const char* v :
+       {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
+        "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI", "QT_STYLE_OVERRIDE", "QT_QPA_PLATFORMTHEME",
+        "QT_DEVICE_PIXEL_RATIO", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
+    ::unsetenv(v);
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Fernholt Zuroza");
   QApplication::setOrganizationName("Tessaron");
-  if (argc != 2) {
-    std::fputs("usage: zuroza-shots OUTDIR\n", stderr);
+  QApplication::setStyle(QStyleFactory::create("Fusion"));
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  QFont font("DejaVu Sans", 9);
+  font.setHintingPreference(QFont::PreferFullHinting);
+  QApplication::setFont(font);
+  QApplication::setCursorFlashTime(0);
+
+  const QStringList args = QApplication::arguments().mid(1);
+  const bool check = args.size() == 3 && args[0] == "--check";
+  if (!(args.size() == 1 && !args[0].startsWith("-")) && !check) {
+    std::fputs("usage: zuroza-shots OUTDIR | zuroza-shots --check REFDIR OUTDIR\n", stderr);
     return 2;
   }
-  const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+  const QString out = QDir(args.back()).absolutePath();
   if (!QDir().mkpath(out)) {
-    std::fprintf(stderr, "zuroza-shots: cannot make %s\n", argv[1]);
+    std::fprintf(stderr, "zuroza-shots: cannot make %s\n", out.toLocal8Bit().constData());
     return 1;
   }
   std::string data_dir, found;
@@ -318,13 +459,13 @@ int main(int argc, char** argv) {
   while (data_dir.size() > 1 && data_dir.back() == '/') data_dir.pop_back();
 
   // The program's own folders, settings and a copy of the sample board all in
-  // a temporary folder: nothing of the user's and nothing checked in changes.
-  QTemporaryDir tmp(QDir::tempPath() + "/zuroza-guide-XXXXXX");
-  if (!tmp.isValid()) {
-    std::fputs("zuroza-shots: cannot make a temporary folder\n", stderr);
+  // the guide's folder: nothing of the user's and nothing checked in changes.
+  guide_folder folder;
+  if (!folder.error.empty()) {
+    std::fprintf(stderr, "zuroza-shots: %s\n", folder.error.c_str());
     return 1;
   }
-  const std::string dir = tmp.path().toStdString();
+  const std::string dir = kGuideDir;
   const std::string board = dir + "/sample.ddf";
   std::error_code ec;
   std::filesystem::copy_file(data_dir + "/designs/sample.ddf", board, ec);
@@ -366,6 +507,19 @@ int main(int argc, char** argv) {
     app.Document()->SetModifiedFlag(false);
     frame->SetCloseSteps({}, {});
     app.ExitInstance();
+  }
+  if (failures == 0 && check) {
+    const QString ref = QDir(args[1]).absolutePath();
+    const int differing = compare_pictures(ref, out);
+    if (differing != 0) {
+      std::fprintf(stderr,
+                   "zuroza-shots: %d of %d pictures differ from %s: if the change is meant, "
+                   "make them again with scripts/shots, look at them and commit them\n",
+                   differing, kPictures, ref.toLocal8Bit().constData());
+      return 1;
+    }
+    std::fprintf(stderr, "zuroza-shots: every picture equals its reference in %s\n",
+                 ref.toLocal8Bit().constData());
   }
   return failures == 0 ? 0 : 1;
 }

@@ -21,6 +21,16 @@ using zt::B;
 using zt::make_poly;
 using zt::S;
 
+// A segment's four coordinates drawn one after another, the last one first:
+// the order the cases of these tests were made in. As arguments of one call
+// the draws would come in the compiler's order, which is unspecified (GCC
+// and clang differ), and so would the cases.
+template <class Draw>
+gseg drawn_seg(Draw draw) {
+  const int32_t y2 = draw(), x2 = draw(), y1 = draw(), x1 = draw();
+  return S(x1, y1, x2, y2);
+}
+
 // ---- Exact references ----
 
 int orient(int64_t ax, int64_t ay, int64_t bx, int64_t by, int64_t cx, int64_t cy) {
@@ -179,8 +189,10 @@ TEST_F(Dist, SegSegPropertiesAgainstReference) {
           return S(x1, y1, x1 + len, y1 + len);
         case 3:
           return S(x1, y1, x1 + len, y1 - len);
-        default:
-          return S(x1, y1, c(rng), c(rng));
+        default: {
+          const int y2 = c(rng), x2 = c(rng);
+          return S(x1, y1, x2, y2);
+        }
       }
     };
     for (int i = 0; i < 30000; ++i) {
@@ -213,7 +225,7 @@ TEST_F(Dist, FarSegmentsMatchExactReference) {
   std::mt19937 rng(77);
   std::uniform_int_distribution<int> c(-27000, 27000);
   for (int i = 0; i < 20000; ++i) {
-    gseg b = S(c(rng), c(rng), c(rng), c(rng));
+    gseg b = drawn_seg([&] { return c(rng); });
     // Against the horizontal and vertical scans the distance is exact.
     int64_t hy = b.ymin > 300 ? b.ymin - 300 : b.ymax < 300 ? 300 - b.ymax : 0;
     ASSERT_EQ(seg_seg_dist2(&hscan, &b), hy * hy) << i;
@@ -238,8 +250,8 @@ TEST_F(Dist, FarSegmentsMatchExactReference) {
   std::uniform_int_distribution<int64_t> far(-2147483647, 2147483647);
   for (int i = 0; i < 20000; ++i) {
     auto f = [&] { return static_cast<int32_t>(far(r64)); };
-    gseg a = S(f(), f(), f(), f());
-    gseg b = i % 2 ? S(c(rng), c(rng), c(rng), c(rng)) : S(f(), f(), f(), f());
+    gseg a = drawn_seg(f);
+    gseg b = i % 2 ? drawn_seg([&] { return c(rng); }) : drawn_seg(f);
     long double ref = ref_seg_seg(a, b);
     int64_t d2 = seg_seg_dist2(&a, &b);
     ASSERT_EQ(d2, seg_seg_dist2(&b, &a)) << i;
@@ -369,9 +381,14 @@ TEST_F(Dist, ArcDistancesAgainstSampling) {
     return v;
   };
   for (int i = 0; i < 600; ++i) {
-    garc* a = arc_new(c(rng), c(rng), rr(rng), ang(rng), sw(rng));
-    garc* b = arc_new(c(rng), c(rng), rr(rng), ang(rng), sw(rng));
-    gseg s = S(c(rng), c(rng), c(rng), c(rng));
+    // Drawn one after another, the last argument first (see drawn_seg).
+    auto drawn_arc = [&] {
+      const int sweep = sw(rng), start = ang(rng), r = rr(rng), cy = c(rng), cx = c(rng);
+      return arc_new(cx, cy, r, start, sweep);
+    };
+    garc* a = drawn_arc();
+    garc* b = drawn_arc();
+    gseg s = drawn_seg([&] { return c(rng); });
     auto sa = arc_samples(a), sb = arc_samples(b);
     double step_a = a->r * (a->end - a->start) / 64.0 * M_PI / 180.0 / N;
     double step_b = b->r * (b->end - b->start) / 64.0 * M_PI / 180.0 / N;
@@ -536,7 +553,7 @@ TEST_F(Dist, PolygonPropertiesAgainstReference) {
     } else {
       ASSERT_NEAR(std::sqrt(static_cast<long double>(d2)), ref, ROUNDING) << i;
     }
-    gseg s = S(c(rng), c(rng), c(rng), c(rng));
+    gseg s = drawn_seg([&] { return c(rng); });
     long double sref = 1e300;
     for (auto& b : eq) sref = std::min(sref, ref_seg_seg(s, b));
     int64_t sd2 = seg_poly_dist2(&s, q);

@@ -22,6 +22,16 @@ using zt::B;
 using zt::make_poly;
 using zt::S;
 
+// A segment's four coordinates drawn one after another, the last one first:
+// the order the cases of these tests were made in. As arguments of one call
+// the draws would come in the compiler's order, which is unspecified (GCC
+// and clang differ), and so would the cases.
+template <class Draw>
+gseg drawn_seg(Draw draw) {
+  const int32_t y2 = draw(), x2 = draw(), y1 = draw(), x1 = draw();
+  return S(x1, y1, x2, y2);
+}
+
 // Rounded to nearest, halves up: floor((2n + d) / 2d) for d > 0.
 i128 ref_round(i128 n, i128 d) {
   if (d < 0) {
@@ -170,7 +180,7 @@ TEST_F(Isect, LineSideFootAndNearestPoint) {
   std::mt19937 rng(9);
   std::uniform_int_distribution<int> c(-27000, 27000);
   for (int i = 0; i < 5000; ++i) {
-    gseg s = S(c(rng), c(rng), c(rng), c(rng));
+    gseg s = drawn_seg([&] { return c(rng); });
     if (s.kind != GSEG_ANY) continue;
     int px = c(rng), py = c(rng);
     double t = ((px - s.x1) * double(s.dx) + (py - s.y1) * double(s.dy)) /
@@ -504,8 +514,11 @@ TEST_F(Isect, SegmentCircle) {
   std::uniform_int_distribution<int> co(-20000, 20000), rr(10, 20000);
   int compared = 0;
   for (int i = 0; i < 3000; ++i) {
-    circ_set(c, co(rng), co(rng), rr(rng));
-    gseg s = S(co(rng), co(rng), co(rng), co(rng));
+    {
+      const int r = rr(rng), cy = co(rng), cx = co(rng);  // the last first, as drawn_seg
+      circ_set(c, cx, cy, r);
+    }
+    gseg s = drawn_seg([&] { return co(rng); });
     if (s.kind != GSEG_ANY) continue;
     int n = seg_circ_intersect(&s, c, &x1, &y1, &x2, &y2, 0);
     // Exact: distance of the centre from the line.

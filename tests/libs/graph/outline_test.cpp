@@ -218,7 +218,11 @@ TEST_F(Outline, OutlinesCoverTheTrueShape) {
     {
       const int cx = uni(-2000, 2000), cy = uni(-2000, 2000), r = uni(20, 2500);
       const int w = uni(1, std::min(r, 200));
-      garc* a = arc_new(cx, cy, r, uni(-ANGLE_FULL, ANGLE_FULL), uni(200, 22800));
+      // The sweep drawn before the start: the order the cases were made in
+      // (as arguments of one call the order would be the compiler's).
+      const int sweep = uni(200, 22800);
+      const int start = uni(-ANGLE_FULL, ANGLE_FULL);
+      garc* a = arc_new(cx, cy, r, start, sweep);
       int32_t xs, ys, xe, ye;
       arc_end_pnts(a, &xs, &ys, &xe, &ye);
       gpoly* p = arc_outline_poly(a, w);

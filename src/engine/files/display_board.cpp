@@ -1,4 +1,4 @@
-#include "support/engine/display_board.h"
+#include "engine/files/display_board.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,8 +15,6 @@
 #include "engine/db/text.h"
 #include "engine/db/trc.h"
 #include "libs/graph/geom.h"
-
-namespace zt {
 
 namespace {
 
@@ -87,7 +85,7 @@ void add_text(const char* s, int32_t x, int32_t y, int layer, int16_t rot, uint1
 
 }  // namespace
 
-void display_board(int components) {
+void display_board_build(int components) {
   const uint32_t all = 0xFFFFFFFFu;
   make_shape("DIP8",
              {{9, -180, -180, all},
@@ -174,5 +172,3 @@ void display_board(int components) {
   add_text("COPPER 1", x0 + 3000, y0 + rows * pitch + 60, 1, 0, 100);
   add_text("COPPER 2", x0 + 4500, y0 + rows * pitch + 60, 2, 0, 100);
 }
-
-}  // namespace zt

@@ -1,4 +1,4 @@
-#include "support/engine/rats_reference.h"
+#include "engine/disp/rats_plain.h"
 
 #include <set>
 #include <utility>
@@ -6,8 +6,6 @@
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "libs/rtl/basetypes.h"
-
-namespace zt {
 
 namespace {
 
@@ -38,7 +36,7 @@ int ref_visit(pad_handle* h, void*) {
 
 }  // namespace
 
-std::vector<rat_line> rats_reference_net(uint32_t net) {
+std::vector<rat_line> rat_plain_net(uint32_t net) {
   std::vector<rat_line> out;
   std::set<std::pair<int32_t, int32_t>> store;
   ref_net = net;
@@ -50,16 +48,16 @@ std::vector<rat_line> rats_reference_net(uint32_t net) {
   return out;
 }
 
-std::vector<rat_line> rats_reference_all() {
+std::vector<rat_line> rat_plain_all() {
   std::vector<rat_line> out;
   for (uint32_t n = 0; n < net_count && n < ANY_NET; ++n) {
-    std::vector<rat_line> lines = rats_reference_net(n);
+    std::vector<rat_line> lines = rat_plain_net(n);
     out.insert(out.end(), lines.begin(), lines.end());
   }
   return out;
 }
 
-uint64_t rats_digest(const std::vector<rat_line>& lines) {
+uint64_t rat_lines_digest(const std::vector<rat_line>& lines) {
   uint64_t h = 1469598103934665603ull;
   auto mix = [&h](uint64_t v) {
     for (int i = 0; i < 8; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
@@ -73,5 +71,3 @@ uint64_t rats_digest(const std::vector<rat_line>& lines) {
   }
   return h;
 }
-
-}  // namespace zt
