@@ -14,8 +14,11 @@
 #include "engine/checks/drc_batch.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
+#include "engine/db/nets.h"
+#include "engine/db/pads.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/edit/copper_strip.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pour.h"
 #include "engine/engine_life.h"
@@ -23,6 +26,7 @@
 #include "engine/files/ddf_records.h"
 #include "engine/files/ddf_write.h"
 #include "engine/files/design_io.h"
+#include "engine/router/autoroute.h"
 #include "host/backend.h"
 #include "libs/graph/geom.h"
 #include "libs/rtl/safefile.h"
@@ -31,6 +35,7 @@ namespace {
 
 const char USAGE[] =
     "usage: ddfdump [--refill] [--save OUT] [--check] [--time] FILE.ddf\n"
+    "       ddfdump --route [--strip] [--time] FILE.ddf [--save OUT]\n"
     "       ddfdump --help\n"
     "\n"
     "Loads the design file FILE.ddf with the program's loader, without a window.\n"
@@ -50,6 +55,15 @@ const char USAGE[] =
     "              does (FILE.con, FILE.err) and prints one line per check:\n"
     "                connectivity check: N open connections, T s\n"
     "                design-rule check: N failing objects, M error positions, T s\n"
+    "  --route     runs Route All on the loaded design with the design's router\n"
+    "              settings, then prints\n"
+    "                routed: R of C connections, V vias, T s\n"
+    "              (C the connections open before the run, R of them routed, V the\n"
+    "              vias the run added) and the two lines of --check; with --save\n"
+    "              the routed design is saved to OUT first and the checks' reports\n"
+    "              go beside OUT\n"
+    "  --strip     with --route: removes every trace, copper area and via first\n"
+    "              (the component pads and the board outline stay)\n"
     "  --time      prints the time of the load and of the save (of OUT, or of a\n"
     "              save to a temporary folder that is removed again)\n"
     "  --help      prints this text\n"
@@ -77,6 +91,8 @@ struct stream_ui : host_ui_if {
 struct options {
   bool refill = false;
   bool check = false;
+  bool route = false;
+  bool strip = false;
   bool time = false;
   bool help = false;
   const char* save = nullptr;
@@ -91,6 +107,10 @@ int parse(int argc, const char* const* argv, options* o, FILE* err) {
       o->help = true;
     } else if (std::strcmp(a, "--check") == 0) {
       o->check = true;
+    } else if (std::strcmp(a, "--route") == 0) {
+      o->route = true;
+    } else if (std::strcmp(a, "--strip") == 0) {
+      o->strip = true;
     } else if (std::strcmp(a, "--refill") == 0) {
       o->refill = true;
     } else if (std::strcmp(a, "--time") == 0) {
@@ -115,6 +135,11 @@ int parse(int argc, const char* const* argv, options* o, FILE* err) {
     std::fprintf(err, "ddfdump: no design file given\n");
     return DDF_TOOL_USAGE;
   }
+  if (o->strip && !o->route) {
+    std::fprintf(err, "ddfdump: --strip goes with --route\n");
+    return DDF_TOOL_USAGE;
+  }
+  if (o->route) o->check = true;
   return 0;
 }
 
@@ -138,6 +163,45 @@ int timed_scratch_save(double* seconds) {
   return r == DDF_WRITE_OK ? 0 : -1;
 }
 
+// The connections open now (the lists built afresh).
+uint32_t open_connections() {
+  design_changed(OBJ_CONN_BITS);
+  conn_build(CONN_ALL_NETS);
+  return conn_open;
+}
+
+int vias_now() {
+  int n = 0;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        if (!h->pad->cmp) ++*static_cast<int*>(context);
+        return 0;
+      },
+      &n);
+  return n;
+}
+
+// Route All on the loaded design (after --strip's removal): prints the
+// routed line.
+void route_loaded(const options& o, FILE* out) {
+  if (o.strip) {
+    int copper = 0;
+    const int vias = copper_strip_all(&copper);
+    std::fprintf(out, "stripped: %d copper objects, %d vias\n", copper, vias);
+  }
+  const uint32_t before = open_connections();
+  const int vias_before = vias_now();
+  const auto start = tool_clock::now();
+  autoroute_begin();
+  route_all();
+  autoroute_mode_exit();
+  const double seconds = seconds_since(start);
+  const uint32_t after = open_connections();
+  std::fprintf(out, "routed: %u of %u connections, %d vias, %.2f s\n",
+               static_cast<unsigned>(before >= after ? before - after : 0),
+               static_cast<unsigned>(before), vias_now() - vias_before, seconds);
+}
+
 // What the tool does after the engine is up; the exit status.
 int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
   FILE* times = (o.save || o.check) ? out : err;  // never into a dump
@@ -156,6 +220,10 @@ int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
     return DDF_TOOL_FAILED;
   }
   if (o.time) std::fprintf(times, "load: %.2f s\n", load_seconds);
+  // The routed design is the saved one: the router's and the checks'
+  // reports go beside it, not beside the file it was loaded from.
+  if (o.route && o.save) design_path = o.save;
+  if (o.route) route_loaded(o, out);
 
   if (o.refill) {
     const auto start = tool_clock::now();
@@ -227,8 +295,9 @@ int ddf_tool_run(int argc, const char* const* argv, FILE* out, FILE* err) {
   options o;
   if (const int r = parse(argc, argv, &o, err)) {
     std::fputs(
-        "usage: ddfdump [--refill] [--save OUT] [--check] [--time] FILE.ddf (ddfdump --help says "
-        "more)\n",
+        "usage: ddfdump [--route [--strip]] [--refill] [--save OUT] [--check] [--time] FILE.ddf "
+        "(ddfdump "
+        "--help says more)\n",
         err);
     return r;
   }

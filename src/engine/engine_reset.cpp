@@ -56,6 +56,7 @@
 #include "engine/router/probe_meet.h"
 #include "engine/router/route_cleanup.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
@@ -141,6 +142,7 @@ void engine_reset_all() {
   search_core_reset();
   probe_meet_reset();
   backtrack_reset();
+  route_guard_reset();
   route_conn_reset();
   route_run_reset();
   line_pool_destroy();

@@ -124,8 +124,12 @@ bool wait_for_rewrite(QWidget* parent, const std::string& path, int64_t date0) {
 
 int zb_route_command(int (*entry)()) {
   if (!autoroute_begin()) return 0;
+  const uint64_t runs = autoroute_run_count();
   entry();
   cmd_finish_call();
+  // The finish callback cleared the status line: the run's time and how
+  // many connections it routed and left open stay shown.
+  if (autoroute_run_count() != runs) autoroute_result_show();
   beep();
   return 1;
 }
@@ -138,10 +142,12 @@ int zb_route_net_command(QWidget* parent) {
     return 0;
   }
   autoroute_begin();
+  const uint64_t runs = autoroute_run_count();
   route_marked_nets();
   // Also when no net was marked (no run): none stays marked.
   net_route_marks_clear();
   cmd_finish_call();
+  if (autoroute_run_count() != runs) autoroute_result_show();
   beep();
   return 1;
 }

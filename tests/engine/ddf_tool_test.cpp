@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/design.h"
+#include "engine/engine_life.h"
+#include "engine/files/boardgen.h"
+#include "engine/files/ddf_write.h"
 #include "support/engine/board_builder.h"
 #include "support/golden.h"
 #include "support/host/scripted_backend.h"
@@ -52,6 +56,24 @@ std::string checked_design() {
          "*C R2 /4,7K R0805\n1000,0,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
          "-60000,-60000,0,0,0,-1.0,0\n0 1\n1 1\n;\n"
          "*LV 1 -300 -200 -300 200 1 2 0\n";
+}
+
+// A generated board of a few parts with its traces routed, its layers
+// given routing directions, saved as a design file.
+std::string generated_design(const zt::TempDir& dir) {
+  const std::string path = dir.file("gen.ddf");
+  engine_start();
+  boardgen_options o;
+  o.components = 4;
+  o.seed = 3;
+  o.realistic = true;
+  o.pours = false;
+  EXPECT_EQ(boardgen_build(o), 0);
+  layer_dir[0] = 1;
+  layer_dir[1] = 2;
+  EXPECT_EQ(ddf_save(path.c_str()), DDF_WRITE_OK);
+  engine_exit(0);
+  return path;
 }
 
 struct DdfTool : ::testing::Test {
@@ -106,6 +128,41 @@ TEST_F(DdfTool, CheckPrintsOneLinePerCheckAndWritesTheReportsBesideTheDesign) {
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir.path())) files += e.exists();
   EXPECT_EQ(files, 3);  // board.ddf, board.con, board.err
+}
+
+// --route --strip: every trace and via taken away, Route All, the routed
+// design saved and both checks run on it, their reports beside the saved
+// file; the counts of the routed line agree with the connectivity check's.
+TEST_F(DdfTool, RouteStripsRoutesSavesAndChecks) {
+  const std::string path = generated_design(dir);
+  const std::string out = dir.file("routed.ddf");
+  const tool_run r = run({"--route", "--strip", path, "--save", out});
+  ASSERT_EQ(r.status, DDF_TOOL_OK) << r.err;
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(
+      r.out, m,
+      std::regex("stripped: ([0-9]+) copper objects, ([0-9]+) vias\n"
+                 "routed: ([0-9]+) of ([0-9]+) connections, ([0-9]+) vias, [0-9]+\\.[0-9]{2} s\n"
+                 "connectivity check: ([0-9]+) open connections, [0-9]+\\.[0-9]{2} s\n"
+                 "design-rule check: 0 failing objects, 0 error positions, [0-9]+\\.[0-9]{2} s\n")))
+      << r.out;
+  EXPECT_GT(std::stoi(m[1]), 0);
+  const int routed = std::stoi(m[3]), open = std::stoi(m[4]);
+  EXPECT_GT(routed, 0);
+  EXPECT_EQ(std::stoi(m[6]), open - routed);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("routed.con")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("routed.err")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("gen.con")));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("gen.err")));
+  // The saved design holds the routed copper; routing it again finds only
+  // what stayed open.
+  const tool_run again = run({"--route", out});
+  ASSERT_EQ(again.status, DDF_TOOL_OK) << again.err;
+  EXPECT_TRUE(std::regex_search(
+      again.out,
+      std::regex("^routed: [0-9]+ of " + std::to_string(open - routed) + " connections, ")))
+      << again.out;
+  EXPECT_NE(again.out.find("design-rule check: 0 failing objects"), std::string::npos) << again.out;
 }
 
 // --refill pours every copper polygon again before the checks and the save,
@@ -195,11 +252,11 @@ TEST_F(DdfTool, HelpAndBadArguments) {
   const tool_run help = run({"--help"});
   EXPECT_EQ(help.status, DDF_TOOL_OK);
   EXPECT_EQ(help.out, ddf_tool_usage());
-  for (const char* option :
-       {"--refill", "--save OUT", "--check", "--time", "--help", "Exit status"})
+  for (const char* option : {"--refill", "--save OUT", "--check", "--route", "--strip", "--time",
+                             "--help", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
-  const std::vector<std::string> bad[] = {
-      {}, {"--bogus", "a.ddf"}, {"a.ddf", "b.ddf"}, {"--save"}, {"--check"}};
+  const std::vector<std::string> bad[] = {{},         {"--bogus", "a.ddf"}, {"a.ddf", "b.ddf"},
+                                          {"--save"}, {"--check"},          {"--strip", "a.ddf"}};
   for (const std::vector<std::string>& args : bad) {
     const tool_run r = run(args);
     EXPECT_EQ(r.status, DDF_TOOL_USAGE);

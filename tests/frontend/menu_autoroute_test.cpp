@@ -56,6 +56,7 @@
 #include "frontend/dlg_autoroute.h"
 #include "frontend/dlg_net2.h"
 #include "frontend/dlg_support.h"
+#include "frontend/qt_statusbar.h"
 #include "frontend/qt_view.h"
 #include "frontend/zb_doc.h"
 #include "frontend/zb_frame.h"
@@ -577,7 +578,8 @@ class AutorouteInTheProgram : public SampleProgram {
 
 // Each route command: the routing proper runs once in the router's mode
 // with the command's scope (none when a corner or the component pick is
-// cancelled); the mode is left, one beep, the design unchanged.
+// cancelled); the mode is left, one beep, the design unchanged, and the
+// status line tells how many connections the run routed.
 TEST_F(AutorouteInTheProgram, EachRouteCommandRunsInTheRoutersModeAndBeeps) {
   start_watched();
   const std::string before = dump_design();
@@ -621,6 +623,10 @@ TEST_F(AutorouteInTheProgram, EachRouteCommandRunsInTheRoutersModeAndBeeps) {
     EXPECT_EQ(route_cmp, nullptr);
     EXPECT_EQ(beeps->beeps, 1);
     EXPECT_EQ(first_difference(dump_design(), before), "");
+    // After a run the status line keeps its result (the finish callback
+    // cleared the row); without a run it does not tell of one.
+    const std::string shown = frame->Status()->PaneText(0).toStdString();
+    EXPECT_EQ(shown.find("Routed 0 of ") != std::string::npos, r.runs > 0) << shown;
   }
 }
 

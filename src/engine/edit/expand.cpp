@@ -57,7 +57,33 @@ struct expansion {
   bool failed = false;
   int32_t limit = 0;  // keep-out of texts: half the width plus the clearance
   gbox* box = nullptr;
+  // The probe segment the obstacles are measured against, made once and
+  // reshaped for each measurement.
+  trc_handle* probe = nullptr;
 };
+
+// The probe from (x1, y1) to (x2, y2) with the net: what trc_make_seg
+// makes of it (a zero-length probe is a vertical piece), in the handle of
+// the expansion.
+trc_handle* probe_of(expansion& e, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t net) {
+  if (!e.probe) {
+    e.probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
+    return e.probe;
+  }
+  const int kind = x1 == x2                               ? TRC_VER
+                   : y1 == y2                             ? TRC_HOR
+                   : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
+                                                          : TRC_D135;
+  int64_t a = 0, p1 = 0, p2 = 0;
+  trc_line_coords(kind, x1, y1, &a, &p1);
+  trc_line_coords(kind, x2, y2, &a, &p2);
+  e.probe->kind = static_cast<uint8_t>(kind);
+  e.probe->a = static_cast<int32_t>(a);
+  e.probe->b = static_cast<int32_t>(std::min(p1, p2));
+  static_cast<trc_seg*>(e.probe->rec)->high = static_cast<int32_t>(std::max(p1, p2));
+  e.probe->rec->net = net;
+  return e.probe;
+}
 
 void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
   switch (e.kind) {
@@ -91,13 +117,13 @@ struct obstacle {
 };
 
 // 1 when the probe from position a to position b violates the obstacle.
-bool violates(const expansion& e, const obstacle& o, int32_t a, int32_t b) {
+bool violates(expansion& e, const obstacle& o, int32_t a, int32_t b) {
   int32_t x1, y1, x2, y2;
   point_at(e, std::min(a, b), &x1, &y1);
   point_at(e, std::max(a, b), &x2, &y2);
   uint32_t net = e.net;
   if (o.trc) net = foreign_net(e.net, o.trc->rec->net);
-  trc_handle* probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
+  trc_handle* probe = probe_of(e, x1, y1, x2, y2, net);
   if (!probe) return true;
   bool v;
   if (o.pad) {
@@ -110,7 +136,6 @@ bool violates(const expansion& e, const obstacle& o, int32_t a, int32_t b) {
     seg_free(s);
     v = d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
   }
-  trc_free_seg(probe);
   return v;
 }
 
@@ -198,6 +223,46 @@ void text_visit(txt_rec* t, void* context) {
     limits[1] = expand_limit{};
   else
     limits[1] = keep[1];
+}
+
+// The first window of a stretch: this far on each side of the point.
+constexpr int32_t kFirstWindow = 600;
+
+// Cuts the extent [e1, e2] by every obstacle near the part of the line from
+// position lo to hi, stage by stage: pads and vias, copper of the layer,
+// the board outline, texts of the layer.
+void run_stages(expansion& e, int32_t lo, int32_t hi) {
+  int32_t ax, ay, bx, by;
+  point_at(e, lo, &ax, &ay);
+  point_at(e, hi, &bx, &by);
+  const int32_t w = half(trc_code_width(e.code));
+  const int32_t own_clear = std::max(0, trc_code_clearance(e.code));
+  // Pads and vias, with the clearance check's reach (pads turned by other
+  // than 90 degrees reach half as far again).
+  const int group = pad_layer_group(e.layer);
+  const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
+  const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
+  pad_sweep(ax, ay, bx, by, 0, clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach),
+            e.layer, pad_visit, &e);
+  // Copper of the layer.
+  if (!e.failed) {
+    const int64_t m = int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
+    trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), e.layer, TRC_ALL & ~TRC_POLY, copper_visit, &e);
+  }
+  // The board outline.
+  if (!e.failed) {
+    const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
+                      std::max(own_clear, std::max(0, trc_code_clearance(TRC_CODE_BOARD)));
+    trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY, copper_visit,
+              &e);
+  }
+  // Texts of the layer.
+  if (!e.failed) {
+    e.box = box_new(0, 0, 0, 0);
+    txt_for_each(text_visit, &e);
+    box_free(e.box);
+    e.box = nullptr;
+  }
 }
 
 int32_t clamp_area(int64_t v, int64_t limit) {
@@ -291,31 +356,51 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
   const int32_t own_clear = std::max(0, trc_code_clearance(code));
   e.limit = w + own_clear;
 
-  // Pads and vias, with the clearance check's reach (pads turned by other
-  // than 90 degrees reach half as far again).
-  const int group = pad_layer_group(layer);
-  const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
-  const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
-  pad_sweep(ax, ay, bx, by, 0, clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach),
-            layer, pad_visit, &e);
-  // Copper of the layer.
-  if (!e.failed) {
-    const int64_t m = int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
-    trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), layer, TRC_ALL & ~TRC_POLY, copper_visit, &e);
+  if (check_only) {
+    run_stages(e, e.e1, e.e2);
+  } else {
+    // The stretch is found in windows around the point first, each side's
+    // window doubled until an obstacle cuts that side inside it (an
+    // obstacle beyond a window is farther than the margin from every
+    // position inside it, so it cannot cut closer) or the side reaches its
+    // end: the sweeps then cover what lies near the stretch, not the whole
+    // line. The ends found are those a sweep of the whole line gives.
+    const int32_t o1 = e.e1, o2 = e.e2;
+    int32_t a = static_cast<int32_t>(std::max<int64_t>(o1, int64_t{e.u} - kFirstWindow));
+    int32_t b = static_cast<int32_t>(std::min<int64_t>(o2, int64_t{e.u} + kFirstWindow));
+    bool low_done = false, high_done = false;
+    for (;;) {
+      const int32_t low_from = low_done ? e.e1 : a, high_from = high_done ? e.e2 : b;
+      e.e1 = low_from;
+      e.e2 = high_from;
+      run_stages(e, low_from, high_from);
+      if (e.failed) break;
+      low_done = low_done || e.e1 > low_from || low_from == o1;
+      high_done = high_done || e.e2 < high_from || high_from == o2;
+      if (low_done && high_done) break;
+      if (!low_done) a = static_cast<int32_t>(std::max<int64_t>(o1, e.u - 2 * (int64_t{e.u} - a)));
+      if (!high_done) b = static_cast<int32_t>(std::min<int64_t>(o2, e.u + 2 * (int64_t{b} - e.u)));
+    }
+    if (!e.failed) {
+      // Which obstacle stops each end: once more over the stretch one unit
+      // wider, in the order of the whole line's sweep, so that of several
+      // obstacles cutting an end at the same place the same one is kept.
+      const int32_t f1 = e.e1, f2 = e.e2;
+      limits[0] = limits[1] = expand_limit{};
+      e.e1 = std::max(o1, f1 - 1);
+      e.e2 = std::min(o2, f2 + 1);
+      run_stages(e, e.e1, e.e2);
+      if (!e.failed && (e.e1 != f1 || e.e2 != f2)) {
+        // Not expected: the whole line, as before the windows.
+        limits[0] = limits[1] = expand_limit{};
+        e.e1 = o1;
+        e.e2 = o2;
+        run_stages(e, o1, o2);
+      }
+    }
   }
-  // The board outline.
-  if (!e.failed) {
-    const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
-                      std::max(own_clear, std::max(0, trc_code_clearance(TRC_CODE_BOARD)));
-    trc_sweep(ax, ay, bx, by, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY, copper_visit,
-              &e);
-  }
-  // Texts of the layer.
-  if (!e.failed) {
-    e.box = box_new(0, 0, 0, 0);
-    txt_for_each(text_visit, &e);
-    box_free(e.box);
-  }
+  trc_free_seg(e.probe);
+  e.probe = nullptr;
   if (e.failed) {
     *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
     return 0;

@@ -1,11 +1,13 @@
 #include "engine/router/autoroute.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/db/design.h"
 #include "engine/db/host_glue.h"
+#include "engine/db/nets.h"
 #include "engine/db/route_scope.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
@@ -24,7 +26,9 @@
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/pelib/msgcat.h"
+#include "libs/pforce/clock.h"
 #include "libs/rtl/basetypes.h"
+#include "libs/rtl/fmt.h"
 
 int via_reduce_running = 0;
 int via_reduce_more = 0;
@@ -35,6 +39,8 @@ namespace {
 router_ui_hooks hooks;
 route_passes_fn passes = route_passes_missing;
 int saved_via_shift = 0;
+autoroute_result last_result;
+uint64_t run_count = 0;
 
 constexpr int kNoNetHighlight = 65535;
 constexpr uint32_t kConnAll = 65535;    // every net
@@ -54,6 +60,19 @@ int zoom(int (*fn)()) { return fn ? fn() : 0; }
 
 void frame_draw(const route_rect& w) {
   draw_box(w.x1, w.y1, w.x2, w.y2, route_frame_color, 0, 0, kRopXor);
+}
+
+// The connections left in the lists of the run's scope (of the selected
+// nets only while selected nets are routed: the other nets keep theirs).
+int open_in_scope() {
+  const bool selected_only = (route_mode & ROUTE_SCOPE_MASK) == 2;
+  int n = 0;
+  for (uint32_t i = 0; i <= net_count; ++i) {
+    const net_rec* r = net_by_number(i);
+    if (!r || (selected_only && !(r->flags & NET_SELECTED))) continue;
+    for (const conn_rec* c = r->conn; c; c = c->next) ++n;
+  }
+  return n;
 }
 
 }  // namespace
@@ -202,20 +221,41 @@ void autoroute_run() {
     }
   }
 
+  last_result = autoroute_result{};
+  ++run_count;
+  const int64_t start = clock_hundredths();
   const char method = route_method_get();
   if (method == 'N') {
     passes(method);
+    last_result.open_before = last_result.open_after = open_in_scope();
   } else {
     route_profile_show('C');
     if (conn_build((route_mode & ROUTE_SCOPE_MASK) == 1 ? kConnAll : kConnScope) != 0) {
+      last_result.open_before = open_in_scope();
       route_profile_show(method);
       stat_progress_step(0, 0);
       passes(method);
+      last_result.open_after = open_in_scope();
+      // The lists the passes kept drop a connection once it is routed; a
+      // later pass could still part its copper. The result counts what a
+      // fresh build finds open (kept as counted when that build is broken
+      // off).
+      conn_dirty = 1;
+      if (conn_build((route_mode & ROUTE_SCOPE_MASK) == 1 ? kConnAll : kConnScope) != 0) {
+        const int kept = last_result.open_after;
+        last_result.open_after = open_in_scope();
+        last_result.parted = std::max(0, last_result.open_after - kept);
+      }
     }
   }
+  last_result.routed = std::max(0, last_result.open_before - last_result.open_after);
+  last_result.seconds = std::max<int64_t>(0, clock_hundredths() - start) / 100;
 
   key_flush();
   stat_progress_time();
+  stat_append("  %s", message_fmt(MSG_ROUTING_RESULT, last_result.routed, last_result.open_before,
+                                  last_result.open_after)
+                          .c_str());
   via_shift = saved_via_shift;
   autoroute_flag = 0;
   via_expand_texts_forget();
@@ -226,8 +266,26 @@ void autoroute_run() {
 
 // ---- The break question ---------------------------------------------------------------
 
+const autoroute_result& autoroute_last_result() { return last_result; }
+uint64_t autoroute_run_count() { return run_count; }
+
+std::string autoroute_result_text() {
+  const int64_t s = last_result.seconds;
+  return std::string(message_text(MSG_ROUTING_TIME)) +
+         str_format_string(" %2d:%02d:%02d  ", static_cast<int>(s / 3600),
+                           static_cast<int>((s / 60) % 60), static_cast<int>(s % 60)) +
+         message_fmt(MSG_ROUTING_RESULT, last_result.routed, last_result.open_before,
+                     last_result.open_after);
+}
+
+void autoroute_result_show() {
+  stat_clear_row(0);
+  stat_print_at(0, autoroute_result_text().c_str());
+}
+
 int autoroute_break(int* stop_after, int* result) {
   if (!abort_poll()) return 1;
+  last_result.stopped = true;
   int answer = kYes;
   ask_yes_no_msg(via_reduce_running ? MSG_STOP_VIA_REDUCTION : MSG_STOP_ROUTING, &answer);
   if (answer != kYes) {
@@ -245,6 +303,8 @@ int autoroute_break(int* stop_after, int* result) {
 
 void autoroute_reset() {
   passes = route_passes_missing;
+  last_result = autoroute_result{};
+  run_count = 0;
   saved_via_shift = 0;
   via_reduce_running = 0;
   via_reduce_more = 0;

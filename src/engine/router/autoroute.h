@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "host/keypre.h"
 #include "libs/pelib/msg_id.h"
@@ -86,6 +87,33 @@ using route_passes_fn = int (*)(char method);
 void route_passes_set(route_passes_fn fn);
 route_passes_fn route_passes_get();
 int route_passes_missing(char method);
+
+// What the last run did. The counts are of the connections in the run's
+// scope: open when the routing began, routed by the run (open before less
+// open after: connections the router made and those another connection's
+// copper joined on the way), and still open at its end. Via reduction
+// re-routes what is routed already: it routes none anew.
+struct autoroute_result {
+  int open_before = 0;
+  int routed = 0;
+  int open_after = 0;
+  // Connections the run's own lists held joined that a fresh build finds
+  // open: copper the run counted routed and parted later (0 for a sound
+  // run).
+  int parted = 0;
+  bool stopped = false;  // the user stopped the run
+  int64_t seconds = 0;   // the run's time in whole seconds
+};
+const autoroute_result& autoroute_last_result();
+// Runs since start-up (a Route command that was cancelled runs none).
+uint64_t autoroute_run_count();
+// The run's result as the status line shows it at its end: the routing
+// time (MSG_ROUTING_TIME), then how many connections were routed and how
+// many stay open (MSG_ROUTING_RESULT).
+std::string autoroute_result_text();
+// Writes that text on status row 0 again: the front end calls it after the
+// Route command's finish callback, which clears the row.
+void autoroute_result_show();
 
 // ---- The break question -------------------------------------------------------------
 // Asked before the first generation of a connection and every 25 generations.

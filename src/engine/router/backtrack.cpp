@@ -27,6 +27,7 @@
 #include "engine/router/line_store.h"
 #include "engine/router/open_points.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/step_cost.h"
@@ -102,9 +103,15 @@ bool seg_clear(point a, point b, int layer) {
                        static_cast<int>(autoroute_code)) != 0;
 }
 
-// A segment of the route net; a zero-length one adds nothing.
+// A segment of the route net; a zero-length one adds nothing. A piece that
+// is not clear is refused (the path is then taken back whole).
 void seg_add(point a, point b, int layer) {
-  if (a == b) return;
+  if (a == b || lay_failed) return;
+  if (!route_seg_clear(a.x, a.y, b.x, b.y, layer)) {
+    route_guard_refused_piece();
+    lay_failed = true;
+    return;
+  }
   if (!trc_join_add(a.x, a.y, b.x, b.y, layer, autoroute_net, static_cast<int>(autoroute_code),
                     ROUTE_TRACE_FLAGS, 1, 0))
     lay_failed = true;
@@ -299,6 +306,13 @@ int route_backtrack(open_pt* point_in, int side) {
   }
   const uint32_t vias_before = route_via_count;
   lay_failed = false;
+  // The path's copper changes the design: via places and costs found
+  // before may not hold any more, and none is kept while it is laid.
+  via_points_forget();
+  search_memos_pause(true);
+  struct resume {
+    ~resume() { search_memos_pause(false); }
+  } resume_memos;
   edit_scope record;
   lay_tree(l, side, a, b, line_of(m)->layer);
   lay_tree(m, other, a, b, line_of(l)->layer);
@@ -470,7 +484,14 @@ void route_via_place(int32_t x, int32_t y, int layer_a, int layer_b) {
       const uint32_t have = near->pad->mask;
       if (!near->pad->cmp && (have & mask) != mask) {
         const int wide = via_mask_to_type(have | mask);
-        if (wide < 0 || !route_via_widen(near, wide, via_default_shape(wide))) lay_failed = true;
+        const int wide_shape = wide < 0 ? 0 : via_default_shape(wide);
+        if (wide < 0 || !route_pour_clear_via(near->x, near->y, autoroute_net, wide_shape,
+                                              near->pad->rot, via_type_to_mask(wide), wide)) {
+          if (wide >= 0) route_guard_refused_via();
+          lay_failed = true;
+        } else if (!route_via_widen(near, wide, wide_shape)) {
+          lay_failed = true;
+        }
       }
     }
     pad_handle_free(near);
@@ -483,7 +504,13 @@ void route_via_place(int32_t x, int32_t y, int layer_a, int layer_b) {
     dx = dy = 0;
   }
   const int rotation = via_rotation_get() * 64;
+  // A taken position moves the via one unit to the right; every position
+  // tried must keep its clearances.
   for (int i = 0; i < VIA_FREE_TRIES; ++i) {
+    if (!route_via_clear(x + dx + i, y + dy, shape, rotation, mask, type)) {
+      route_guard_refused_via();
+      break;
+    }
     if (route_via_place(x + dx + i, y + dy, autoroute_net, shape, rotation, shift, type)) {
       ++route_via_count;
       return;

@@ -3,16 +3,25 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
+#include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
 #include "engine/db/router_opts.h"
+#include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/edit/expand.h"
+#include "engine/edit/via_edit.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
+#include "engine/router/step_cost.h"
 #include "engine/router/via_expand.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
@@ -316,6 +325,7 @@ void line_set_stops(CNODE* node, int entry_end) {
 }
 
 void free_stores() {
+  via_points_forget();
   // Every layer, not only those with a routing direction: a line stored on
   // another layer must not be left behind for the next connection.
   for (auto& per_dir : roots) {
@@ -348,7 +358,11 @@ CNODE* line_store_root(int dir, int layer, int side) {
   return slot ? *slot : nullptr;
 }
 
-void line_store_reset() { std::memset(roots, 0, sizeof roots); }
+void line_store_reset() {
+  std::memset(roots, 0, sizeof roots);
+  via_points_forget();
+  search_memos_pause(false);
+}
 
 // ---- Geometry of stored lines ------------------------------------------------------
 
@@ -605,6 +619,87 @@ void line_extent(int dir, int layer, int32_t c, int32_t pos, int32_t* low, int32
 
 // ---- Via candidates -----------------------------------------------------------------
 
+namespace {
+
+// The via walk measures pads, copper, the outline and texts but not copper
+// areas: the places whose via would reach into another net's area go.
+via_pt* via_points_off_pours(via_pt* list, int dir, int layer_a, int layer_b) {
+  const int type = via_mask_to_type(layer_bit(layer_a) | layer_bit(layer_b));
+  if (type < 0) return list;
+  const int shape = via_default_shape(type);
+  const uint32_t mask = via_type_to_mask(type);
+  int32_t dx = 0, dy = 0;
+  if (via_shift_get()) via_shift_offset(via_shift_get(), &dx, &dy, shape);
+  via_pt** link = &list;
+  while (*link) {
+    via_pt* v = *link;
+    int32_t x = v->x, y = v->y;
+    if (dir == 4 || dir == 8) x = (v->x + v->y) >> 1, y = (v->y - v->x) >> 1;
+    if (route_pour_clear_via(x + dx, y + dy, autoroute_net, shape, 0, mask, type)) {
+      link = &v->next;
+      continue;
+    }
+    *link = v->next;
+    v->next = nullptr;
+    via_pts_free(v);
+  }
+  return list;
+}
+
+}  // namespace
+
+namespace {
+
+// The via places found for one connection's search, by what the via walk
+// is given: the search asks for the same places again and again (the
+// lines crossing a line, the meeting of the trees, the backtrack), and the
+// design does not change while it runs.
+struct via_query {
+  int32_t fx, fy, lo, hi;
+  int32_t step;
+  uint32_t net;
+  uint8_t dir, from, to;
+  bool operator==(const via_query&) const = default;
+};
+struct via_query_hash {
+  size_t operator()(const via_query& q) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int64_t v : {int64_t{q.fx}, int64_t{q.fy}, int64_t{q.lo}, int64_t{q.hi}, int64_t{q.step},
+                      int64_t{q.net}, int64_t{q.dir} << 16 | int64_t{q.from} << 8 | q.to})
+      h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+    return static_cast<size_t>(h);
+  }
+};
+std::unordered_map<via_query, std::vector<std::pair<int32_t, int32_t>>, via_query_hash> via_memo;
+
+via_pt* list_of(const std::vector<std::pair<int32_t, int32_t>>& points) {
+  via_pt* list = nullptr;
+  via_pt** tail = &list;
+  for (const auto& [x, y] : points) {
+    auto* pt = static_cast<via_pt*>(blkget(via_pt_pool));
+    pt->next = nullptr;
+    pt->x = x;
+    pt->y = y;
+    *tail = pt;
+    tail = &pt->next;
+  }
+  return list;
+}
+
+}  // namespace
+
+bool memos_paused = false;
+
+void via_points_forget() {
+  via_memo.clear();
+  via_costs_forget();
+}
+
+void search_memos_pause(bool paused) { memos_paused = paused; }
+// Only a route run keeps what it found: outside one nothing forgets it
+// when the design changes.
+bool search_memos_paused() { return memos_paused || !autoroute_active(); }
+
 via_pt* line_via_points(const CNODE* node, int32_t pos, int layer) {
   if (!node) return nullptr;
   const line_rec* line = line_of(node);
@@ -623,5 +718,24 @@ via_pt* line_via_points(const CNODE* node, int32_t pos, int layer) {
   const uint32_t opts = router_opts_get();
   if (opts & ROUTER_NO_VIAS) return nullptr;
   const int32_t step = (opts & ROUTER_FINE_STEP) ? route_step_get() : grid_size;
-  return via_expand(fx, fy, node->key, line->high, line->layer, layer, dir, autoroute_net, step);
+  const via_query q{fx,
+                    fy,
+                    node->key,
+                    line->high,
+                    step,
+                    autoroute_net,
+                    static_cast<uint8_t>(dir),
+                    line->layer,
+                    static_cast<uint8_t>(layer)};
+  const bool paused = search_memos_paused();
+  if (!paused)
+    if (auto hit = via_memo.find(q); hit != via_memo.end()) return list_of(hit->second);
+  via_pt* list =
+      via_expand(fx, fy, node->key, line->high, line->layer, layer, dir, autoroute_net, step);
+  if (list && (route_pours_on(line->layer) || route_pours_on(layer)))
+    list = via_points_off_pours(list, dir, line->layer, layer);
+  if (paused) return list;
+  std::vector<std::pair<int32_t, int32_t>>& kept = via_memo[q];
+  for (const via_pt* v = list; v; v = v->next) kept.emplace_back(v->x, v->y);
+  return list;
 }

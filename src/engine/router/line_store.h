@@ -97,6 +97,14 @@ CNODE* line_store_root(int dir, int layer, int side);
 // the fine step on, else of the design grid. Points in the line's frame (x
 // and y, or v and w for a diagonal line).
 via_pt* line_via_points(const CNODE* node, int32_t pos, int layer);
+// line_via_points keeps what it found for the search of one connection
+// (the design does not change meanwhile), and so does via_cost_at
+// (step_cost.h); free_stores forgets both, and so must whatever changes
+// the design while lines are stored. While a path's copper is laid the
+// memos are paused: not read, not filled.
+void via_points_forget();
+void search_memos_pause(bool paused);
+bool search_memos_paused();
 
 // Back to the start state (tests, engine reset): every tree forgotten (the
 // pools they came from are destroyed with the engine).

@@ -1,6 +1,7 @@
 #include "engine/router/open_points.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "engine/db/design.h"
 #include "engine/db/router_opts.h"
@@ -13,11 +14,30 @@ namespace {
 
 constexpr int kCacheSlots = 20;
 
-// One search tree's open list and its cache of the points inserted last.
+// What the duplicate rule compares: layer, direction byte and place.
+struct place_key {
+  int32_t x, y;
+  uint8_t layer, dir;
+  bool operator==(const place_key&) const = default;
+};
+struct place_hash {
+  size_t operator()(const place_key& k) const {
+    uint64_t h =
+        (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32) ^ static_cast<uint32_t>(k.y);
+    h ^= (uint64_t{k.layer} << 8 | k.dir) * 0x9E3779B97F4A7C15ull;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+};
+
+// One search tree's open list, its cache of the points inserted last, and
+// the points of the list by place (the duplicate rule finds the point of a
+// place there instead of walking the list: a list holds one point a place).
 struct open_side {
   open_pt* first = nullptr;
   open_pt* cache[kCacheSlots] = {};
   int slot = -1;  // the slot the last insertion took
+  std::unordered_map<place_key, open_pt*, place_hash> by_place;
 };
 
 open_side sides[2];
@@ -64,6 +84,23 @@ int launch_point(const line_rec* line, int32_t pos, int d, int32_t* x, int32_t* 
     default:
       return 0;
   }
+}
+
+// The place of a point that the duplicate rule compares (meeting points
+// have none: false).
+bool key_of(const open_pt* p, place_key* k) {
+  if (p->dir & OPEN_MEET) return false;
+  int32_t x, y, along;
+  if (!launch_point(line_of(p->node), p->pos, p->dir & 63, &x, &y, &along)) return false;
+  *k = {x, y, p->layer, p->dir};
+  return true;
+}
+
+void place_forget(open_side* s, const open_pt* point) {
+  place_key k{};
+  if (!key_of(point, &k)) return;
+  auto it = s->by_place.find(k);
+  if (it != s->by_place.end() && it->second == point) s->by_place.erase(it);
 }
 
 void cache_forget(open_side* s, const open_pt* point) {
@@ -133,16 +170,14 @@ int open_add(CNODE* node, int32_t pos, int32_t low, int32_t high, int layer, int
   const uint8_t dir = static_cast<uint8_t>(d | (via ? OPEN_VIA : 0));
   // The same point (layer, direction byte, place) once only: the cheaper
   // stays, of equal ones the first.
-  for (open_pt* p = s->first; p; p = p->next) {
-    if (p->dir != dir || p->layer != layer) continue;
-    int32_t px, py, palong;
-    launch_point(line_of(p->node), p->pos, d, &px, &py, &palong);
-    if (px != x || py != y) continue;
-    if (cost >= p->cost) return 1;
-    open_free(open_unlink(p, side));
-    break;
+  const place_key key{x, y, static_cast<uint8_t>(layer), dir};
+  if (auto it = s->by_place.find(key); it != s->by_place.end()) {
+    if (cost >= it->second->cost) return 1;
+    open_free(open_unlink(it->second, side));
   }
-  open_insert(point_new(node, pos, low, high, layer, dir, cost), side);
+  open_pt* point = point_new(node, pos, low, high, layer, dir, cost);
+  open_insert(point, side);
+  s->by_place[key] = point;
   return 1;
 }
 
@@ -197,6 +232,7 @@ open_pt* open_unlink(open_pt* point, int side) {
   }
   point->next = nullptr;
   cache_forget(s, point);
+  place_forget(s, point);
   return point;
 }
 
@@ -251,11 +287,19 @@ void open_lists_free() {
       s.first = p->next;
       open_free(p);
     }
-    s = open_side{};
+    s.by_place.clear();
+    s.first = nullptr;
+    for (auto& slot : s.cache) slot = nullptr;
+    s.slot = -1;
   }
 }
 
 void open_points_reset() {
   // The records belong to the pool, which the engine's reset destroys.
-  for (auto& s : sides) s = open_side{};
+  for (auto& s : sides) {
+    s.by_place.clear();
+    s.first = nullptr;
+    for (auto& slot : s.cache) slot = nullptr;
+    s.slot = -1;
+  }
 }

@@ -6,6 +6,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
@@ -23,6 +24,7 @@
 #include "engine/edit/trim.h"
 #include "engine/edit/via_edit.h"
 #include "engine/router/autoroute.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_window.h"
 #include "host/pump.h"
@@ -120,6 +122,13 @@ struct cleanup_state {
   int vias_taken = 0;
 };
 cleanup_state st;
+std::vector<cleanup_moved_at> moves;
+
+// Notes a point of a piece about to be changed (its first end).
+void note_move(const trc_handle* h) {
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (trc_seg_ends(h, &x1, &y1, &x2, &y2)) moves.push_back({x1, y1, static_cast<int>(h->layer)});
+}
 
 // ---- Drags ---------------------------------------------------------------------------
 
@@ -229,8 +238,30 @@ drag_ends touched_ends(const dragged& d) {
   return out;
 }
 
+// How near a copper area a move must not come: the pieces a drag rebuilds
+// reach a grid step or two beyond the move, with their widths and
+// clearances.
+int32_t pour_reach() {
+  const int32_t g = std::max<int32_t>(grid_size, kMinStep);
+  return 2 * g + 2 * trc_max_width() + trc_max_clearance() + 255;
+}
+
+// Whether a via at (x, y) with the via's layers would come near a copper
+// area (see pour_reach).
+bool via_near_pour(const pad_handle* via, int32_t x, int32_t y) {
+  for (int l = 1; l <= num_layers && l <= LAYER_MAX; ++l)
+    if ((via->pad->mask & layer_bit(l)) &&
+        route_pour_near(std::min(x, via->x), std::min(y, via->y), std::max(x, via->x),
+                        std::max(y, via->y), l, pour_reach()))
+      return true;
+  return false;
+}
+
 // The segment drag with the hanging jogs trimmed. 1 moved.
 int drag_tidy(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
+  // A drag may carry vias along, which reach every layer.
+  for (int l = 1; l <= num_layers && l <= LAYER_MAX; ++l)
+    if (route_pour_near(x0, y0, x1, y1, l, pour_reach())) return 0;
   const bool horizontal = horizontal_move(x0, y0, x1, y1);
   const dragged d = dragged_at(x0, y0, horizontal, layer);
   const drag_ends ends = touched_ends(d);
@@ -593,19 +624,23 @@ int cleanup_seg(trc_handle* h, void*) {
   if (!(h->rec->flags & TRC_AUTOROUTED)) return TRC_GO_ON;
   trc_handle copy;
   trc_handle_copy(&copy, h);
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  const bool ends = trc_seg_ends(h, &x1, &y1, &x2, &y2) != 0;
+  const int layer = static_cast<int>(h->layer);
   if (trc_solv(&copy)) {
     st.changed = true;
   } else if (!via_reduce_running && router_hugging_get() && of(&copy).length() >= kHugMin) {
     if (trc_hug(&copy)) st.changed = true;
   }
+  if (st.changed && ends) moves.push_back({x1, y1, layer});
   return st.changed ? TRC_STOP : TRC_GO_ON;
 }
 
 }  // namespace
 
-int route_cleanup() {
+int route_cleanup(int poll) {
   for (int pass = 0; pass < kPasses; ++pass) {
-    if (abort_poll()) return 0;
+    if (poll && abort_poll()) return 0;
     st.changed = false;
     trc_sweep(board_min.x, board_min.y, board_max.x, board_max.y, 1, 0, 0, TRC_HOR | TRC_VER,
               cleanup_seg, nullptr);
@@ -663,11 +698,14 @@ int rework_seg(const trc_handle* h) {
   best_pad local;
   best_pad* saved = st.best;
   st.best = &local;
+  const size_t noted = moves.size();
+  note_move(h);
   pad_search c{s, h, seg_new(s.x1, s.y1, s.x2, s.y2)};
   pad_sweep(std::min(s.x1, s.x2), std::min(s.y1, s.y2), std::max(s.x1, s.x2), std::max(s.y1, s.y2),
             0, kPadNear, s.layer, pad_candidate, &c);
   seg_free(c.line);
   st.best = saved;
+  if (!c.stop) moves.resize(noted);
   return c.stop ? 1 : 0;
 }
 
@@ -796,6 +834,7 @@ int via_rework(const pad_handle* via, int layer, int column) {
   if (st.nesting || !is_via(via->pad) || !st.best || !st.best->set) return 0;
   const pad_handle& best = st.best->pad;
   pad_handle h = *via;
+  if (via_near_pour(via, best.x, best.y)) return 0;
   if (via_drag_to(&h, best.x, best.y, layer)) {
     ++st.vias_taken;
     return 1;
@@ -811,6 +850,7 @@ int via_rework(const pad_handle* via, int layer, int column) {
   else
     tx = gx + (best.x >= gx ? t : -t);
   pad_handle h2 = *via;
+  if (via_near_pour(via, tx, ty)) return 0;
   return via_drag_to(&h2, tx, ty, layer);
 }
 
@@ -819,6 +859,9 @@ int via_rework(const pad_handle* via, int layer, int column) {
 int pad_exit_seg(trc_handle* segment, void*) {
   const best_pad* best = st.best;
   if (!best || !best->set) return TRC_GO_ON;
+  // The pad's own net's copper is no obstacle to its way out (the free
+  // extent passes it), and moving it off the pad could part the net.
+  if (segment->rec->net == best->pad.pad->net) return TRC_GO_ON;
   trc_handle copy;
   trc_handle_copy(&copy, segment);
   const piece s = piece_of(&copy);
@@ -850,6 +893,9 @@ void pad_exit_end() {
   st.exit_saved = nullptr;
 }
 
+void route_cleanup_moves_clear() { moves.clear(); }
+const std::vector<cleanup_moved_at>& route_cleanup_moves() { return moves; }
+
 void pad_rework_changed_clear() { st.changed2 = false; }
 int pad_rework_changed() { return st.changed2 ? 1 : 0; }
 
@@ -861,5 +907,6 @@ int route_cleanup_vias_taken() {
 
 void route_cleanup_reset() {
   st = cleanup_state{};
+  moves.clear();
   hug_drag_active = 0;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct pad_handle;
 struct trc_handle;
@@ -25,8 +26,9 @@ struct trc_handle;
 // ---- The first clean-up ----------------------------------------------------------
 
 // Up to 25 passes over the board while a pass changed something; each pass
-// first polls the user break. 1 when done, 0 when the user broke off.
-int route_cleanup();
+// first polls the user break (not with poll 0). 1 when done, 0 when the
+// user broke off.
+int route_cleanup(int poll = 1);
 
 // Jog removal at one horizontal or vertical segment: a parallel segment of
 // the same net within reach (121, or a quarter of the segment's length when
@@ -122,6 +124,16 @@ void pad_exit_end();
 // read after it.
 void pad_rework_changed_clear();
 int pad_rework_changed();
+
+// A point on each piece the clean-up passes changed since the last clear
+// (the piece as it was before the change): the caller measures the copper
+// groups there to see that the passes parted nothing.
+struct cleanup_moved_at {
+  int32_t x, y;
+  int layer;
+};
+void route_cleanup_moves_clear();
+const std::vector<cleanup_moved_at>& route_cleanup_moves();
 
 // Vias moved onto a pad since the last call (each one via less for the
 // connection); the counter goes back to 0.

@@ -1,6 +1,8 @@
 #include "engine/router/route_conn.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "engine/checks/conn.h"
 #include "engine/db/contacts.h"
@@ -18,6 +20,7 @@
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
 #include "engine/edit/cleanup_marks.h"
+#include "engine/edit/edit_record.h"
 #include "engine/files/report.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/backtrack.h"
@@ -25,6 +28,7 @@
 #include "engine/router/open_points.h"
 #include "engine/router/probe_meet.h"
 #include "engine/router/route_cleanup.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
@@ -54,6 +58,10 @@ constexpr int32_t kExitMargin = 30;  // an undrilled pad's exit line reaches thi
 constexpr int32_t kExitStep = 30;    // and ends on a multiple of this
 constexpr int32_t kExitReach = 90;   // copper this near an exit pad may be moved off its way out
 constexpr int kExitSweeps = 25;      // at most this many sweeps clear the way out
+constexpr int kFloodRestarts = 3;    // floods started again after the way out was cleared
+
+// Sweeps of pad_exit_rework that moved copper, since start-up.
+uint32_t exit_moves = 0;
 
 int side_index(int side) { return side ? 1 : 0; }
 
@@ -145,6 +153,87 @@ void round_outward(int32_t* lo, int32_t* hi) {
   if (h < *hi) h += kExitStep;
   *lo = l;
   *hi = h;
+}
+
+}  // namespace
+
+// ---- Groups moved by the way out of a pad --------------------------------------------
+
+namespace {
+
+// A copper group measured by a pad or via of it and the pads and vias it
+// holds.
+struct group_size {
+  pad_handle anchor;
+  int pads;
+};
+
+// A straight piece as the way out of a pad may find it.
+struct piece_key {
+  uint32_t net;
+  int kind;
+  int32_t a, b, high;
+  bool operator==(const piece_key&) const = default;
+};
+
+// The straight pieces of other nets than `net` of the kinds in the window
+// on the layer, with their handles.
+std::vector<std::pair<piece_key, trc_handle>> exit_pieces(int32_t x1, int32_t y1, int32_t x2,
+                                                          int32_t y2, int layer, int kinds,
+                                                          uint32_t net) {
+  struct collect {
+    uint32_t net;
+    std::vector<std::pair<piece_key, trc_handle>> pieces;
+  } c{net, {}};
+  trc_sweep(
+      x1, y1, x2, y2, 1, 0, layer, kinds,
+      [](trc_handle* h, void* context) {
+        auto* cc = static_cast<collect*>(context);
+        if (h->rec->net == cc->net) return TRC_GO_ON;
+        const piece_key k{h->rec->net, h->kind & TRC_STRAIGHT, h->a, h->b,
+                          static_cast<const trc_seg*>(h->rec)->high};
+        cc->pieces.emplace_back(k, *h);
+        return TRC_GO_ON;
+      },
+      &c);
+  return c.pieces;
+}
+
+// The groups of the pieces of `before` that `after` does not hold as they
+// were (each group once), measured on the copper as it is now.
+std::vector<group_size> moved_groups(const std::vector<std::pair<piece_key, trc_handle>>& before,
+                                     const std::vector<std::pair<piece_key, trc_handle>>& after) {
+  std::vector<group_size> groups;
+  for (const auto& [key, handle] : before) {
+    bool kept = false;
+    for (const auto& other : after) kept = kept || other.first == key;
+    if (kept) continue;
+    group_size g{};
+    g.pads = route_group_anchor(&handle, &g.anchor);
+    if (!g.pads) continue;
+    bool known = false;
+    for (const group_size& k : groups) known = known || k.anchor.pad == g.anchor.pad;
+    if (!known) groups.push_back(g);
+  }
+  return groups;
+}
+
+// Whether the two lists hold the same pieces.
+bool same_pieces(const std::vector<std::pair<piece_key, trc_handle>>& a,
+                 const std::vector<std::pair<piece_key, trc_handle>>& b) {
+  if (a.size() != b.size()) return false;
+  for (const auto& [key, handle] : a) {
+    bool found = false;
+    for (const auto& other : b) found = found || other.first == key;
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool groups_kept(const std::vector<group_size>& groups) {
+  for (const group_size& g : groups)
+    if (route_group_again(g.anchor) < g.pads) return false;
+  return true;
 }
 
 }  // namespace
@@ -380,13 +469,41 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0, r = 0, clr = 0;
   pad_rect(pad, layer, &x1, &y1, &x2, &y2, &r, &clr);
   const int kinds = TRC_STRAIGHT & ~dir;
-  pad_exit_begin(pad, dir);
-  for (int sweep = 0; sweep < kExitSweeps; ++sweep) {
+  const int32_t wx1 = x1 - kExitReach, wy1 = y1 - kExitReach;
+  const int32_t wx2 = x2 + kExitReach, wy2 = y2 + kExitReach;
+  const auto sweep_once = [&] {
     pad_rework_changed_clear();
-    trc_sweep(x1 - kExitReach, y1 - kExitReach, x2 + kExitReach, y2 + kExitReach, 1, 0, layer,
-              kinds, pad_exit_seg, nullptr);
+    trc_sweep(wx1, wy1, wx2, wy2, 1, 0, layer, kinds, pad_exit_seg, nullptr);
     trc_route_marks_clear(TRC_ALL);
-    if (!pad_rework_changed()) break;
+    return pad_rework_changed() != 0;
+  };
+  pad_exit_begin(pad, dir);
+  const uint32_t net = pad->pad->net;
+  for (int sweep = 0; sweep < kExitSweeps; ++sweep) {
+    const auto before = exit_pieces(wx1, wy1, wx2, wy2, layer, kinds, net);
+    edit_scope first;
+    if (!sweep_once()) {
+      first.commit();
+      break;
+    }
+    // Copper of other nets was moved: it must stay joined to what it was
+    // joined to. The groups of the pieces that moved are measured on the
+    // copper as it was, and the sweep made again.
+    const auto after = exit_pieces(wx1, wy1, wx2, wy2, layer, kinds, net);
+    first.rollback();
+    // A sweep whose moves end where they began (a move and its way back)
+    // gains nothing: the sweeps end there.
+    if (same_pieces(before, after)) break;
+    const std::vector<group_size> groups = moved_groups(before, after);
+    edit_scope again;
+    const bool moved = sweep_once();
+    if (!groups_kept(groups)) {
+      again.rollback();
+      break;
+    }
+    again.commit();
+    if (!moved) break;
+    ++exit_moves;
   }
   pad_exit_end();
 }
@@ -415,6 +532,7 @@ int route_connection(conn_rec* conn, uint32_t code) {
   conn_line_draw();
   screen_update();
 
+  const int32_t ends[4] = {route_ends[0], route_ends[1], route_ends[2], route_ends[3]};
   conn_end e1 = end_find(&route_ends[0], &route_ends[1], layer1, 0);
   conn_end e2 = end_find(&route_ends[2], &route_ends[3], layer2, 1);
 
@@ -428,20 +546,34 @@ int route_connection(conn_rec* conn, uint32_t code) {
   }
 
   bool started = false;
-  {
+  // Clearing the way out of a pad of end 1 moves copper of other nets after
+  // the lines of end 2 were probed: those lines could then run through the
+  // moved copper. The floods therefore start again (the moves done, so they
+  // find the store as it now is) until the second flood moves nothing.
+  for (int attempt = 0;; ++attempt) {
     // The floods mark what they reached; the marks go before the scope ends.
     flag_borrow_scope pads(FLAG_PAD, PAD_VISITED, true);
     flag_borrow_scope copper(FLAG_COPPER, TRC_VISITED, true);
-    if (pads.ok() && copper.ok()) {
+    if (!pads.ok() || !copper.ok()) break;
+    start_line_made = 0;
+    end_flood(e2, 0);
+    bool moved = false;
+    if (start_line_made) {
       start_line_made = 0;
-      end_flood(e2, 0);
-      if (start_line_made) {
-        start_line_made = 0;
-        end_flood(e1, 1);
-        started = start_line_made != 0;
-      }
-      conn_marks_reset();
+      const uint32_t exits_before = exit_moves;
+      end_flood(e1, 1);
+      started = start_line_made != 0;
+      moved = exit_moves != exits_before;
     }
+    // The scopes clear the flood marks as they end.
+    if (!moved || attempt >= kFloodRestarts) break;
+    started = false;
+    end_free(&e1);
+    end_free(&e2);
+    search_clear();
+    for (int i = 0; i < 4; ++i) route_ends[i] = ends[i];
+    e1 = end_find(&route_ends[0], &route_ends[1], layer1, 0);
+    e2 = end_find(&route_ends[2], &route_ends[3], layer2, 1);
   }
   end_free(&e1);
   end_free(&e2);

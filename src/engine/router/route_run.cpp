@@ -4,10 +4,12 @@
 #include <climits>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
+#include "engine/db/journal.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
 #include "engine/db/route_scope.h"
@@ -17,12 +19,14 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/disp/draw.h"
+#include "engine/edit/cleanup_marks.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/route_run_marks.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/router/autoroute.h"
 #include "engine/router/route_cleanup.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "host/errors.h"
 #include "host/pump.h"
@@ -69,6 +73,83 @@ void clear_fail_mark(conn_rec* c, uint32_t, void*) {
 int clear_router_mark(trc_handle* h, void*) {
   h->rec->flags = static_cast<uint8_t>(h->rec->flags & ~TRC_AUTOROUTED);
   return TRC_GO_ON;
+}
+
+// Whether the copper joins the connection's ends now. The record is left
+// as it was (the check moves the ends of an open connection to the points
+// of closest approach, which may lie on copper that is taken back).
+bool conn_joined(conn_rec* c, uint32_t net) {
+  const conn_rec keep = *c;
+  if (conn_recheck(c, net)) return true;
+  conn_rec* next = c->next;
+  *c = keep;
+  c->next = next;
+  return false;
+}
+
+// The clean-up after a routed connection. It moves routed copper with
+// segment drags; when it leaves the connection's ends apart, or parts a
+// pad or via from the copper group the connection joined (another
+// connection of the net going through the moved copper) or from the group
+// of any piece it changed, everything it did is taken back. 0 when the
+// user stopped the run during it.
+int cleanup_checked(conn_rec* c, uint32_t net) {
+  pad_handle anchor{};
+  const int group = route_group_at(c->x1, c->y1, c->end1 & CONN_LAYER_MASK, &anchor);
+  const auto passes = [](int poll) {
+    route_cleanup_moves_clear();
+    route_cleanup2(0);
+    const int go_on = route_cleanup(poll);
+    if (go_on) route_cleanup2(1);
+    return go_on;
+  };
+  // The passes run over the whole board and may move copper of other
+  // connections, of this net and of others, that is joined already. The
+  // groups at the pieces they changed are measured on the copper as it was
+  // (the passes taken back) and the passes made again: a group left with
+  // fewer pads and vias takes them back.
+  std::vector<std::pair<pad_handle, int>> moved;
+  std::vector<cleanup_moved_at> at;
+  {
+    // The measuring passes do not poll the user break: the passes made
+    // again poll it as one run of them would.
+    edit_scope first;
+    const size_t steps = journal_steps();
+    passes(0);
+    if (journal_steps() == steps) {
+      // Nothing changed: the one pass polled the break once.
+      first.commit();
+      return abort_poll() ? 0 : 1;
+    }
+    at = route_cleanup_moves();
+    first.rollback();
+    for (const cleanup_moved_at& m : at) {
+      pad_handle a{};
+      const int n = route_group_at(m.x, m.y, m.layer, &a);
+      if (!n) continue;
+      bool known = false;
+      for (const auto& [k, kn] : moved) known = known || k.pad == a.pad;
+      if (!known) moved.emplace_back(a, n);
+    }
+  }
+  edit_scope cleanup;
+  const int go_on = passes(1);
+  bool kept = conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group);
+  for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+  // The passes made again must have changed only pieces measured above.
+  for (const cleanup_moved_at& m : route_cleanup_moves()) {
+    bool measured = false;
+    for (const cleanup_moved_at& k : at)
+      measured = measured || (k.x == m.x && k.y == m.y && k.layer == m.layer);
+    kept = kept && measured;
+  }
+  if (kept) {
+    cleanup.commit();
+  } else {
+    cleanup.rollback();
+    trc_route_marks_clear(TRC_ALL);
+  }
+  return go_on;
 }
 
 // The unrouted report after a clear prompt line.
@@ -345,15 +426,17 @@ int route_connections() {
       // it was before the attempt.
       edit_scope record;
       outcome = route_connection(c, static_cast<uint32_t>(code));
+      // What is counted routed must join the connection's ends: a path
+      // whose walk ended short of its start copper, or ends at one point
+      // that could not be joined, is taken back and counted failed.
+      if ((outcome == 0 || outcome == 7) && !conn_joined(c, net)) outcome = outcome == 7 ? 2 : 5;
       if (outcome == 0 || outcome == 7)
         record.commit();
       else
         record.rollback();
     }
     if (outcome == 0) {
-      route_cleanup2(0);
-      if (!route_cleanup()) return 0;
-      route_cleanup2(1);
+      if (!cleanup_checked(c, net)) return 0;
       ++routed_count;
       stat_progress_step(1, static_cast<int>(route_via_count));
       route_via_count = 0;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <unordered_map>
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
@@ -20,6 +21,7 @@
 #include "engine/edit/via_edit.h"
 #include "engine/router/line_store.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
@@ -282,7 +284,35 @@ int32_t target_dist(const line_cand* cand, int side, int32_t* lx, int32_t* ly, i
   *tx = *lx;
   *ty = *ly;
   int32_t best = 2147483647;
+  // How far from a target a point can still lie on its copper: a pad's
+  // corner radius (no more than the largest pad), half the widest track.
+  int32_t pad_bound = search_margin;
+  if (tech_tables_exist())
+    for (int g = 0; g < PAD_GROUPS; ++g)
+      pad_bound = std::max(pad_bound, pad_shape_get(g, PAD_MAX_ENTRY).corner);
+  const int32_t trace_bound = (trc_max_width() + 1) / 2;
+  // The line's box, for a lower bound of each target's distance: a target
+  // whose box lies at least as far as the best so far, and too far to be
+  // reached, changes nothing.
+  int32_t bx1, by1, bx2, by2;
+  line_frame_to_xy(line_dir(&cand->rec), cand->rec.c, cand->low, &bx1, &by1);
+  line_frame_to_xy(line_dir(&cand->rec), cand->rec.c, cand->rec.high, &bx2, &by2);
+  if (bx1 > bx2) std::swap(bx1, bx2);
+  if (by1 > by2) std::swap(by1, by2);
   for (start_pt* t = targets_of(side); t; t = t->next) {
+    int32_t tx1, ty1, tx2, ty2;
+    if (t->kind == 1) {
+      tx1 = std::min(t->b, t->c), tx2 = std::max(t->b, t->c), ty1 = ty2 = t->a;
+    } else if (t->kind == 2) {
+      ty1 = std::min(t->b, t->c), ty2 = std::max(t->b, t->c), tx1 = tx2 = t->a;
+    } else {
+      tx1 = tx2 = t->a, ty1 = ty2 = t->b;
+    }
+    const int64_t gx = std::max<int64_t>({0, int64_t{tx1} - bx2, int64_t{bx1} - tx2});
+    const int64_t gy = std::max<int64_t>({0, int64_t{ty1} - by2, int64_t{by1} - ty2});
+    const int64_t low_bound = diag ? std::max(gx, gy) : gx + gy;
+    const int32_t reach = t->kind == 0 ? pad_bound : trace_bound;
+    if (low_bound >= best && low_bound > reach) continue;
     int32_t ax, ay, bx, by;
     line_target_nearest(t, cand, &ax, &ay, &bx, &by);
     int64_t dist;
@@ -293,7 +323,7 @@ int32_t target_dist(const line_cand* cand, int side, int32_t* lx, int32_t* ly, i
       dist = std::llabs(int64_t{ax} - bx) + std::llabs(int64_t{ay} - by);
     }
     const int32_t d32 = static_cast<int32_t>(std::min<int64_t>(dist, 2147483647));
-    const int reached = target_reached(t, ax, ay, d32, cand->rec.layer);
+    const int reached = d32 <= reach && target_reached(t, ax, ay, d32, cand->rec.layer);
     if (d32 < best || reached) {
       *lx = ax;
       *ly = ay;
@@ -429,7 +459,45 @@ int32_t point_cost(const CNODE* node, int32_t c, int32_t low, int32_t high, int 
 
 // ---- Vias -------------------------------------------------------------------------------
 
+namespace {
+
+// The via costs of one connection's search, by place, layers and net.
+struct via_cost_key {
+  int32_t x, y;
+  uint32_t net;
+  uint8_t a, b;
+  bool operator==(const via_cost_key&) const = default;
+};
+struct via_cost_hash {
+  size_t operator()(const via_cost_key& k) const {
+    uint64_t h =
+        (static_cast<uint64_t>(static_cast<uint32_t>(k.x)) << 32) ^ static_cast<uint32_t>(k.y);
+    h ^= (uint64_t{k.net} << 16 | uint64_t{k.a} << 8 | k.b) * 0x9E3779B97F4A7C15ull;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+};
+std::unordered_map<via_cost_key, int32_t, via_cost_hash> via_costs;
+
+int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b);
+
+}  // namespace
+
+void via_costs_forget() { via_costs.clear(); }
+
 int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b) {
+  if (search_memos_paused()) return via_cost_measured(x, y, layer_a, layer_b);
+  const via_cost_key k{x, y, autoroute_net, static_cast<uint8_t>(layer_a),
+                       static_cast<uint8_t>(layer_b)};
+  if (auto hit = via_costs.find(k); hit != via_costs.end()) return hit->second;
+  const int32_t cost = via_cost_measured(x, y, layer_a, layer_b);
+  via_costs.emplace(k, cost);
+  return cost;
+}
+
+namespace {
+
+int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b) {
   if (router_opts_get() & ROUTER_NO_VIAS) return ROUTE_COST_NEVER;
   const int type = via_mask_to_type(layer_bit(layer_a) | layer_bit(layer_b));
   // No via type spans the two layers: no via can be placed.
@@ -445,9 +513,13 @@ int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b) {
     x += dx;
     y += dy;
   }
-  if (!drc_check_via(x, y, autoroute_net, shape, 0, mask, type, 0)) return ROUTE_COST_NEVER;
+  if (!drc_check_via(x, y, autoroute_net, shape, 0, mask, type, 0) ||
+      !route_pour_clear_via(x, y, autoroute_net, shape, 0, mask, type))
+    return ROUTE_COST_NEVER;
   return via_span_cost(mask);
 }
+
+}  // namespace
 
 int32_t via_cost_est(int32_t x, int32_t y, int layer_a, int layer_b) {
   const int type = via_mask_to_type(layer_bit(layer_a) | layer_bit(layer_b));
@@ -461,6 +533,7 @@ int32_t via_cost_est(int32_t x, int32_t y, int layer_a, int layer_b) {
 void step_cost_targets_from(step_targets_fn source) { targets_source = source; }
 
 void step_cost_reset() {
+  via_costs.clear();
   best_target = nullptr;
   targets_source = nullptr;
 }

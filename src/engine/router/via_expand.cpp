@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/db/design.h"
@@ -23,11 +24,55 @@
 #include "engine/edit/via_edit.h"
 #include "engine/router/line_store.h"
 #include "engine/router/route_conn.h"
+#include "engine/router/route_guard.h"
 #include "engine/router/route_run.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
 #include "libs/rtl/basetypes.h"
+
+namespace {
+
+// Whether a piece of the route net from position a to b on the line keeps
+// clear of the copper areas of other nets.
+bool pour_clear_span(int32_t c, int32_t a, int32_t b, int d, int layer) {
+  int32_t x1, y1, x2, y2;
+  line_frame_to_xy(d, c, a, &x1, &y1);
+  line_frame_to_xy(d, c, b, &x2, &y2);
+  return route_pour_clear_seg(x1, y1, x2, y2, layer, autoroute_net,
+                              static_cast<int>(autoroute_code)) != 0;
+}
+
+// The free stretch [lo, hi] through p cut back to where it keeps clear of
+// the copper areas of other nets (the free-extent routine leaves them to
+// the batch check, but nothing refills a pour after a run): each end by a
+// binary search, since lengthening a piece only adds copper. A diagonal
+// line's positions step by 2. With `check_only` any area reaching the
+// stretch fails it. 0 when p itself is not clear.
+bool pour_cut(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int check_only) {
+  if (pour_clear_span(c, *lo, *hi, d, layer)) return true;
+  if (check_only || !pour_clear_span(c, p, p, d, layer)) return false;
+  const int32_t unit = d == 4 || d == 8 ? 2 : 1;
+  if (!pour_clear_span(c, p, *hi, d, layer)) {
+    int32_t good = p, bad = *hi;  // in steps of the unit from p
+    while ((bad - good) / unit > 1) {
+      const int32_t mid = good + ((bad - good) / unit / 2) * unit;
+      (pour_clear_span(c, p, mid, d, layer) ? good : bad) = mid;
+    }
+    *hi = good;
+  }
+  if (!pour_clear_span(c, *lo, p, d, layer)) {
+    int32_t good = p, bad = *lo;
+    while ((good - bad) / unit > 1) {
+      const int32_t mid = good - ((good - bad) / unit / 2) * unit;
+      (pour_clear_span(c, mid, p, d, layer) ? good : bad) = mid;
+    }
+    *lo = good;
+  }
+  return true;
+}
+
+}  // namespace
 
 int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int flag) {
   if (d != 1 && d != 2 && d != 4 && d != 8) return 0;
@@ -45,6 +90,7 @@ int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int laye
   line_xy_to_frame(d, x2, y2, &c2, &p2);
   *lo = std::min(p1, p2);
   *hi = std::max(p1, p2);
+  if (route_pours_on(layer) && !pour_cut(c, p, lo, hi, d, layer, flag)) return 0;
   return 1;
 }
 
@@ -346,6 +392,15 @@ struct via_walk {
   // The boxes of the texts, measured once per walk outside a router run.
   bool texts_measured = false;
   std::vector<text_box> text_boxes;
+  // Each pad met, measured against the via once (pad_geometry).
+  struct pad_geom {
+    bool have = false;
+    bool widen = false;
+    int32_t box[4] = {0, 0, 0, 0};
+    int32_t bare[4] = {0, 0, 0, 0};
+    int32_t dist = 0, corner_max = 0;
+  };
+  std::unordered_map<const pad_rec*, pad_geom> pad_geoms;
 };
 
 int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
@@ -421,13 +476,18 @@ bool pad_in_group(const pad_rec* pad, int g) {
   return false;
 }
 
-void pad_obstacle(via_walk& w, pad_handle* h) {
+// What a pad is to the via of the walk: its joined box (with and without
+// the wave-soldering oversize), the distance the via's centre keeps from
+// it, and whether it is a via of the net that can take the new via. The
+// same for the whole walk (the design does not change during it), so it
+// is measured once per pad.
+void pad_geometry(via_walk& w, pad_handle* h, via_walk::pad_geom* out) {
   const pad_rec* pad = h->pad;
   const via_model& m = w.m;
   const bool same_net = pad->net == m.net && m.net != NO_NET;
   const int group_layer[3] = {3, LAYER_TOP, LAYER_BOTTOM};
-  int32_t box[4] = {0, 0, 0, 0};
-  int32_t box_bare[4] = {0, 0, 0, 0};  // without the oversize
+  int32_t* box = out->box;
+  int32_t* box_bare = out->bare;  // without the oversize
   bool have = false;
   int32_t dist = -1, corner_max = 0;
   for (int g = 0; g < 3; ++g) {
@@ -460,14 +520,30 @@ void pad_obstacle(via_walk& w, pad_handle* h) {
       need = std::max(ov, 0) + corner + m.reach[g] + std::max(m.clearance[g], clearance);
     dist = std::max(dist, need);
   }
-  if (!have || dist <= 0) return;
-  if (same_net && !pad->cmp) {
+  out->have = have && dist > 0;
+  out->dist = dist;
+  out->corner_max = corner_max;
+  out->widen = false;
+  if (out->have && same_net && !pad->cmp) {
     // A via of the net that can take the new via's layers.
     pad_handle existing = *h;
     w.wanted_rec.net = m.net;
     w.wanted.x = h->x;
     w.wanted.y = h->y;
-    if (via_can_widen(&existing, &w.wanted)) {
+    out->widen = via_can_widen(&existing, &w.wanted) != 0;
+  }
+}
+
+void pad_obstacle(via_walk& w, pad_handle* h) {
+  auto [it, fresh] = w.pad_geoms.try_emplace(h->pad);
+  if (fresh) pad_geometry(w, h, &it->second);
+  const via_walk::pad_geom& g = it->second;
+  if (!g.have) return;
+  const int32_t* box = g.box;
+  const int32_t* box_bare = g.bare;
+  const int32_t dist = g.dist, corner_max = g.corner_max;
+  {
+    if (g.widen) {
       int32_t vc, vp;
       line_xy_to_frame(w.d, h->x, h->y, &vc, &vp);
       const int32_t copper_r = std::max(corner_max, 1);

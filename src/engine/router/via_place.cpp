@@ -221,8 +221,15 @@ int place_via_pnts(via_pt* candidates, CNODE* node, int32_t pos, int32_t low, in
     if ((mode & 3) != 3 || !n->parent) continue;
     CNODE* q = n->parent;
     const line_rec* ql = line_of(q);
-    if (ql->layer != n->layer && via_cost_at(x, y, n->layer, ql->layer) >= ROUTE_COST_NEVER)
-      continue;
+    if (ql->layer != n->layer) {
+      // The layer change happens where the relaunched line leaves Q: the
+      // point of Q on the line through the place, not the place itself.
+      const int32_t on_q = line_cross_pos(ql, across, dn);
+      int32_t qx = 0, qy = 0;
+      if (on_q == NO_POINT || !line_frame_to_xy(line_dir(ql), ql->c, on_q, &qx, &qy) ||
+          via_cost_at(qx, qy, n->layer, ql->layer) >= ROUTE_COST_NEVER)
+        continue;
+    }
     open_add_cost(q, across, node->key, n->high, n->layer, dn, side);
   }
   return added;

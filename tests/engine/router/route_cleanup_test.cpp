@@ -388,31 +388,34 @@ TEST_F(RouteCleanup, ViaUnderRowEndGoesOntoThePad) {
   EXPECT_EQ(route_cleanup_vias_taken(), 0);
 }
 
-// The pad-exit step of the connection set-up: a segment beside the exit
-// pad's column (horizontal exit) is moved one step away from it, marked or
-// not; with a vertical exit only segments whose x range holds the pad's x
-// are looked at.
+// The pad-exit step of the connection set-up: a segment of another net
+// beside the exit pad's column (horizontal exit) is moved one step away
+// from it, marked or not; with a vertical exit only segments whose x range
+// holds the pad's x are looked at. Copper of the pad's own net is no
+// obstacle to its way out and stays (moving it could part the net).
 TEST_F(RouteCleanup, PadExitStepMovesSegmentsOffThePad) {
   struct exit_case {
     const char* name;
     int direction;
+    bool own_net;
     const char* after;
   } cases[] = {
-      {"horizontal exit", 1, "L1 VER x=90 y=-200..200 net=0 code=0\n"},
-      {"vertical exit", 2, "L1 VER x=60 y=-200..200 net=0 code=0\n"},
+      {"horizontal exit", 1, false, "L1 VER x=90 y=-200..200 net=1 code=0\n"},
+      {"vertical exit", 2, false, "L1 VER x=60 y=-200..200 net=1 code=0\n"},
+      {"the pad's own net", 1, true, "L1 VER x=60 y=-200..200 net=0 code=0\n"},
   };
   for (const exit_case& c : cases) {
     SCOPED_TRACE(c.name);
     fresh();
     unrouted().net(sig).pad(0, 0, fake_cmp(0), 0, TH);
-    unrouted().net(sig).code(0).seg(60, -200, 60, 200);
+    unrouted().net(c.own_net ? sig : other).code(0).seg(60, -200, 60, 200);
     pad_handle* pad = pad_find_near(0, 0, 0, 1);
     ASSERT_NE(pad, nullptr);
     const std::string after = shape_of(checked([&] {
       pad_exit_begin(pad, c.direction);
       pad_rework_changed_clear();
       trc_sweep(-500, -500, 500, 500, 1, 0, 0, TRC_STRAIGHT, pad_exit_seg, nullptr);
-      EXPECT_EQ(pad_rework_changed(), c.direction == 1 ? 1 : 0);
+      EXPECT_EQ(pad_rework_changed(), c.direction == 1 && !c.own_net ? 1 : 0);
       pad_exit_end();
     }));
     pad_handle_free(pad);

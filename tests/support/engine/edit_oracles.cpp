@@ -201,6 +201,12 @@ net_groups net_groups_now() {
   std::map<uint32_t, std::set<size_t>> roots;
   for (size_t i = 0; i < node_net.size(); ++i) roots[node_net[i]].insert(uf.find(i));
   for (const auto& [net, r] : roots) out.groups[net] = static_cast<int>(r.size());
+  std::map<uint32_t, std::set<size_t>> pin_roots;
+  for (const pad_handle& p : pads)
+    if (p.pad->cmp && has_net(p.pad->net)) pin_roots[p.pad->net].insert(uf.find(node[p.pad]));
+  // A plane is where its net's pins go: it counts as a pin of its net.
+  for (const auto& [l, n] : plane) pin_roots[plane_net[l - 1]].insert(uf.find(n));
+  for (const auto& [net, r] : pin_roots) out.pin_groups[net] = static_cast<int>(r.size());
   // The pads keyed by what they are; the group numbers are the roots.
   std::map<std::string, int> seen;
   for (const pad_handle& p : pads) {

@@ -69,6 +69,9 @@ struct net_groups {
   // (numbered per board), for the pairs that were joined.
   std::map<std::string, int> pad_group;
   std::map<std::string, uint32_t> pad_net;
+  // The number of groups of each net that hold a component pad or the
+  // net's plane (a net whose pins are all joined has 1).
+  std::map<uint32_t, int> pin_groups;
 };
 net_groups net_groups_now();
 

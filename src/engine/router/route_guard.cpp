@@ -1,0 +1,228 @@
+#include "engine/router/route_guard.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/db/contacts.h"
+#include "engine/db/design.h"
+#include "engine/db/drc.h"
+#include "engine/db/layers.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/sizes.h"
+#include "engine/db/tech.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
+#include "engine/router/route_conn.h"
+#include "engine/router/route_run.h"
+#include "libs/rtl/basetypes.h"
+
+namespace {
+
+route_guard_counts counts;
+
+// Reach of a copper area's test around an object: the widest track, the
+// largest clearance of a code or of an area, and the object's own size.
+int32_t pour_margin(int64_t own) {
+  const int64_t m = own + trc_max_width() + std::max<int32_t>(trc_max_clearance(), 255) + 1;
+  return static_cast<int32_t>(std::min<int64_t>(m, WORLD_LIMIT));
+}
+
+struct pour_seg_ctx {
+  const trc_handle* probe;
+  bool hit;
+};
+
+int pour_seg_visit(trc_handle* h, void* context) {
+  auto* k = static_cast<pour_seg_ctx*>(context);
+  if ((h->kind & ~TRC_UNSTORED) != TRC_POLY || h->rec->net == k->probe->rec->net) return TRC_GO_ON;
+  if (trc_overlap(h, k->probe) != REL_VIOLATION) return TRC_GO_ON;
+  k->hit = true;
+  return TRC_STOP;
+}
+
+struct pour_pad_ctx {
+  const pad_handle* pad;
+  bool hit;
+};
+
+int pour_pad_visit(trc_handle* h, void* context) {
+  auto* k = static_cast<pour_pad_ctx*>(context);
+  if ((h->kind & ~TRC_UNSTORED) != TRC_POLY || h->rec->net == k->pad->pad->net) return TRC_GO_ON;
+  if (trc_pad_relation(h, k->pad) != REL_VIOLATION) return TRC_GO_ON;
+  k->hit = true;
+  return TRC_STOP;
+}
+
+}  // namespace
+
+bool route_pours_on(int layer) {
+  return layer >= 1 && layer < TRC_LAYERS && trc_lists[layer][TRC_LIST_POLY].head != nullptr;
+}
+
+int route_pour_clear_seg(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, uint32_t net,
+                         int code) {
+  if (!route_pours_on(layer)) return 1;
+  trc_handle* probe = trc_make_seg(x1, y1, x2, y2, layer, net, code, 0x80);
+  if (!probe) return 0;
+  pour_seg_ctx k{probe, false};
+  trc_sweep(std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), 1,
+            pour_margin(trc_obj_width(probe)), layer, TRC_POLY, pour_seg_visit, &k);
+  trc_free_seg(probe);
+  return k.hit ? 0 : 1;
+}
+
+int route_pour_clear_via(int32_t x, int32_t y, uint32_t net, int code, int rot, uint32_t mask,
+                         int type) {
+  pad_rec rec{};
+  rec.net = net;
+  rec.mask = mask & via_type_to_mask(type);
+  rec.pin = PAD_PIN_NONE;
+  rec.rot = static_cast<int16_t>(rot);
+  rec.code = static_cast<uint8_t>(code);
+  rec.via_type = static_cast<uint8_t>(type);
+  pad_handle h{PAD_TAG, x, y, 0, &rec};
+  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
+    if (!(rec.mask & layer_bit(layer)) || !route_pours_on(layer)) continue;
+    int32_t x1 = x, y1 = y, x2 = x, y2 = y, corner = 0, clearance = 0;
+    pad_rect(&h, layer, &x1, &y1, &x2, &y2, &corner, &clearance);
+    pour_pad_ctx k{&h, false};
+    trc_sweep(x1, y1, x2, y2, 1, pour_margin(int64_t{corner} + clearance), layer, TRC_POLY,
+              pour_pad_visit, &k);
+    if (k.hit) return 0;
+  }
+  return 1;
+}
+
+int route_pour_near(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, int32_t margin) {
+  if (!route_pours_on(layer)) return 0;
+  bool found = false;
+  trc_sweep(
+      std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2), 1,
+      std::clamp<int32_t>(margin, 0, WORLD_LIMIT), layer, TRC_POLY,
+      [](trc_handle*, void* context) {
+        *static_cast<bool*>(context) = true;
+        return TRC_STOP;
+      },
+      &found);
+  return found ? 1 : 0;
+}
+
+int route_seg_clear(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer) {
+  const int code = static_cast<int>(autoroute_code);
+  return drc_check_seg(x1, y1, x2, y2, layer, autoroute_net, code) &&
+                 route_pour_clear_seg(x1, y1, x2, y2, layer, autoroute_net, code)
+             ? 1
+             : 0;
+}
+
+int route_via_clear(int32_t x, int32_t y, int code, int rot, uint32_t mask, int type) {
+  return drc_check_via(x, y, autoroute_net, code, static_cast<int16_t>(rot), mask, type, 0) &&
+                 route_pour_clear_via(x, y, autoroute_net, code, rot, mask, type)
+             ? 1
+             : 0;
+}
+
+namespace {
+
+// A flood over the contact lists from a pad or a copper object, by record:
+// the pads and vias reached, and one of them.
+struct group_flood {
+  std::unordered_set<const void*> seen;
+  std::vector<pad_handle> pads;
+  std::vector<trc_handle> copper;
+  int pad_count = 0;
+  bool have_anchor = false;
+  pad_handle anchor{};
+
+  void add_pad(const pad_handle* p) {
+    if (!p || !p->pad || !seen.insert(p->pad).second) return;
+    ++pad_count;
+    // A component pad never moves: it is found again after a move.
+    if (!have_anchor || (!anchor.pad->cmp && p->pad->cmp)) {
+      anchor = *p;
+      have_anchor = true;
+    }
+    pads.push_back(*p);
+  }
+  void add_trc(const trc_handle* t) {
+    if (!t || !t->rec || !seen.insert(t->rec).second) return;
+    copper.push_back(*t);
+  }
+  void run() {
+    while (!pads.empty() || !copper.empty()) {
+      if (!pads.empty()) {
+        const pad_handle p = pads.back();
+        pads.pop_back();
+        for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
+          if (!(p.pad->mask & layer_bit(layer))) continue;
+          contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
+          for (const contact_rec* c = list; c; c = c->next) add_trc(c->trc);
+          contacts_free(list);
+        }
+        continue;
+      }
+      const trc_handle t = copper.back();
+      copper.pop_back();
+      contact_rec* list = trc_contacts(&t);
+      for (const contact_rec* c = list; c; c = c->next) add_trc(c->trc);
+      contacts_free(list);
+      list = trc_pad_contacts(&t);
+      for (const contact_rec* c = list; c; c = c->next) add_pad(c->pad);
+      pad_contacts_free(list);
+    }
+  }
+};
+
+}  // namespace
+
+int route_group_pads(const pad_handle* pad) {
+  if (!pad || !pad->pad) return 0;
+  group_flood f;
+  f.add_pad(pad);
+  f.run();
+  return f.pad_count;
+}
+
+int route_group_at(int32_t x, int32_t y, int layer, pad_handle* anchor) {
+  group_flood f;
+  if (pad_handle* p = pad_at(x, y)) {
+    f.add_pad(p);
+    pad_handle_free(p);
+  } else if (trc_handle* t = layer >= 1 && layer <= LAYER_MAX
+                                 ? trc_find_near(x, y, 1, layer, TRC_ALL)
+                                 : nullptr) {
+    f.add_trc(t);
+    trc_handle_free(t);
+  }
+  f.run();
+  if (!f.have_anchor) return 0;
+  *anchor = f.anchor;
+  return f.pad_count;
+}
+
+int route_group_again(const pad_handle& anchor) {
+  pad_handle* p = pad_at(anchor.x, anchor.y);
+  if (!p) return 0;
+  const int n = p->pad == anchor.pad ? route_group_pads(p) : 0;
+  pad_handle_free(p);
+  return n;
+}
+
+int route_group_anchor(const trc_handle* object, pad_handle* anchor) {
+  if (!object || !object->rec) return 0;
+  group_flood f;
+  f.add_trc(object);
+  f.run();
+  if (!f.have_anchor) return 0;
+  *anchor = f.anchor;
+  return f.pad_count;
+}
+
+const route_guard_counts& route_guard_counts_get() { return counts; }
+void route_guard_refused_piece() { ++counts.pieces; }
+void route_guard_refused_via() { ++counts.vias; }
+void route_guard_reset() { counts = route_guard_counts{}; }

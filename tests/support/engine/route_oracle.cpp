@@ -1,0 +1,114 @@
+#include "support/engine/route_oracle.h"
+
+#include <set>
+#include <vector>
+
+#include "engine/db/design.h"
+#include "engine/db/layers.h"
+#include "engine/db/nets.h"
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
+#include "engine/db/trc_query.h"
+#include "engine/edit/copper_strip.h"
+#include "engine/edit/trace_edit.h"
+#include "engine/edit/via_edit.h"
+#include "engine/files/boardgen.h"
+#include "libs/rtl/basetypes.h"
+
+namespace zt {
+
+namespace {
+
+// The nets of the pours of a layer (0: every copper layer).
+std::set<uint32_t> pour_nets(int layer) {
+  std::set<uint32_t> nets;
+  trc_for_each(
+      layer, TRC_POLY,
+      [](trc_handle* h, void* context) {
+        static_cast<std::set<uint32_t>*>(context)->insert(h->rec->net);
+        return TRC_GO_ON;
+      },
+      &nets);
+  return nets;
+}
+
+std::vector<pad_handle> vias_of_other_nets(const std::set<uint32_t>& keep) {
+  struct collect {
+    const std::set<uint32_t>* keep;
+    std::vector<pad_handle> vias;
+  } c{&keep, {}};
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        auto* cc = static_cast<collect*>(context);
+        if (!h->pad->cmp && !cc->keep->count(h->pad->net)) cc->vias.push_back(*h);
+        return 0;
+      },
+      &c);
+  return c.vias;
+}
+
+}  // namespace
+
+int route_board(const route_board_options& options) {
+  boardgen_options o;
+  o.components = options.components;
+  o.layers = options.layers;
+  o.seed = options.seed;
+  o.realistic = true;
+  o.pours = options.keep_pours || options.inner_planes;
+  if (boardgen_build(o) != 0) return -1;
+
+  uint32_t planes[LAYER_MAX] = {};
+  for (uint32_t& p : planes) p = NO_NET;
+  if (options.inner_planes && num_layers > 2) {
+    for (int l = 3; l <= num_layers && l <= LAYER_MAX; ++l) {
+      const std::set<uint32_t> nets = pour_nets(l);
+      if (nets.size() == 1) planes[l - 1] = *nets.begin();
+    }
+  }
+  if (options.keep_pours) {
+    // The copper of every net without a pour goes, and its vias.
+    const std::set<uint32_t> keep = pour_nets(0);
+    for (uint32_t n = 0; n < net_count; ++n)
+      if (net_by_number(n) && !keep.count(n))
+        trc_cut_area(n, 255, 255, 0xFFFFFFFFu, NO_POINT, 0, 0, 0, 1);
+    for (const pad_handle& v : vias_of_other_nets(keep)) via_remove(&v);
+  } else {
+    copper_strip_all(nullptr);
+  }
+  for (int l = 1; l <= num_layers && l <= LAYER_MAX; ++l) {
+    if (planes[l - 1] != NO_NET) plane_net_set(l, planes[l - 1]);
+    layer_dir[l - 1] = planes[l - 1] != NO_NET ? 0 : (l % 2 ? 1 : 2);
+  }
+  grid_size = options.grid;
+  design_changed(OBJ_CONN_BITS);
+  return 0;
+}
+
+int open_pin_groups(const net_groups& groups) {
+  int open = 0;
+  for (const auto& [net, n] : groups.pin_groups) open += n > 1 ? n - 1 : 0;
+  return open;
+}
+
+route_snapshot route_snapshot_now(const std::string& folder) {
+  route_snapshot s;
+  s.drc = drc_findings_now(folder);
+  s.groups = net_groups_now();
+  s.open = open_pin_groups(s.groups);
+  return s;
+}
+
+std::string route_faults(const route_snapshot& before, const std::string& folder, int routed) {
+  const route_snapshot after = route_snapshot_now(folder);
+  std::string out = new_violations(before.drc, after.drc);
+  out += connectivity_loss(before.groups, after.groups);
+  const int joined = before.open - after.open;
+  if (routed > joined)
+    out += "the run counts " + std::to_string(routed) + " connection(s) routed; the copper joins " +
+           std::to_string(joined) + " (open " + std::to_string(before.open) + " before, " +
+           std::to_string(after.open) + " after)\n";
+  return out;
+}
+
+}  // namespace zt

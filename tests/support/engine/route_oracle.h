@@ -1,0 +1,69 @@
+// The autorouter's oracle: what must hold after any Route command (All, Net,
+// Window, Component, Bus), checked by the batch design-rule check and a
+// union-find over the copper, never by the router's own bookkeeping:
+//
+//   zt::route_board(options);                 // a routable board
+//   const zt::route_snapshot before = zt::route_snapshot_now(dir);
+//   run_a_route_command();
+//   EXPECT_EQ(zt::route_faults(before, dir, autoroute_last_result().routed), "");
+//
+// and the boards it runs on: the realistic generated board of a few
+// components (engine/files/boardgen.h: surface-mount rows, through-hole
+// headers, parts turned and on the bottom side) with its copper taken away,
+// on 2 or 4 layers, with or without its pours, with inner plane layers, on
+// a grid of 60, 30 or 12.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/engine/edit_oracles.h"
+
+namespace zt {
+
+struct route_board_options {
+  int components = 6;
+  int layers = 2;  // 2 or 4
+  uint64_t seed = 1;
+  int32_t grid = 60;
+  // Keep the pours (filled as the generator left them) with the copper and
+  // vias of the nets that own one; everything else is taken away, and the
+  // router routes around what stays.
+  bool keep_pours = false;
+  // Four layers: the inner layers become plane layers of the nets whose
+  // pours they held, without routing directions (the router uses the outer
+  // layers and vias through the planes).
+  bool inner_planes = false;
+};
+
+// Makes the board (a new design): generated, its copper and vias taken away
+// as the options say, the grid set and every copper layer given a routing
+// direction (odd layers horizontal, even vertical) unless it is a plane.
+// 0, or -1 when the generator refused the options.
+int route_board(const route_board_options& options);
+
+// What the oracle compares with: the check's findings, the copper groups,
+// and the open connections counted by the union-find.
+struct route_snapshot {
+  drc_findings drc;
+  net_groups groups;
+  int open = 0;
+};
+// The snapshot of the design now (the check's report written in `folder`).
+route_snapshot route_snapshot_now(const std::string& folder);
+
+// The open connections by the union-find of net_groups_now: for each net,
+// the groups that hold a component pin, less one.
+int open_pin_groups(const net_groups& groups);
+
+// The faults of the design now against the snapshot taken before a Route
+// command, one a line; empty when
+//  - the batch check finds nothing it did not find before;
+//  - no net has more copper groups than before and no two pads or vias that
+//    were joined are apart;
+//  - what the run reports routed is joined: `routed`, the count the run
+//    reports (autoroute_last_result().routed), is at most the number of
+//    open connections the union-find counts less than before.
+std::string route_faults(const route_snapshot& before, const std::string& folder, int routed);
+
+}  // namespace zt
