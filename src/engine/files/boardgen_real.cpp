@@ -668,7 +668,7 @@ void builder::make_nets(std::vector<connection>* conns) {
 // Takes the listed connections out. A net that lost one keeps only its
 // largest piece (pins joined by the connections left, two pins at least;
 // the first such piece on ties): its other pins and their connections leave
-// the net.
+// the net, and a net left with no pin is deleted.
 void builder::leave_out(std::vector<connection>* conns,
                         const std::vector<std::pair<int, int>>& pairs) {
   std::set<std::pair<int, int>> gone(pairs.begin(), pairs.end());
@@ -708,6 +708,13 @@ void builder::leave_out(std::vector<connection>* conns,
     const int root = find(static_cast<int>(i));
     if (root != best[p.net] || size[root] < 2) set_net(p, NO_NET);
   }
+  // A net left without pins goes: a netlist cannot name an empty net, so the
+  // board and its own netlist would differ.
+  std::set<uint32_t> kept_nets;
+  for (const pin_ref& p : pins)
+    if (touched.count(p.net)) kept_nets.insert(p.net);
+  for (uint32_t net : touched)
+    if (!kept_nets.count(net)) net_delete(net);
   conns->clear();
   for (const connection& c : kept)
     if (pins[static_cast<size_t>(c.a)].net == c.net && pins[static_cast<size_t>(c.b)].net == c.net)

@@ -371,6 +371,22 @@ TEST_F(BoardGen, CompleteBoardsLeaveNothingOpen) {
     EXPECT_GT(made.connections, plain.connections * 3 / 4);
     ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
     EXPECT_EQ(conn_open, 0u);
+    // No net is left without pins (its own netlist could not name it).
+    std::set<uint32_t> with_pins;
+    for (const pad_handle& p : pads())
+      if (p.pad->cmp) with_pins.insert(p.pad->net);
+    std::vector<std::string> empty;
+    struct walk {
+      const std::set<uint32_t>* with_pins;
+      std::vector<std::string>* empty;
+    } w{&with_pins, &empty};
+    net_for_each(
+        [](net_rec* r, uint32_t n, void* context) {
+          auto* w = static_cast<walk*>(context);
+          if (r->name[0] && !w->with_pins->count(n)) w->empty->push_back(r->name);
+        },
+        &w);
+    EXPECT_TRUE(empty.empty()) << empty.size() << " nets without pins, the first " << empty[0];
     design_path = dir.file("complete.ddf");
     drc_run_all();
     EXPECT_EQ(drc_error_count(), 0);
