@@ -52,6 +52,10 @@ void CMainStatusBar::MakePanes(int up_to, const QString& first_text) {
   while (static_cast<int>(panes_.size()) <= up_to) {
     auto* label = new CStatusPane(this);
     label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    // Panes after the first have a width of their own, which the layout
+    // must reserve (an ignored width would be laid out as none, and the
+    // panes drawn over each other).
+    label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     const int frame = 2 * label->frameWidth() + 6;
     const QString& text = static_cast<int>(panes_.size()) == up_to ? first_text : QString();
     label->setFixedWidth(

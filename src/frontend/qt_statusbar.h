@@ -11,8 +11,8 @@
 #include <QStatusBar>
 #include <vector>
 
-// One pane: its text drawn cut to the pane's width; it asks the layout for
-// no width of its own (pane 0 takes what is left, the others have a fixed
+// One pane: its text drawn cut to the pane's width; its text never asks the
+// layout for more width (pane 0 takes what is left, the others have a fixed
 // width).
 class CStatusPane : public QLabel {
   Q_OBJECT

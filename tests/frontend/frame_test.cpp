@@ -933,6 +933,14 @@ TEST_F(FrameWindow, LongStatusTextsDoNotWidenTheWindow) {
   // What is drawn is cut: the pane's picture is not as wide as the text.
   QLabel* pane0 = frame->Status()->Pane(0);
   EXPECT_LT(pane0->width(), pane0->fontMetrics().horizontalAdvance(pane0->text()));
+  // The panes lie side by side, each at its width, none over the next.
+  for (int i = 1; i <= 13; ++i) {
+    const QLabel* left = frame->Status()->Pane(i - 1);
+    const QLabel* right = frame->Status()->Pane(i);
+    ASSERT_TRUE(left && right) << i;
+    EXPECT_LE(left->geometry().right(), right->geometry().left()) << "panes " << i - 1 << ", " << i;
+    EXPECT_LE(right->geometry().right(), frame->Status()->width()) << "pane " << i;
+  }
 }
 
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
