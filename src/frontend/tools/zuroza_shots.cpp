@@ -38,9 +38,9 @@
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QStyle>
 #include <QStyleFactory>
-#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
@@ -68,9 +68,9 @@
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_frame.h"
-#include "host/evq.h"
 #include "frontend/zb_splash.h"
 #include "frontend/zb_view.h"
+#include "host/evq.h"
 #include "host/shell_hooks.h"
 #include "libs/rtl/paths.h"
 
@@ -415,9 +415,9 @@ void take_pictures(Shots& s) {
 }
 
 // The names of the pictures take_pictures() writes.
-const char* const kPictureNames[kPictures] = {
-    "startup", "board",         "route",    "move", "pour", "drc-dialog",
-    "drc",     "options", "component-new", "padstack", "swap"};
+const char* const kPictureNames[kPictures] = {"startup",       "board",      "route", "move",
+                                              "pour",          "drc-dialog", "drc",   "options",
+                                              "component-new", "padstack",   "swap"};
 
 // The folder the program runs in, fixed so that the pictures show the same
 // paths. Held under a lock for the run (a second run waits), made afresh
