@@ -4,23 +4,13 @@
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <cctype>
 #include <cstring>
 
 #include "engine/ui/modes.h"
 #include "frontend/zb_cmds.h"
+#include "libs/rtl/anchor.h"
 
-std::string zb_help_anchor(const std::string& heading) {
-  std::string out;
-  for (char c : heading) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u))
-      out += static_cast<char>(std::tolower(u));
-    else if (c == ' ' || c == '-')
-      out += '-';
-  }
-  return out;
-}
+std::string zb_help_anchor(const std::string& heading) { return heading_anchor(heading); }
 
 namespace {
 

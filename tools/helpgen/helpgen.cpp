@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "libs/rtl/anchor.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -57,17 +59,7 @@ std::string trim(const std::string& s) {
 }
 
 // The anchor of a heading.
-std::string anchor_of(const std::string& heading) {
-  std::string out;
-  for (char c : heading) {
-    const auto u = static_cast<unsigned char>(c);
-    if (std::isalnum(u))
-      out += static_cast<char>(std::tolower(u));
-    else if (c == ' ' || c == '-')
-      out += '-';
-  }
-  return out;
-}
+std::string anchor_of(const std::string& heading) { return heading_anchor(heading); }
 
 struct page {
   std::vector<std::string> pictures;  // relative paths, in order
