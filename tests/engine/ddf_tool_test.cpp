@@ -212,10 +212,10 @@ TEST_F(DdfTool, AFailedLoadEndsWithStatusOneAndTheLoadersError) {
 // A file that is no design is not loaded, so --save never writes an empty
 // design over it.
 TEST_F(DdfTool, AFileThatIsNoDesignIsNeverSavedOver) {
-  const std::string bytes(
+  static const char raw[] =
       "\x7F"
-      "ELF\x02\x01\x01\0\0\0*P X 4 80\n",
-      22);
+      "ELF\x02\x01\x01\0\0\0*P X 4 80\n";
+  const std::string bytes(raw, sizeof raw - 1);
   const std::string path = dir.write("prog.ddf", bytes);
   const tool_run r = run({"--save", path, path});
   EXPECT_EQ(r.status, DDF_TOOL_FAILED);
