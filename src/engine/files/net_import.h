@@ -89,8 +89,8 @@ struct net_import_counts {
 extern net_import_counts net_import_last;
 
 // After a file was read: the display of force vectors and the nearest-pin
-// rubber lines are switched on by the component mode when it registers this;
-// by default nothing.
+// rubber lines are switched on by the component mode, which registers this
+// at start-up; without it, nothing.
 using net_import_after_fn = void (*)();
 void net_import_after_hook_set(net_import_after_fn fn);
 

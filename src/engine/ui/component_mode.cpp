@@ -16,8 +16,10 @@
 #include "engine/db/shp_geom.h"
 #include "engine/db/units.h"
 #include "engine/disp/cmp_draw.h"
+#include "engine/disp/disp_state.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/component_edit.h"
+#include "engine/files/net_import.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/crsh.h"
@@ -41,6 +43,13 @@ int32_t shape_anchor_x = 0, shape_anchor_y = 0;
 
 void overlays_off() { move_rats_overlay(0); }
 void overlays_on() { move_rats_overlay(1); }
+
+// After a netlist was read the components are placed by its nets: the force
+// vectors are shown and a moving component draws its nearest-pin lines.
+void placement_aids_on() {
+  disp_flag_set(DISP_FORCE_VECTORS, 1);
+  move_rats_set(1);
+}
 
 void list_components(void (*fn)(const char* name, void* context), void* context) {
   for (const cmp_rec* c = cmp_list; c; c = c->next) fn(c->name, context);
@@ -294,6 +303,7 @@ void component_mode_connect() {
   // The nearest-pin lines of a moving component are an overlay: taken off
   // before a redraw and put back after it, with those of other commands.
   redraw_overlay_add(overlays_off, overlays_on);
+  net_import_after_hook_set(placement_aids_on);
 }
 
 void component_mode_reset() {

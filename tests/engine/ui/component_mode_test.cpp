@@ -23,6 +23,7 @@
 #include "engine/edit/component_edit.h"
 #include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
+#include "engine/files/net_import.h"
 #include "engine/ui/modes.h"
 #include "engine/ui/point_input.h"
 #include "host/backlog.h"
@@ -207,6 +208,23 @@ TEST_F(ComponentMode, StatusTextNamesTheComponentAndItsRotation) {
   EXPECT_EQ(ui.status().substr(0, placing.size()), placing);
   EXPECT_EQ(cmp_status_col, static_cast<int>(placing.size()));
   r1->rotation = 0;
+}
+
+// A netlist read switches on what placing by it needs: the force vectors and
+// the nearest-pin lines of a moving component.
+TEST_F(ComponentMode, ANetlistReadSwitchesOnThePlacementAids) {
+  disp_flag_set(DISP_FORCE_VECTORS, 0);
+  move_rats_set(0);
+  const std::string path = dir.write("in.net", "*A\nR1-1 U1-1 \n*B\nR1-2 U1-2 \n");
+  ASSERT_EQ(net_import_file(path.c_str(), 1), 0);
+  EXPECT_EQ(disp_flag(DISP_FORCE_VECTORS), 1);
+  EXPECT_EQ(move_rats_get(), 1);
+  // A file that is not there switches nothing.
+  disp_flag_set(DISP_FORCE_VECTORS, 0);
+  move_rats_set(0);
+  EXPECT_EQ(net_import_file(dir.file("none.net").c_str(), 1), 1);
+  EXPECT_EQ(disp_flag(DISP_FORCE_VECTORS), 0);
+  EXPECT_EQ(move_rats_get(), 0);
 }
 
 TEST_F(ComponentMode, MoveAndMoveBackWithTheRatsnestFollowing) {
