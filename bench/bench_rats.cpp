@@ -28,6 +28,7 @@
 #include "host/gfx.h"
 #include "host/raster.h"
 #include "libs/graph/geom.h"
+#include "stores_up.h"
 
 namespace {
 
@@ -41,16 +42,7 @@ constexpr int NETS = 5000;
 // defaults, the net table, the component and attribute pools; two layers
 // and the default board extent.
 void stores_up() {
-  graph_init();
-  cnode_pool_create(1024);
-  trc_pools_init();
-  pad_pools_init();
-  tech_recompute_hook_set(sizes_recompute);
-  tech_alloc();
-  num_layers = 2;
-  net_pool_create();
-  cmp_pool_create();
-  att_pool_create();
+  bench_stores_up();
   board_default_area(60, &board_min, &board_max);
 }
 

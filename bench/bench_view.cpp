@@ -29,6 +29,7 @@
 #include "host/evq.h"
 #include "host/gfx.h"
 #include "libs/graph/geom.h"
+#include "stores_up.h"
 
 namespace {
 
@@ -54,16 +55,7 @@ void redraw_visible(int, int, int, int) {
 }
 
 void board_up() {
-  graph_init();
-  cnode_pool_create(1024);
-  trc_pools_init();
-  pad_pools_init();
-  tech_recompute_hook_set(sizes_recompute);
-  tech_alloc();
-  num_layers = 2;
-  net_pool_create();
-  cmp_pool_create();
-  att_pool_create();
+  bench_stores_up();
   shape_work_clear();
   for (int i = 0; i < 14; ++i) {
     shape_pin pin{};
