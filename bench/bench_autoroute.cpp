@@ -62,17 +62,6 @@ int copper_count() {
   return n;
 }
 
-int via_count() {
-  int n = 0;
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        if (!h->pad->cmp) ++*static_cast<int*>(context);
-        return 0;
-      },
-      &n);
-  return n;
-}
-
 int take_first(trc_handle* h, void* context) {
   trc_handle_copy(static_cast<trc_handle*>(context), h);
   return 1;  // the first one found is enough
@@ -144,8 +133,8 @@ void route_and_digest(benchmark::State& state) {
   char label[240];
   std::snprintf(label, sizeof label,
                 "open=%u routed=%u copper=%d dump=%016llx vias=%d left=%u drc=%d", before,
-                before - after, copper, static_cast<unsigned long long>(dump), via_count(), after,
-                failing);
+                before - after, copper, static_cast<unsigned long long>(dump), pad_via_count(),
+                after, failing);
   state.SetLabel(label);
   state.counters["routed_pct"] = before ? 100.0 * (before - after) / before : 100.0;
   state.counters["seconds"] = seconds;

@@ -170,17 +170,6 @@ uint32_t open_connections() {
   return conn_open;
 }
 
-int vias_now() {
-  int n = 0;
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        if (!h->pad->cmp) ++*static_cast<int*>(context);
-        return 0;
-      },
-      &n);
-  return n;
-}
-
 // Route All on the loaded design (after --strip's removal): prints the
 // routed line.
 void route_loaded(const options& o, FILE* out) {
@@ -190,7 +179,7 @@ void route_loaded(const options& o, FILE* out) {
     std::fprintf(out, "stripped: %d copper objects, %d vias\n", copper, vias);
   }
   const uint32_t before = open_connections();
-  const int vias_before = vias_now();
+  const int vias_before = pad_via_count();
   const auto start = tool_clock::now();
   autoroute_begin();
   route_all();
@@ -199,7 +188,7 @@ void route_loaded(const options& o, FILE* out) {
   const uint32_t after = open_connections();
   std::fprintf(out, "routed: %u of %u connections, %d vias, %.2f s\n",
                static_cast<unsigned>(before >= after ? before - after : 0),
-               static_cast<unsigned>(before), vias_now() - vias_before, seconds);
+               static_cast<unsigned>(before), pad_via_count() - vias_before, seconds);
 }
 
 // What the tool does after the engine is up; the exit status.

@@ -406,6 +406,17 @@ void pad_for_each(pad_walk_fn fn, void* context) { pad_walk(fn, 0, 1, context); 
 
 void pad_for_each_interruptible(pad_walk_fn fn, void* context) { pad_walk(fn, 1, 1, context); }
 
+int pad_via_count() {
+  int n = 0;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        if (!h->pad->cmp) ++*static_cast<int*>(context);
+        return 0;
+      },
+      &n);
+  return n;
+}
+
 uint64_t pad_tree_generation() { return generation; }
 
 void pads_reset() {

@@ -183,6 +183,8 @@ using pad_walk_fn = int (*)(pad_handle* handle, void* context);
 void pad_walk(pad_walk_fn fn, int break_test, int zigzag, void* context);
 void pad_for_each(pad_walk_fn fn, void* context);
 void pad_for_each_interruptible(pad_walk_fn fn, void* context);
+// The number of stored vias (pads of no component).
+int pad_via_count();
 
 // Changes of the pad tree so far (inserts and removals); walks use it to
 // check that their callbacks leave the tree alone.
