@@ -190,7 +190,12 @@ int scan_decimal(scan_rec* s, const char* separators, int is_signed, uint32_t* v
   if (!ends) return 0;
   const int n = p - start;
   if (n >= SCAN_TOKEN_SIZE) return 0;
-  for (int k = 0; k < n; ++k) s->last_token[k] = static_cast<char>(b[start + k]);
+  // A short number is copied as one block of 16 bytes when the buffer holds
+  // them (what lies after its end is cut off by the NUL).
+  if (n < 16 && start + 16 <= SCAN_BUF_SIZE)
+    std::memcpy(s->last_token, b + start, 16);
+  else
+    std::memcpy(s->last_token, b + start, static_cast<size_t>(n));
   s->last_token[n] = '\0';
   s->terminator = c;
   if (c == '\n') s->line++;
