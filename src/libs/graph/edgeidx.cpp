@@ -130,37 +130,36 @@ gedge_index* build(const gpoly* poly) {
   size_t count = 0;
   for (const gpnt* p = poly->pnts; p; p = p->next) ++count;
   const auto n = static_cast<uint32_t>(count);
-  ix->xs.resize(n);
-  ix->ys.resize(n);
-  int32_t* xs = ix->xs.data();
-  int32_t* ys = ix->ys.data();
+  // Each array is written once, as it is filled (no zero fill before).
+  ix->xs.reserve(n);
+  ix->ys.reserve(n);
   int32_t x1 = poly->pnts->x, x2 = x1, y1 = poly->pnts->y, y2 = y1;
-  uint32_t k = 0;
-  for (const gpnt* p = poly->pnts; p; p = p->next, ++k) {
-    xs[k] = p->x;
-    ys[k] = p->y;
+  for (const gpnt* p = poly->pnts; p; p = p->next) {
+    ix->xs.push_back(p->x);
+    ix->ys.push_back(p->y);
     x1 = std::min(x1, p->x), x2 = std::max(x2, p->x);
     y1 = std::min(y1, p->y), y2 = std::max(y2, p->y);
   }
   ix->x1 = x1, ix->y1 = y1, ix->x2 = x2, ix->y2 = y2;
   // The edges of a contour follow each other: runs of them in the contour's
   // order already make compact leaves, and only the levels above are tiled.
-  // Edge i runs from point i to point i + 1 (the last back to point 0); the
-  // leaves are the boxes over runs of FANOUT edges in that order.
-  ix->order.resize(n);
-  for (uint32_t i = 0; i < n; ++i) ix->order[i] = i;
-  std::vector<gedge_index::node> leaves((n + FANOUT - 1) / FANOUT);
-  for (uint32_t i = 0, leaf = 0; i < n; i += FANOUT, ++leaf) {
+  // Edge i runs from point i to point i + 1 (the last back to point 0); a
+  // leaf is the box over a run of FANOUT edges, the points of the run and
+  // the one after it.
+  const int32_t* xs = ix->xs.data();
+  const int32_t* ys = ix->ys.data();
+  std::vector<gedge_index::node> leaves;
+  leaves.reserve((n + FANOUT - 1) / FANOUT);
+  for (uint32_t i = 0; i < n; i += FANOUT) {
     const uint32_t end = std::min(n, i + FANOUT);
-    // The run's edges touch its points i .. end (point end wraps to 0).
-    const uint32_t last = end == n ? 0 : end;
-    int32_t lx1 = std::min(xs[i], xs[last]), lx2 = std::max(xs[i], xs[last]);
-    int32_t ly1 = std::min(ys[i], ys[last]), ly2 = std::max(ys[i], ys[last]);
+    const uint32_t after = end == n ? 0 : end;
+    int32_t lx1 = std::min(xs[i], xs[after]), lx2 = std::max(xs[i], xs[after]);
+    int32_t ly1 = std::min(ys[i], ys[after]), ly2 = std::max(ys[i], ys[after]);
     for (uint32_t j = i + 1; j < end; ++j) {
       lx1 = std::min(lx1, xs[j]), lx2 = std::max(lx2, xs[j]);
       ly1 = std::min(ly1, ys[j]), ly2 = std::max(ly2, ys[j]);
     }
-    leaves[leaf] = {lx1, ly1, lx2, ly2, i, end - i};
+    leaves.push_back({lx1, ly1, lx2, ly2, i, end - i});
   }
   ix->levels.push_back(std::move(leaves));
   pack_above(&ix->levels);
@@ -322,7 +321,7 @@ void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, 
     if (!meets(nd, x1, y1, x2, y2)) continue;
     if (it.level == 0) {
       for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
-        const uint32_t i = ix->order[k];
+        const uint32_t i = k;
         const uint32_t j = i + 1 == n ? 0 : i + 1;
         const int32_t ax = ix->xs[i], ay = ix->ys[i], bx = ix->xs[j], by = ix->ys[j];
         if (std::min(ax, bx) <= x2 && std::max(ax, bx) >= x1 && std::min(ay, by) <= y2 &&
