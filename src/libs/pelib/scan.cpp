@@ -1,6 +1,8 @@
 #include "libs/pelib/scan.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "libs/rtl/basetypes.h"
@@ -117,6 +119,14 @@ scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
   auto* s = static_cast<scan_rec*>(MEM_ALLOC(sizeof(scan_rec)));
   s->tag = SCAN_TAG;
   s->file = f;
+  // The stream's buffer, like the one the stream would make itself, is
+  // outside the counted memory. Without it the stream keeps its own.
+  s->stream_buffer = static_cast<char*>(std::malloc(SCAN_STREAM_BUF_SIZE));
+  if (s->stream_buffer &&
+      std::setvbuf(f, s->stream_buffer, _IOFBF, static_cast<size_t>(SCAN_STREAM_BUF_SIZE)) != 0) {
+    std::free(s->stream_buffer);
+    s->stream_buffer = nullptr;
+  }
   str_copy(s->file_name, path, SCAN_NAME_SIZE);
   s->last_token[0] = '\0';
   s->count = 0;
@@ -139,6 +149,8 @@ void scan_close(scan_rec* s) {
   if (!s) return;
   if (s->file) std::fclose(s->file);
   s->file = nullptr;
+  std::free(s->stream_buffer);  // after the stream that used it
+  s->stream_buffer = nullptr;
   s->tag = DEAD_TAG;
   mem_free(s);
 }
