@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -60,9 +62,17 @@ void code_release(int code) {
 // the line since the tree was last emptied, or NO_SPAN for a line without
 // one. A table over every key a tree holds (-CNODE_KEY_REACH ..
 // CNODE_KEY_REACH), made when the tree gets its first piece: the walks read a
-// line's span for every line they pass.
+// line's span for every line they pass. The table holds each span plus one,
+// so that a line without a piece is 0: it is allocated zero-filled, and the
+// memory of the lines no piece lies on is never written (a design's copper
+// lies on a small part of the keys, and a fresh zero-filled table costs
+// nothing for the pages left alone).
 constexpr int32_t NO_SPAN = -1;
-std::vector<int32_t> line_spans[TRC_LAYERS][4];
+struct span_table_free {
+  void operator()(uint32_t* table) const { std::free(table); }
+};
+std::unique_ptr<uint32_t[], span_table_free> line_spans[TRC_LAYERS][4];
+constexpr size_t LINE_SPAN_KEYS = 2 * size_t{CNODE_KEY_REACH} + 1;
 
 // A piece from low to high entered into tree t of the layer on line a.
 void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
@@ -73,15 +83,19 @@ void span_take(int layer, int t, int32_t a, int32_t low, int32_t high) {
   // A key the trees do not hold keeps no span of its own (it reads the
   // tree's, which is never smaller).
   if (a < -CNODE_KEY_REACH || a > CNODE_KEY_REACH) return;
-  std::vector<int32_t>& lines = line_spans[layer][t];
-  if (lines.empty()) lines.assign(2 * size_t{CNODE_KEY_REACH} + 1, NO_SPAN);
-  int32_t& line = lines[static_cast<size_t>(a + CNODE_KEY_REACH)];
-  if (clipped > line) line = clipped;
+  auto& lines = line_spans[layer][t];
+  if (!lines) {
+    lines.reset(static_cast<uint32_t*>(std::calloc(LINE_SPAN_KEYS, sizeof(uint32_t))));
+    if (!lines) throw std::bad_alloc();
+  }
+  uint32_t& line = lines[static_cast<size_t>(a + CNODE_KEY_REACH)];
+  const uint32_t stored = static_cast<uint32_t>(clipped) + 1;
+  if (stored > line) line = stored;
 }
 
 void spans_clear(int layer) {
   for (int32_t& span : trc_tree_span[layer]) span = 0;
-  for (auto& lines : line_spans[layer]) std::vector<int32_t>().swap(lines);
+  for (auto& lines : line_spans[layer]) lines.reset();
 }
 
 void head_set(trc_rec* r, uint32_t net, int code, int flags) {
@@ -511,9 +525,10 @@ void sweep_end(int layer, int list) {
 int32_t trc_line_span(int layer, int t, int32_t a) {
   if (!layer_ok(layer) || t < 0 || t > 3) return 0;
   const auto& lines = line_spans[layer][t];
-  const int32_t line = lines.empty() || a < -CNODE_KEY_REACH || a > CNODE_KEY_REACH
-                           ? NO_SPAN
-                           : lines[static_cast<size_t>(a + CNODE_KEY_REACH)];
+  const int32_t line =
+      !lines || a < -CNODE_KEY_REACH || a > CNODE_KEY_REACH
+          ? NO_SPAN
+          : static_cast<int32_t>(lines[static_cast<size_t>(a + CNODE_KEY_REACH)] - 1u);
   // A line whose pieces all came another way is bounded by the tree's span.
   return line == NO_SPAN ? trc_tree_span[layer][t] : line;
 }

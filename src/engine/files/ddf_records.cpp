@@ -330,11 +330,25 @@ int read_contour(scan_rec* s, int32_t dx, int32_t dy, gpnt** points, int* term) 
   gpnt* tail = list_last(points);
   for (;;) {
     int32_t x, y;
-    TRY(rd_int(s, &x, " "));
-    TRY(rd_int(s, &y, ":; \n"));
+    // A number lying whole in the scanner's buffer is taken from it directly,
+    // as the field reader would take it; any other goes through the field
+    // reader.
+    uint32_t u;
+    if (scan_decimal(s, " ", 1, &u))
+      x = static_cast<int32_t>(u);
+    else
+      TRY(rd_int(s, &x, " "));
+    if (scan_decimal(s, ":; \n", 1, &u))
+      y = static_cast<int32_t>(u);
+    else
+      TRY(rd_int(s, &y, ":; \n"));
     const int64_t px = static_cast<int64_t>(x) + dx, py = static_cast<int64_t>(y) + dy;
     if (!coord_ok(px) || !coord_ok(py)) return BAD;
-    tail = pnt_insert(points, tail, static_cast<int32_t>(px), static_cast<int32_t>(py));
+    // A point equal to the one before it is left out here: the polygon made
+    // of the list drops consecutive repeats (poly_new_taking), and a filled
+    // pour's contours repeat many of their points.
+    if (!tail || tail->x != px || tail->y != py)
+      tail = pnt_insert(points, tail, static_cast<int32_t>(px), static_cast<int32_t>(py));
     *term = last_terminator(s);
     if (*term == ':' || *term == ';') return 0;
   }

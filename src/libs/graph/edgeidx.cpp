@@ -97,16 +97,10 @@ std::vector<gedge_index::node> group(const std::vector<entry>& e) {
   return out;
 }
 
-// Packs the entries into the levels of a tree: the leaves over `order`
-// (the entries' ids in leaf order), then every further level.
-void pack(std::vector<entry>& e, std::vector<uint32_t>* order,
-          std::vector<std::vector<gedge_index::node>>* levels, bool tile_leaves = true) {
-  if (tile_leaves) tile(e);
-  order->resize(e.size());
-  for (size_t i = 0; i < e.size(); ++i) (*order)[i] = e[i].id;
-  levels->push_back(group(e));
-  // Each further level packs the nodes of the one below, which is put into
-  // the packed order so that every node's entries lie together.
+// Packs the levels above the leaves of a tree (levels->back()): each further
+// level packs the nodes of the one below, which is put into the packed
+// order so that every node's entries lie together.
+void pack_above(std::vector<std::vector<gedge_index::node>>* levels) {
   while (levels->back().size() > 1) {
     std::vector<gedge_index::node>& below = levels->back();
     std::vector<entry> up(below.size());
@@ -120,26 +114,55 @@ void pack(std::vector<entry>& e, std::vector<uint32_t>* order,
   }
 }
 
+// Packs the entries into the levels of a tree: the leaves over `order`
+// (the entries' ids in leaf order), then every further level.
+void pack(std::vector<entry>& e, std::vector<uint32_t>* order,
+          std::vector<std::vector<gedge_index::node>>* levels) {
+  tile(e);
+  order->resize(e.size());
+  for (size_t i = 0; i < e.size(); ++i) (*order)[i] = e[i].id;
+  levels->push_back(group(e));
+  pack_above(levels);
+}
+
 gedge_index* build(const gpoly* poly) {
   auto* ix = new gedge_index{};
+  size_t count = 0;
+  for (const gpnt* p = poly->pnts; p; p = p->next) ++count;
+  const auto n = static_cast<uint32_t>(count);
+  // Each array is written once, as it is filled (no zero fill before).
+  ix->xs.reserve(n);
+  ix->ys.reserve(n);
+  int32_t x1 = poly->pnts->x, x2 = x1, y1 = poly->pnts->y, y2 = y1;
   for (const gpnt* p = poly->pnts; p; p = p->next) {
     ix->xs.push_back(p->x);
     ix->ys.push_back(p->y);
+    x1 = std::min(x1, p->x), x2 = std::max(x2, p->x);
+    y1 = std::min(y1, p->y), y2 = std::max(y2, p->y);
   }
-  const auto n = static_cast<uint32_t>(ix->xs.size());
-  ix->x1 = *std::min_element(ix->xs.begin(), ix->xs.end());
-  ix->x2 = *std::max_element(ix->xs.begin(), ix->xs.end());
-  ix->y1 = *std::min_element(ix->ys.begin(), ix->ys.end());
-  ix->y2 = *std::max_element(ix->ys.begin(), ix->ys.end());
-  std::vector<entry> e(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t j = i + 1 == n ? 0 : i + 1;
-    e[i] = {std::min(ix->xs[i], ix->xs[j]), std::min(ix->ys[i], ix->ys[j]),
-            std::max(ix->xs[i], ix->xs[j]), std::max(ix->ys[i], ix->ys[j]), i};
-  }
+  ix->x1 = x1, ix->y1 = y1, ix->x2 = x2, ix->y2 = y2;
   // The edges of a contour follow each other: runs of them in the contour's
   // order already make compact leaves, and only the levels above are tiled.
-  pack(e, &ix->order, &ix->levels, false);
+  // Edge i runs from point i to point i + 1 (the last back to point 0); a
+  // leaf is the box over a run of FANOUT edges, the points of the run and
+  // the one after it.
+  const int32_t* xs = ix->xs.data();
+  const int32_t* ys = ix->ys.data();
+  std::vector<gedge_index::node> leaves;
+  leaves.reserve((n + FANOUT - 1) / FANOUT);
+  for (uint32_t i = 0; i < n; i += FANOUT) {
+    const uint32_t end = std::min(n, i + FANOUT);
+    const uint32_t after = end == n ? 0 : end;
+    int32_t lx1 = std::min(xs[i], xs[after]), lx2 = std::max(xs[i], xs[after]);
+    int32_t ly1 = std::min(ys[i], ys[after]), ly2 = std::max(ys[i], ys[after]);
+    for (uint32_t j = i + 1; j < end; ++j) {
+      lx1 = std::min(lx1, xs[j]), lx2 = std::max(lx2, xs[j]);
+      ly1 = std::min(ly1, ys[j]), ly2 = std::max(ly2, ys[j]);
+    }
+    leaves.push_back({lx1, ly1, lx2, ly2, i, end - i});
+  }
+  ix->levels.push_back(std::move(leaves));
+  pack_above(&ix->levels);
   return ix;
 }
 
@@ -298,7 +321,7 @@ void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, 
     if (!meets(nd, x1, y1, x2, y2)) continue;
     if (it.level == 0) {
       for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
-        const uint32_t i = ix->order[k];
+        const uint32_t i = k;
         const uint32_t j = i + 1 == n ? 0 : i + 1;
         const int32_t ax = ix->xs[i], ay = ix->ys[i], bx = ix->xs[j], by = ix->ys[j];
         if (std::min(ax, bx) <= x2 && std::max(ax, bx) >= x1 && std::min(ay, by) <= y2 &&

@@ -52,12 +52,12 @@ struct gedge_index {
   int32_t x1, y1, x2, y2;  // the extremes of the points
   struct node {
     int32_t x1, y1, x2, y2;  // the box over the entries below
-    uint32_t first, count;   // entries: nodes of the level below, or of `order`
+    uint32_t first, count;   // entries: nodes of the level below, or edge numbers
   };
-  // levels[0] are the leaves over `order`; every further level over the one
-  // before; the last level holds the root.
+  // levels[0] are the leaves, each over a run of edges in the polygon's
+  // order (edges first .. first + count - 1); every further level over the
+  // one before; the last level holds the root.
   std::vector<std::vector<node>> levels;
-  std::vector<uint32_t> order;  // edge numbers in leaf order
   // For the ray of the inside test, made on its first use: the extent in y
   // cut into rows of ray_h units from ray_y0; row r lists the edges whose y
   // range meets it and that are at most RAY_WIDE wide
@@ -140,8 +140,9 @@ constexpr int CONTOUR_INDEX_MIN = 16;
 // found.
 struct gbox_tree {
   std::vector<int32_t> x1s, y1s, x2s, y2s;  // by number
-  // As in gedge_index: levels[0] are the leaves over `order` (box numbers),
-  // every further level over the one before.
+  // As in gedge_index, but the leaves are over `order` (box numbers in leaf
+  // order): levels[0] are the leaves, every further level over the one
+  // before.
   std::vector<std::vector<gedge_index::node>> levels;
   std::vector<uint32_t> order;
 };
@@ -258,7 +259,7 @@ int64_t edge_index_nearest(const gedge_index* ix, Bound bound, Exact exact) {
     const gedge_index::node& nd = ix->levels[it.level][it.node];
     if (it.level == 0) {
       for (uint32_t k = nd.first; k < nd.first + nd.count && best > 0; ++k) {
-        const uint32_t i = ix->order[k];
+        const uint32_t i = k;
         const uint32_t j = i + 1 == n ? 0 : i + 1;
         const int32_t ax = ix->xs[i], ay = ix->ys[i], bx = ix->xs[j], by = ix->ys[j];
         if (bound(ax < bx ? ax : bx, ay < by ? ay : by, ax < bx ? bx : ax, ay < by ? by : ay) >=

@@ -1,6 +1,8 @@
 #include "libs/pelib/scan.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "libs/rtl/basetypes.h"
@@ -117,6 +119,14 @@ scan_rec* scan_open(const char* path, int /*ignored*/, int binary) {
   auto* s = static_cast<scan_rec*>(MEM_ALLOC(sizeof(scan_rec)));
   s->tag = SCAN_TAG;
   s->file = f;
+  // The stream's buffer, like the one the stream would make itself, is
+  // outside the counted memory. Without it the stream keeps its own.
+  s->stream_buffer = static_cast<char*>(std::malloc(SCAN_STREAM_BUF_SIZE));
+  if (s->stream_buffer &&
+      std::setvbuf(f, s->stream_buffer, _IOFBF, static_cast<size_t>(SCAN_STREAM_BUF_SIZE)) != 0) {
+    std::free(s->stream_buffer);
+    s->stream_buffer = nullptr;
+  }
   str_copy(s->file_name, path, SCAN_NAME_SIZE);
   s->last_token[0] = '\0';
   s->count = 0;
@@ -139,6 +149,8 @@ void scan_close(scan_rec* s) {
   if (!s) return;
   if (s->file) std::fclose(s->file);
   s->file = nullptr;
+  std::free(s->stream_buffer);  // after the stream that used it
+  s->stream_buffer = nullptr;
   s->tag = DEAD_TAG;
   mem_free(s);
 }
@@ -166,21 +178,20 @@ bool scan_quick_tokens = true;
 
 int scan_decimal(scan_rec* s, const char* separators, int is_signed, uint32_t* value) {
   if (!scan_quick_tokens || !separators || s->position >= SCAN_BUF_SIZE) return 0;
-  const unsigned char* b = s->buffer;
-  const int end = s->count;
-  int p = s->position;
-  while (p < end && (b[p] == ' ' || b[p] == '\t')) ++p;
-  const int start = p;
+  const unsigned char* const b = s->buffer;
+  const unsigned char* const end = b + s->count;
+  const unsigned char* p = b + s->position;
+  while (p < end && (*p == ' ' || *p == '\t')) ++p;
+  const unsigned char* const start = p;
   bool negative = false;
-  if (is_signed && p < end && (b[p] == '-' || b[p] == '+')) negative = b[p++] == '-';
-  const int digits = p;
+  if (is_signed && p < end && (*p == '-' || *p == '+')) negative = *p++ == '-';
+  const unsigned char* const digits = p;
   uint32_t v = 0;
-  for (; p < end && static_cast<unsigned>(b[p] - '0') < 10u; ++p)
-    v = v * 10u + static_cast<uint32_t>(b[p] - '0');
+  for (unsigned d; p < end && (d = static_cast<unsigned>(*p) - '0') < 10u; ++p) v = v * 10u + d;
   if (p == digits || p >= end) return 0;
   // The number ends at a separator: a plain line feed when the set takes
   // line ends, or a byte of the set that is not special.
-  const unsigned char c = b[p];
+  const unsigned char c = *p;
   bool ends = false;
   if (c == '\n') {
     for (const char* q = separators; *q && !ends; ++q) ends = *q == '\n' || *q == '\r';
@@ -188,13 +199,18 @@ int scan_decimal(scan_rec* s, const char* separators, int is_signed, uint32_t* v
     for (const char* q = separators; *q && !ends; ++q) ends = static_cast<unsigned char>(*q) == c;
   }
   if (!ends) return 0;
-  const int n = p - start;
+  const auto n = static_cast<int>(p - start);
   if (n >= SCAN_TOKEN_SIZE) return 0;
-  for (int k = 0; k < n; ++k) s->last_token[k] = static_cast<char>(b[start + k]);
+  // A short number is copied as one block of 16 bytes when the buffer holds
+  // them (what lies after its end is cut off by the NUL).
+  if (n < 16 && (start - b) + 16 <= SCAN_BUF_SIZE)
+    std::memcpy(s->last_token, start, 16);
+  else
+    std::memcpy(s->last_token, start, static_cast<size_t>(n));
   s->last_token[n] = '\0';
   s->terminator = c;
   if (c == '\n') s->line++;
-  s->position = p + 1;
+  s->position = static_cast<int32_t>(p + 1 - b);
   *value = negative ? 0u - v : v;
   return 1;
 }

@@ -22,6 +22,10 @@ constexpr uint16_t SCAN_TAG = 0xFA0A;
 constexpr int SCAN_BUF_SIZE = 512;
 constexpr int SCAN_TOKEN_SIZE = 255;  // the last-token field
 constexpr int SCAN_NAME_SIZE = 60;    // the file-name field (display only)
+// The stream under a scanner reads the file in blocks of this size, so that
+// a design file of tens of megabytes takes a few hundred reads of the system
+// rather than one for every 4 KiB.
+constexpr int SCAN_STREAM_BUF_SIZE = 64 * 1024;
 
 // Why a scanner stopped reading before the end of its file (scan_stopped).
 enum : int32_t {
@@ -47,6 +51,7 @@ struct scan_rec {
   int64_t bytes_read;                   // the stream's position reached so far
   int64_t next_poll;                    // bytes_read at which the poll function runs next
   int (*poll)();                        // long reads: nonzero stops the reading (null: none)
+  char* stream_buffer;                  // the stream's own buffer (SCAN_STREAM_BUF_SIZE), or null
 };
 
 // Opens a file with mode "r", or "rb" when `binary` is set. Null when the file

@@ -459,6 +459,73 @@ TEST_F(DdfLoad, LongFillContoursKeepTheirPoints) {
   EXPECT_EQ(got, contours);
 }
 
+// Contours whose points repeat: each point equal to the one before it in
+// its contour goes, as a polygon made of the points drops it (poly_new);
+// the first point of a contour that repeats the last of the contour before
+// it, and a last point equal to the first, stay. Runs of repeats across line
+// ends and across the scanner's buffer (a long contour) included; an
+// outline of fewer than three points after the repeats go is refused.
+TEST_F(DdfLoad, RepeatedContourPointsGoAsThePolygonDropsThem) {
+  const std::string fixture = zt::test_data_text("designs/full480.ddf");
+  const std::string old_points =
+      "-500 -500 500 -500 500 500 -500 500:-100 -100 100 -100 100 100 -100 100;";
+  const size_t at = fixture.find(old_points);
+  ASSERT_NE(at, std::string::npos);
+  using contour = std::vector<std::pair<int32_t, int32_t>>;
+  // The outline, then the fill contours as written.
+  std::vector<contour> written = {
+      {{-500, -500}, {-500, -500}, {500, -500}, {500, 500}, {500, 500}, {500, 500}, {-500, 500}},
+      {{-100, -100}, {100, -100}, {100, -100}, {100, 100}, {-100, -100}},
+      {{-100, -100}, {-100, -100}, {-90, -100}, {-90, -90}},
+  };
+  contour long_one;
+  for (int32_t i = 0; i < 4000; ++i) {
+    const int32_t x = -450 + (i / 3) % 900, y = 200 + (i / 3) / 900 + ((i / 3) % 2) * 5;
+    long_one.push_back({x, y});
+  }
+  written.push_back(long_one);
+  std::string text;
+  for (size_t c = 0; c < written.size(); ++c) {
+    for (size_t k = 0; k < written[c].size(); ++k) {
+      text += std::to_string(written[c][k].first) + " " + std::to_string(written[c][k].second);
+      text += k + 1 == written[c].size() ? "" : (k % 5 == 4 ? "\n" : " ");
+    }
+    text += c + 1 < written.size() ? ":" : ";";
+  }
+  // What a polygon made of each contour as written keeps.
+  auto kept = [](const contour& points) {
+    gpnt* list = nullptr;
+    for (const auto& [x, y] : points) pnt_append(&list, x, y);
+    gpoly* poly = poly_new(list);
+    contour out;
+    for (const gpnt* q = poly->pnts; q; q = q->next) out.push_back({q->x, q->y});
+    poly_free(poly);
+    pnt_free_list(&list);
+    return out;
+  };
+  ASSERT_EQ(load_text(fixture.substr(0, at) + text + fixture.substr(at + old_points.size())), 0);
+  const auto* p = static_cast<const trc_poly*>(trc_lists[2][TRC_LIST_POLY].head);
+  ASSERT_NE(p, nullptr);
+  std::vector<contour> got(1);
+  for (const gpnt* q = p->outline->pnts; q; q = q->next) got[0].push_back({q->x, q->y});
+  for (const glist* g = p->fill; g; g = g->next) {
+    contour points;
+    for (const gpnt* q = g->item->pnts; q; q = q->next) points.push_back({q->x, q->y});
+    got.insert(got.begin() + 1, points);
+  }
+  std::vector<contour> expected;
+  for (const contour& c : written) expected.push_back(kept(c));
+  EXPECT_EQ(got, expected);
+  EXPECT_EQ(got[1].back(), got[1].front()) << "a last point equal to the first stays";
+  EXPECT_EQ(got[2].front(), got[1].back()) << "a contour's first point stays";
+  EXPECT_LT(got[3].size(), long_one.size() / 2);
+
+  // Four points written, two after the repeats go: no outline.
+  EXPECT_EQ(load_text(fixture.substr(0, at) + "0 0 0 0 60 0 60 0;" +
+                      fixture.substr(at + old_points.size())),
+            -2);
+}
+
 // Every prefix of the full fixture and every one-byte corruption of it ends
 // with a valid design or an error; after an error the design is empty and
 // unnamed.

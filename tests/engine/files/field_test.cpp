@@ -174,8 +174,8 @@ TEST(ScanField, TextNeverOverrunsItsDestination) {
 // Integer fields read straight from the scanner's buffer are those read
 // token by token: seeded random files of numbers, signs, letters, blanks,
 // separators, line ends and NUL bytes, read as signed, unsigned and the
-// other integer types with changing delimiter sets, every result and value
-// and the scanner's line compared.
+// other integer types with changing delimiter sets, every result and value,
+// the scanner's line and its last token compared.
 TEST(ScanField, IntegersFromTheBufferAreThoseReadTokenByToken) {
   std::mt19937 rng(21);
   const char alphabet[] = "0123456789012345678999999999-+Ax  \t,,;;::\n\n";
@@ -202,7 +202,7 @@ TEST(ScanField, IntegersFromTheBufferAreThoseReadTokenByToken) {
         Slot slot;
         const int r = scan_field(s, &slot, delims[k / 6], type, 0);
         got[quick].push_back(std::to_string(r) + " " + (r == -1 ? "" : slot.show(type)) + " " +
-                             std::to_string(s->line));
+                             std::to_string(s->line) + " " + s->last_token);
         if (r == -1) break;
       }
       scan_close(s);
