@@ -293,8 +293,18 @@ bool box_meets(const gbox* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return meet(b->x1, b->x2, x1, x2) && meet(b->y1, b->y2, y1, y2);
 }
 
+// The scratch segment and boxes of the list tests, made when a list record
+// is first tested (most sweeps meet none).
+void scratch_make(query* q) {
+  if (q->seg) return;
+  q->seg = seg_new(0, 0, 0, 0);
+  q->wbox = box_new(q->wx1, q->wy1, q->wx2, q->wy2);
+  q->rbox = box_new(q->rd1, q->rs1, q->rd2, q->rs2);
+}
+
 int list_visit(trc_listed* r, void* context) {
   auto* q = static_cast<query*>(context);
+  scratch_make(q);
   bool hit = false;
   if (q->kind == TRC_VEC) {
     auto* v = static_cast<trc_vec*>(r);
@@ -410,17 +420,16 @@ int sweep(const trc_piece_source* source, bool marked, int32_t x1, int32_t y1, i
   q.bx2 = clamp64(ceil_half(int64_t{q.rs2} + q.rd2), WORLD_LIMIT);
   q.by1 = clamp64(floor_half(int64_t{q.rs1} - q.rd2), WORLD_LIMIT);
   q.by2 = clamp64(ceil_half(int64_t{q.rs2} - q.rd1), WORLD_LIMIT);
-  q.seg = seg_new(0, 0, 0, 0);
-  q.wbox = box_new(q.wx1, q.wy1, q.wx2, q.wy2);
-  q.rbox = box_new(q.rd1, q.rs1, q.rd2, q.rs2);
   const bool empty = q.wx1 > q.wx2 || q.wy1 > q.wy2;  // a negative margin ate the window
   for (int l = first; l <= last && !q.stopped && !empty; ++l) {
     q.layer = l;
     sweep_layer(&q, kinds);
   }
-  seg_free(q.seg);
-  box_free(q.wbox);
-  box_free(q.rbox);
+  if (q.seg) {
+    seg_free(q.seg);
+    box_free(q.wbox);
+    box_free(q.rbox);
+  }
   return q.stopped ? 0 : 1;
 }
 
