@@ -264,9 +264,9 @@ void pad_rect_made(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, i
   const int64_t lx = e.corner - e.x1, hx = e.x2 - e.corner;
   const int64_t ly = e.corner - e.h, hy = e.h - e.corner;
   const turned_key key{pad->x, pad->y, rec->rot, lx, hx, ly, hy};
-  uint64_t k = (static_cast<uint64_t>(static_cast<uint32_t>(pad->x)) << 32 |
-                static_cast<uint32_t>(pad->y)) *
-               0x9E3779B97F4A7C15ull;
+  uint64_t k =
+      (static_cast<uint64_t>(static_cast<uint32_t>(pad->x)) << 32 | static_cast<uint32_t>(pad->y)) *
+      0x9E3779B97F4A7C15ull;
   k ^= (static_cast<uint64_t>(static_cast<uint32_t>(rec->rot)) << 8 | rec->code) *
        0xBF58476D1CE4E5B9ull;
   turned_memo& memo = turned_memos[(k ^ (k >> 31)) % kTurnedMemos];

@@ -25,8 +25,7 @@ struct line_span_of {
 // trc_sweep_marked): lines beyond [a_lo, a_hi], pieces past b_hi and pieces
 // ending below need are passed over. False when nothing is left to visit.
 struct walk_clip {
-  bool (*bounds)(const void* context, int32_t* a_lo, int32_t* a_hi, int32_t* b_hi,
-                 int32_t* need);
+  bool (*bounds)(const void* context, int32_t* a_lo, int32_t* a_hi, int32_t* b_hi, int32_t* need);
   const void* context;
 };
 int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,

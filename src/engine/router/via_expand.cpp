@@ -472,7 +472,6 @@ int seg_shape(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_
   return via_stretch_seg(s, k, g[0], g[1], g[2], g[3], r, lo, hi);
 }
 
-
 // Groups with copper: of a via mask, and of a pad.
 bool mask_in_group(uint32_t mask, int g) {
   if (g == PAD_GROUP_TOP) return mask & 1u;

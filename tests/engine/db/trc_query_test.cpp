@@ -823,7 +823,6 @@ TEST(CopperQuery, ForEachVisitsEverythingOnceAndAllowsRemoval) {
   EXPECT_TRUE(run_query({-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL}).empty());
 }
 
-
 // ---- The sweep over the router's marked pieces ---------------------------------------
 
 // A straight piece by place, so that two builds of one board compare.
@@ -853,7 +852,12 @@ int marked_fn(trc_handle* h, void* c) {
     std::uniform_int_distribution<int> at(-20000, 20000), len(1, 3000), kind(0, 3), layer(1, 3);
     const int32_t x = at(r->rng), y = at(r->rng), l = len(r->rng);
     const int k = kind(r->rng);
-    const int32_t x2 = k == 1 ? x : x + l, y2 = k == 0 ? y : k == 1 ? y + l : k == 2 ? y + l : y - l;
+    int32_t x2 = x + l, y2 = y;  // horizontal
+    if (k == 1) {
+      x2 = x, y2 = y + l;  // vertical
+    } else if (k >= 2) {
+      y2 = k == 2 ? y + l : y - l;  // the two diagonals
+    }
     trc_handle* n = trc_insert_seg(x, y, x2, y2, layer(r->rng), 2, 0, TRC_AUTOROUTED);
     if (n) trc_head_set(n, 2, 0, TRC_AUTOROUTED);  // the mark whatever the router's switch says
   }
@@ -891,8 +895,7 @@ TEST(CopperQuery, MarkedSweepMeetsTheMarkedPiecesOfTheWholeSweepInItsOrder) {
       {"a window, horizontal and vertical", -4000, -2500, 3000, 5000, TRC_HOR | TRC_VER, false},
       {"the world, marked pieces stored on the way", -27000, -27000, 27000, 27000, TRC_STRAIGHT,
        true},
-      {"a window, diagonals stored on the way", -3000, -3000, 6000, 2000, TRC_D45 | TRC_D135,
-       true},
+      {"a window, diagonals stored on the way", -3000, -3000, 6000, 2000, TRC_D45 | TRC_D135, true},
   };
   for (const sweep_case& k : cases) {
     for (uint32_t seed : {41u, 42u}) {
