@@ -128,6 +128,8 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     }
     at = route_cleanup_moves();
     first.rollback();
+    // One state of the copper: the groups share their contact lists.
+    route_group_batch batch;
     group = route_group_at(at_x, at_y, at_layer, &anchor);
     for (const cleanup_moved_at& m : at) {
       pad_handle a{};
@@ -140,8 +142,12 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
   }
   edit_scope cleanup;
   const int go_on = passes(1);
-  bool kept = conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group);
-  for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+  bool kept = conn_joined(c, net);
+  {
+    route_group_batch batch;
+    kept = kept && (group == 0 || route_group_again(anchor) >= group);
+    for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+  }
   // The passes made again must have changed only pieces measured above.
   for (const cleanup_moved_at& m : route_cleanup_moves()) {
     bool measured = false;
