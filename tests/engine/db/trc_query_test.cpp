@@ -848,7 +848,14 @@ int marked_fn(trc_handle* h, void* c) {
   auto* r = static_cast<marked_run*>(c);
   if (!(h->rec->flags & TRC_AUTOROUTED)) return 0;
   r->met.push_back(piece_of(h));
-  if (r->store_more && r->budget-- > 0) {
+  if (!r->store_more || r->budget-- <= 0) return 0;
+  if (r->budget % 2 == 0) {
+    // On the piece's own line, well past its high end (beyond the marked
+    // box as it was when the line was started; a taken place stores nothing).
+    const piece_at p = r->met.back();
+    const int32_t from = p.high + 4000 + 2 * static_cast<int32_t>(r->met.size() % 50);
+    if (from < 24000) trc_store_seg(p.kind, p.a, from, from + 200, p.layer, 2, 0, TRC_AUTOROUTED);
+  } else {
     std::uniform_int_distribution<int> at(-20000, 20000), len(1, 3000), kind(0, 3), layer(1, 3);
     const int32_t x = at(r->rng), y = at(r->rng), l = len(r->rng);
     const int k = kind(r->rng);
