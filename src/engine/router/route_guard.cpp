@@ -142,7 +142,8 @@ struct contact_key_hash {
     uint64_t h = reinterpret_cast<uintptr_t>(k.rec) * 0x9E3779B97F4A7C15ull;
     h ^= (uint64_t{static_cast<uint32_t>(k.a)} << 32 | static_cast<uint32_t>(k.b)) *
          0xBF58476D1CE4E5B9ull;
-    h ^= static_cast<uint64_t>(k.kind << 8 | k.layer) * 0x94D049BB133111EBull;
+    h ^= (uint64_t{static_cast<uint32_t>(k.kind)} << 8 | static_cast<uint32_t>(k.layer)) *
+         0x94D049BB133111EBull;
     return static_cast<size_t>(h ^ (h >> 31));
   }
 };
