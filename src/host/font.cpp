@@ -24,6 +24,25 @@ int plain_digits_on = 0;
 font_sink_fn cur_sink = nullptr;
 font_sink_fn saved_sink = nullptr;
 
+// Counts the changes of what the strokes of a text depend on (the font image
+// and the digit style), so that remembered boxes of older strokes are not
+// used.
+uint32_t font_generation = 0;
+
+// Boxes of font_text_bbox remembered by their arguments: the design-rule
+// check and the router's free-space search measure the same texts many
+// times, and each measure draws every stroke.
+struct bbox_memo {
+  bool used = false;
+  uint32_t generation = 0;
+  int32_t x = 0, y = 0, w = 0, h = 0, stroke = 0, angle = 0;
+  int align = 0;
+  char text[32] = {};
+  int32_t box[4] = {};
+};
+constexpr size_t kBboxMemos = 512;
+bbox_memo bbox_memos[kBboxMemos];
+
 // Display sink state: stroke width and the last point.
 int32_t display_width = 0;
 int32_t display_x = 0;
@@ -204,6 +223,7 @@ int font_img_check(const uint8_t* image, size_t size, char* why, size_t why_size
 int font_load(font_sink_fn sink, const char* path, int plain_digits) {
   cur_sink = sink;
   plain_digits_on = plain_digits ? 1 : 0;
+  ++font_generation;
   font_unload();
   size_t size = 0;
   uint8_t* image = font_img(path, &size);
@@ -216,6 +236,7 @@ int font_load(font_sink_fn sink, const char* path, int plain_digits) {
   }
   font_image = image;
   font_image_size = size;
+  ++font_generation;
   return 1;
 }
 
@@ -227,6 +248,7 @@ void font_unload() {
   if (font_image) mem_free(font_image);
   font_image = nullptr;
   font_image_size = 0;
+  ++font_generation;
 }
 
 int font_loaded() { return font_image ? 1 : 0; }
@@ -243,6 +265,7 @@ font_sink_fn font_current_sink() { return cur_sink; }
 int font_set_plain_digits(int plain_digits) {
   int old = plain_digits_on;
   plain_digits_on = plain_digits ? 1 : 0;
+  if (plain_digits_on != old) ++font_generation;
   return old;
 }
 
@@ -328,8 +351,35 @@ void font_draw_display(const char* text, int32_t x, int32_t y, int32_t w, int32_
 void font_text_bbox(const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
                     int32_t stroke_width, int align, int32_t angle, int32_t* x1, int32_t* y1,
                     int32_t* x2, int32_t* y2) {
+  // The box is a function of the arguments and the font: a text short
+  // enough to be remembered is looked up first.
+  const size_t len = text ? std::strlen(text) : 0;
+  bbox_memo* memo = nullptr;
+  if (text && len < sizeof bbox_memo::text) {
+    uint64_t k = 1469598103934665603ull;
+    auto mix = [&k](uint64_t v) { k = (k ^ v) * 1099511628211ull; };
+    for (size_t i = 0; i < len; ++i) mix(static_cast<unsigned char>(text[i]));
+    for (int64_t v : {int64_t{x}, int64_t{y}, int64_t{w}, int64_t{h}, int64_t{stroke_width},
+                      int64_t{align}, int64_t{angle}})
+      mix(static_cast<uint64_t>(v));
+    memo = &bbox_memos[(k ^ (k >> 29)) % kBboxMemos];
+    if (memo->used && memo->generation == font_generation && memo->x == x && memo->y == y &&
+        memo->w == w && memo->h == h && memo->stroke == stroke_width && memo->align == align &&
+        memo->angle == angle && std::strcmp(memo->text, text) == 0) {
+      *x1 = memo->box[0], *y1 = memo->box[1], *x2 = memo->box[2], *y2 = memo->box[3];
+      return;
+    }
+  }
   extremes e = collect([&] { font_draw_text(text, x, y, w, h, align, angle); });
   grow_box(e, x, y, clamp32((static_cast<int64_t>(stroke_width) + 1) / 2), x1, y1, x2, y2);
+  if (memo) {
+    memo->used = true;
+    memo->generation = font_generation;
+    memo->x = x, memo->y = y, memo->w = w, memo->h = h;
+    memo->stroke = stroke_width, memo->align = align, memo->angle = angle;
+    std::memcpy(memo->text, text, len + 1);
+    memo->box[0] = *x1, memo->box[1] = *y1, memo->box[2] = *x2, memo->box[3] = *y2;
+  }
 }
 
 void font_text_extent(const char* text, int32_t x, int32_t y, int32_t w, int32_t h,
@@ -401,6 +451,7 @@ void font_text_frame(const char* text, int32_t x, int32_t y, int32_t w, int32_t 
 void font_reset() {
   font_unload();
   plain_digits_on = 0;
+  ++font_generation;
   cur_sink = nullptr;
   saved_sink = nullptr;
   display_width = display_x = display_y = 0;

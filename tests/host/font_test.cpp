@@ -183,6 +183,29 @@ TEST_F(FontTest, PlainDigitSwitchPicksTheDigitGlyphs) {
   EXPECT_EQ(draw("5", 0, 0, 80, 100, 0, 0)[0].x, 10);
 }
 
+// Boxes are remembered by their arguments: a change of the font or of the
+// digit switch must not give an older box again.
+TEST_F(FontTest, RememberedBoxesFollowTheFontAndTheDigitSwitch) {
+  const std::vector<uint8_t> plain = {pt(1, 2, true), pt(1, 12, false), 0xFF};
+  const std::vector<uint8_t> alt = {pt(7, 2, true), pt(7, 12, false), 0xFF};
+  auto left = [] {
+    int32_t x1, y1, x2, y2;
+    font_text_bbox("5", 0, 0, 80, 100, 0, 0, 0, &x1, &y1, &x2, &y2);
+    return x1;
+  };
+  ASSERT_EQ(load_image(make_font({{'5', plain}, {FONT_ALT_DIGIT0 + 5, alt}}), 1), 1);
+  EXPECT_EQ(left(), 10);
+  EXPECT_EQ(left(), 10);
+  font_set_plain_digits(0);
+  EXPECT_EQ(left(), 70);
+  font_set_plain_digits(1);
+  EXPECT_EQ(left(), 10);
+  font_unload();
+  EXPECT_EQ(left(), 0);  // the rectangle over the cell
+  ASSERT_EQ(load_image(make_font({{'5', alt}}), 1), 1);
+  EXPECT_EQ(left(), 70);
+}
+
 TEST_F(FontTest, HighCodesAreLookedUpUnsigned) {
   const std::vector<uint8_t> g = {pt(3, 5, true), pt(4, 5, false), 0xFF};
   ASSERT_EQ(load_image(make_font({{0xE9, g}})), 1);

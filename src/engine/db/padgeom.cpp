@@ -227,6 +227,24 @@ void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_
 
 namespace {
 
+// The turned rectangles of pad_rect_made, remembered by what they are made
+// of (the position, the rotation and the code's extents, so that a change of
+// the tables makes them again): the clearance checks and the router's
+// searches measure the same pads over and over, and a pad turned by other
+// than a half turn takes four rotations.
+struct turned_key {
+  int32_t x, y, rot;
+  int64_t lx, hx, ly, hy;
+  bool operator==(const turned_key&) const = default;
+};
+struct turned_memo {
+  bool used = false;
+  turned_key key{};
+  int32_t box[4] = {};
+};
+constexpr size_t kTurnedMemos = 4096;
+turned_memo turned_memos[kTurnedMemos];
+
 void pad_rect_made(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2,
                    int32_t* y2, int32_t* corner, int32_t* clearance) {
   const pad_rec* rec = pad->pad;
@@ -245,15 +263,29 @@ void pad_rect_made(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, i
   // other two (a square turned by 45 degrees would shrink to a line).
   const int64_t lx = e.corner - e.x1, hx = e.x2 - e.corner;
   const int64_t ly = e.corner - e.h, hy = e.h - e.corner;
-  const int64_t cx[4] = {lx, hx, hx, lx}, cy[4] = {ly, ly, hy, hy};
+  const turned_key key{pad->x, pad->y, rec->rot, lx, hx, ly, hy};
+  uint64_t k =
+      (static_cast<uint64_t>(static_cast<uint32_t>(pad->x)) << 32 | static_cast<uint32_t>(pad->y)) *
+      0x9E3779B97F4A7C15ull;
+  k ^= (static_cast<uint64_t>(static_cast<uint32_t>(rec->rot)) << 8 | rec->code) *
+       0xBF58476D1CE4E5B9ull;
+  turned_memo& memo = turned_memos[(k ^ (k >> 31)) % kTurnedMemos];
   int32_t bx1 = INT32_MAX, by1 = INT32_MAX, bx2 = INT32_MIN, by2 = INT32_MIN;
-  for (int i = 0; i < 4; ++i) {
-    int32_t px, py;
-    place(pad->x, pad->y, rec->rot, cx[i], cy[i], &px, &py);
-    bx1 = std::min(bx1, px);
-    by1 = std::min(by1, py);
-    bx2 = std::max(bx2, px);
-    by2 = std::max(by2, py);
+  if (memo.used && memo.key == key) {
+    bx1 = memo.box[0], by1 = memo.box[1], bx2 = memo.box[2], by2 = memo.box[3];
+  } else {
+    const int64_t cx[4] = {lx, hx, hx, lx}, cy[4] = {ly, ly, hy, hy};
+    for (int i = 0; i < 4; ++i) {
+      int32_t px, py;
+      place(pad->x, pad->y, rec->rot, cx[i], cy[i], &px, &py);
+      bx1 = std::min(bx1, px);
+      by1 = std::min(by1, py);
+      bx2 = std::max(bx2, px);
+      by2 = std::max(by2, py);
+    }
+    memo.used = true;
+    memo.key = key;
+    memo.box[0] = bx1, memo.box[1] = by1, memo.box[2] = bx2, memo.box[3] = by2;
   }
   set(x1, bx1);
   set(y1, by1);

@@ -437,6 +437,57 @@ void seg_point(int kind, int32_t a, int32_t p, int32_t* x, int32_t* y) {
   }
 }
 
+// The boxes of trc_marked_box: x1 > x2 when empty.
+struct mark_box {
+  int32_t x1, y1, x2, y2;
+};
+constexpr mark_box kMarkWorld{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+constexpr mark_box kMarkNone{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+mark_box mark_boxes[TRC_LAYERS] = {};
+bool mark_boxes_set = false;
+
+void mark_boxes_world() {
+  for (mark_box& m : mark_boxes) m = kMarkWorld;
+  mark_boxes_set = true;
+}
+
+// Grows the layer's box by the straight piece (line key a, ends b and high)
+// when its flags carry the router's mark; one unit more on each side.
+void mark_grow(int kind, int layer, int32_t a, int32_t b, int32_t high, int flags) {
+  if (!(flags & TRC_AUTOROUTED) || !(kind & TRC_STRAIGHT) || !layer_ok(layer)) return;
+  if (!mark_boxes_set) mark_boxes_world();
+  int64_t x[2], y[2];
+  const int64_t p[2] = {b, high};
+  for (int e = 0; e < 2; ++e) {
+    switch (kind) {
+      case TRC_HOR:
+        x[e] = p[e], y[e] = a;
+        break;
+      case TRC_VER:
+        x[e] = a, y[e] = p[e];
+        break;
+      case TRC_D45:  // a = x - y, p = x + y
+        x[e] = (a + p[e]) >> 1, y[e] = (p[e] - a) >> 1;
+        break;
+      default:  // a = x + y, p = x - y
+        x[e] = (a + p[e]) >> 1, y[e] = (a - p[e]) >> 1;
+        break;
+    }
+  }
+  auto clamp = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  mark_box& m = mark_boxes[layer];
+  const int32_t x1 = clamp(std::min(x[0], x[1]) - 1), x2 = clamp(std::max(x[0], x[1]) + 1);
+  const int32_t y1 = clamp(std::min(y[0], y[1]) - 1), y2 = clamp(std::max(y[0], y[1]) + 1);
+  if (m.x1 > m.x2) {
+    m = {x1, y1, x2, y2};
+    return;
+  }
+  m.x1 = std::min(m.x1, x1), m.y1 = std::min(m.y1, y1);
+  m.x2 = std::max(m.x2, x2), m.y2 = std::max(m.y2, y2);
+}
+
 void order_ends(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
   if (*x2 < *x1 || (*x2 == *x1 && *y2 < *y1)) {
     std::swap(*x1, *x2);
@@ -578,6 +629,7 @@ void trc_pools_init() {
     spans_clear(layer);
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
+  mark_boxes_world();
 }
 
 void trc_pools_exit() {
@@ -741,6 +793,7 @@ trc_handle* trc_store_seg(int kind, int32_t a, int32_t end1, int32_t end2, int l
   journal_span(layer, t);
   span_take(layer, t, a, b, s->high);
   code_take(code);
+  mark_grow(kind, layer, a, b, s->high, s->flags);
   journal_entered(kind, layer, a, b, s);
   return fill_last(kind, layer, a, b, s);
 }
@@ -869,6 +922,8 @@ int trc_reinsert(trc_handle* handle) {
     journal_span(layer, t);
     span_take(layer, t, handle->a, handle->b, static_cast<const trc_seg*>(handle->rec)->high);
     journal_entered(kind, layer, handle->a, handle->b, handle->rec);
+    mark_grow(kind, layer, handle->a, handle->b, static_cast<const trc_seg*>(handle->rec)->high,
+              handle->rec->flags);
   } else {
     const int li = trc_list_index(kind);
     if (li < 0) return 0;
@@ -974,6 +1029,23 @@ int trc_record_free(trc_handle* handle) {
   return 1;
 }
 
+// ---- The router's marks on straight pieces ------------------------------------------
+
+int trc_marked_box(int layer, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) {
+  if (!layer_ok(layer)) return 0;
+  if (!mark_boxes_set) mark_boxes_world();
+  const mark_box& m = mark_boxes[layer];
+  if (m.x1 > m.x2) return 0;
+  *x1 = m.x1, *y1 = m.y1, *x2 = m.x2, *y2 = m.y2;
+  return 1;
+}
+
+void trc_marked_box_clear(int layer) {
+  if (!layer_ok(layer)) return;
+  if (!mark_boxes_set) mark_boxes_world();
+  mark_boxes[layer] = kMarkNone;
+}
+
 // ---- Changing a stored object ------------------------------------------------------
 
 int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
@@ -982,14 +1054,21 @@ int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
   const bool stored = !(handle->kind & TRC_UNSTORED);
   if (stored)
     watch_tell(kind_of(handle), static_cast<int>(handle->layer), handle->a, handle->b, r, 2);
+  // A stored straight piece that takes the router's mark grows the marked
+  // box, now or when the undo gives the mark back.
+  const int kind = kind_of(handle);
+  const int layer = static_cast<int>(handle->layer);
+  const int32_t a = handle->a, b = handle->b;
+  const int32_t high = (kind & TRC_STRAIGHT) ? static_cast<const trc_seg*>(r)->high : 0;
   if (journal_on() && (stored || journal_removed(r))) {
     const trc_rec old = *r;
-    journal_undo(OBJ_TRC, [r, old, stored] {
+    journal_undo(OBJ_TRC, [r, old, stored, kind, layer, a, b, high] {
       if (stored) code_release(r->code);
       r->net = old.net;
       r->code = old.code;
       r->flags = old.flags;
       if (stored) code_take(r->code);
+      if (stored) mark_grow(kind, layer, a, b, high, old.flags);
     });
   }
   if (stored) code_release(r->code);
@@ -997,6 +1076,7 @@ int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags) {
   r->code = static_cast<uint8_t>(code & 0x3F);
   r->flags = static_cast<uint8_t>(flags);
   if (stored) code_take(r->code);
+  if (stored) mark_grow(kind, layer, a, b, high, flags);
   return 1;
 }
 
@@ -1364,6 +1444,7 @@ void trc_store_reset() {
     spans_clear(layer);
     for (trc_list& l : trc_lists[layer]) list_reset(&l);
   }
+  mark_boxes_world();
   for (int32_t& n : trc_code_use) n = 0;
   trc_last = trc_handle{};
   use_hooks = default_hooks;

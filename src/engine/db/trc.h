@@ -239,6 +239,20 @@ int trc_record_free(trc_handle* handle);
 // edit record keeps the old values. 1, or 0 for null or a dead handle.
 int trc_head_set(trc_handle* handle, uint32_t net, int code, int flags);
 
+// ---- The router's marks on straight pieces ------------------------------------------
+
+// A box per layer that holds every straight piece of the layer carrying the
+// router's mark (TRC_AUTOROUTED), and perhaps more: it grows as a marked
+// straight piece enters a tree (stored or put back) or a stored one takes
+// the mark, and only trc_marked_box_clear makes it smaller. From start-up,
+// a load or a reset until the first clear it is the whole world. 0 when no
+// straight piece of the layer can carry the mark (or the layer is out of
+// range); else 1 with the box.
+int trc_marked_box(int layer, int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2);
+// Empties the layer's box: for a caller that has just taken the mark off
+// every straight piece of the layer.
+void trc_marked_box_clear(int layer);
+
 // Gives a polygon new fill contours (the pour's result; the record takes the
 // list over, null for none) and frees the old ones, which the edit record
 // keeps until its commit so that a rollback puts them back. 1, or 0 for null,

@@ -21,8 +21,16 @@ namespace {
 struct line_span_of {
   int layer, t;
 };
+// A narrowing of the walk read again as it goes (the marked pieces' keys of
+// trc_sweep_marked): lines beyond [a_lo, a_hi], pieces past b_hi and pieces
+// ending below need are passed over. False when nothing is left to visit.
+struct walk_clip {
+  bool (*bounds)(const void* context, int32_t* a_lo, int32_t* a_hi, int32_t* b_hi, int32_t* need);
+  const void* context;
+};
 int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi,
-               const line_span_of* span, int32_t need, tree2d_range_fn fn, void* context) {
+               const line_span_of* span, int32_t need, tree2d_range_fn fn, void* context,
+               const walk_clip* clip = nullptr) {
   if (!tree || !fn || a_lo > a_hi || b_lo > b_hi) return 1;
   // Keys beyond the reach of the floor and ceiling searches are never stored.
   a_lo = std::max(a_lo, -CNODE_KEY_REACH);
@@ -39,16 +47,28 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
   // key from the root, as a callback may have changed the tree, even this
   // very line.
   cnode_cursor lines, pieces;
+  int32_t c_lo = a_lo, c_hi = a_hi, c_bhi = b_hi, c_need = need;
+  // The clip's bounds now, met with the walk's own.
+  auto clipped = [&]() {
+    int32_t l = 0, h = 0, bh = 0, n = 0;
+    if (!clip->bounds(clip->context, &l, &h, &bh, &n)) return false;
+    c_lo = std::max(a_lo, l), c_hi = std::min(a_hi, h);
+    c_bhi = std::min(b_hi, bh), c_need = std::max(need, n);
+    return c_lo <= c_hi;
+  };
   for (;;) {
+    if (clip && !clipped()) break;
     CNODE* outer = cnode_cursor_valid(&lines) ? cnode_cursor_prev(&lines)
                                               : cnode_cursor_le(&lines, *tree, bound);
-    if (!outer || outer->key < a_lo) break;
+    // Lines above the clip hold nothing to visit: on to the first within it.
+    if (clip && outer && outer->key > c_hi) outer = cnode_cursor_le(&lines, *tree, c_hi);
+    if (!outer || outer->key < c_lo) break;
     const int32_t a = outer->key;
     int32_t b = b_lo;
     if (span)
       b = static_cast<int32_t>(
-          std::max<int64_t>(b_lo, int64_t{need} - trc_line_span(span->layer, span->t, a)));
-    if (b > b_hi) {
+          std::max<int64_t>(b_lo, int64_t{c_need} - trc_line_span(span->layer, span->t, a)));
+    if (b > c_bhi) {
       if (a <= a_lo) break;
       bound = a - 1;
       continue;
@@ -65,7 +85,7 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
         if (!line) break;
         inner = cnode_cursor_ge(&pieces, static_cast<CNODE*>(line->data), b);
       }
-      if (!inner || inner->key > b_hi) break;
+      if (!inner || inner->key > c_bhi) break;
       const int32_t key = inner->key;
       const int answer = fn(line, inner, context);
       if (answer == 1) {
@@ -73,6 +93,9 @@ int range_walk(CNODE* const* tree, int32_t a_lo, int32_t a_hi, int32_t b_lo, int
         break;
       }
       if (answer == 2 || key >= b_hi) break;
+      // The callback may have stored marked pieces further along the line.
+      if (clip && !clipped()) break;
+      if (key >= c_bhi) break;
       b = key + 1;
     }
     if (result == 0 || a <= a_lo) break;
@@ -114,6 +137,7 @@ struct query {
   gbox* rbox;  // R, in (d, s)
   bool stopped;
   const trc_piece_source* source;  // null: the store's trees
+  bool marked;                     // trc_sweep_marked: the trees clipped to the marked box
 };
 
 bool meet(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) { return lo1 <= hi2 && lo2 <= hi1; }
@@ -177,6 +201,35 @@ int tree_visit(CNODE* outer, CNODE* inner, void* context) {
   return piece_visit(outer->key, inner->key, static_cast<trc_seg*>(inner->data), context);
 }
 
+// The keys of the pieces of the phase's tree that lie in the layer's marked
+// box (trc_marked_box): the window-mode keys of tree_phase for that box.
+bool marked_bounds(const void* context, int32_t* a_lo, int32_t* a_hi, int32_t* b_hi,
+                   int32_t* need) {
+  const auto* q = static_cast<const query*>(context);
+  int32_t x1, y1, x2, y2;
+  if (!trc_marked_box(q->layer, &x1, &y1, &x2, &y2)) return false;
+  auto key = [](int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+  };
+  switch (q->kind) {
+    case TRC_HOR:
+      *a_lo = y1, *a_hi = y2, *b_hi = x2, *need = x1;
+      break;
+    case TRC_VER:
+      *a_lo = x1, *a_hi = x2, *b_hi = y2, *need = y1;
+      break;
+    case TRC_D45:  // a = x - y, along x + y
+      *a_lo = key(int64_t{x1} - y2), *a_hi = key(int64_t{x2} - y1);
+      *b_hi = key(int64_t{x2} + y2), *need = key(int64_t{x1} + y1);
+      break;
+    default:  // TRC_D135: a = x + y, along x - y
+      *a_lo = key(int64_t{x1} + y1), *a_hi = key(int64_t{x2} + y2);
+      *b_hi = key(int64_t{x2} - y1), *need = key(int64_t{x1} - y2);
+      break;
+  }
+  return true;
+}
+
 void tree_phase(query* q, int t) {
   q->kind = tree_kinds[t];
   const bool corridor = q->mode == MODE_CORRIDOR || (q->mode == MODE_ANY && t >= 2);
@@ -230,16 +283,27 @@ void tree_phase(query* q, int t) {
     return;
   }
   const line_span_of span{q->layer, t};
+  const walk_clip clip{marked_bounds, q};
   range_walk(&trc_trees[q->layer][t], a_lo, a_hi, b_lo, b_hi, bounded ? &span : nullptr, need,
-             tree_visit, q);
+             tree_visit, q, q->marked ? &clip : nullptr);
 }
 
 bool box_meets(const gbox* b, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   return meet(b->x1, b->x2, x1, x2) && meet(b->y1, b->y2, y1, y2);
 }
 
+// The scratch segment and boxes of the list tests, made when a list record
+// is first tested (most sweeps meet none).
+void scratch_make(query* q) {
+  if (q->seg) return;
+  q->seg = seg_new(0, 0, 0, 0);
+  q->wbox = box_new(q->wx1, q->wy1, q->wx2, q->wy2);
+  q->rbox = box_new(q->rd1, q->rs1, q->rd2, q->rs2);
+}
+
 int list_visit(trc_listed* r, void* context) {
   auto* q = static_cast<query*>(context);
+  scratch_make(q);
   bool hit = false;
   if (q->kind == TRC_VEC) {
     auto* v = static_cast<trc_vec*>(r);
@@ -315,12 +379,16 @@ int trc_sweep(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box, int32_t m
   return trc_sweep_in(nullptr, x1, y1, x2, y2, box, margin, layer, kinds, fn, context);
 }
 
-int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
-                 int box, int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context) {
+namespace {
+
+int sweep(const trc_piece_source* source, bool marked, int32_t x1, int32_t y1, int32_t x2,
+          int32_t y2, int box, int32_t margin, int layer, int kinds, trc_walk_fn fn,
+          void* context) {
   int first, last;
   if (!fn || !trc_seg_pool || !(kinds & TRC_ALL) || !layer_range(layer, &first, &last)) return 1;
   query q{};
   q.source = source;
+  q.marked = marked;
   q.fn = fn;
   q.context = context;
   const int64_t m = margin;
@@ -351,18 +419,29 @@ int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t
   q.bx2 = clamp64(ceil_half(int64_t{q.rs2} + q.rd2), WORLD_LIMIT);
   q.by1 = clamp64(floor_half(int64_t{q.rs1} - q.rd2), WORLD_LIMIT);
   q.by2 = clamp64(ceil_half(int64_t{q.rs2} - q.rd1), WORLD_LIMIT);
-  q.seg = seg_new(0, 0, 0, 0);
-  q.wbox = box_new(q.wx1, q.wy1, q.wx2, q.wy2);
-  q.rbox = box_new(q.rd1, q.rs1, q.rd2, q.rs2);
   const bool empty = q.wx1 > q.wx2 || q.wy1 > q.wy2;  // a negative margin ate the window
   for (int l = first; l <= last && !q.stopped && !empty; ++l) {
     q.layer = l;
     sweep_layer(&q, kinds);
   }
-  seg_free(q.seg);
-  box_free(q.wbox);
-  box_free(q.rbox);
+  if (q.seg) {
+    seg_free(q.seg);
+    box_free(q.wbox);
+    box_free(q.rbox);
+  }
   return q.stopped ? 0 : 1;
+}
+
+}  // namespace
+
+int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                 int box, int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context) {
+  return sweep(source, false, x1, y1, x2, y2, box, margin, layer, kinds, fn, context);
+}
+
+int trc_sweep_marked(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, int kinds,
+                     trc_walk_fn fn, void* context) {
+  return sweep(nullptr, true, x1, y1, x2, y2, 1, 0, layer, kinds & TRC_STRAIGHT, fn, context);
 }
 
 // ---- Walks over everything ------------------------------------------------------------

@@ -116,6 +116,16 @@ struct trc_piece_source {
 int trc_sweep_in(const trc_piece_source* source, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
                  int box, int32_t margin, int layer, int kinds, trc_walk_fn fn, void* context);
 
+// trc_sweep of the window (box, no margin) of the straight kinds, for a
+// callback that acts only on pieces carrying the router's mark
+// (TRC_AUTOROUTED): each layer's trees are walked only over that layer's
+// marked box (trc_marked_box), read again after every callback, so that a
+// marked piece stored by a callback is met where the whole walk would meet
+// it. Every marked piece trc_sweep reports is reported, in the same order;
+// of the others, only some.
+int trc_sweep_marked(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, int kinds,
+                     trc_walk_fn fn, void* context);
+
 // fn(handle, context) for every object of the kinds on the layer (0: every
 // layer 1..num_layers): the trees HOR, VER, D45, D135 (constant coordinate
 // ascending, along each line alternately ascending and descending), then

@@ -642,8 +642,9 @@ int route_cleanup(int poll) {
   for (int pass = 0; pass < kPasses; ++pass) {
     if (poll && abort_poll()) return 0;
     st.changed = false;
-    trc_sweep(board_min.x, board_min.y, board_max.x, board_max.y, 1, 0, 0, TRC_HOR | TRC_VER,
-              cleanup_seg, nullptr);
+    // Only marked pieces are cleaned up: the sweep passes over the rest.
+    trc_sweep_marked(board_min.x, board_min.y, board_max.x, board_max.y, 0, TRC_HOR | TRC_VER,
+                     cleanup_seg, nullptr);
     if (!st.changed) break;
   }
   return 1;
@@ -719,7 +720,8 @@ void route_cleanup2(int whole) {
   if (!st.best) st.best = &none;
   for (int pass = 0; pass < kPasses; ++pass) {
     st.changed2 = false;
-    trc_sweep(area.x1, area.y1, area.x2, area.y2, 1, 0, 0, TRC_STRAIGHT, pad_rework_seg, nullptr);
+    // pad_rework_seg reworks only marked pieces: the sweep passes over the rest.
+    trc_sweep_marked(area.x1, area.y1, area.x2, area.y2, 0, TRC_STRAIGHT, pad_rework_seg, nullptr);
     if (!st.changed2) break;
   }
   st.best = saved;

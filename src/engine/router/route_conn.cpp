@@ -203,6 +203,7 @@ std::vector<std::pair<piece_key, trc_handle>> exit_pieces(int32_t x1, int32_t y1
 // were (each group once), measured on the copper as it is now.
 std::vector<group_size> moved_groups(const std::vector<std::pair<piece_key, trc_handle>>& before,
                                      const std::vector<std::pair<piece_key, trc_handle>>& after) {
+  route_group_batch batch;  // one state of the copper: the groups share their contact lists
   std::vector<group_size> groups;
   for (const auto& [key, handle] : before) {
     bool kept = false;
@@ -231,6 +232,7 @@ bool same_pieces(const std::vector<std::pair<piece_key, trc_handle>>& a,
 }
 
 bool groups_kept(const std::vector<group_size>& groups) {
+  route_group_batch batch;  // one state of the copper: the groups share their contact lists
   for (const group_size& g : groups)
     if (route_group_again(g.anchor) < g.pads) return false;
   return true;

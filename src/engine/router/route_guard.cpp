@@ -1,6 +1,7 @@
 #include "engine/router/route_guard.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -128,6 +129,85 @@ int route_via_clear(int32_t x, int32_t y, int code, int rot, uint32_t mask, int 
 
 namespace {
 
+// The contact lists of a route_group_batch, by object: a pad on a layer, a
+// copper object (its copper contacts and its pad contacts).
+struct contact_key {
+  const void* rec;
+  int32_t a, b;
+  int kind, layer;
+  bool operator==(const contact_key&) const = default;
+};
+struct contact_key_hash {
+  size_t operator()(const contact_key& k) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(k.rec) * 0x9E3779B97F4A7C15ull;
+    h ^= (uint64_t{static_cast<uint32_t>(k.a)} << 32 | static_cast<uint32_t>(k.b)) *
+         0xBF58476D1CE4E5B9ull;
+    h ^= (uint64_t{static_cast<uint32_t>(k.kind)} << 8 | static_cast<uint32_t>(k.layer)) *
+         0x94D049BB133111EBull;
+    return static_cast<size_t>(h ^ (h >> 31));
+  }
+};
+struct contact_lists {
+  std::unordered_map<contact_key, std::vector<trc_handle>, contact_key_hash> copper;
+  std::unordered_map<contact_key, std::vector<pad_handle>, contact_key_hash> pads;
+};
+contact_lists* batch_lists = nullptr;
+
+// Whether any layer holds a copper area.
+bool any_pours() {
+  for (int l = 1; l < TRC_LAYERS; ++l)
+    if (trc_lists[l][TRC_LIST_POLY].head) return true;
+  return false;
+}
+
+// The copper contacts of the pad on the layer (pad_contacts), kept in the batch.
+const std::vector<trc_handle>& pad_copper(const pad_handle& p, int layer,
+                                          std::vector<trc_handle>* scratch) {
+  std::vector<trc_handle>* out = scratch;
+  if (batch_lists) {
+    auto [it, fresh] = batch_lists->copper.try_emplace(contact_key{p.pad, p.x, p.y, -1, layer});
+    if (!fresh) return it->second;
+    out = &it->second;
+  }
+  out->clear();
+  contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
+  for (const contact_rec* c = list; c; c = c->next) out->push_back(*c->trc);
+  contacts_free(list);
+  return *out;
+}
+
+// The copper contacts of the copper object (trc_contacts), kept in the batch.
+const std::vector<trc_handle>& trc_copper(const trc_handle& t, std::vector<trc_handle>* scratch) {
+  std::vector<trc_handle>* out = scratch;
+  if (batch_lists) {
+    auto [it, fresh] = batch_lists->copper.try_emplace(
+        contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)});
+    if (!fresh) return it->second;
+    out = &it->second;
+  }
+  out->clear();
+  contact_rec* list = trc_contacts(&t);
+  for (const contact_rec* c = list; c; c = c->next) out->push_back(*c->trc);
+  contacts_free(list);
+  return *out;
+}
+
+// The pad contacts of the copper object (trc_pad_contacts), kept in the batch.
+const std::vector<pad_handle>& trc_pads(const trc_handle& t, std::vector<pad_handle>* scratch) {
+  std::vector<pad_handle>* out = scratch;
+  if (batch_lists) {
+    auto [it, fresh] = batch_lists->pads.try_emplace(
+        contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)});
+    if (!fresh) return it->second;
+    out = &it->second;
+  }
+  out->clear();
+  contact_rec* list = trc_pad_contacts(&t);
+  for (const contact_rec* c = list; c; c = c->next) out->push_back(*c->pad);
+  pad_contacts_free(list);
+  return *out;
+}
+
 // A flood over the contact lists from a pad or a copper object, by record:
 // the pads and vias reached, and one of them.
 struct group_flood {
@@ -159,25 +239,31 @@ struct group_flood {
         pads.pop_back();
         for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
           if (!(p.pad->mask & layer_bit(layer))) continue;
-          contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
-          for (const contact_rec* c = list; c; c = c->next) add_trc(c->trc);
-          contacts_free(list);
+          for (const trc_handle& c : pad_copper(p, layer, &copper_scratch)) add_trc(&c);
         }
         continue;
       }
       const trc_handle t = copper.back();
       copper.pop_back();
-      contact_rec* list = trc_contacts(&t);
-      for (const contact_rec* c = list; c; c = c->next) add_trc(c->trc);
-      contacts_free(list);
-      list = trc_pad_contacts(&t);
-      for (const contact_rec* c = list; c; c = c->next) add_pad(c->pad);
-      pad_contacts_free(list);
+      for (const trc_handle& c : trc_copper(t, &copper_scratch)) add_trc(&c);
+      for (const pad_handle& c : trc_pads(t, &pad_scratch)) add_pad(&c);
     }
   }
+  std::vector<trc_handle> copper_scratch;
+  std::vector<pad_handle> pad_scratch;
 };
 
 }  // namespace
+
+route_group_batch::route_group_batch() : owner_(!batch_lists && !any_pours()) {
+  if (owner_) batch_lists = new contact_lists;
+}
+
+route_group_batch::~route_group_batch() {
+  if (!owner_) return;
+  delete batch_lists;
+  batch_lists = nullptr;
+}
 
 int route_group_pads(const pad_handle* pad) {
   if (!pad || !pad->pad) return 0;

@@ -49,6 +49,22 @@ int route_pour_near(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int layer, i
 // the contact lists; the borrowed flood marks are not used, so it runs
 // inside the router's floods too).
 
+// While one lives, the group measures below keep the contact lists they
+// build and give them again, so that several measures of one group (from
+// different pieces of it) build each list once. For a caller that changes
+// no copper, pad or via while it lives. Not used on a design with copper
+// areas (their contact lists split and join the areas' fills).
+class route_group_batch {
+ public:
+  route_group_batch();
+  ~route_group_batch();
+  route_group_batch(const route_group_batch&) = delete;
+  route_group_batch& operator=(const route_group_batch&) = delete;
+
+ private:
+  bool owner_;
+};
+
 // The pads and vias in the copper group of the pad (the pad itself
 // included).
 int route_group_pads(const pad_handle* pad);

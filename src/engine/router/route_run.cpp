@@ -94,8 +94,13 @@ bool conn_joined(conn_rec* c, uint32_t net) {
 // of any piece it changed, everything it did is taken back. 0 when the
 // user stopped the run during it.
 int cleanup_checked(conn_rec* c, uint32_t net) {
+  // The connection's group as the clean-up found it: measured only when the
+  // passes changed something, once they are taken back (the copper is then
+  // as it was before them).
   pad_handle anchor{};
-  const int group = route_group_at(c->x1, c->y1, c->end1 & CONN_LAYER_MASK, &anchor);
+  int group = 0;
+  const int32_t at_x = c->x1, at_y = c->y1;
+  const int at_layer = c->end1 & CONN_LAYER_MASK;
   const auto passes = [](int poll) {
     route_cleanup_moves_clear();
     route_cleanup2(0);
@@ -123,6 +128,9 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     }
     at = route_cleanup_moves();
     first.rollback();
+    // One state of the copper: the groups share their contact lists.
+    route_group_batch batch;
+    group = route_group_at(at_x, at_y, at_layer, &anchor);
     for (const cleanup_moved_at& m : at) {
       pad_handle a{};
       const int n = route_group_at(m.x, m.y, m.layer, &a);
@@ -134,8 +142,12 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
   }
   edit_scope cleanup;
   const int go_on = passes(1);
-  bool kept = conn_joined(c, net) && (group == 0 || route_group_again(anchor) >= group);
-  for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+  bool kept = conn_joined(c, net);
+  {
+    route_group_batch batch;
+    kept = kept && (group == 0 || route_group_again(anchor) >= group);
+    for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+  }
   // The passes made again must have changed only pieces measured above.
   for (const cleanup_moved_at& m : route_cleanup_moves()) {
     bool measured = false;

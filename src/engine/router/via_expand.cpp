@@ -389,6 +389,24 @@ struct via_walk {
   bool gathered = false;
   std::vector<pad_handle> near_pads;
   std::vector<found_shape> near_shapes;
+  // What each gathered obstacle forbids on the line and on the scan line
+  // through the examined position: the same in every round of tests of the
+  // position, so measured in its first round only (hits_made).
+  struct stretch {
+    bool hit = false;
+    int32_t lo = 0, hi = 0;
+  };
+  struct pad_hit {
+    bool have = false, widen = false;
+    stretch line_bare, line, scan_bare, scan;  // the *_bare ones only for a widening via
+    int32_t vp = 0, vc = 0;
+  };
+  struct shape_hit {
+    stretch line, scan;
+  };
+  bool hits_made = false;
+  std::vector<pad_hit> pad_hits;
+  std::vector<shape_hit> shape_hits;
   // The boxes of the texts, measured once per walk outside a router run.
   bool texts_measured = false;
   std::vector<text_box> text_boxes;
@@ -452,13 +470,6 @@ int box_shape(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_
 }
 int seg_shape(int s, int32_t k, const int32_t* g, int32_t r, int32_t* lo, int32_t* hi) {
   return via_stretch_seg(s, k, g[0], g[1], g[2], g[3], r, lo, hi);
-}
-
-// An ordinary obstacle: its stretches on the line and on the scan line.
-void obstacle(via_walk& w, shape_fn shape, const int32_t* g, int32_t r) {
-  int32_t lo, hi;
-  if (shape(w.d, w.c + w.oc, g, r, &lo, &hi)) push_cursors(w, lo, hi);
-  if (shape(w.s, w.p + w.op, g, r, &lo, &hi)) push_bounds(w, lo, hi);
 }
 
 // Groups with copper: of a via mask, and of a pad.
@@ -534,46 +545,58 @@ void pad_geometry(via_walk& w, pad_handle* h, via_walk::pad_geom* out) {
   }
 }
 
-void pad_obstacle(via_walk& w, pad_handle* h) {
+// What the pad forbids on the line and the scan line of the examined
+// position.
+void pad_measure(via_walk& w, pad_handle* h, via_walk::pad_hit* out) {
   auto [it, fresh] = w.pad_geoms.try_emplace(h->pad);
   if (fresh) pad_geometry(w, h, &it->second);
   const via_walk::pad_geom& g = it->second;
+  *out = via_walk::pad_hit{};
   if (!g.have) return;
+  out->have = true;
+  out->widen = g.widen;
   const int32_t* box = g.box;
   const int32_t* box_bare = g.bare;
-  const int32_t dist = g.dist, corner_max = g.corner_max;
-  {
-    if (g.widen) {
-      int32_t vc, vp;
-      line_xy_to_frame(w.d, h->x, h->y, &vc, &vp);
-      const int32_t copper_r = std::max(corner_max, 1);
-      int32_t lo, hi;
-      // The line itself.
-      if (via_stretch_box(w.d, w.c + w.oc, box_bare[0], box_bare[1], box_bare[2], box_bare[3],
-                          copper_r, &lo, &hi)) {
-        if (via_stretch_box(w.d, w.c + w.oc, box[0], box[1], box[2], box[3], dist, &lo, &hi))
-          for (int i = 0; i < 4; ++i)
-            pull_value(&w.cur[i], cursor_down(i), unit_of(w, cursor_fine(i)), lo - w.op, hi - w.op,
-                       vp - w.op, nullptr);
-      } else if (via_stretch_box(w.d, w.c + w.oc, box[0], box[1], box[2], box[3], dist, &lo, &hi)) {
-        push_cursors(w, lo, hi);
-      }
-      // The scan line: only the one through the via's centre leads to it (a
-      // bound at the via's sideways coordinate on another scan line would
-      // put the new hole on the via's).
-      if (w.p + w.op == vp && via_stretch_box(w.s, w.p + w.op, box_bare[0], box_bare[1],
-                                              box_bare[2], box_bare[3], copper_r, &lo, &hi)) {
-        if (via_stretch_box(w.s, w.p + w.op, box[0], box[1], box[2], box[3], dist, &lo, &hi))
-          for (int i = 0; i < 4; ++i)
-            pull_value(&w.bound[i], bound_left(i), unit_of(w, bound_fine(i)), lo - w.oc, hi - w.oc,
-                       vc - w.oc, &w.bound_moved[i]);
-      } else if (via_stretch_box(w.s, w.p + w.op, box[0], box[1], box[2], box[3], dist, &lo, &hi)) {
-        push_bounds(w, lo, hi);
-      }
-      return;
+  const int32_t dist = g.dist;
+  auto measure = [](via_walk::stretch* st, int s, int32_t k, const int32_t* b, int32_t r) {
+    st->hit = via_stretch_box(s, k, b[0], b[1], b[2], b[3], r, &st->lo, &st->hi) != 0;
+  };
+  measure(&out->line, w.d, w.c + w.oc, box, dist);
+  measure(&out->scan, w.s, w.p + w.op, box, dist);
+  if (!g.widen) return;
+  line_xy_to_frame(w.d, h->x, h->y, &out->vc, &out->vp);
+  const int32_t copper_r = std::max(g.corner_max, 1);
+  measure(&out->line_bare, w.d, w.c + w.oc, box_bare, copper_r);
+  if (w.p + w.op == out->vp) measure(&out->scan_bare, w.s, w.p + w.op, box_bare, copper_r);
+}
+
+void pad_obstacle(via_walk& w, const via_walk::pad_hit& m) {
+  if (!m.have) return;
+  if (m.widen) {
+    // The line itself.
+    if (m.line_bare.hit) {
+      if (m.line.hit)
+        for (int i = 0; i < 4; ++i)
+          pull_value(&w.cur[i], cursor_down(i), unit_of(w, cursor_fine(i)), m.line.lo - w.op,
+                     m.line.hi - w.op, m.vp - w.op, nullptr);
+    } else if (m.line.hit) {
+      push_cursors(w, m.line.lo, m.line.hi);
     }
+    // The scan line: only the one through the via's centre leads to it (a
+    // bound at the via's sideways coordinate on another scan line would
+    // put the new hole on the via's).
+    if (m.scan_bare.hit) {
+      if (m.scan.hit)
+        for (int i = 0; i < 4; ++i)
+          pull_value(&w.bound[i], bound_left(i), unit_of(w, bound_fine(i)), m.scan.lo - w.oc,
+                     m.scan.hi - w.oc, m.vc - w.oc, &w.bound_moved[i]);
+    } else if (m.scan.hit) {
+      push_bounds(w, m.scan.lo, m.scan.hi);
+    }
+    return;
   }
-  obstacle(w, box_shape, box, dist);
+  if (m.line.hit) push_cursors(w, m.line.lo, m.line.hi);
+  if (m.scan.hit) push_bounds(w, m.scan.lo, m.scan.hi);
 }
 
 int collect_pad(pad_handle* h, void* context) {
@@ -657,8 +680,23 @@ void text_obstacles(via_walk& w, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 // Applies the gathered obstacles: the pads first, then the copper, the
 // board outline and the texts.
 void replay_tests(via_walk& w) {
-  for (pad_handle& h : w.near_pads) pad_obstacle(w, &h);
-  for (const auto& f : w.near_shapes) obstacle(w, f.shape, f.g, f.r);
+  if (!w.hits_made) {
+    w.pad_hits.resize(w.near_pads.size());
+    for (size_t i = 0; i < w.near_pads.size(); ++i) pad_measure(w, &w.near_pads[i], &w.pad_hits[i]);
+    w.shape_hits.resize(w.near_shapes.size());
+    for (size_t i = 0; i < w.near_shapes.size(); ++i) {
+      const auto& f = w.near_shapes[i];
+      auto& m = w.shape_hits[i];
+      m.line.hit = f.shape(w.d, w.c + w.oc, f.g, f.r, &m.line.lo, &m.line.hi) != 0;
+      m.scan.hit = f.shape(w.s, w.p + w.op, f.g, f.r, &m.scan.lo, &m.scan.hi) != 0;
+    }
+    w.hits_made = true;
+  }
+  for (const auto& m : w.pad_hits) pad_obstacle(w, m);
+  for (const auto& m : w.shape_hits) {
+    if (m.line.hit) push_cursors(w, m.line.lo, m.line.hi);
+    if (m.scan.hit) push_bounds(w, m.scan.lo, m.scan.hi);
+  }
 }
 
 // Every obstacle near the scan line through the examined position.
@@ -668,6 +706,7 @@ void run_tests(via_walk& w) {
     return;
   }
   w.gathered = true;
+  w.hits_made = false;
   w.near_pads.clear();
   w.near_shapes.clear();
   const int32_t span = kJog + 2 * w.grid + 2 * w.step;

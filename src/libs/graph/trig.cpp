@@ -178,6 +178,7 @@ void pnt_on_circle(int32_t cx, int32_t cy, int32_t r, int32_t angle, int32_t* x,
 }
 
 void rotate_point(int32_t* x, int32_t* y, int32_t angle) {
+  if (angle == 0) return;  // the point as it is (most pads are not turned)
   int64_t m = std::llabs(static_cast<int64_t>(angle));
   int64_t px = *x, py = *y, nx, ny;
   if (m % ANGLE_45 != 0) {

@@ -823,4 +823,134 @@ TEST(CopperQuery, ForEachVisitsEverythingOnceAndAllowsRemoval) {
   EXPECT_TRUE(run_query({-27000, -27000, 27000, 27000, 1, 0, 0, TRC_ALL}).empty());
 }
 
+// ---- The sweep over the router's marked pieces ---------------------------------------
+
+// A straight piece by place, so that two builds of one board compare.
+struct piece_at {
+  int kind, layer;
+  int32_t a, b, high;
+  bool operator==(const piece_at&) const = default;
+};
+
+piece_at piece_of(const trc_handle* h) {
+  return {h->kind & TRC_STRAIGHT, static_cast<int>(h->layer), h->a, h->b,
+          static_cast<const trc_seg*>(h->rec)->high};
+}
+
+struct marked_run {
+  std::mt19937 rng{7};
+  bool store_more = false;  // each marked piece met stores a marked piece anywhere
+  int budget = 60;
+  std::vector<piece_at> met;  // the marked pieces, in the order met
+};
+
+int marked_fn(trc_handle* h, void* c) {
+  auto* r = static_cast<marked_run*>(c);
+  if (!(h->rec->flags & TRC_AUTOROUTED)) return 0;
+  r->met.push_back(piece_of(h));
+  if (!r->store_more || r->budget-- <= 0) return 0;
+  if (r->budget % 2 == 0) {
+    // On the piece's own line, well past its high end (beyond the marked
+    // box as it was when the line was started; a taken place stores nothing).
+    const piece_at p = r->met.back();
+    const int32_t from = p.high + 4000 + 2 * static_cast<int32_t>(r->met.size() % 50);
+    if (from < 24000) trc_store_seg(p.kind, p.a, from, from + 200, p.layer, 2, 0, TRC_AUTOROUTED);
+  } else {
+    std::uniform_int_distribution<int> at(-20000, 20000), len(1, 3000), kind(0, 3), layer(1, 3);
+    const int32_t x = at(r->rng), y = at(r->rng), l = len(r->rng);
+    const int k = kind(r->rng);
+    int32_t x2 = x + l, y2 = y;  // horizontal
+    if (k == 1) {
+      x2 = x, y2 = y + l;  // vertical
+    } else if (k >= 2) {
+      y2 = k == 2 ? y + l : y - l;  // the two diagonals
+    }
+    trc_handle* n = trc_insert_seg(x, y, x2, y2, layer(r->rng), 2, 0, TRC_AUTOROUTED);
+    if (n) trc_head_set(n, 2, 0, TRC_AUTOROUTED);  // the mark whatever the router's switch says
+  }
+  return 0;
+}
+
+// A random board of 3 layers with about a tenth of its straight pieces
+// marked after the marked boxes were emptied.
+void marked_board(uint32_t seed) {
+  random_board(seed, 1500, 3);
+  for (int l = 1; l < TRC_LAYERS; ++l) trc_marked_box_clear(l);
+  std::mt19937 rng(seed);
+  std::vector<trc_handle> straight;
+  trc_for_each(
+      0, TRC_STRAIGHT,
+      [](trc_handle* h, void* c) {
+        static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
+        return 0;
+      },
+      &straight);
+  for (trc_handle& h : straight)
+    if (std::uniform_int_distribution<int>(0, 9)(rng) == 0)
+      trc_head_set(&h, h.rec->net, h.rec->code, h.rec->flags | TRC_AUTOROUTED);
+}
+
+TEST(CopperQuery, MarkedSweepMeetsTheMarkedPiecesOfTheWholeSweepInItsOrder) {
+  struct sweep_case {
+    const char* name;
+    int32_t x1, y1, x2, y2;
+    int kinds;
+    bool store_more;
+  };
+  const sweep_case cases[] = {
+      {"the world, every straight kind", -27000, -27000, 27000, 27000, TRC_STRAIGHT, false},
+      {"a window, horizontal and vertical", -4000, -2500, 3000, 5000, TRC_HOR | TRC_VER, false},
+      {"the world, marked pieces stored on the way", -27000, -27000, 27000, 27000, TRC_STRAIGHT,
+       true},
+      {"a window, diagonals stored on the way", -3000, -3000, 6000, 2000, TRC_D45 | TRC_D135, true},
+  };
+  for (const sweep_case& k : cases) {
+    for (uint32_t seed : {41u, 42u}) {
+      std::vector<piece_at> met[2];
+      for (int marked = 0; marked < 2; ++marked) {
+        zt::board_builder builder;
+        marked_board(seed);
+        marked_run r;
+        r.store_more = k.store_more;
+        if (marked)
+          trc_sweep_marked(k.x1, k.y1, k.x2, k.y2, 0, k.kinds, marked_fn, &r);
+        else
+          trc_sweep(k.x1, k.y1, k.x2, k.y2, 1, 0, 0, k.kinds, marked_fn, &r);
+        met[marked] = r.met;
+        // Every marked piece stored lies in its layer's box.
+        trc_for_each(
+            0, TRC_STRAIGHT,
+            [](trc_handle* h, void*) {
+              if (!(h->rec->flags & TRC_AUTOROUTED)) return 0;
+              int32_t x1, y1, x2, y2, bx1, by1, bx2, by2;
+              trc_seg_ends(h, &x1, &y1, &x2, &y2);
+              EXPECT_EQ(trc_marked_box(static_cast<int>(h->layer), &bx1, &by1, &bx2, &by2), 1);
+              EXPECT_TRUE(std::min(x1, x2) >= bx1 && std::max(x1, x2) <= bx2 &&
+                          std::min(y1, y2) >= by1 && std::max(y1, y2) <= by2);
+              return 0;
+            },
+            nullptr);
+        EXPECT_STREQ(trc_store_check(), "");
+        trc_store_clear();
+      }
+      EXPECT_FALSE(met[0].empty()) << k.name;
+      EXPECT_EQ(met[1], met[0]) << k.name << ", seed " << seed;
+    }
+  }
+  // An emptied box reports nothing marked; a piece stored with the mark
+  // makes it again; one stored without it does not.
+  zt::board_builder builder;
+  num_layers = 2;
+  trc_marked_box_clear(1);
+  int32_t x1, y1, x2, y2;
+  EXPECT_EQ(trc_marked_box(1, &x1, &y1, &x2, &y2), 0);
+  ASSERT_NE(trc_store_seg(TRC_HOR, 50, 100, 300, 1, 3, 0, 0), nullptr);
+  EXPECT_EQ(trc_marked_box(1, &x1, &y1, &x2, &y2), 0);
+  ASSERT_NE(trc_store_seg(TRC_VER, 700, -40, 20, 1, 3, 0, TRC_AUTOROUTED), nullptr);
+  ASSERT_EQ(trc_marked_box(1, &x1, &y1, &x2, &y2), 1);
+  EXPECT_TRUE(x1 <= 700 && x2 >= 700 && y1 <= -40 && y2 >= 20);
+  EXPECT_EQ(trc_marked_box(0, &x1, &y1, &x2, &y2), 0);  // no such layer
+  trc_store_clear();
+}
+
 }  // namespace
