@@ -363,6 +363,8 @@ namespace {
 
 // The row of y (y within the extent).
 size_t ray_row(const gedge_index* ix, int64_t y) {
+  // Rows of one y (a large pour's usual cut) need no division.
+  if (ix->ray_h == 1) return static_cast<size_t>(y - ix->ray_y0);
   return static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
 }
 
@@ -390,16 +392,7 @@ void cut_rows(const gedge_index* ix) {
       ends(i, &r0, &r1);
       entries += r1 - r0 + 1;
     }
-    if (entries <= 8ull * n || rows == 1) {
-      // Room for every row's entries, so that making rows never moves the
-      // ones made: the memory is only reserved, and only the pages the
-      // rows made fill are ever touched.
-      ix->ray_edges.reserve(entries);
-      ix->ray_min_x.reserve(entries);
-      ix->ray_parity.reserve(entries);
-      ix->ray_wide_edges.reserve(entries);
-      break;
-    }
+    if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
   const size_t count = ray_row(ix, ix->y2) + 1;
