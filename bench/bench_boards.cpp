@@ -27,7 +27,10 @@
 // pours every layer in one piece, each fill a few islands of a million points
 // or more with every cut-out joined in (gen::filled_board). BM_RefillDrc and
 // BM_RefillConnectivity load a board, refill every pour with the program's
-// own refill (not timed) and run the check.
+// own refill (not timed) and run the check. BM_Connectivity and BM_BatchDrc
+// time the check a user gets right after opening the design: the board is
+// loaded again (not timed) before every run, so that no run finds what an
+// earlier one made and kept.
 // ZUROZA_BENCH_DESIGN=FILE adds rows for an outside design (a copy of it in
 // the folder): load, save, full redraw, contact lists and the two checks; a
 // design that does not load gives those rows an error instead.
@@ -410,11 +413,29 @@ std::string report_text(const char* extension) {
   return read_file(p.string());
 }
 
+// With `fresh`, every timed run is the check a user gets right after
+// opening the design: the board is loaded again before it (not timed), so
+// that nothing an earlier run made and kept (the rows of the inside test of
+// a pour's edge index, the box index of the copper lists, the record
+// pools' blocks) is there for it. Without it (a refilled board, which is
+// not the file's design) the first run makes them and the later runs find
+// them.
+void fresh_load(benchmark::State& state, bool fresh) {
+  if (!fresh) return;
+  state.PauseTiming();
+  engine().loaded.clear();
+  load_board(state);
+  state.ResumeTiming();
+}
+
 // The connectivity check of every net: the connection lists rebuilt and the
 // ".con" report written. The digest counts the report's lines and hashes
 // the report and the connection lists.
-void connectivity(benchmark::State& state) {
+void connectivity(benchmark::State& state, bool fresh) {
+  bool first = true;
   for (auto _ : state) {
+    if (!first) fresh_load(state, fresh);
+    first = false;
     conncheck_single = 0;
     concheck_run();
   }
@@ -434,13 +455,19 @@ void connectivity(benchmark::State& state) {
 }
 
 void BM_Connectivity(benchmark::State& state) {
-  if (load_board(state)) connectivity(state);
+  engine().loaded.clear();
+  if (load_board(state)) connectivity(state, true);
 }
 
 // The batch design-rule check of every net, the ".err" report written. The
 // digest counts the report's lines and hashes the report.
-void batch_drc(benchmark::State& state) {
-  for (auto _ : state) drc_run_all();
+void batch_drc(benchmark::State& state, bool fresh) {
+  bool first = true;
+  for (auto _ : state) {
+    if (!first) fresh_load(state, fresh);
+    first = false;
+    drc_run_all();
+  }
   const std::string text = report_text(".err");
   state.counters["positions"] = drc_error_count();
   set_digest(state, dump_lines(text), fnv(text));
@@ -448,7 +475,8 @@ void batch_drc(benchmark::State& state) {
 }
 
 void BM_BatchDrc(benchmark::State& state) {
-  if (load_board(state)) batch_drc(state);
+  engine().loaded.clear();
+  if (load_board(state)) batch_drc(state, true);
 }
 
 // ---- After a refill ------------------------------------------------------------------
@@ -479,11 +507,11 @@ bool load_refilled(benchmark::State& s) {
 }
 
 void BM_RefillConnectivity(benchmark::State& state) {
-  if (load_refilled(state)) connectivity(state);
+  if (load_refilled(state)) connectivity(state, false);
 }
 
 void BM_RefillDrc(benchmark::State& state) {
-  if (load_refilled(state)) batch_drc(state);
+  if (load_refilled(state)) batch_drc(state, false);
 }
 
 // ---- Memory -------------------------------------------------------------------------

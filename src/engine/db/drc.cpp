@@ -9,6 +9,7 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
+#include "engine/db/kept_table.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sizes.h"
 #include "engine/db/pad_sweep.h"
@@ -110,7 +111,7 @@ struct pair_hash {
     return static_cast<size_t>((a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ k.pad);
   }
 };
-std::unordered_map<pair_key, int8_t, pair_hash> poly_relations;
+kept_table<pair_key, int8_t, pair_hash> poly_relations;
 
 pair_key key_of(const void* a, const void* b, bool pad) {
   return std::less<const void*>()(a, b) ? pair_key{a, b, pad} : pair_key{b, a, pad};
@@ -123,9 +124,9 @@ bool is_poly(const trc_handle* h) { return kind_of(h) == TRC_POLY; }
 int overlap_of(const trc_handle* a, const trc_handle* b) {
   if (!drc_batch_running() || is_poly(a) == is_poly(b)) return trc_overlap(a, b);
   const pair_key key = key_of(a->rec, b->rec, false);
-  if (const auto it = poly_relations.find(key); it != poly_relations.end()) return it->second;
+  if (const int8_t* kept = poly_relations.find(key)) return *kept;
   const int r = trc_overlap(a, b);
-  poly_relations.emplace(key, static_cast<int8_t>(r));
+  poly_relations.insert(key, static_cast<int8_t>(r));
   return r;
 }
 
@@ -133,9 +134,9 @@ int overlap_of(const trc_handle* a, const trc_handle* b) {
 int pad_relation_of(const trc_handle* object, const pad_handle* pad) {
   if (!drc_batch_running() || !is_poly(object)) return trc_pad_relation(object, pad);
   const pair_key key = key_of(object->rec, pad->pad, true);
-  if (const auto it = poly_relations.find(key); it != poly_relations.end()) return it->second;
+  if (const int8_t* kept = poly_relations.find(key)) return *kept;
   const int r = trc_pad_relation(object, pad);
-  poly_relations.emplace(key, static_cast<int8_t>(r));
+  poly_relations.insert(key, static_cast<int8_t>(r));
   return r;
 }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <unordered_map>
 
 #include "engine/db/design.h"
+#include "engine/db/kept_table.h"
 #include "engine/db/layers.h"
 #include "engine/db/pad_sweep.h"
 #include "engine/db/pads.h"
@@ -191,7 +191,7 @@ struct rect_value {
   int32_t x1, y1, x2, y2, corner, clearance;
 };
 bool keep_rects = false;
-std::unordered_map<rect_key, rect_value, rect_hash> kept_rects;
+kept_table<rect_key, rect_value, rect_hash> kept_rects;
 
 void pad_rect_made(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_t* x2,
                    int32_t* y2, int32_t* corner, int32_t* clearance);
@@ -210,13 +210,13 @@ void pad_rect(const pad_handle* pad, int layer, int32_t* x1, int32_t* y1, int32_
     return;
   }
   const rect_key key{pad->pad, pad->x, pad->y, pad_layer_group(layer)};
-  auto it = kept_rects.find(key);
-  if (it == kept_rects.end()) {
+  const rect_value* kept = kept_rects.find(key);
+  if (!kept) {
     rect_value v{};
     pad_rect_made(pad, layer, &v.x1, &v.y1, &v.x2, &v.y2, &v.corner, &v.clearance);
-    it = kept_rects.emplace(key, v).first;
+    kept = &kept_rects.insert(key, v);
   }
-  const rect_value& v = it->second;
+  const rect_value& v = *kept;
   set(x1, v.x1);
   set(y1, v.y1);
   set(x2, v.x2);

@@ -386,105 +386,135 @@ namespace {
 
 // The row of y (y within the extent).
 size_t ray_row(const gedge_index* ix, int64_t y) {
+  // Rows of one y (a large pour's usual cut) need no division.
+  if (ix->ray_h == 1) return static_cast<size_t>(y - ix->ray_y0);
   return static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
 }
 
-void build_rays(const gedge_index* ix) {
+// The cut of the extent into rows (about four edges a row, with fewer rows
+// when the edges are so tall that the rows would hold more than eight
+// entries an edge), and the edges by their first row for make_row: an
+// edge over at most RAY_SHORT_ROWS rows in the list of its first row with
+// the rows it covers beyond that, a taller one in the list of every block
+// of RAY_SHORT_ROWS rows it meets.
+void cut_rows(const gedge_index* ix) {
   const auto n = static_cast<uint32_t>(ix->xs.size());
   const int64_t height = int64_t{ix->y2} - ix->y1 + 1;
-  // Each edge's y span and x span, once.
-  std::vector<int32_t> ylo(n), yhi(n), min_x(n), max_x(n);
-  for (uint32_t i = 0; i < n; ++i) {
+  auto ends = [ix, n](uint32_t i, size_t* r0, size_t* r1) {
     const uint32_t j = i + 1 == n ? 0 : i + 1;
-    ylo[i] = std::min(ix->ys[i], ix->ys[j]);
-    yhi[i] = std::max(ix->ys[i], ix->ys[j]);
-    min_x[i] = std::min(ix->xs[i], ix->xs[j]);
-    max_x[i] = std::max(ix->xs[i], ix->xs[j]);
-  }
-  // About four edges a row, with fewer rows when the edges are so tall that
-  // the lists would hold more than eight entries an edge.
+    *r0 = ray_row(ix, std::min(ix->ys[i], ix->ys[j]));
+    *r1 = ray_row(ix, std::max(ix->ys[i], ix->ys[j]));
+  };
   int64_t rows = std::clamp<int64_t>(n / 4, 1, 65536);
   for (;;) {
     ix->ray_y0 = ix->y1;
     ix->ray_h = (height + rows - 1) / rows;
     uint64_t entries = 0;
-    for (uint32_t i = 0; i < n; ++i) entries += ray_row(ix, yhi[i]) - ray_row(ix, ylo[i]) + 1;
+    for (uint32_t i = 0; i < n; ++i) {
+      size_t r0 = 0, r1 = 0;
+      ends(i, &r0, &r1);
+      entries += r1 - r0 + 1;
+    }
     if (entries <= 8ull * n || rows == 1) break;
     rows /= 2;
   }
-  // Each edge's first and last row, and whether it is wide.
-  std::vector<uint32_t> r0(n), r1(n);
-  std::vector<uint8_t> wide(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    r0[i] = static_cast<uint32_t>(ray_row(ix, ylo[i]));
-    r1[i] = static_cast<uint32_t>(ray_row(ix, yhi[i]));
-    wide[i] = int64_t{max_x[i]} - min_x[i] > RAY_WIDE ? 1 : 0;
-  }
   const size_t count = ray_row(ix, ix->y2) + 1;
-  // The entries of each row: each edge adds one to its first row and takes
-  // one away after its last (running sums give the counts).
-  std::vector<int64_t> step(count + 1, 0), step_wide(count + 1, 0);
+  const size_t blocks = (count + RAY_SHORT_ROWS - 1) / RAY_SHORT_ROWS;
+  ix->ray_rows.assign(count, gedge_index::ray_row{});
+  // Counting sorts: the counts of each list, their running sums, then the
+  // edges in ascending order into their places.
+  std::vector<uint32_t>& start = ix->ray_first_start;
+  std::vector<uint32_t>& tall = ix->ray_tall_start;
+  start.assign(count + 1, 0);
+  tall.assign(blocks + 1, 0);
   for (uint32_t i = 0; i < n; ++i) {
-    std::vector<int64_t>& d = wide[i] ? step_wide : step;
-    ++d[r0[i]];
-    --d[r1[i] + 1];
+    size_t r0 = 0, r1 = 0;
+    ends(i, &r0, &r1);
+    if (r1 - r0 < RAY_SHORT_ROWS) {
+      ++start[r0 + 1];
+    } else {
+      for (size_t b = r0 / RAY_SHORT_ROWS; b <= r1 / RAY_SHORT_ROWS; ++b) ++tall[b + 1];
+    }
   }
-  ix->ray_start.assign(count + 1, 0);
-  ix->ray_wide_start.assign(count + 1, 0);
-  int64_t in_row = 0, in_row_wide = 0;
-  for (size_t r = 0; r < count; ++r) {
-    in_row += step[r];
-    in_row_wide += step_wide[r];
-    ix->ray_start[r + 1] = ix->ray_start[r] + static_cast<uint32_t>(in_row);
-    ix->ray_wide_start[r + 1] = ix->ray_wide_start[r] + static_cast<uint32_t>(in_row_wide);
+  for (size_t r = 0; r < count; ++r) start[r + 1] += start[r];
+  for (size_t b = 0; b < blocks; ++b) tall[b + 1] += tall[b];
+  ix->ray_first.resize(start[count]);
+  ix->ray_first_span.resize(start[count]);
+  ix->ray_tall.resize(tall[blocks]);
+  std::vector<uint32_t> at(start.begin(), start.end() - 1), tall_at(tall.begin(), tall.end() - 1);
+  for (uint32_t i = 0; i < n; ++i) {
+    size_t r0 = 0, r1 = 0;
+    ends(i, &r0, &r1);
+    if (r1 - r0 < RAY_SHORT_ROWS) {
+      const uint32_t k = at[r0]++;
+      ix->ray_first[k] = i;
+      ix->ray_first_span[k] = static_cast<uint8_t>(r1 - r0);
+    } else {
+      for (size_t b = r0 / RAY_SHORT_ROWS; b <= r1 / RAY_SHORT_ROWS; ++b)
+        ix->ray_tall[tall_at[b]++] = i;
+    }
   }
-  ix->ray_reach.assign(count, 0);
-  ix->ray_edges.resize(ix->ray_start[count]);
-  ix->ray_min_x.resize(ix->ray_start[count]);
-  ix->ray_wide_edges.resize(ix->ray_wide_start[count]);
-  // The edges by least x, then by number, so that each row's narrow edges
-  // come out in that order: a counting sort by digits of the least x.
-  std::vector<uint32_t> by_x(n), other(n);
-  for (uint32_t i = 0; i < n; ++i) by_x[i] = i;
-  const int64_t lo = *std::min_element(min_x.begin(), min_x.end());
-  const auto span = static_cast<uint64_t>(*std::max_element(min_x.begin(), min_x.end()) - lo);
-  constexpr int BITS = 11;
-  constexpr size_t BUCKETS = size_t{1} << BITS;
-  for (int shift = 0; shift == 0 || (span >> shift) != 0; shift += BITS) {
-    std::vector<uint32_t> counts(BUCKETS + 1, 0);
-    auto digit = [&](uint32_t i) {
-      return (static_cast<uint64_t>(min_x[i] - lo) >> shift) & (BUCKETS - 1);
-    };
-    for (uint32_t i : by_x) ++counts[digit(i) + 1];
-    for (size_t b = 0; b < BUCKETS; ++b) counts[b + 1] += counts[b];
-    for (uint32_t i : by_x) other[counts[digit(i)]++] = i;
-    by_x.swap(other);
+}
+
+// Working lists of make_row, kept from row to row.
+std::vector<uint32_t> row_found;
+std::vector<std::pair<int32_t, uint32_t>> row_narrow;
+
+// Makes row r: the edges whose rows take in r (from the lists of the rows
+// up to RAY_SHORT_ROWS - 1 before it and the list of its block), the narrow
+// ones sorted by least x and then by number.
+void make_row(const gedge_index* ix, size_t r) {
+  gedge_index::ray_row& row = ix->ray_rows[r];
+  const auto n = static_cast<uint32_t>(ix->xs.size());
+  row_found.clear();
+  for (size_t f = r >= RAY_SHORT_ROWS - 1 ? r - (RAY_SHORT_ROWS - 1) : 0; f <= r; ++f) {
+    const auto reach = static_cast<uint8_t>(r - f);
+    for (uint32_t k = ix->ray_first_start[f]; k < ix->ray_first_start[f + 1]; ++k)
+      if (ix->ray_first_span[k] >= reach) row_found.push_back(ix->ray_first[k]);
   }
-  std::vector<uint32_t> fill(ix->ray_start.begin(), ix->ray_start.end() - 1);
-  std::vector<uint32_t> fill_wide(ix->ray_wide_start.begin(), ix->ray_wide_start.end() - 1);
-  uint32_t* edges = ix->ray_edges.data();
-  int32_t* mins = ix->ray_min_x.data();
-  int32_t* reach = ix->ray_reach.data();
-  for (uint32_t i : by_x) {
-    if (wide[i]) {
-      for (uint32_t r = r0[i]; r <= r1[i]; ++r) ix->ray_wide_edges[fill_wide[r]++] = i;
+  const size_t b = r / RAY_SHORT_ROWS;
+  for (uint32_t k = ix->ray_tall_start[b]; k < ix->ray_tall_start[b + 1]; ++k) {
+    const uint32_t i = ix->ray_tall[k];
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    if (ray_row(ix, std::min(ix->ys[i], ix->ys[j])) <= r &&
+        ray_row(ix, std::max(ix->ys[i], ix->ys[j])) >= r)
+      row_found.push_back(i);
+  }
+  row_narrow.clear();
+  row.wide_first = static_cast<uint32_t>(ix->ray_wide_edges.size());
+  for (uint32_t i : row_found) {
+    const uint32_t j = i + 1 == n ? 0 : i + 1;
+    const int32_t x1 = std::min(ix->xs[i], ix->xs[j]), x2 = std::max(ix->xs[i], ix->xs[j]);
+    if (int64_t{x2} - x1 > RAY_WIDE) {
+      ix->ray_wide_edges.push_back(i);
       continue;
     }
-    const int32_t x = min_x[i], w = max_x[i] - min_x[i];
-    for (uint32_t r = r0[i]; r <= r1[i]; ++r) {
-      const uint32_t k = fill[r]++;
-      edges[k] = i;
-      mins[k] = x;
-      if (w > reach[r]) reach[r] = w;
-    }
+    row_narrow.push_back({x1, i});
+    row.reach = std::max(row.reach, x2 - x1);
   }
-  ix->ray_parity.clear();
+  row.wide_count = static_cast<uint32_t>(ix->ray_wide_edges.size()) - row.wide_first;
+  std::sort(row_narrow.begin(), row_narrow.end());
+  row.first = static_cast<uint32_t>(ix->ray_edges.size());
+  row.count = static_cast<uint32_t>(row_narrow.size());
+  for (const auto& [x, i] : row_narrow) {
+    ix->ray_edges.push_back(i);
+    ix->ray_min_x.push_back(x);
+  }
+  ix->ray_parity.resize(ix->ray_edges.size());
+  row.made = true;
 }
 
 }  // namespace
 
 void edge_index_rays_make(const gedge_index* ix) {
-  if (ix && !ix->xs.empty() && ix->ray_start.empty()) build_rays(ix);
+  if (ix && !ix->xs.empty() && ix->ray_h == 0) cut_rows(ix);
+}
+
+const gedge_index::ray_row& edge_index_ray_row(const gedge_index* ix, int64_t y) {
+  edge_index_rays_make(ix);
+  const size_t r = ray_row(ix, y);
+  if (!ix->ray_rows[r].made) make_row(ix, r);
+  return ix->ray_rows[r];
 }
 
 void edge_index_ray(const gedge_index* ix, int64_t x, int64_t y, std::vector<uint32_t>* out) {

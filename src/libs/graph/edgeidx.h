@@ -44,6 +44,8 @@
 constexpr int EDGE_INDEX_MIN_POINTS = 32;
 // Edges wider than this are kept apart in the ray's rows.
 constexpr int32_t RAY_WIDE = 512;
+// Edges over more rows of the ray than this are listed by blocks of rows.
+constexpr size_t RAY_SHORT_ROWS = 8;
 
 struct gedge_index {
   // The polygon's points in list order: edge i runs from point i to point
@@ -58,22 +60,39 @@ struct gedge_index {
   // order (edges first .. first + count - 1); every further level over the
   // one before; the last level holds the root.
   std::vector<std::vector<node>> levels;
-  // For the ray of the inside test, made on its first use: the extent in y
-  // cut into rows of ray_h units from ray_y0; row r lists the edges whose y
-  // range meets it and that are at most RAY_WIDE wide
-  // (ray_edges[ray_start[r] .. ray_start[r + 1])) by ascending least x
-  // (ray_min_x, beside them), the widest of them ray_reach[r] wide, and the
-  // wider ones (ray_wide_edges[ray_wide_start[r] .. ray_wide_start[r + 1])).
+  // For the ray of the inside test: the extent in y cut into rows of ray_h
+  // units from ray_y0 (ray_h 0 until the first use works the cut out).
+  // A row is made on its first query: the edges whose y range meets it
+  // and that are at most RAY_WIDE wide, by ascending least x (in ray_edges
+  // from `first`, their least x beside them in ray_min_x), the widest of
+  // them `reach` wide, and the wider ones (in ray_wide_edges from
+  // `wide_first`). A pour is tested at a few thousand places of its
+  // millions of rows' entries: rows made on demand keep the memory (and
+  // the time of touching it) to the rows asked about.
+  struct ray_row {
+    uint32_t first = 0, count = 0, wide_first = 0, wide_count = 0;
+    int32_t reach = 0;
+    bool made = false;
+    // Rows of one y (ray_h 1): ray_parity holds, for each entry, the
+    // parity of what the row's entries up to it add to a ray from a point
+    // right of all of them (made by the inside test on its first query of
+    // the row).
+    bool parity_made = false;
+  };
   mutable int64_t ray_y0 = 0, ray_h = 0;
-  mutable std::vector<uint32_t> ray_start, ray_edges;
+  mutable std::vector<ray_row> ray_rows;
+  mutable std::vector<uint32_t> ray_edges;
   mutable std::vector<int32_t> ray_min_x;
-  mutable std::vector<int32_t> ray_reach;
-  mutable std::vector<uint32_t> ray_wide_start, ray_wide_edges;
-  // Rows of one y (ray_h 1), made by the inside test a row at a time on its
-  // first query of the row: for each entry of ray_edges, the parity of what
-  // the row's entries up to it add to a ray from a point right of all of
-  // them; then a byte for each row, 1 once its entries are made.
-  mutable std::vector<uint8_t> ray_parity;
+  mutable std::vector<uint8_t> ray_parity;  // beside ray_edges
+  mutable std::vector<uint32_t> ray_wide_edges;
+  // What the rows are made from (made with the cut): the edges over at
+  // most RAY_SHORT_ROWS rows by their first row (ray_first[ray_first_start[r]
+  // .. ray_first_start[r + 1]), each with the number of rows it covers
+  // beyond the first in ray_first_span), the taller ones in the list of
+  // every block of RAY_SHORT_ROWS rows they meet (ray_tall, ray_tall_start).
+  mutable std::vector<uint32_t> ray_first_start, ray_first;
+  mutable std::vector<uint8_t> ray_first_span;
+  mutable std::vector<uint32_t> ray_tall_start, ray_tall;
   gpoly* owner;
   gedge_index* prev;  // every live index, for graph_exit
   gedge_index* next;
@@ -104,24 +123,26 @@ void edge_index_find(const gedge_index* index, int64_t x1, int64_t y1, int64_t x
 // most x (those a ray from (x, y) to the left can meet), in no particular
 // order, into out (cleared first).
 void edge_index_ray(const gedge_index* index, int64_t x, int64_t y, std::vector<uint32_t>* out);
-// Makes the rows for the ray (edge_index_ray, edge_index_ray_each) when the
-// index has none yet.
+// Works out the rows for the ray (edge_index_ray, edge_index_ray_each) when
+// the index has no cut yet; the rows themselves are made on first need.
 void edge_index_rays_make(const gedge_index* index);
+// The row of the ray that holds y (y within the index's extent), made now
+// when it has not been made yet.
+const gedge_index::ray_row& edge_index_ray_row(const gedge_index* index, int64_t y);
 // Calls fn(i) for the same edges as edge_index_ray, without a list; fn
 // answers false to stop.
 template <class F>
 void edge_index_ray_each(const gedge_index* ix, int64_t x, int64_t y, F fn) {
   if (!ix || ix->xs.empty() || y < ix->y1 || y > ix->y2) return;
-  edge_index_rays_make(ix);
+  const gedge_index::ray_row& row = edge_index_ray_row(ix, y);
   const auto n = static_cast<uint32_t>(ix->xs.size());
-  const auto r = static_cast<size_t>((y - ix->ray_y0) / ix->ray_h);
-  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1] && ix->ray_min_x[k] <= x; ++k) {
+  for (uint32_t k = row.first; k < row.first + row.count && ix->ray_min_x[k] <= x; ++k) {
     const uint32_t i = ix->ray_edges[k];
     const uint32_t j = i + 1 == n ? 0 : i + 1;
     if (std::min(ix->ys[i], ix->ys[j]) <= y && std::max(ix->ys[i], ix->ys[j]) >= y && !fn(i))
       return;
   }
-  for (uint32_t k = ix->ray_wide_start[r]; k < ix->ray_wide_start[r + 1]; ++k) {
+  for (uint32_t k = row.wide_first; k < row.wide_first + row.wide_count; ++k) {
     const uint32_t i = ix->ray_wide_edges[k];
     const uint32_t j = i + 1 == n ? 0 : i + 1;
     if (std::min(ix->xs[i], ix->xs[j]) <= x && std::min(ix->ys[i], ix->ys[j]) <= y &&

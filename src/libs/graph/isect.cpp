@@ -336,20 +336,11 @@ int ray_test(int32_t x, int32_t y, const gpnt* first) {
 // a point right of it: ray_edge at x beyond every coordinate, as a running
 // parity along the row (gedge_index::ray_parity), made for a row on its
 // first query.
-void make_ray_parity(const gedge_index* ix, size_t r) {
-  const size_t rows = ix->ray_start.size() - 1;
-  if (ix->ray_parity.size() != ix->ray_edges.size() + rows) {
-    // The entries' parities, then a mark for each row made.
-    ix->ray_parity.assign(ix->ray_edges.size() + rows, 0);
-  }
-  uint8_t& made = ix->ray_parity[ix->ray_edges.size() + r];
-  if (made) return;
-  made = 1;
+void make_ray_parity(const gedge_index* ix, const gedge_index::ray_row& row, int32_t y) {
   const index_points pts{ix};
   const auto n = static_cast<uint32_t>(ix->xs.size());
-  const auto y = static_cast<int32_t>(ix->ray_y0 + static_cast<int64_t>(r));
   uint8_t parity = 0;
-  for (uint32_t k = ix->ray_start[r]; k < ix->ray_start[r + 1]; ++k) {
+  for (uint32_t k = row.first; k < row.first + row.count; ++k) {
     const uint32_t i = ix->ray_edges[k];
     const uint32_t j = i + 1 == n ? 0 : i + 1;
     const int32_t py = ix->ys[i], qy = ix->ys[j];
@@ -372,20 +363,24 @@ int ray_test_poly(int32_t x, int32_t y, const gpoly* poly) {
     // the running parity says; only those that reach the point (their least
     // x within the row's widest narrow edge of it) and the wide ones are
     // tested one by one.
-    const auto r = static_cast<size_t>(int64_t{y} - ix->ray_y0);
-    make_ray_parity(ix, r);
-    const uint32_t start = ix->ray_start[r], end = ix->ray_start[r + 1];
+    edge_index_ray_row(ix, y);
+    gedge_index::ray_row& row = ix->ray_rows[static_cast<size_t>(int64_t{y} - ix->ray_y0)];
+    if (!row.parity_made) {
+      make_ray_parity(ix, row, y);
+      row.parity_made = true;
+    }
+    const uint32_t start = row.first, end = row.first + row.count;
     const int32_t* mins = ix->ray_min_x.data();
     const auto k = static_cast<uint32_t>(std::upper_bound(mins + start, mins + end, x) - mins);
     uint8_t parity = k > start ? ix->ray_parity[k - 1] : 0;
-    const int64_t from = int64_t{x} - ix->ray_reach[r];
+    const int64_t from = int64_t{x} - row.reach;
     for (uint32_t e = k; e > start && mins[e - 1] >= from; --e) {
       const uint8_t part = ix->ray_parity[e - 1] ^ (e - 1 > start ? ix->ray_parity[e - 2] : 0);
       const int v = ray_edge(x, y, pts, ix->ray_edges[e - 1]);
       if (v == 2) return 2;
       parity ^= part ^ static_cast<uint8_t>(v);
     }
-    for (uint32_t e = ix->ray_wide_start[r]; e < ix->ray_wide_start[r + 1]; ++e) {
+    for (uint32_t e = row.wide_first; e < row.wide_first + row.wide_count; ++e) {
       const int v = ray_edge(x, y, pts, ix->ray_wide_edges[e]);
       if (v == 2) return 2;
       parity ^= static_cast<uint8_t>(v);
