@@ -62,6 +62,47 @@ constexpr int kFloodRestarts = 3;    // floods started again after the way out w
 
 // Sweeps of pad_exit_rework that moved copper, since start-up.
 uint32_t exit_moves = 0;
+// Sweeps of pad_exit_rework that changed the store at all (kept or taken
+// back), since start-up.
+uint32_t exit_changes = 0;
+
+// A flag byte a flood marked and the bit it set there.
+struct flood_mark {
+  uint8_t* flags;
+  uint8_t bit;
+};
+// The marks the floods of one connection set, while a flood_marks scope
+// collects them (null otherwise).
+std::vector<flood_mark>* flood_marked = nullptr;
+
+// Collects the flag bytes the floods mark and clears those bits as it ends,
+// instead of the bits of every copper and pad record of the board. When the
+// way out of a pad changed the store meanwhile (a record may have been
+// taken out, put back or copied with its mark), every record is cleared, as
+// a sweep of the stores always did. Made after the borrows of the bits, so
+// that it ends before they are returned.
+class flood_marks {
+ public:
+  flood_marks() : changes_(exit_changes) {
+    marked_.clear();
+    flood_marked = &marked_;
+  }
+  ~flood_marks() {
+    flood_marked = nullptr;
+    if (exit_changes != changes_) {
+      flag_bits_clear(FLAG_PAD, PAD_VISITED);
+      flag_bits_clear(FLAG_COPPER, TRC_VISITED);
+      return;
+    }
+    for (const flood_mark& m : marked_) *m.flags = static_cast<uint8_t>(*m.flags & ~m.bit);
+  }
+  flood_marks(const flood_marks&) = delete;
+  flood_marks& operator=(const flood_marks&) = delete;
+
+ private:
+  static inline std::vector<flood_mark> marked_;
+  uint32_t changes_;
+};
 
 int side_index(int side) { return side ? 1 : 0; }
 
@@ -283,6 +324,7 @@ void flood_trc(const trc_handle* trace, int side) {
   if (!trace || !trace->rec || (trace->rec->flags & TRC_VISITED)) return;
   start_from_trc(trace, side);
   trace->rec->flags |= TRC_VISITED;
+  if (flood_marked) flood_marked->push_back({&trace->rec->flags, TRC_VISITED});
   contact_rec* pads = trc_pad_contacts(trace);
   for (contact_rec* c = pads; c; c = c->next) flood_pad(c->pad, side);
   pad_contacts_free(pads);
@@ -296,6 +338,7 @@ void flood_pad(const pad_handle* pad, int side) {
   start_from_pad(pad, side);
   if (route_win_layer != 0) return;
   pad->pad->flags |= PAD_VISITED;
+  if (flood_marked) flood_marked->push_back({&pad->pad->flags, PAD_VISITED});
   for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
     if (!(pad->pad->mask & layer_bit(layer))) continue;
     contact_rec* copper = pad_contacts(pad, TRC_ALL, layer);
@@ -488,6 +531,7 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
       first.commit();
       break;
     }
+    ++exit_changes;
     // Copper of other nets was moved: it must stay joined to what it was
     // joined to. The groups of the pieces that moved are measured on the
     // copper as it was, and the sweep made again.
@@ -554,9 +598,10 @@ int route_connection(conn_rec* conn, uint32_t code) {
   // find the store as it now is) until the second flood moves nothing.
   for (int attempt = 0;; ++attempt) {
     // The floods mark what they reached; the marks go before the scope ends.
-    flag_borrow_scope pads(FLAG_PAD, PAD_VISITED, true);
-    flag_borrow_scope copper(FLAG_COPPER, TRC_VISITED, true);
+    flag_borrow_scope pads(FLAG_PAD, PAD_VISITED, false);
+    flag_borrow_scope copper(FLAG_COPPER, TRC_VISITED, false);
     if (!pads.ok() || !copper.ok()) break;
+    flood_marks marks;
     start_line_made = 0;
     end_flood(e2, 0);
     bool moved = false;
@@ -567,7 +612,7 @@ int route_connection(conn_rec* conn, uint32_t code) {
       started = start_line_made != 0;
       moved = exit_moves != exits_before;
     }
-    // The scopes clear the flood marks as they end.
+    // The marks clear the flood bits as they end, before the scopes return them.
     if (!moved || attempt >= kFloodRestarts) break;
     started = false;
     end_free(&e1);
