@@ -182,9 +182,22 @@ uint32_t via_type_to_mask(int type) {
     if (via_spans[i].from == LAYER_SPAN_END) return LAYER_MASK_ALL;
   const layer_span span = via_spans[type];
   if (span.from > span.to || span.to >= num_layers) return LAYER_MASK_ALL;
+  // The mask depends on the span and the stack's size alone; the one made
+  // last is kept (the pad checks ask for the same via type over and over).
+  static struct {
+    int32_t layers = -1;
+    layer_span span{};
+    uint32_t mask = 0;
+  } last;
+  if (last.layers == num_layers && last.span.from == span.from && last.span.to == span.to)
+    return last.mask;
   uint32_t mask = 0;
   for (int p = span.from; p <= span.to; ++p) mask |= layer_bit(layer_code_to_num(pos_code(p)));
-  return mask ? mask : LAYER_MASK_ALL;
+  if (!mask) mask = LAYER_MASK_ALL;
+  last.layers = num_layers;
+  last.span = span;
+  last.mask = mask;
+  return mask;
 }
 
 int via_mask_to_type(uint32_t mask) {
