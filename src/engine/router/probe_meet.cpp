@@ -109,13 +109,18 @@ int better_parent_cb(CNODE* c, int32_t cx, int32_t cy, void* context) {
   auto* k = static_cast<better_ctx*>(context);
   line_rec* rec = &k->cand->rec;
   const line_rec* other = line_of(c);
+  const int64_t path = path_cost(rec, c, cx, cy, k->x, k->y);
+  const int64_t len = line_len_cost(rec, c, k->x, k->y, 1);
   int64_t v = 0;
   if (other->layer != rec->layer) {
+    // A via cost is never below 0 while the via weight and the group weight
+    // keep every via span's cost at 0 or more: a parent that is no better
+    // without its via cannot be with it, and its via need not be measured.
+    if (route_profile.via_cost >= 0 && via_group_weight >= 2 && len + path >= k->best) return 1;
     v = via_cost_at(cx, cy, rec->layer, other->layer);
     if (v >= ROUTE_COST_NEVER) return 1;
   }
-  const int64_t path = path_cost(rec, c, cx, cy, k->x, k->y);
-  const int64_t total = static_cast<int64_t>(line_len_cost(rec, c, k->x, k->y, 1)) + v + path;
+  const int64_t total = len + v + path;
   if (total < k->best) {
     rec->cost = cost_sum(v + path);
     rec->parent = c;
