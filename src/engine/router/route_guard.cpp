@@ -160,52 +160,54 @@ bool any_pours() {
   return false;
 }
 
-// The copper contacts of the pad on the layer (pad_contacts), kept in the batch.
-const std::vector<trc_handle>& pad_copper(const pad_handle& p, int layer,
-                                          std::vector<trc_handle>* scratch) {
-  std::vector<trc_handle>* out = scratch;
-  if (batch_lists) {
-    auto [it, fresh] = batch_lists->copper.try_emplace(contact_key{p.pad, p.x, p.y, -1, layer});
+// The list kept in the batch's map under the key, made by fill the first
+// time; without a batch, fill makes it in the scratch list.
+template <class Map, class Fill>
+const typename Map::mapped_type& kept_list(Map* kept, const contact_key& key,
+                                           typename Map::mapped_type* scratch, Fill fill) {
+  typename Map::mapped_type* out = scratch;
+  if (kept) {
+    auto [it, fresh] = kept->try_emplace(key);
     if (!fresh) return it->second;
     out = &it->second;
   }
   out->clear();
-  contact_rec* list = pad_contacts(&p, TRC_ALL, layer);
-  for (const contact_rec* c = list; c; c = c->next) out->push_back(*c->trc);
-  contacts_free(list);
+  fill(*out);
   return *out;
+}
+
+// The handles of a contact list, in its order; the list is freed.
+template <class Vec, class Rec, class Handle, class Free>
+void take_list(Vec& out, Rec* list, Handle Rec::*member, Free free_list) {
+  for (const Rec* c = list; c; c = c->next) out.push_back(*(c->*member));
+  free_list(list);
+}
+
+// The copper contacts of the pad on the layer (pad_contacts), kept in the batch.
+const std::vector<trc_handle>& pad_copper(const pad_handle& p, int layer,
+                                          std::vector<trc_handle>* scratch) {
+  return kept_list(batch_lists ? &batch_lists->copper : nullptr,
+                   contact_key{p.pad, p.x, p.y, -1, layer}, scratch, [&](auto& out) {
+                     take_list(out, pad_contacts(&p, TRC_ALL, layer), &contact_rec::trc,
+                               contacts_free);
+                   });
 }
 
 // The copper contacts of the copper object (trc_contacts), kept in the batch.
 const std::vector<trc_handle>& trc_copper(const trc_handle& t, std::vector<trc_handle>* scratch) {
-  std::vector<trc_handle>* out = scratch;
-  if (batch_lists) {
-    auto [it, fresh] = batch_lists->copper.try_emplace(
-        contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)});
-    if (!fresh) return it->second;
-    out = &it->second;
-  }
-  out->clear();
-  contact_rec* list = trc_contacts(&t);
-  for (const contact_rec* c = list; c; c = c->next) out->push_back(*c->trc);
-  contacts_free(list);
-  return *out;
+  return kept_list(
+      batch_lists ? &batch_lists->copper : nullptr,
+      contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)}, scratch,
+      [&](auto& out) { take_list(out, trc_contacts(&t), &contact_rec::trc, contacts_free); });
 }
 
 // The pad contacts of the copper object (trc_pad_contacts), kept in the batch.
 const std::vector<pad_handle>& trc_pads(const trc_handle& t, std::vector<pad_handle>* scratch) {
-  std::vector<pad_handle>* out = scratch;
-  if (batch_lists) {
-    auto [it, fresh] = batch_lists->pads.try_emplace(
-        contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)});
-    if (!fresh) return it->second;
-    out = &it->second;
-  }
-  out->clear();
-  contact_rec* list = trc_pad_contacts(&t);
-  for (const contact_rec* c = list; c; c = c->next) out->push_back(*c->pad);
-  pad_contacts_free(list);
-  return *out;
+  return kept_list(batch_lists ? &batch_lists->pads : nullptr,
+                   contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)},
+                   scratch, [&](auto& out) {
+                     take_list(out, trc_pad_contacts(&t), &contact_rec::pad, pad_contacts_free);
+                   });
 }
 
 // A flood over the contact lists from a pad or a copper object, by record:
