@@ -403,9 +403,32 @@ uint32_t pad_check_layers(const pad_rec* rec) {
   return via_type_to_mask(rec->via_type & PAD_VIA_TYPE_MASK) & all;
 }
 
+// The relations of two pads while a batch check runs: the check of each pad
+// meets its neighbours, and the check of a neighbour later meets the pad
+// again with the same answer (the relation does not depend on the order of
+// the two). The first meeting keeps the answer and the second takes it out
+// again, so that the table holds only the pairs met once so far and stays
+// small (memory touched for the first time costs more than the relation).
+// Keyed by the two records, as the relations with the pours are: the batch
+// check meets only the stored pads, each with a record of its own.
+kept_table<pair_key, int8_t, pair_hash> pad_relations;
+
+int pad_pad_relation_of(const pad_handle* a, const pad_handle* b) {
+  if (!drc_batch_running()) return pad_pad_relation(a, b);
+  const pair_key key = key_of(a->pad, b->pad, true);
+  if (const int8_t* kept = pad_relations.find(key)) {
+    const int r = *kept;
+    pad_relations.erase(key);
+    return r;
+  }
+  const int r = pad_pad_relation(a, b);
+  pad_relations.insert(key, static_cast<int8_t>(r));
+  return r;
+}
+
 int pad_pad_visit(pad_handle* other, void* context) {
   check_state& c = *static_cast<check_state*>(context);
-  if (pad_pad_relation(c.pad, other) != 1) return 0;
+  if (pad_pad_relation_of(c.pad, other) != 1) return 0;
   return violation(c, !c.collect, other->x, other->y) ? 1 : 0;
 }
 
@@ -730,6 +753,7 @@ const drc_draw_hooks& drc_draw_hooks_get() { return hooks; }
 void drc_reset() {
   drc_marks_exit();
   poly_relations.clear();
+  pad_relations.clear();
   pad_rect_keep(0);
   hooks = drc_draw_hooks{};
   drc_mark_colour = 15;
@@ -745,5 +769,6 @@ int drc_batch_running() { return batch_running; }
 void drc_batch_running_set(int on) {
   batch_running = on ? 1 : 0;
   poly_relations.clear();
+  pad_relations.clear();
   pad_rect_keep(batch_running);
 }

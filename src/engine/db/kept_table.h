@@ -5,9 +5,9 @@
 // the answers for as long as it runs. The table holds them in one array of
 // open addressing with linear probing: a look-up reads one slot and the
 // few after it, where a table of linked nodes follows a pointer into a node
-// of its own for every key it compares. Entries are only added, and the
-// table is emptied whole (its memory released) when the check starts and
-// ends.
+// of its own for every key it compares. Entries are added, and taken out
+// one by one where an answer is needed only once more; the table is emptied
+// whole (its memory released) when the check starts and ends.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +37,28 @@ class kept_table {
     slots_[i] = slot{key, value, true};
     ++used_;
     return slots_[i].value;
+  }
+  // Drops the key's value when the table holds one; the pointers find gave
+  // before may no longer be valid. The entries after it in its run move
+  // back into the gap where their home slot allows, so that every key stays
+  // reachable from its home without marks of removed entries.
+  void erase(const Key& key) {
+    if (slots_.empty()) return;
+    size_t i = home(key);
+    for (;; i = (i + 1) & mask()) {
+      if (!slots_[i].used) return;
+      if (slots_[i].key == key) break;
+    }
+    for (size_t j = (i + 1) & mask(); slots_[j].used; j = (j + 1) & mask()) {
+      const size_t h = home(slots_[j].key);
+      // An entry whose home lies in (i, j] cannot move back to i.
+      const bool stays = i <= j ? (i < h && h <= j) : (i < h || h <= j);
+      if (stays) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i] = slot{};
+    --used_;
   }
   // Empties the table and releases its memory.
   void clear() {

@@ -294,7 +294,12 @@ TEST_P(DrcBatchRandom, ReportsExactlyTheObjectsEveryPairFinds) {
   }
   for (const pad_handle& p : pads) {
     bool bad = false;
-    for (const pad_handle& o : pads) bad = bad || pad_pad_relation(&p, &o) == 1;
+    for (const pad_handle& o : pads) {
+      // The batch check uses one answer for both pads of a pair.
+      const int r = pad_pad_relation(&p, &o);
+      EXPECT_EQ(pad_pad_relation(&o, &p), r) << p.x << "," << p.y << " / " << o.x << "," << o.y;
+      bad = bad || r == 1;
+    }
     for (const trc_handle& h : copper) {
       if (!pad_on_layer(p.pad, static_cast<int>(h.layer), 1)) continue;
       if (p.pad->cmp && !(p.pad->mask & layer_bit(static_cast<int>(h.layer))) &&

@@ -24,9 +24,15 @@ struct address_hash {
 struct constant_hash {
   size_t operator()(const key&) const { return 42; }
 };
+// A few home slots, so that runs of different homes meet and interleave.
+struct few_homes_hash {
+  size_t operator()(const key& k) const { return k.a % 5; }
+};
 
+// Random keys, each found or inserted; with erasing, about every second key
+// found is erased after it was found.
 template <class Hash>
-void agrees_with_a_map(int keys, unsigned seed) {
+void agrees_with_a_map(int keys, unsigned seed, bool erasing = false) {
   kept_table<key, int32_t, Hash> table;
   std::map<key, int32_t> want;
   std::mt19937_64 rng(seed);
@@ -40,6 +46,11 @@ void agrees_with_a_map(int keys, unsigned seed) {
     ASSERT_EQ(kept != nullptr, it != want.end()) << "key " << i;
     if (kept) {
       ASSERT_EQ(*kept, it->second);
+      if (erasing && (rng() & 1) != 0) {
+        table.erase(k);
+        want.erase(it);
+        ASSERT_EQ(table.find(k), nullptr) << "key " << i;
+      }
       continue;
     }
     EXPECT_EQ(table.insert(k, i), i);
@@ -67,9 +78,16 @@ TEST(KeptTable, FindsWhatWasInsertedThroughGrowthAndCollisions) {
   agrees_with_a_map<constant_hash>(600, 2);   // every key probes from the same slot
 }
 
+TEST(KeptTable, ErasingKeepsEveryOtherKeyReachable) {
+  agrees_with_a_map<address_hash>(20000, 3, true);
+  agrees_with_a_map<constant_hash>(600, 4, true);
+  agrees_with_a_map<few_homes_hash>(3000, 5, true);
+}
+
 TEST(KeptTable, AnEmptyTableFindsNothing) {
   kept_table<key, int32_t, address_hash> table;
   EXPECT_EQ(table.find(key{0, 0, false}), nullptr);
+  table.erase(key{0, 0, false});
   table.clear();
   EXPECT_EQ(table.find(key{0, 0, false}), nullptr);
 }
