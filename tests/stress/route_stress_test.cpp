@@ -81,12 +81,7 @@ TEST(RouteStress, RouteAllKeepsTheOracleOnEverySeed) {
       ASSERT_EQ(route_board(o), 0);
       const route_snapshot before = route_snapshot_now(dir.path().string());
       command_session s(ui);
-      s.run([] {
-        autoroute_begin();
-        route_all();
-        cmd_finish_call();
-        return 0;
-      });
+      s.run(zt::route_all_command);
       const autoroute_result r = autoroute_last_result();
       const std::string faults = route_faults(before, dir.path().string(), r.routed);
       EXPECT_EQ(faults, "");

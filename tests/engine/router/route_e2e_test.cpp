@@ -21,6 +21,7 @@
 #include "support/engine/check_boards.h"
 #include "support/engine/edit_oracles.h"
 #include "support/engine/flag_oracle.h"
+#include "support/engine/route_oracle.h"
 #include "support/engine/screen_check.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
@@ -87,12 +88,7 @@ class RouteEndToEnd : public ::testing::Test {
     const drc_findings before = drc_findings_now(dir.path().string());
     const net_groups groups = net_groups_now();
     command_session s(ui);
-    s.run([] {
-      autoroute_begin();
-      route_all();
-      cmd_finish_call();
-      return 0;
-    });
+    s.run(zt::route_all_command);
     EXPECT_EQ(new_violations_off_old_lines(before, drc_findings_now(dir.path().string()), false),
               "");
     EXPECT_EQ(connectivity_loss(groups, net_groups_now()), "");

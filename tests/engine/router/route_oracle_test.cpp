@@ -131,12 +131,7 @@ TEST_F(RouteOracle, ProgressResultAndEscStop) {
   {
     const route_snapshot before = route_snapshot_now(dir.path().string());
     command_session s(ui);
-    s.run([] {
-      autoroute_begin();
-      route_all();
-      cmd_finish_call();
-      return 0;
-    });
+    s.run(zt::route_all_command);
     const autoroute_result& r = autoroute_last_result();
     EXPECT_EQ(route_faults(before, dir.path().string(), r.routed), "");
     EXPECT_TRUE(s.shown(MSG_PROGRESS_OPEN));
@@ -162,12 +157,7 @@ TEST_F(RouteOracle, ProgressResultAndEscStop) {
   }
   ui.abort(8).no();
   command_session s(ui);
-  s.run([] {
-    autoroute_begin();
-    route_all();
-    cmd_finish_call();
-    return 0;
-  });
+  s.run(zt::route_all_command);
   const autoroute_result& r = autoroute_last_result();
   EXPECT_TRUE(s.shown(MSG_STOP_ROUTING));
   EXPECT_TRUE(r.stopped);

@@ -26,6 +26,7 @@
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
+#include "support/engine/route_oracle.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
 
@@ -339,12 +340,7 @@ TEST_F(RouteRun, RouteAllRunsThePassesAndRoutesBothConnections) {
   layer_dir[1] = 2;
   const std::string before = dump_design();
   command_session s(ui);
-  s.run([] {
-    autoroute_begin();
-    route_all();
-    cmd_finish_call();
-    return 0;
-  });
+  s.run(zt::route_all_command);
   EXPECT_FALSE(s.shown(MSG_ROUTER_NOT_BUILT, message_channel::status));
   // Each net is joined by one straight run on the horizontal layer, and
   // nothing else of the design changed.
@@ -435,12 +431,7 @@ TEST_F(RouteRun, ViaReductionKeepsANetsCopperWhenItCannotRouteItAgain) {
   route_method_set('N');
   const std::string before = dump_design();
   command_session s(ui);
-  s.run([] {
-    autoroute_begin();
-    route_all();
-    cmd_finish_call();
-    return 0;
-  });
+  s.run(zt::route_all_command);
   EXPECT_EQ(dump_design(), before);
   for (uint32_t n : {a, bnet}) EXPECT_EQ(net(n)->flags & NET_DONE, 0);
   EXPECT_EQ(via_reduce_running, 0);

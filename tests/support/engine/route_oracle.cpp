@@ -13,6 +13,8 @@
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/via_edit.h"
 #include "engine/files/boardgen.h"
+#include "engine/router/autoroute.h"
+#include "engine/ui/modes.h"
 #include "libs/rtl/basetypes.h"
 
 namespace zt {
@@ -109,6 +111,13 @@ std::string route_faults(const route_snapshot& before, const std::string& folder
            std::to_string(joined) + " (open " + std::to_string(before.open) + " before, " +
            std::to_string(after.open) + " after)\n";
   return out;
+}
+
+int route_all_command() {
+  autoroute_begin();
+  route_all();
+  cmd_finish_call();
+  return 0;
 }
 
 }  // namespace zt

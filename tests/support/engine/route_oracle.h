@@ -66,4 +66,9 @@ int open_pin_groups(const net_groups& groups);
 //    open connections the union-find counts less than before.
 std::string route_faults(const route_snapshot& before, const std::string& folder, int routed);
 
+// Route All as the front end's handler runs it, inside a command session:
+// the router's mode entered, every connection routed, the command finished.
+// Always 0 (the session's command result).
+int route_all_command();
+
 }  // namespace zt
