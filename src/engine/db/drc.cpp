@@ -755,6 +755,7 @@ void drc_reset() {
   poly_relations.clear();
   pad_relations.clear();
   pad_rect_keep(0);
+  pad_sweep_keep(0);
   hooks = drc_draw_hooks{};
   drc_mark_colour = 15;
   inherit_net = INHERIT_NONE;
@@ -771,4 +772,5 @@ void drc_batch_running_set(int on) {
   poly_relations.clear();
   pad_relations.clear();
   pad_rect_keep(batch_running);
+  pad_sweep_keep(batch_running);
 }

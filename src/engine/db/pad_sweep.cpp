@@ -47,9 +47,114 @@ int dispatch(const sweep_state& cur, pad_rec* rec, int32_t x, int32_t y) {
   return answer;
 }
 
+// The pad tree as sorted arrays, kept while pad_sweep_keep is on (the batch
+// check, during which no pad moves): a sweep's steps from column to column
+// and from pad to pad are then searches and steps in contiguous arrays
+// instead of descents through the tree's nodes. The arrays describe the
+// tree of one generation; a sweep that starts after the tree changed makes
+// them again, and a step taken after a callback changed the tree goes to
+// the tree itself. Their keys are the tree's keys, so every search answers
+// what the same search of the tree answers.
+struct pad_flat {
+  bool keep = false;
+  bool made = false;
+  uint64_t generation = 0;
+  std::vector<int32_t> xs;     // the column keys, ascending
+  std::vector<uint32_t> from;  // column i holds the pads from[i] .. from[i + 1] - 1
+  std::vector<int32_t> ys;     // each column's pad keys, ascending
+  std::vector<pad_rec*> recs;  // the record of each pad
+  // Where the last searches ended: a walk's next search mostly ends one
+  // step further, which these let it find without a search.
+  size_t last_col = 0;
+  size_t last_pad = 0;
+};
+pad_flat flat;
+
+// In key order; the recursion is as deep as the AVL tree is high.
+void flat_add(const CNODE* n) {
+  if (!n) return;
+  flat_add(n->left);
+  flat.ys.push_back(n->key);
+  flat.recs.push_back(static_cast<pad_rec*>(n->data));
+  flat_add(n->right);
+}
+
+void flat_columns(const CNODE* n) {
+  if (!n) return;
+  flat_columns(n->left);
+  flat.xs.push_back(n->key);
+  flat.from.push_back(static_cast<uint32_t>(flat.ys.size()));
+  flat_add(static_cast<const CNODE*>(n->data));
+  flat_columns(n->right);
+}
+
+// Whether the arrays describe the tree as it is.
+bool flat_ok() { return flat.made && flat.generation == pad_tree_generation(); }
+
+// At the start of a sweep: the arrays made again when kept and out of date.
+void flat_refresh() {
+  if (!flat.keep || flat_ok()) return;
+  flat.xs.clear();
+  flat.from.clear();
+  flat.ys.clear();
+  flat.recs.clear();
+  flat_columns(pad_tree);
+  flat.from.push_back(static_cast<uint32_t>(flat.ys.size()));
+  flat.last_col = 0;
+  flat.generation = pad_tree_generation();
+  flat.made = true;
+}
+
+// The position in keys[lo, hi) of the least key not below key (up) or the
+// greatest not above it; -1 when none. The positions at and next to *hint
+// are tried first; *hint becomes the answer.
+int64_t flat_search(const int32_t* keys, size_t lo, size_t hi, int32_t key, bool up, size_t* hint) {
+  const size_t h = *hint;
+  if (h >= lo && h < hi) {
+    if (up) {
+      // keys[h - 1] < key <= keys[h], or keys[h] < key <= keys[h + 1].
+      if (keys[h] >= key && (h == lo || keys[h - 1] < key)) return static_cast<int64_t>(h);
+      if (keys[h] < key && h + 1 < hi && keys[h + 1] >= key)
+        return static_cast<int64_t>(*hint = h + 1);
+    } else {
+      if (keys[h] <= key && (h + 1 == hi || keys[h + 1] > key)) return static_cast<int64_t>(h);
+      if (keys[h] > key && h > lo && keys[h - 1] <= key) return static_cast<int64_t>(*hint = h - 1);
+    }
+  }
+  // A short run (most columns hold a few pads) is read in order.
+  if (hi - lo <= 8) {
+    if (up) {
+      for (size_t i = lo; i < hi; ++i)
+        if (keys[i] >= key) return static_cast<int64_t>(*hint = i);
+      return -1;
+    }
+    for (size_t i = hi; i > lo; --i)
+      if (keys[i - 1] <= key) return static_cast<int64_t>(*hint = i - 1);
+    return -1;
+  }
+  if (up) {
+    const int32_t* p = std::lower_bound(keys + lo, keys + hi, key);
+    if (p == keys + hi) return -1;
+    *hint = static_cast<size_t>(p - keys);
+    return p - keys;
+  }
+  const int32_t* p = std::upper_bound(keys + lo, keys + hi, key);
+  if (p == keys + lo) return -1;
+  *hint = static_cast<size_t>(p - keys) - 1;
+  return (p - keys) - 1;
+}
+
+// The index of column x in the arrays, or -1.
+int64_t flat_column(int32_t x) {
+  const int64_t c = flat_search(flat.xs.data(), 0, flat.xs.size(), x, true, &flat.last_col);
+  return c >= 0 && flat.xs[c] == x ? c : -1;
+}
+
 // Columns from a_hi down to a_lo, each from b_lo up to b_hi. Removed nodes
 // stay readable while the walk's deferral is open.
-void range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi) {
+// True when a callback stopped the walk.
+bool tree_range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo,
+                     int32_t b_hi) {
   cnode_defer_on();
   int64_t a_bound = a_hi;
   bool stop = false;
@@ -87,6 +192,37 @@ void range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo
     a_bound = static_cast<int64_t>(a) - 1;
   }
   cnode_defer_flush();
+  return stop;
+}
+
+// The walk of tree_range_walk over the kept arrays while they describe the
+// tree; after a callback that changed the tree, the rest of the walk (the
+// rest of the column, then the columns below it) goes to the tree.
+void range_walk(const sweep_state& cur, int32_t a_lo, int32_t a_hi, int32_t b_lo, int32_t b_hi) {
+  flat_refresh();
+  if (!flat_ok()) {
+    tree_range_walk(cur, a_lo, a_hi, b_lo, b_hi);
+    return;
+  }
+  const uint64_t generation = flat.generation;
+  for (int64_t c = flat_search(flat.xs.data(), 0, flat.xs.size(), a_hi, false, &flat.last_col);
+       c >= 0 && flat.xs[c] >= a_lo; --c) {
+    const int32_t a = flat.xs[c];
+    const size_t end = flat.from[c + 1];
+    for (int64_t i = flat_search(flat.ys.data(), flat.from[c], end, b_lo, true, &flat.last_pad);
+         i >= 0 && static_cast<size_t>(i) < end && flat.ys[i] <= b_hi; ++i) {
+      const int32_t b = flat.ys[i];
+      pad_rec* rec = flat.recs[i];
+      if (!wanted(cur, rec, a, b)) continue;
+      const int answer = dispatch(cur, rec, a, b);
+      if (answer == 1) return;
+      if (answer != 0 || pad_tree_generation() != generation) {
+        if (b < b_hi && tree_range_walk(cur, a, a, b + 1, b_hi)) return;
+        if (a > a_lo) tree_range_walk(cur, a_lo, a - 1, b_lo, b_hi);
+        return;
+      }
+    }
+  }
 }
 
 // A pad of a source's walk: the same test and report as the tree walk's.
@@ -191,18 +327,83 @@ CNODE* column(int32_t x) {
   return c ? static_cast<CNODE*>(c->data) : nullptr;
 }
 
+// The key next_key searches for, or false when it finds nothing.
+bool search_key(int64_t from, int64_t last, bool up, int32_t* key) {
+  if (up ? (from > last || from > KEY_HI) : (from < last || from < KEY_LO)) return false;
+  *key = static_cast<int32_t>(std::clamp(from, KEY_LO, KEY_HI));
+  return true;
+}
+
+bool within(int32_t key, int64_t last, bool up) { return up ? key <= last : key >= last; }
+
+// next_key of the outer tree: the column's key in *x; from the kept arrays
+// while they describe the tree.
+bool next_column(int64_t from, int64_t last, bool up, int32_t* x) {
+  if (!flat_ok()) {
+    CNODE* c = next_key(pad_tree, from, last, up);
+    if (c) *x = c->key;
+    return c != nullptr;
+  }
+  int32_t key;
+  if (!search_key(from, last, up, &key)) return false;
+  const int64_t i = flat_search(flat.xs.data(), 0, flat.xs.size(), key, up, &flat.last_col);
+  if (i < 0 || !within(flat.xs[i], last, up)) return false;
+  *x = flat.xs[i];
+  return true;
+}
+
+// next_key of column x (false when the column is gone): the pad's key in
+// *y and its record in *rec.
+bool pad_after(int32_t x, int64_t from, int64_t last, bool up, int32_t* y, pad_rec** rec) {
+  if (!flat_ok()) {
+    CNODE* n = next_key(column(x), from, last, up);
+    if (!n) return false;
+    *y = n->key;
+    *rec = static_cast<pad_rec*>(n->data);
+    return true;
+  }
+  int32_t key;
+  if (!search_key(from, last, up, &key)) return false;
+  const int64_t c = flat_column(x);
+  if (c < 0) return false;
+  const int64_t i =
+      flat_search(flat.ys.data(), flat.from[c], flat.from[c + 1], key, up, &flat.last_pad);
+  if (i < 0 || !within(flat.ys[i], last, up)) return false;
+  *y = flat.ys[i];
+  *rec = flat.recs[i];
+  return true;
+}
+
 // The pads of column x from y = from towards last (inclusive), upwards or
 // downwards, that pass the layer filter and accept(record, y).
 template <class Accept>
 void walk_column(dir_sweep& s, int32_t x, int64_t from, int64_t last, bool up, Accept accept) {
   int64_t bound = from;
+  // Over the kept arrays: one search for the first pad, then a step to the
+  // next, until a callback changes the tree; the rest from the tree.
+  if (flat_ok()) {
+    int32_t key;
+    if (!search_key(bound, last, up, &key)) return;
+    const int64_t c = flat_column(x);
+    if (c < 0) return;
+    const uint64_t generation = flat.generation;
+    const int64_t lo = flat.from[c], hi = flat.from[c + 1];
+    for (int64_t i = flat_search(flat.ys.data(), lo, hi, key, up, &flat.last_pad);
+         i >= lo && i < hi; i += up ? 1 : -1) {
+      const int32_t y = flat.ys[i];
+      if (!within(y, last, up)) return;
+      pad_rec* rec = flat.recs[i];
+      if (s.passes(rec) && accept(rec, y)) s.report(rec, x, y);
+      if (s.stopped) return;
+      bound = up ? int64_t{y} + 1 : int64_t{y} - 1;
+      if (pad_tree_generation() != generation) break;
+    }
+    if (pad_tree_generation() == generation) return;
+  }
   while (!s.stopped) {
-    CNODE* col = column(x);
-    if (!col) return;
-    CNODE* n = next_key(col, bound, last, up);
-    if (!n) return;
-    const int32_t y = n->key;
-    auto* rec = static_cast<pad_rec*>(n->data);
+    int32_t y;
+    pad_rec* rec;
+    if (!pad_after(x, bound, last, up, &y, &rec)) return;
     if (s.passes(rec) && accept(rec, y)) s.report(rec, x, y);
     bound = up ? int64_t{y} + 1 : int64_t{y} - 1;
   }
@@ -212,10 +413,27 @@ void walk_column(dir_sweep& s, int32_t x, int64_t from, int64_t last, bool up, A
 template <class Visit>
 void walk_columns(dir_sweep& s, int64_t first, int64_t last, bool up, Visit visit) {
   int64_t bound = first;
+  // Over the kept arrays as in walk_column.
+  if (flat_ok()) {
+    int32_t key;
+    if (!search_key(bound, last, up, &key)) return;
+    const uint64_t generation = flat.generation;
+    const auto n = static_cast<int64_t>(flat.xs.size());
+    for (int64_t c = flat_search(flat.xs.data(), 0, flat.xs.size(), key, up, &flat.last_col);
+         c >= 0 && c < n; c += up ? 1 : -1) {
+      const int32_t x = flat.xs[c];
+      if (!within(x, last, up)) return;
+      flat.last_col = static_cast<size_t>(c);  // where visit looks the column up
+      visit(x);
+      if (s.stopped) return;
+      bound = up ? int64_t{x} + 1 : int64_t{x} - 1;
+      if (pad_tree_generation() != generation) break;
+    }
+    if (pad_tree_generation() == generation) return;
+  }
   while (!s.stopped) {
-    CNODE* c = next_key(pad_tree, bound, last, up);
-    if (!c) return;
-    const int32_t x = c->key;
+    int32_t x;
+    if (!next_column(bound, last, up, &x)) return;
     visit(x);
     bound = up ? int64_t{x} + 1 : int64_t{x} - 1;
   }
@@ -256,8 +474,9 @@ void sweep_vertical(dir_sweep& s, bool up, int32_t x, int32_t y, int64_t last, i
     walk_columns(s, x_lo, x_hi, true, [&](int32_t cx) {
       const int64_t r = rank(cx);
       const int64_t from = r > last_rank ? last_y : (up ? last_y + 1 : last_y - 1);
-      if (CNODE* n = next_key(column(cx), from, last, up))
-        heap.push_back({cx, n->key, r, static_cast<pad_rec*>(n->data)});
+      int32_t py;
+      pad_rec* rec;
+      if (pad_after(cx, from, last, up, &py, &rec)) heap.push_back({cx, py, r, rec});
     });
     std::make_heap(heap.begin(), heap.end(), later);
   };
@@ -274,8 +493,10 @@ void sweep_vertical(dir_sweep& s, bool up, int32_t x, int32_t y, int64_t last, i
       fill();
       continue;
     }
-    if (CNODE* n = next_key(column(p.x), up ? int64_t{p.y} + 1 : int64_t{p.y} - 1, last, up)) {
-      heap.push_back({p.x, n->key, p.rank, static_cast<pad_rec*>(n->data)});
+    int32_t py;
+    pad_rec* rec;
+    if (pad_after(p.x, up ? int64_t{p.y} + 1 : int64_t{p.y} - 1, last, up, &py, &rec)) {
+      heap.push_back({p.x, py, p.rank, rec});
       std::push_heap(heap.begin(), heap.end(), later);
     }
   }
@@ -284,6 +505,7 @@ void sweep_vertical(dir_sweep& s, bool up, int32_t x, int32_t y, int64_t last, i
 int sweep_dir(bool plus, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
               uint32_t layer_mask, pad_dir_fn fn, void* context) {
   if (!fn || !pad_tree) return 1;
+  flat_refresh();
   dir_sweep s{layer_mask, fn, context};
   const int64_t r = reach;
   const int64_t col_last = plus ? int64_t{x2} + r - 1 : int64_t{x2} - r + 1;
@@ -330,6 +552,15 @@ int pad_sweep_plus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, 
 int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
                     uint32_t layer_mask, pad_dir_fn fn, void* context) {
   return sweep_dir(false, x, y, x2, y2, reach, dir_class, layer_mask, fn, context);
+}
+
+void pad_sweep_keep(int on) {
+  flat.keep = on != 0;
+  flat.made = false;
+  std::vector<int32_t>().swap(flat.xs);
+  std::vector<uint32_t>().swap(flat.from);
+  std::vector<int32_t>().swap(flat.ys);
+  std::vector<pad_rec*>().swap(flat.recs);
 }
 
 int32_t pad_half_height(const pad_rec* pad, uint32_t layer_mask) {

@@ -96,6 +96,15 @@ int pad_sweep_plus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, 
 int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach, int dir_class,
                     uint32_t layer_mask, pad_dir_fn fn, void* context);
 
+// While on, the sweeps keep the pad tree as sorted arrays and walk those
+// instead of the tree's nodes, for as long as no pad is added, moved or
+// removed (a sweep that starts after such a change makes them again; a step
+// after a callback's change goes to the tree). What the sweeps report, and
+// in which order, does not change. The batch check turns it on while it runs,
+// since no pad changes then; off (and at every call) the arrays are
+// released.
+void pad_sweep_keep(int on);
+
 // Half the largest height (Y + 1) / 2 of the pad's code over the layer groups
 // the mask touches: bit 0 the top group, bit 1 the bottom group, any other
 // bit the inner group. 0 for a null pad, an empty mask or no tables.

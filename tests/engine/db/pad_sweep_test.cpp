@@ -1,6 +1,8 @@
 // Directional pad sweeps: reach limits, the order of visits, the layer
 // filter, callbacks that change the tree, and random sweeps against a
-// brute-force scan of the stored pads.
+// brute-force scan of the stored pads; each of them both over the tree and
+// over the sorted arrays the sweeps keep while pad_sweep_keep is on. Window
+// sweeps over the kept arrays against the same sweeps over the tree.
 #include "engine/db/pad_sweep.h"
 
 #include <gtest/gtest.h>
@@ -39,15 +41,24 @@ pos_list sweep(bool plus, int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t 
   return out;
 }
 
-class PadSweepTest : public PadTest {
+// The parameter: whether the sweeps keep the pad tree as sorted arrays.
+class PadSweepTest : public PadTest, public testing::WithParamInterface<bool> {
  protected:
+  void SetUp() override {
+    PadTest::SetUp();
+    pad_sweep_keep(GetParam() ? 1 : 0);
+  }
+  void TearDown() override {
+    pad_sweep_keep(0);
+    PadTest::TearDown();
+  }
   // Vias are round, drilled and pass every layer filter of a two-layer board.
   static void vias(const pos_list& at) {
     for (auto [x, y] : at) ASSERT_NE(via(x, y), nullptr) << x << "," << y;
   }
 };
 
-TEST_F(PadSweepTest, HorizontalClassStopsJustShortOfTheReach) {
+TEST_P(PadSweepTest, HorizontalClassStopsJustShortOfTheReach) {
   vias({{0, 0},
         {-1, 0},
         {10, 49},
@@ -69,7 +80,7 @@ TEST_F(PadSweepTest, HorizontalClassStopsJustShortOfTheReach) {
   EXPECT_TRUE(sweep(true, 0, 0, 100, 0, 0, 1).empty());
 }
 
-TEST_F(PadSweepTest, VerticalClassOrdersByDistanceThenByColumn) {
+TEST_P(PadSweepTest, VerticalClassOrdersByDistanceThenByColumn) {
   vias({{19, 50},
         {20, 50},
         {-19, 60},
@@ -91,7 +102,7 @@ TEST_F(PadSweepTest, VerticalClassOrdersByDistanceThenByColumn) {
             (pos_list{{0, 70}, {-1, 70}, {1, 70}, {-2, 70}, {-19, 60}, {19, 50}, {5, 0}, {0, -1}}));
 }
 
-TEST_F(PadSweepTest, DiagonalClassesAddEachPadsHalfHeight) {
+TEST_P(PadSweepTest, DiagonalClassesAddEachPadsHalfHeight) {
   // reach 10 -> 14 across the diagonal. SMD pads are 30 high (half 15),
   // through-hole pads 60 (half 30).
   comp_pad(5, 33, CODE_SMD);   // column 5, diagonal at y 5: below 5 + 14 + 15
@@ -111,7 +122,7 @@ TEST_F(PadSweepTest, DiagonalClassesAddEachPadsHalfHeight) {
   EXPECT_EQ(sweep(false, -100, 0, -100, 0, 10, 4), (pos_list{{-105, 23}, {-105, -33}}));
 }
 
-TEST_F(PadSweepTest, HalfHeightTakesTheGroupsTheMaskTouches) {
+TEST_P(PadSweepTest, HalfHeightTakesTheGroupsTheMaskTouches) {
   constexpr int code = 3;
   set_code(code, PAD_GROUP_TOP, 5, 5, 20, 0, 0);
   set_code(code, PAD_GROUP_BOTTOM, 5, 5, 41, 0, 0);
@@ -123,7 +134,7 @@ TEST_F(PadSweepTest, HalfHeightTakesTheGroupsTheMaskTouches) {
   EXPECT_EQ(pad_half_height(nullptr, 1), 0);
 }
 
-TEST_F(PadSweepTest, LayerFilterAndUnknownClasses) {
+TEST_P(PadSweepTest, LayerFilterAndUnknownClasses) {
   comp_pad(1, 0, CODE_SMD, 0, 1);  // top only, no hole
   comp_pad(2, 0, CODE_SMD, 0, 2);  // bottom only
   comp_pad(3, 0, CODE_TH, 0, 1);   // drilled: every layer
@@ -168,7 +179,7 @@ struct remover {
   }
 };
 
-TEST_F(PadSweepTest, CallbacksThatRemovePadsKeepTheOrder) {
+TEST_P(PadSweepTest, CallbacksThatRemovePadsKeepTheOrder) {
   struct cls_case {
     int cls;
     int32_t x, y, x2, y2, reach;
@@ -229,7 +240,7 @@ TEST_F(PadSweepTest, CallbacksThatRemovePadsKeepTheOrder) {
   }
 }
 
-TEST_F(PadSweepTest, RemovingAColumnsLastPadMovesOnToTheNextColumn) {
+TEST_P(PadSweepTest, RemovingAColumnsLastPadMovesOnToTheNextColumn) {
   vias({{0, 0}, {1, 0}, {1, 1}, {3, 0}});
   remover r;
   r.drop = {{0, 0}, {1, 0}, {1, 1}};
@@ -238,7 +249,7 @@ TEST_F(PadSweepTest, RemovingAColumnsLastPadMovesOnToTheNextColumn) {
   EXPECT_EQ(r.seen, (pos_list{{0, 0}, {1, 0}, {1, 1}, {3, 0}}));
 }
 
-TEST_F(PadSweepTest, SweepsNest) {
+TEST_P(PadSweepTest, SweepsNest) {
   vias({{0, 0}, {1, 0}, {2, 0}});
   static pos_list inner;
   inner.clear();
@@ -301,7 +312,7 @@ pos_list expected(const std::vector<stored_pad>& pads, bool plus, int32_t x, int
   return out;
 }
 
-TEST_F(PadSweepTest, RandomSweepsAgreeWithABruteForceScan) {
+TEST_P(PadSweepTest, RandomSweepsAgreeWithABruteForceScan) {
   num_layers = 4;
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
@@ -309,8 +320,10 @@ TEST_F(PadSweepTest, RandomSweepsAgreeWithABruteForceScan) {
     std::mt19937 rng(seed);
     auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     const int spread = seed % 2 ? 60 : 400;
+    // Every third board in a narrow band of columns: columns of many pads.
+    const int narrow = seed % 3 == 0 ? 10 : 1;
     for (int i = 0; i < 300; ++i) {
-      const int32_t px = rnd(-spread, spread), py = rnd(-spread, spread);
+      const int32_t px = rnd(-spread, spread) / narrow, py = rnd(-spread, spread);
       switch (rnd(0, 3)) {
         case 0:
           comp_pad(px, py, CODE_TH, 0, 1u << rnd(0, 3));
@@ -368,5 +381,134 @@ TEST_F(PadSweepTest, RandomSweepsAgreeWithABruteForceScan) {
   }
 }
 
+// ---- Window sweeps over the kept arrays -----------------------------------------------
+
+// What a window sweep's callback saw, and what it did: removes every pad in
+// `drop` it is given (through the stack handle, answering `answer`), takes
+// the pads of `ahead` out through copies at its first call, and stops at
+// stop_at.
+struct window_log {
+  pos_list seen;
+  pos_list drop, ahead;
+  int answer = 0;
+  pos stop_at{-99999, -99999};
+
+  static int visit(pad_handle* h, void* c) {
+    auto* w = static_cast<window_log*>(c);
+    const pos p{h->x, h->y};
+    w->seen.push_back(p);
+    if (p == w->stop_at) return 1;
+    int answer = 0;
+    for (auto [x, y] : w->ahead) {
+      pad_handle* other = pad_at(x, y);
+      if (!other) continue;
+      EXPECT_EQ(pad_remove(other), 1);
+      pad_handle_free(other);
+      answer = w->answer;
+    }
+    w->ahead.clear();
+    if (std::find(w->drop.begin(), w->drop.end(), p) != w->drop.end()) {
+      EXPECT_EQ(pad_remove(h), 1);
+      answer = w->answer;
+    }
+    return answer;
+  }
+};
+
+pos_list stored_pads(int32_t spread) {
+  pos_list out;
+  for (int32_t x = -spread; x <= spread; ++x)
+    for (int32_t y = -spread; y <= spread; ++y)
+      if (pad_exists_at(x, y)) out.push_back({x, y});
+  return out;
+}
+
+TEST_F(PadTest, WindowSweepsOverTheKeptArraysAgreeWithTheTree) {
+  num_layers = 4;
+  for (uint32_t seed = 1; seed <= 4; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    std::mt19937 rng(seed);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int spread = seed % 2 ? 50 : 300;
+    // The same random board, made again before every sweep that changes it.
+    auto board = [&](uint32_t board_seed) {
+      pad_store_clear();
+      std::mt19937 b(board_seed);
+      auto brnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(b); };
+      // Seeds 3 and 4 in a narrow band of columns: columns of many pads.
+      const int narrow = seed >= 3 ? 10 : 1;
+      for (int i = 0; i < 250; ++i) {
+        const int32_t px = brnd(-spread, spread) / narrow, py = brnd(-spread, spread);
+        if (brnd(0, 2) == 0)
+          comp_pad(px, py, CODE_SMD, 0, brnd(1, 15));
+        else
+          via(px, py, CODE_VIA, 0, LAYER_MASK_ALL);
+      }
+    };
+    for (int q = 0; q < 150; ++q) {
+      const int32_t x1 = rnd(-spread, spread), y1 = rnd(-spread, spread);
+      // Every third query a 45-degree segment, which keeps to its corridor.
+      const int32_t len = rnd(-spread / 2, spread / 2);
+      const bool diagonal = q % 3 == 0;
+      const int32_t x2 = x1 + len, y2 = diagonal ? y1 + (q % 2 ? len : -len) : rnd(-spread, spread);
+      const int box = diagonal ? 0 : 1;
+      const int32_t margin = rnd(0, spread / 4);
+      const int layer = rnd(0, 4);
+      // 0: look only; 1: remove what it visits; 2: remove ahead; 3: stop.
+      const int action = rnd(0, 3);
+      const int answer = std::array{0, 2, -1}[rnd(0, 2)];
+      SCOPED_TRACE(testing::Message() << "(" << x1 << "," << y1 << ")-(" << x2 << "," << y2
+                                      << ") box " << box << " margin " << margin << " layer "
+                                      << layer << " action " << action << " answer " << answer);
+      const uint32_t board_seed = seed * 1000 + static_cast<uint32_t>(q);
+      window_log runs[2];
+      pos_list after[2];
+      for (int keep = 0; keep < 2; ++keep) {
+        board(board_seed);
+        pad_sweep_keep(keep);
+        window_log look;
+        pad_sweep(x1, y1, x2, y2, box, margin, layer, window_log::visit, &look);
+        window_log& w = runs[keep];
+        w.answer = answer;
+        if (action == 1) w.drop = look.seen;
+        if (action == 2 && look.seen.size() > 2) w.ahead = {look.seen[1], look.seen.back()};
+        if (action == 3 && !look.seen.empty()) w.stop_at = look.seen[look.seen.size() / 2];
+        pad_sweep(x1, y1, x2, y2, box, margin, layer, window_log::visit, &w);
+        after[keep] = stored_pads(spread);
+        pad_sweep_keep(0);
+      }
+      ASSERT_EQ(runs[1].seen, runs[0].seen);
+      ASSERT_EQ(after[1], after[0]);
+    }
+  }
+}
+
+TEST_F(PadTest, KeptArraysFollowChangesBetweenSweeps) {
+  pad_sweep_keep(1);
+  via(0, 0);
+  via(10, 0);
+  pos_list seen;
+  auto window = [&] {
+    seen.clear();
+    pad_sweep(-100, -100, 100, 100, 1, 0, 0, collect, &seen);
+    return seen;
+  };
+  EXPECT_EQ(window(), (pos_list{{10, 0}, {0, 0}}));
+  via(5, 5);
+  EXPECT_EQ(window(), (pos_list{{10, 0}, {5, 5}, {0, 0}}));
+  pad_handle* h = pad_at(10, 0);
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(pad_remove(h), 1);
+  pad_handle_free(h);
+  EXPECT_EQ(window(), (pos_list{{5, 5}, {0, 0}}));
+  pad_sweep_keep(0);
+}
+
 }  // namespace
+
+INSTANTIATE_TEST_SUITE_P(TreeAndKeptArrays, PadSweepTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                           return info.param ? "KeptArrays" : "Tree";
+                         });
+
 }  // namespace zt
