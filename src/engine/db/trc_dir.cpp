@@ -45,8 +45,17 @@ bool sweep_kind(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
   bool stopped = false;
   cnode_defer_on();
   int32_t bound = plus ? lo : hi;
+  // The places in the tree and in the line: while no tree changed (the
+  // callbacks seldom change one), the next line and the next piece are the
+  // neighbours of the ones just visited; otherwise they are found again by
+  // key from the root, as fn may have changed the tree, even this very line.
+  cnode_cursor lines, pieces;
   for (;;) {
-    CNODE* line = plus ? cnode_find_ge(*tree, bound) : cnode_find_le(*tree, bound);
+    CNODE* line;
+    if (cnode_cursor_valid(&lines))
+      line = plus ? cnode_cursor_next(&lines) : cnode_cursor_prev(&lines);
+    else
+      line = plus ? cnode_cursor_ge(&lines, *tree, bound) : cnode_cursor_le(&lines, *tree, bound);
     if (!line || line->key < lo || line->key > hi) break;
     const int32_t key = line->key;
     // A piece is reported when its high end reaches high_min; no piece is
@@ -54,11 +63,17 @@ bool sweep_kind(bool plus, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32
     // high_min rather than at its first piece (the span is read as the line
     // starts: a piece the callback enters is counted in it).
     int32_t b = key_clamp(high_min - trc_line_span(layer, t, key));
-    for (;;) {
-      // Found again from the root every time: fn may have changed the tree.
-      line = cnode_find(*tree, key);
-      if (!line) break;
-      CNODE* inner = cnode_find_ge(static_cast<CNODE*>(line->data), b);
+    for (bool first = true;; first = false) {
+      CNODE* inner;
+      if (first) {
+        inner = cnode_cursor_ge(&pieces, static_cast<CNODE*>(line->data), b);
+      } else if (cnode_cursor_valid(&pieces)) {
+        inner = cnode_cursor_next(&pieces);  // nothing changed: the same line
+      } else {
+        line = cnode_find(*tree, key);
+        if (!line) break;
+        inner = cnode_cursor_ge(&pieces, static_cast<CNODE*>(line->data), b);
+      }
       if (!inner || inner->key > b_hi) break;
       const int32_t low = inner->key;
       auto* s = static_cast<trc_seg*>(inner->data);
@@ -159,8 +174,9 @@ struct pnt_tail {
 
 }  // namespace
 
-int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c) {
+int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c, bool* meets) {
   int64_t best = NO_DIST;
+  if (meets) *meets = false;
   if (!box) return best;
   gseg* edge = seg_new(0, 0, 0, 0);
   gbox* near = grown_box(box->x1, box->y1, box->x2, box->y2, c);
@@ -168,7 +184,9 @@ int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c) {
              [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
                seg_set(edge, x1, y1, x2, y2);
                if (!seg_box_overlap(edge, near)) return 0;
-               const int64_t d = seg_box_overlap(edge, box) ? 0 : seg_box_dist2(edge, box);
+               const bool on_box = seg_box_overlap(edge, box) != 0;
+               if (on_box && meets) *meets = true;
+               const int64_t d = on_box ? 0 : seg_box_dist2(edge, box);
                best = std::min(best, d);
                return 0;
              });

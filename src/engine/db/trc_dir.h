@@ -44,8 +44,10 @@ int trc_sweep_minus(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t reac
 // The least squared distance between the box's outline and the contour edges
 // that come within c of the box; 0 when such an edge touches or crosses the
 // box; NO_DIST when no edge comes that near (also for a box lying inside a
-// contour far from every edge).
-int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c);
+// contour far from every edge). With meets, *meets says whether an edge
+// meets the box itself (seg_box_overlap), which with c at least 0 is what
+// poly_box_dist(contours, box, 0) == 0 says, from the same edges.
+int64_t poly_box_dist(const glist* contours, const gbox* box, int32_t c, bool* meets = nullptr);
 // The least squared distance between the segment and the contour edges that
 // lie within c of the segment's bounding box; NO_DIST when none.
 int64_t poly_list_seg_dist2(const glist* contours, const gseg* seg, int32_t c);

@@ -193,14 +193,43 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
     else if (s.kind == TRC_ARC)
       touches = arc_box_overlap(s.arc, box) != 0;
   }
+  // The distance limit of the relation when nothing touches (0 and exact
+  // when the router drags copper of the pad's own net), and the limit as the
+  // margin of the polygon measures.
+  int64_t limit;
+  bool exact_only = false;
+  if (same) {
+    const bool shifted_via = !rec->cmp && (rec->flags & PAD_SHIFT_MASK) != 0;
+    if (autoroute_active() && trc_drag_active() && !shifted_via) {
+      exact_only = true;
+      limit = 0;
+    } else {
+      const int32_t half_h = (pad_shape_get(group, code).y + 1) / 2;
+      const int64_t o = std::min({int64_t{w}, int64_t{half_h}, int64_t{12}});
+      limit = int64_t{r} + w > o ? int64_t{r} + w - o : o;
+    }
+  } else {
+    const int64_t c = std::max<int64_t>(trc_obj_clearance(object), clear);
+    limit = int64_t{r} + w + c;
+  }
+  const int32_t c32 = static_cast<int32_t>(std::min<int64_t>(limit, WORLD_LIMIT * 4));
+
   // A polygon touches the pad when its copper holds the pad's centre or a
   // fill contour edge meets the pad's box or outline, as a segment does.
+  // Against the box, the edges within c32 (not negative) hold every edge
+  // that meets the box, so one pass over them answers both whether the
+  // polygon touches and, when it does not, how far it is.
+  int64_t poly_box_d2 = NO_DIST;
+  bool poly_box_measured = false;
   if (s.kind == TRC_POLY && s.poly->fill) {
     if (in_copper(s.poly, pad->x, pad->y)) {
       touches = true;
     } else if (outline_mode) {
       glist node{nullptr, outline};
       touches = poly_list_list_dist2(s.poly->fill, &node, 0) == 0;
+    } else if (c32 >= 0) {
+      poly_box_d2 = poly_box_dist(s.poly->fill, box, c32, &touches);
+      poly_box_measured = true;
     } else {
       touches = poly_box_dist(s.poly->fill, box, 0) == 0;
     }
@@ -213,23 +242,6 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
     else
       result = mask_has ? REL_CONNECTED : REL_APART;
   } else {
-    int64_t limit;
-    bool exact_only = false;
-    if (same) {
-      const bool shifted_via = !rec->cmp && (rec->flags & PAD_SHIFT_MASK) != 0;
-      if (autoroute_active() && trc_drag_active() && !shifted_via) {
-        exact_only = true;
-        limit = 0;
-      } else {
-        const int32_t half_h = (pad_shape_get(group, code).y + 1) / 2;
-        const int64_t o = std::min({int64_t{w}, int64_t{half_h}, int64_t{12}});
-        limit = int64_t{r} + w > o ? int64_t{r} + w - o : o;
-      }
-    } else {
-      const int64_t c = std::max<int64_t>(trc_obj_clearance(object), clear);
-      limit = int64_t{r} + w + c;
-    }
-    const int32_t c32 = static_cast<int32_t>(std::min<int64_t>(limit, WORLD_LIMIT * 4));
     int64_t d2;
     if (outline_mode) {
       if (is_line(s.kind)) {
@@ -244,6 +256,8 @@ int trc_pad_relation(const trc_handle* object, const pad_handle* pad) {
       d2 = seg_box_dist2(&s.seg, box);
     } else if (s.kind == TRC_ARC) {
       d2 = arc_box_dist2(s.arc, box);
+    } else if (poly_box_measured) {
+      d2 = poly_box_d2;
     } else {
       d2 = s.poly->fill ? poly_box_dist(s.poly->fill, box, c32) : NO_DIST;
     }

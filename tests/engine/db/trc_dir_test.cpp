@@ -319,6 +319,14 @@ TEST(CopperArea, LargeContoursAgreeWithThePlainForm) {
         plain = all();
       }
       ASSERT_EQ(indexed, plain) << "round " << round << " query " << q;
+      // Whether an edge meets the box, told beside the distance within any
+      // c from 0 up: what the distance within 0 says.
+      for (const int32_t m : {0, 10, 400}) {
+        bool meets = false;
+        EXPECT_EQ(poly_box_dist(a, box, m, &meets), poly_box_dist(a, box, m));
+        EXPECT_EQ(meets, poly_box_dist(a, box, 0) == 0)
+            << "round " << round << " query " << q << " c " << m;
+      }
       seg_free(seg);
       box_free(box);
       arc_free(arc);
