@@ -574,11 +574,25 @@ int64_t box_overlap_depth2(const gbox* a, const gbox* b) {
 int64_t seg_box_dist2(const gseg* seg, const gbox* box) {
   if (box_is_pnt(box)) return pnt_seg_dist2(box->x1, box->y1, seg);
   gseg e[4];  // top, bottom, right, left
+  // A segment on one side of the box is measured against that side alone,
+  // which is the only edge made then.
+  if (seg->x1 >= box->x2) {
+    box_edges(box, nullptr, nullptr, nullptr, &e[2]);
+    return seg_seg_dist2(seg, &e[2]);
+  }
+  if (seg->x2 <= box->x1) {
+    box_edges(box, nullptr, nullptr, &e[3], nullptr);
+    return seg_seg_dist2(seg, &e[3]);
+  }
+  if (seg->ymin >= box->y2) {
+    box_edges(box, nullptr, &e[0], nullptr, nullptr);
+    return seg_seg_dist2(seg, &e[0]);
+  }
+  if (seg->ymax <= box->y1) {
+    box_edges(box, &e[1], nullptr, nullptr, nullptr);
+    return seg_seg_dist2(seg, &e[1]);
+  }
   box_edges(box, &e[1], &e[0], &e[3], &e[2]);
-  if (seg->x1 >= box->x2) return seg_seg_dist2(seg, &e[2]);
-  if (seg->x2 <= box->x1) return seg_seg_dist2(seg, &e[3]);
-  if (seg->ymin >= box->y2) return seg_seg_dist2(seg, &e[0]);
-  if (seg->ymax <= box->y1) return seg_seg_dist2(seg, &e[1]);
   int64_t best = INT64_MAX;
   for (auto& s : e) {
     int64_t d = seg_seg_dist2(seg, &s);

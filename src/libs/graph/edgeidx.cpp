@@ -307,30 +307,46 @@ void edge_index_find(const gedge_index* ix, int64_t x1, int64_t y1, int64_t x2, 
   out->clear();
   if (!ix || ix->levels.empty() || x1 > x2 || y1 > y2) return;
   const auto n = static_cast<uint32_t>(ix->xs.size());
-  // (level, node) pairs still to look into.
+  const int32_t* xs = ix->xs.data();
+  const int32_t* ys = ix->ys.data();
+  // The edges of a leaf that meets the box.
+  auto leaf = [&](const gedge_index::node& nd) {
+    for (uint32_t i = nd.first; i < nd.first + nd.count; ++i) {
+      const uint32_t j = i + 1 == n ? 0 : i + 1;
+      const int32_t ax = xs[i], ay = ys[i], bx = xs[j], by = ys[j];
+      if (std::min(ax, bx) <= x2 && std::max(ax, bx) >= x1 && std::min(ay, by) <= y2 &&
+          std::max(ay, by) >= y1)
+        out->push_back(i);
+    }
+  };
+  // (level, node) pairs that meet the box and are still to look into: a
+  // node's children are tested as it is taken, and only those that meet the
+  // box are kept (leaves at once).
   struct item {
     uint32_t level, node;
   };
   item stack[64 * FANOUT];
   int top = 0;
   const auto root_level = static_cast<uint32_t>(ix->levels.size() - 1);
-  for (uint32_t i = 0; i < ix->levels[root_level].size(); ++i) stack[top++] = {root_level, i};
+  for (const gedge_index::node& nd : ix->levels[root_level]) {
+    if (!meets(nd, x1, y1, x2, y2)) continue;
+    if (root_level == 0)
+      leaf(nd);
+    else
+      stack[top++] = {root_level, static_cast<uint32_t>(&nd - ix->levels[root_level].data())};
+  }
   while (top > 0) {
     const item it = stack[--top];
     const gedge_index::node& nd = ix->levels[it.level][it.node];
-    if (!meets(nd, x1, y1, x2, y2)) continue;
-    if (it.level == 0) {
-      for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
-        const uint32_t i = k;
-        const uint32_t j = i + 1 == n ? 0 : i + 1;
-        const int32_t ax = ix->xs[i], ay = ix->ys[i], bx = ix->xs[j], by = ix->ys[j];
-        if (std::min(ax, bx) <= x2 && std::max(ax, bx) >= x1 && std::min(ay, by) <= y2 &&
-            std::max(ay, by) >= y1)
-          out->push_back(i);
-      }
-      continue;
+    const gedge_index::node* below = ix->levels[it.level - 1].data();
+    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) {
+      const gedge_index::node& child = below[k];
+      if (!meets(child, x1, y1, x2, y2)) continue;
+      if (it.level == 1)
+        leaf(child);
+      else
+        stack[top++] = {it.level - 1, k};
     }
-    for (uint32_t k = nd.first; k < nd.first + nd.count; ++k) stack[top++] = {it.level - 1, k};
   }
   std::sort(out->begin(), out->end());
 }
