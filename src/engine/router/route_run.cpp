@@ -115,11 +115,15 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
   // fewer pads and vias takes them back.
   std::vector<std::pair<pad_handle, int>> moved;
   std::vector<cleanup_moved_at> at;
+  // The passes made again start from the copper the measuring passes
+  // started from: the moves that failed then are not tried again.
+  route_cleanup_log log;
   {
     // The measuring passes do not poll the user break: the passes made
     // again poll it as one run of them would.
     edit_scope first;
     const size_t steps = journal_steps();
+    log.record();
     passes(0);
     if (journal_steps() == steps) {
       // Nothing changed: the one pass polled the break once.
@@ -141,6 +145,7 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     }
   }
   edit_scope cleanup;
+  log.replay();
   const int go_on = passes(1);
   bool kept = conn_joined(c, net);
   {
