@@ -544,6 +544,9 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
     // A sweep whose moves end where they began (a move and its way back)
     // gains nothing: the sweeps end there.
     if (same_pieces(before, after)) break;
+    // The lists of the groups measured now serve the measures after the
+    // sweep made again, away from the pieces it moved.
+    route_group_memory memory;
     const std::vector<group_size> groups = moved_groups(before, after);
     edit_scope again;
     log.replay();

@@ -1,6 +1,8 @@
 #include "engine/router/route_guard.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -153,6 +155,101 @@ struct contact_lists {
 };
 contact_lists* batch_lists = nullptr;
 
+// The lists of the batches of a route_group_memory: each with the box of
+// its object (the centre line of copper, the whole pad); a change the stores
+// tell drops the lists whose box comes within reach of the changed object
+// before the next batch uses them.
+struct group_box {
+  int32_t x1, y1, x2, y2;
+  bool meets(const group_box& o, int32_t reach) const {
+    return x1 <= o.x2 + reach && o.x1 <= x2 + reach && y1 <= o.y2 + reach && o.y1 <= y2 + reach;
+  }
+};
+struct group_memory_state {
+  contact_lists lists;
+  std::unordered_map<contact_key, group_box, contact_key_hash> boxes;
+  std::vector<group_box> changed;  // told since the lists were last pruned
+  bool all_changed = false;        // a pad changed in place: every list goes
+};
+group_memory_state* memory = nullptr;
+
+// The box over a copper object's centre line; the whole plane for a kind
+// whose extent the store does not give.
+group_box copper_box(const trc_handle& t) {
+  constexpr int32_t kFar = INT32_MAX / 4;
+  group_box b{kFar, kFar, -kFar, -kFar};
+  trc_handle c = t;
+  c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  trc_extent(&c, &b.x1, &b.y1, &b.x2, &b.y2);
+  if (b.x1 == kFar && b.x2 == -kFar) return {-kFar, -kFar, kFar, kFar};
+  if (b.x1 > b.x2) std::swap(b.x1, b.x2);
+  if (b.y1 > b.y2) std::swap(b.y1, b.y2);
+  return b;
+}
+
+group_box pad_box_of(const pad_handle& p) {
+  group_box b{};
+  int32_t corner = 0, clearance = 0;
+  pad_extent(&p, &b.x1, &b.y1, &b.x2, &b.y2, &corner, &clearance);
+  if (b.x1 > b.x2) std::swap(b.x1, b.x2);
+  if (b.y1 > b.y2) std::swap(b.y1, b.y2);
+  return {b.x1 - corner, b.y1 - corner, b.x2 + corner, b.y2 + corner};
+}
+
+void memory_copper_told(const trc_handle* h, int) {
+  if (memory && h && h->rec) memory->changed.push_back(copper_box(*h));
+}
+
+void memory_pad_told(const pad_handle* h, int change) {
+  if (!memory || !h || !h->pad) return;
+  // Told before a change in place: the new shape is not known yet.
+  if (change == 2) memory->all_changed = true;
+  memory->changed.push_back(pad_box_of(*h));
+}
+
+// How near a changed object must come to an object for its lists to go:
+// two pieces touch within the sum of their half widths, and a pad's box is
+// its whole shape; the rest is room for rounding.
+int32_t memory_reach() { return trc_max_width() + 16; }
+
+// Drops every kept list that a change told since the last pruning may have
+// made wrong.
+void memory_prune() {
+  group_memory_state& m = *memory;
+  if (m.all_changed) {
+    m.lists.copper.clear();
+    m.lists.pads.clear();
+    m.boxes.clear();
+  } else if (!m.changed.empty()) {
+    const int32_t reach = memory_reach();
+    group_box all = m.changed.front();
+    for (const group_box& c : m.changed) {
+      all.x1 = std::min(all.x1, c.x1);
+      all.y1 = std::min(all.y1, c.y1);
+      all.x2 = std::max(all.x2, c.x2);
+      all.y2 = std::max(all.y2, c.y2);
+    }
+    for (auto it = m.boxes.begin(); it != m.boxes.end();) {
+      bool stale = false;
+      if (it->second.meets(all, reach))
+        for (const group_box& c : m.changed) {
+          if (!it->second.meets(c, reach)) continue;
+          stale = true;
+          break;
+        }
+      if (stale) {
+        m.lists.copper.erase(it->first);
+        m.lists.pads.erase(it->first);
+        it = m.boxes.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  m.changed.clear();
+  m.all_changed = false;
+}
+
 // Whether any layer holds a copper area.
 bool any_pours() {
   for (int l = 1; l < TRC_LAYERS; ++l)
@@ -183,31 +280,38 @@ void take_list(Vec& out, Rec* list, Handle Rec::*member, Free free_list) {
   free_list(list);
 }
 
+// Under a route_group_memory, the box of the object of a list made for its
+// batch.
+void note_box(const contact_key& key, const group_box& box) {
+  if (memory && batch_lists == &memory->lists) memory->boxes.try_emplace(key, box);
+}
+
 // The copper contacts of the pad on the layer (pad_contacts), kept in the batch.
 const std::vector<trc_handle>& pad_copper(const pad_handle& p, int layer,
                                           std::vector<trc_handle>* scratch) {
-  return kept_list(batch_lists ? &batch_lists->copper : nullptr,
-                   contact_key{p.pad, p.x, p.y, -1, layer}, scratch, [&](auto& out) {
-                     take_list(out, pad_contacts(&p, TRC_ALL, layer), &contact_rec::trc,
-                               contacts_free);
-                   });
+  const contact_key key{p.pad, p.x, p.y, -1, layer};
+  return kept_list(batch_lists ? &batch_lists->copper : nullptr, key, scratch, [&](auto& out) {
+    note_box(key, pad_box_of(p));
+    take_list(out, pad_contacts(&p, TRC_ALL, layer), &contact_rec::trc, contacts_free);
+  });
 }
 
 // The copper contacts of the copper object (trc_contacts), kept in the batch.
 const std::vector<trc_handle>& trc_copper(const trc_handle& t, std::vector<trc_handle>* scratch) {
-  return kept_list(
-      batch_lists ? &batch_lists->copper : nullptr,
-      contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)}, scratch,
-      [&](auto& out) { take_list(out, trc_contacts(&t), &contact_rec::trc, contacts_free); });
+  const contact_key key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)};
+  return kept_list(batch_lists ? &batch_lists->copper : nullptr, key, scratch, [&](auto& out) {
+    note_box(key, copper_box(t));
+    take_list(out, trc_contacts(&t), &contact_rec::trc, contacts_free);
+  });
 }
 
 // The pad contacts of the copper object (trc_pad_contacts), kept in the batch.
 const std::vector<pad_handle>& trc_pads(const trc_handle& t, std::vector<pad_handle>* scratch) {
-  return kept_list(batch_lists ? &batch_lists->pads : nullptr,
-                   contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)},
-                   scratch, [&](auto& out) {
-                     take_list(out, trc_pad_contacts(&t), &contact_rec::pad, pad_contacts_free);
-                   });
+  const contact_key key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)};
+  return kept_list(batch_lists ? &batch_lists->pads : nullptr, key, scratch, [&](auto& out) {
+    note_box(key, copper_box(t));
+    take_list(out, trc_pad_contacts(&t), &contact_rec::pad, pad_contacts_free);
+  });
 }
 
 // A flood over the contact lists from a pad or a copper object, by record:
@@ -258,13 +362,34 @@ struct group_flood {
 }  // namespace
 
 route_group_batch::route_group_batch() : owner_(!batch_lists && !any_pours()) {
-  if (owner_) batch_lists = new contact_lists;
+  if (!owner_) return;
+  if (memory) {
+    memory_prune();
+    batch_lists = &memory->lists;
+  } else {
+    batch_lists = new contact_lists;
+  }
 }
 
 route_group_batch::~route_group_batch() {
   if (!owner_) return;
-  delete batch_lists;
+  if (!memory || batch_lists != &memory->lists) delete batch_lists;
   batch_lists = nullptr;
+}
+
+route_group_memory::route_group_memory() : owner_(!memory) {
+  if (!owner_) return;
+  memory = new group_memory_state;
+  trc_watch_add(memory_copper_told);
+  pad_watch_add(memory_pad_told);
+}
+
+route_group_memory::~route_group_memory() {
+  if (!owner_) return;
+  trc_watch_remove(memory_copper_told);
+  pad_watch_remove(memory_pad_told);
+  delete memory;
+  memory = nullptr;
 }
 
 int route_group_pads(const pad_handle* pad) {

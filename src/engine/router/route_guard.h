@@ -65,6 +65,24 @@ class route_group_batch {
   bool owner_;
 };
 
+// While one lives, the batches opened in its life keep their contact lists
+// for the batches after them: the copper and pad stores tell it every object
+// they enter, take out or change, and a batch first drops the kept lists of
+// the objects within reach of one of them (their contacts may have changed;
+// a pad changed in place drops every list). For a caller that measures the
+// same groups before and after a few moves: the lists away from the moves
+// are built once.
+class route_group_memory {
+ public:
+  route_group_memory();
+  ~route_group_memory();
+  route_group_memory(const route_group_memory&) = delete;
+  route_group_memory& operator=(const route_group_memory&) = delete;
+
+ private:
+  bool owner_;
+};
+
 // The pads and vias in the copper group of the pad (the pad itself
 // included).
 int route_group_pads(const pad_handle* pad);

@@ -132,6 +132,11 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     }
     at = route_cleanup_moves();
     first.rollback();
+  }
+  // The lists of the groups measured before the passes made again serve
+  // the measures after them, away from the pieces the passes moved.
+  route_group_memory memory;
+  {
     // One state of the copper: the groups share their contact lists.
     route_group_batch batch;
     group = route_group_at(at_x, at_y, at_layer, &anchor);
