@@ -155,23 +155,43 @@ struct contact_lists {
 };
 contact_lists* batch_lists = nullptr;
 
-// The lists of the batches of a route_group_memory: each with the box of
-// its object (the centre line of copper, the whole pad); a change the stores
-// tell drops the lists whose box comes within reach of the changed object
-// before the next batch uses them.
+// The lists of the batches of a route_group_memory, with the cells of a
+// grid their objects' boxes cover (the centre line of copper, the whole
+// pad). A change the stores tell marks the cells within reach of the
+// changed object; before the next batch uses the lists, those of every
+// object in a marked cell are dropped.
 struct group_box {
   int32_t x1, y1, x2, y2;
-  bool meets(const group_box& o, int32_t reach) const {
-    return x1 <= o.x2 + reach && o.x1 <= x2 + reach && y1 <= o.y2 + reach && o.y1 <= y2 + reach;
-  }
 };
+constexpr int kCellShift = 10;          // cells of 1,024 units
+constexpr int64_t kCellsAtMost = 4096;  // a box over more cells counts as everywhere
 struct group_memory_state {
   contact_lists lists;
-  std::unordered_map<contact_key, group_box, contact_key_hash> boxes;
-  std::vector<group_box> changed;  // told since the lists were last pruned
-  bool all_changed = false;        // a pad changed in place: every list goes
+  std::unordered_map<uint64_t, std::vector<contact_key>> cells;
+  std::vector<contact_key> everywhere;  // lists of objects with boxes over too many cells
+  std::unordered_set<uint64_t> marked;  // cells changed since the last pruning
+  bool all_changed = false;             // every list goes
 };
 group_memory_state* memory = nullptr;
+
+uint64_t cell_id(int32_t cx, int32_t cy) {
+  return uint64_t{static_cast<uint32_t>(cx)} << 32 | static_cast<uint32_t>(cy);
+}
+
+// Calls fn with every cell the box grown by reach covers; false (and no
+// call) when they are too many.
+template <class Fn>
+bool for_cells(const group_box& b, int32_t reach, Fn fn) {
+  const int64_t x1 = (int64_t{b.x1} - reach) >> kCellShift,
+                x2 = (int64_t{b.x2} + reach) >> kCellShift;
+  const int64_t y1 = (int64_t{b.y1} - reach) >> kCellShift,
+                y2 = (int64_t{b.y2} + reach) >> kCellShift;
+  if (x2 < x1 || y2 < y1 || (x2 - x1 + 1) * (y2 - y1 + 1) > kCellsAtMost) return false;
+  for (int64_t cx = x1; cx <= x2; ++cx)
+    for (int64_t cy = y1; cy <= y2; ++cy)
+      fn(cell_id(static_cast<int32_t>(cx), static_cast<int32_t>(cy)));
+  return true;
+}
 
 // The box over a copper object's centre line; the whole plane for a kind
 // whose extent the store does not give.
@@ -196,21 +216,33 @@ group_box pad_box_of(const pad_handle& p) {
   return {b.x1 - corner, b.y1 - corner, b.x2 + corner, b.y2 + corner};
 }
 
+// How near a changed object must come to an object for its lists to go:
+// two pieces touch within the sum of their half widths, and a pad's box is
+// its whole shape; the rest is room for rounding.
+int32_t memory_reach() { return trc_max_width() + 16; }
+
+void memory_changed(const group_box& b) {
+  group_memory_state& m = *memory;
+  if (m.all_changed) return;
+  if (!for_cells(b, memory_reach(), [&](uint64_t cell) { m.marked.insert(cell); }))
+    m.all_changed = true;
+}
+
 void memory_copper_told(const trc_handle* h, int) {
-  if (memory && h && h->rec) memory->changed.push_back(copper_box(*h));
+  if (memory && h && h->rec) memory_changed(copper_box(*h));
 }
 
 void memory_pad_told(const pad_handle* h, int change) {
   if (!memory || !h || !h->pad) return;
   // Told before a change in place: the new shape is not known yet.
   if (change == 2) memory->all_changed = true;
-  memory->changed.push_back(pad_box_of(*h));
+  memory_changed(pad_box_of(*h));
 }
 
-// How near a changed object must come to an object for its lists to go:
-// two pieces touch within the sum of their half widths, and a pad's box is
-// its whole shape; the rest is room for rounding.
-int32_t memory_reach() { return trc_max_width() + 16; }
+void memory_drop(const contact_key& key) {
+  memory->lists.copper.erase(key);
+  memory->lists.pads.erase(key);
+}
 
 // Drops every kept list that a change told since the last pruning may have
 // made wrong.
@@ -219,34 +251,19 @@ void memory_prune() {
   if (m.all_changed) {
     m.lists.copper.clear();
     m.lists.pads.clear();
-    m.boxes.clear();
-  } else if (!m.changed.empty()) {
-    const int32_t reach = memory_reach();
-    group_box all = m.changed.front();
-    for (const group_box& c : m.changed) {
-      all.x1 = std::min(all.x1, c.x1);
-      all.y1 = std::min(all.y1, c.y1);
-      all.x2 = std::max(all.x2, c.x2);
-      all.y2 = std::max(all.y2, c.y2);
-    }
-    for (auto it = m.boxes.begin(); it != m.boxes.end();) {
-      bool stale = false;
-      if (it->second.meets(all, reach))
-        for (const group_box& c : m.changed) {
-          if (!it->second.meets(c, reach)) continue;
-          stale = true;
-          break;
-        }
-      if (stale) {
-        m.lists.copper.erase(it->first);
-        m.lists.pads.erase(it->first);
-        it = m.boxes.erase(it);
-      } else {
-        ++it;
-      }
+    m.cells.clear();
+    m.everywhere.clear();
+  } else if (!m.marked.empty()) {
+    for (const contact_key& key : m.everywhere) memory_drop(key);
+    m.everywhere.clear();
+    for (uint64_t cell : m.marked) {
+      auto it = m.cells.find(cell);
+      if (it == m.cells.end()) continue;
+      for (const contact_key& key : it->second) memory_drop(key);
+      m.cells.erase(it);
     }
   }
-  m.changed.clear();
+  m.marked.clear();
   m.all_changed = false;
 }
 
@@ -283,7 +300,10 @@ void take_list(Vec& out, Rec* list, Handle Rec::*member, Free free_list) {
 // Under a route_group_memory, the box of the object of a list made for its
 // batch.
 void note_box(const contact_key& key, const group_box& box) {
-  if (memory && batch_lists == &memory->lists) memory->boxes.try_emplace(key, box);
+  if (!memory || batch_lists != &memory->lists) return;
+  group_memory_state& m = *memory;
+  if (!for_cells(box, 0, [&](uint64_t cell) { m.cells[cell].push_back(key); }))
+    m.everywhere.push_back(key);
 }
 
 // The copper contacts of the pad on the layer (pad_contacts), kept in the batch.

@@ -517,6 +517,10 @@ int route_pass_via_reduce() {
 int route_run_passes(char method) {
   routed_count = 0;
   route_via_count = 0;
+  // The checks that nothing is parted measure the same large groups again
+  // and again, connection after connection: their contact lists are kept
+  // for the whole run, dropped where the copper changes.
+  route_group_memory memory;
   if (method == 'N')
     route_pass_via_reduce();
   else if (method == 'O')
