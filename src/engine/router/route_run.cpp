@@ -140,7 +140,14 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     // One state of the copper: the groups share their contact lists.
     route_group_batch batch;
     group = route_group_at(at_x, at_y, at_layer, &anchor);
+    // A point measured already would give the same group again.
+    std::vector<cleanup_moved_at> done{{at_x, at_y, at_layer}};
     for (const cleanup_moved_at& m : at) {
+      bool seen = false;
+      for (const cleanup_moved_at& d : done)
+        seen = seen || (d.x == m.x && d.y == m.y && d.layer == m.layer);
+      if (seen) continue;
+      done.push_back(m);
       pad_handle a{};
       const int n = route_group_at(m.x, m.y, m.layer, &a);
       if (!n) continue;
@@ -155,8 +162,18 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
   bool kept = conn_joined(c, net);
   {
     route_group_batch batch;
-    kept = kept && (group == 0 || route_group_again(anchor) >= group);
-    for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+    // Each anchor is measured once (the connection's group is often one of
+    // the moved ones).
+    std::vector<std::pair<pad_handle, int>> measured;
+    const auto again = [&](const pad_handle& a) {
+      for (const auto& [k, n] : measured)
+        if (k.pad == a.pad && k.x == a.x && k.y == a.y) return n;
+      const int n = route_group_again(a);
+      measured.emplace_back(a, n);
+      return n;
+    };
+    kept = kept && (group == 0 || again(anchor) >= group);
+    for (const auto& [a, n] : moved) kept = kept && again(a) >= n;
   }
   // The passes made again must have changed only pieces measured above.
   for (const cleanup_moved_at& m : route_cleanup_moves()) {
