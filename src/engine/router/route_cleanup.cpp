@@ -6,6 +6,7 @@
 
 #include "engine/db/design.h"
 #include "engine/db/flag_bits.h"
+#include "engine/db/journal.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sweep.h"
@@ -128,6 +129,87 @@ std::vector<cleanup_moved_at> moves;
 void note_move(const trc_handle* h) {
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (trc_seg_ends(h, &x1, &y1, &x2, &y2)) moves.push_back({x1, y1, static_cast<int>(h->layer)});
+}
+
+// ---- The log of moves ----------------------------------------------------------------
+
+// The moves the log knows: a jog drag, a pad rework drag, a hugging drag.
+enum move_op { MOVE_JOG = 1, MOVE_REWORK, MOVE_HUG };
+
+struct logged_move {
+  int op;
+  int32_t x0, y0, x1, y1;
+  int layer, kind;
+  bool moved;
+  // What a failed move left behind besides the copper, given back when it is
+  // skipped: the follow-up it looked for may have marked a pass changed and
+  // noted the piece it would have moved.
+  bool changed = false, changed2 = false;
+  std::vector<cleanup_moved_at> noted;
+  bool same(const logged_move& o) const {
+    return op == o.op && x0 == o.x0 && y0 == o.y0 && x1 == o.x1 && y1 == o.y1 && layer == o.layer &&
+           kind == o.kind;
+  }
+};
+
+enum class log_mode { off, record, replay };
+
+}  // namespace
+
+struct route_cleanup_log::state {
+  log_mode mode = log_mode::off;
+  std::vector<logged_move> moves;
+  size_t next = 0;
+  int skipped = 0;
+  bool departed = false;
+};
+
+namespace {
+
+route_cleanup_log::state* active_log = nullptr;
+
+// Makes the move (make() gives its outcome) through the active log: recorded,
+// or skipped when the replay reads that it failed.
+template <class Make>
+int logged(int op, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer, int kind, Make make) {
+  route_cleanup_log::state* log = active_log;
+  if (!log || log->mode == log_mode::off) return make();
+  const logged_move key{op, x0, y0, x1, y1, layer, kind, false, false, false, {}};
+  if (log->mode == log_mode::record) {
+    // Its place is taken first: a move made inside it comes after it.
+    const size_t at = log->moves.size();
+    log->moves.push_back(key);
+    const bool changed = st.changed, changed2 = st.changed2;
+    const size_t noted = moves.size();
+    const int r = make();
+    logged_move& e = log->moves[at];
+    e.moved = r != 0;
+    if (!r) {
+      e.changed = !changed && st.changed;
+      e.changed2 = !changed2 && st.changed2;
+      if (moves.size() > noted) e.noted.assign(moves.begin() + noted, moves.end());
+    }
+    return r;
+  }
+  if (log->next < log->moves.size() && log->moves[log->next].same(key)) {
+    const logged_move& e = log->moves[log->next++];
+    if (!e.moved) {
+      if (e.changed) st.changed = true;
+      if (e.changed2) st.changed2 = true;
+      moves.insert(moves.end(), e.noted.begin(), e.noted.end());
+      ++log->skipped;
+      return 0;
+    }
+    const int r = make();
+    if (!r) {
+      log->mode = log_mode::off;
+      log->departed = true;
+    }
+    return r;
+  }
+  log->mode = log_mode::off;
+  log->departed = true;
+  return make();
 }
 
 // ---- Drags ---------------------------------------------------------------------------
@@ -400,9 +482,12 @@ hug_result hug_move_span(const straight& s, int d, int32_t lo, int32_t hi) {
         st.found = true;
         return HUG_MOVED;
       }
-      hug_drag_active = 1;
-      const int moved = drag_tidy(m.x0, m.y0, m.x1, m.y1, s.layer);
-      hug_drag_active = 0;
+      const int moved = logged(MOVE_HUG, m.x0, m.y0, m.x1, m.y1, s.layer, s.kind, [&] {
+        hug_drag_active = 1;
+        const int r = drag_tidy(m.x0, m.y0, m.x1, m.y1, s.layer);
+        hug_drag_active = 0;
+        return r;
+      });
       if (!moved) return HUG_REFUSED;
       st.changed = true;
       return HUG_MOVED;
@@ -497,6 +582,8 @@ int pad_rework_offline(const piece& s, int32_t line, int32_t v, int column) {
 }
 
 int rework_seg(const trc_handle* h);
+int jog_drag_made(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer);
+int pad_rework_drag_made(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer, int kind);
 
 }  // namespace
 
@@ -523,6 +610,13 @@ int trc_solv(const trc_handle* segment) {
 int jog_fold(const trc_handle* a, const trc_handle* b) { return fold(of(a), of(b)); }
 
 int jog_drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
+  return logged(MOVE_JOG, x0, y0, x1, y1, layer, 0,
+                [&] { return jog_drag_made(x0, y0, x1, y1, layer); });
+}
+
+namespace {
+
+int jog_drag_made(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
   // One level of the caller's record: an undone move is rolled back exactly.
   edit_scope level;
   if (!drag_tidy(x0, y0, x1, y1, layer)) return 0;
@@ -551,6 +645,8 @@ int jog_drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer) {
   level.commit();
   return 1;
 }
+
+}  // namespace
 
 int trc_hug(const trc_handle* segment) {
   const straight s = of(segment);
@@ -720,9 +816,15 @@ void route_cleanup2(int whole) {
   if (!st.best) st.best = &none;
   for (int pass = 0; pass < kPasses; ++pass) {
     st.changed2 = false;
+    const size_t steps = journal_steps();
     // pad_rework_seg reworks only marked pieces: the sweep passes over the rest.
     trc_sweep_marked(area.x1, area.y1, area.x2, area.y2, 0, TRC_STRAIGHT, pad_rework_seg, nullptr);
     if (!st.changed2) break;
+    // A pass that stored nothing (every move it tried failed, though the
+    // follow-up one of them looked for marked the pass changed) leaves the
+    // copper as the pass found it: the next pass would try the same moves
+    // with the same outcomes, and so would every pass after it.
+    if (edit_active() && journal_steps() == steps) break;
   }
   st.best = saved;
   if (whole) trc_route_marks_clear(TRC_STRAIGHT);
@@ -801,6 +903,13 @@ int pad_rework(const trc_handle* segment, int32_t line, int32_t v, int column) {
 }
 
 int pad_rework_drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer, int kind) {
+  return logged(MOVE_REWORK, x0, y0, x1, y1, layer, kind,
+                [&] { return pad_rework_drag_made(x0, y0, x1, y1, layer, kind); });
+}
+
+namespace {
+
+int pad_rework_drag_made(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer, int kind) {
   edit_scope level;
   move first{x0, y0, x1, y1};
   if (!drag_or_step(&first, layer)) return 0;
@@ -830,6 +939,8 @@ int pad_rework_drag(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int layer, i
   level.commit();
   return 1;
 }
+
+}  // namespace
 
 int via_rework(const pad_handle* via, int layer, int column) {
   // A via move is never only looked for: while nesting nothing moves.
@@ -894,6 +1005,29 @@ void pad_exit_end() {
   st.best = st.exit_saved;
   st.exit_saved = nullptr;
 }
+
+route_cleanup_log::route_cleanup_log() : own_(new state), saved_(active_log) { active_log = own_; }
+
+route_cleanup_log::~route_cleanup_log() {
+  active_log = saved_;
+  delete own_;
+}
+
+void route_cleanup_log::record() {
+  *own_ = state{};
+  own_->mode = log_mode::record;
+}
+
+void route_cleanup_log::replay() {
+  own_->mode = log_mode::replay;
+  own_->next = 0;
+  own_->skipped = 0;
+  own_->departed = false;
+}
+
+int route_cleanup_log::recorded() const { return static_cast<int>(own_->moves.size()); }
+int route_cleanup_log::skipped() const { return own_->skipped; }
+bool route_cleanup_log::departed() const { return own_->departed; }
 
 void route_cleanup_moves_clear() { moves.clear(); }
 const std::vector<cleanup_moved_at>& route_cleanup_moves() { return moves; }

@@ -75,8 +75,9 @@ int hug_move(const trc_handle* segment, int direction);
 
 // Up to 25 passes over the board (whole = 1) or the routing window (whole =
 // 0) while a pass changed something, each giving every straight segment to
-// pad_rework_seg. With whole = 1 the router's mark of every straight segment
-// is cleared afterwards.
+// pad_rework_seg; inside an edit record, a pass that stored nothing ends
+// them (the next one would be the same pass again). With whole = 1 the router's mark of every
+// straight segment is cleared afterwards.
 void route_cleanup2(int whole);
 
 // One marked straight segment against the component pads within 90 units of
@@ -134,6 +135,44 @@ struct cleanup_moved_at {
 };
 void route_cleanup_moves_clear();
 const std::vector<cleanup_moved_at>& route_cleanup_moves();
+
+// ---- Making the passes again -------------------------------------------------------
+//
+// A caller that makes the passes (or the pad-exit sweeps), takes them back
+// to measure the copper as it was and then makes them again on that same
+// copper lets them replay what they did the first time: the moves are a
+// function of the copper, so made again from the same copper they are tried
+// in the same order, with the same ends, and end the same way. A move that
+// failed the first time left the copper as it found it (its edit level was
+// rolled back), so the second time it is not tried again: its outcome is
+// read from the record. Every other move is made. The record is followed
+// only while the moves come in its order with its ends and outcomes; from
+// the first difference on, every move is made.
+//
+// While it lives, the moves are recorded (record) or replayed (replay); the
+// record and mode of an enclosing log are put back at its end.
+class route_cleanup_log {
+ public:
+  route_cleanup_log();
+  ~route_cleanup_log();
+  route_cleanup_log(const route_cleanup_log&) = delete;
+  route_cleanup_log& operator=(const route_cleanup_log&) = delete;
+  // Starts a new record of the moves made from now on.
+  void record();
+  // Replays the record from its first move.
+  void replay();
+  // Moves recorded, and moves skipped as failed by the replay.
+  int recorded() const;
+  int skipped() const;
+  // Whether the replay met a move the record does not hold where it was.
+  bool departed() const;
+
+  struct state;  // the record and its mode (route_cleanup.cpp)
+
+ private:
+  state* own_;
+  state* saved_;
+};
 
 // Vias moved onto a pad since the last call (each one via less for the
 // connection); the counter goes back to 0.

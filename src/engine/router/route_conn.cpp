@@ -526,6 +526,10 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
   const uint32_t net = pad->pad->net;
   for (int sweep = 0; sweep < kExitSweeps; ++sweep) {
     const auto before = exit_pieces(wx1, wy1, wx2, wy2, layer, kinds, net);
+    // The sweep made again starts from the copper this one starts from: the
+    // moves that failed here are not tried again.
+    route_cleanup_log log;
+    log.record();
     edit_scope first;
     if (!sweep_once()) {
       first.commit();
@@ -540,8 +544,12 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
     // A sweep whose moves end where they began (a move and its way back)
     // gains nothing: the sweeps end there.
     if (same_pieces(before, after)) break;
+    // The lists of the groups measured now serve the measures after the
+    // sweep made again, away from the pieces it moved.
+    route_group_memory memory;
     const std::vector<group_size> groups = moved_groups(before, after);
     edit_scope again;
+    log.replay();
     const bool moved = sweep_once();
     if (!groups_kept(groups)) {
       again.rollback();

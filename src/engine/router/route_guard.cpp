@@ -1,6 +1,8 @@
 #include "engine/router/route_guard.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -153,6 +155,118 @@ struct contact_lists {
 };
 contact_lists* batch_lists = nullptr;
 
+// The lists of the batches of a route_group_memory, with the cells of a
+// grid their objects' boxes cover (the centre line of copper, the whole
+// pad). A change the stores tell marks the cells within reach of the
+// changed object; before the next batch uses the lists, those of every
+// object in a marked cell are dropped.
+struct group_box {
+  int32_t x1, y1, x2, y2;
+};
+constexpr int kCellShift = 10;          // cells of 1,024 units
+constexpr int64_t kCellsAtMost = 4096;  // a box over more cells counts as everywhere
+struct group_memory_state {
+  contact_lists lists;
+  std::unordered_map<uint64_t, std::vector<contact_key>> cells;
+  std::vector<contact_key> everywhere;  // lists of objects with boxes over too many cells
+  std::unordered_set<uint64_t> marked;  // cells changed since the last pruning
+  bool all_changed = false;             // every list goes
+};
+group_memory_state* memory = nullptr;
+
+uint64_t cell_id(int32_t cx, int32_t cy) {
+  return uint64_t{static_cast<uint32_t>(cx)} << 32 | static_cast<uint32_t>(cy);
+}
+
+// Calls fn with every cell the box grown by reach covers; false (and no
+// call) when they are too many.
+template <class Fn>
+bool for_cells(const group_box& b, int32_t reach, Fn fn) {
+  const int64_t x1 = (int64_t{b.x1} - reach) >> kCellShift,
+                x2 = (int64_t{b.x2} + reach) >> kCellShift;
+  const int64_t y1 = (int64_t{b.y1} - reach) >> kCellShift,
+                y2 = (int64_t{b.y2} + reach) >> kCellShift;
+  if (x2 < x1 || y2 < y1 || (x2 - x1 + 1) * (y2 - y1 + 1) > kCellsAtMost) return false;
+  for (int64_t cx = x1; cx <= x2; ++cx)
+    for (int64_t cy = y1; cy <= y2; ++cy)
+      fn(cell_id(static_cast<int32_t>(cx), static_cast<int32_t>(cy)));
+  return true;
+}
+
+// The box over a copper object's centre line; the whole plane for a kind
+// whose extent the store does not give.
+group_box copper_box(const trc_handle& t) {
+  constexpr int32_t kFar = INT32_MAX / 4;
+  group_box b{kFar, kFar, -kFar, -kFar};
+  trc_handle c = t;
+  c.kind &= static_cast<uint8_t>(~TRC_UNSTORED);
+  trc_extent(&c, &b.x1, &b.y1, &b.x2, &b.y2);
+  if (b.x1 == kFar && b.x2 == -kFar) return {-kFar, -kFar, kFar, kFar};
+  if (b.x1 > b.x2) std::swap(b.x1, b.x2);
+  if (b.y1 > b.y2) std::swap(b.y1, b.y2);
+  return b;
+}
+
+group_box pad_box_of(const pad_handle& p) {
+  group_box b{};
+  int32_t corner = 0, clearance = 0;
+  pad_extent(&p, &b.x1, &b.y1, &b.x2, &b.y2, &corner, &clearance);
+  if (b.x1 > b.x2) std::swap(b.x1, b.x2);
+  if (b.y1 > b.y2) std::swap(b.y1, b.y2);
+  return {b.x1 - corner, b.y1 - corner, b.x2 + corner, b.y2 + corner};
+}
+
+// How near a changed object must come to an object for its lists to go:
+// two pieces touch within the sum of their half widths, and a pad's box is
+// its whole shape; the rest is room for rounding.
+int32_t memory_reach() { return trc_max_width() + 16; }
+
+void memory_changed(const group_box& b) {
+  group_memory_state& m = *memory;
+  if (m.all_changed) return;
+  if (!for_cells(b, memory_reach(), [&](uint64_t cell) { m.marked.insert(cell); }))
+    m.all_changed = true;
+}
+
+void memory_copper_told(const trc_handle* h, int) {
+  if (memory && h && h->rec) memory_changed(copper_box(*h));
+}
+
+void memory_pad_told(const pad_handle* h, int change) {
+  if (!memory || !h || !h->pad) return;
+  // Told before a change in place: the new shape is not known yet.
+  if (change == 2) memory->all_changed = true;
+  memory_changed(pad_box_of(*h));
+}
+
+void memory_drop(const contact_key& key) {
+  memory->lists.copper.erase(key);
+  memory->lists.pads.erase(key);
+}
+
+// Drops every kept list that a change told since the last pruning may have
+// made wrong.
+void memory_prune() {
+  group_memory_state& m = *memory;
+  if (m.all_changed) {
+    m.lists.copper.clear();
+    m.lists.pads.clear();
+    m.cells.clear();
+    m.everywhere.clear();
+  } else if (!m.marked.empty()) {
+    for (const contact_key& key : m.everywhere) memory_drop(key);
+    m.everywhere.clear();
+    for (uint64_t cell : m.marked) {
+      auto it = m.cells.find(cell);
+      if (it == m.cells.end()) continue;
+      for (const contact_key& key : it->second) memory_drop(key);
+      m.cells.erase(it);
+    }
+  }
+  m.marked.clear();
+  m.all_changed = false;
+}
+
 // Whether any layer holds a copper area.
 bool any_pours() {
   for (int l = 1; l < TRC_LAYERS; ++l)
@@ -183,31 +297,41 @@ void take_list(Vec& out, Rec* list, Handle Rec::*member, Free free_list) {
   free_list(list);
 }
 
+// Under a route_group_memory, the box of the object of a list made for its
+// batch.
+void note_box(const contact_key& key, const group_box& box) {
+  if (!memory || batch_lists != &memory->lists) return;
+  group_memory_state& m = *memory;
+  if (!for_cells(box, 0, [&](uint64_t cell) { m.cells[cell].push_back(key); }))
+    m.everywhere.push_back(key);
+}
+
 // The copper contacts of the pad on the layer (pad_contacts), kept in the batch.
 const std::vector<trc_handle>& pad_copper(const pad_handle& p, int layer,
                                           std::vector<trc_handle>* scratch) {
-  return kept_list(batch_lists ? &batch_lists->copper : nullptr,
-                   contact_key{p.pad, p.x, p.y, -1, layer}, scratch, [&](auto& out) {
-                     take_list(out, pad_contacts(&p, TRC_ALL, layer), &contact_rec::trc,
-                               contacts_free);
-                   });
+  const contact_key key{p.pad, p.x, p.y, -1, layer};
+  return kept_list(batch_lists ? &batch_lists->copper : nullptr, key, scratch, [&](auto& out) {
+    note_box(key, pad_box_of(p));
+    take_list(out, pad_contacts(&p, TRC_ALL, layer), &contact_rec::trc, contacts_free);
+  });
 }
 
 // The copper contacts of the copper object (trc_contacts), kept in the batch.
 const std::vector<trc_handle>& trc_copper(const trc_handle& t, std::vector<trc_handle>* scratch) {
-  return kept_list(
-      batch_lists ? &batch_lists->copper : nullptr,
-      contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)}, scratch,
-      [&](auto& out) { take_list(out, trc_contacts(&t), &contact_rec::trc, contacts_free); });
+  const contact_key key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)};
+  return kept_list(batch_lists ? &batch_lists->copper : nullptr, key, scratch, [&](auto& out) {
+    note_box(key, copper_box(t));
+    take_list(out, trc_contacts(&t), &contact_rec::trc, contacts_free);
+  });
 }
 
 // The pad contacts of the copper object (trc_pad_contacts), kept in the batch.
 const std::vector<pad_handle>& trc_pads(const trc_handle& t, std::vector<pad_handle>* scratch) {
-  return kept_list(batch_lists ? &batch_lists->pads : nullptr,
-                   contact_key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)},
-                   scratch, [&](auto& out) {
-                     take_list(out, trc_pad_contacts(&t), &contact_rec::pad, pad_contacts_free);
-                   });
+  const contact_key key{t.rec, t.a, t.b, t.kind & ~TRC_UNSTORED, static_cast<int>(t.layer)};
+  return kept_list(batch_lists ? &batch_lists->pads : nullptr, key, scratch, [&](auto& out) {
+    note_box(key, copper_box(t));
+    take_list(out, trc_pad_contacts(&t), &contact_rec::pad, pad_contacts_free);
+  });
 }
 
 // A flood over the contact lists from a pad or a copper object, by record:
@@ -258,13 +382,34 @@ struct group_flood {
 }  // namespace
 
 route_group_batch::route_group_batch() : owner_(!batch_lists && !any_pours()) {
-  if (owner_) batch_lists = new contact_lists;
+  if (!owner_) return;
+  if (memory) {
+    memory_prune();
+    batch_lists = &memory->lists;
+  } else {
+    batch_lists = new contact_lists;
+  }
 }
 
 route_group_batch::~route_group_batch() {
   if (!owner_) return;
-  delete batch_lists;
+  if (!memory || batch_lists != &memory->lists) delete batch_lists;
   batch_lists = nullptr;
+}
+
+route_group_memory::route_group_memory() : owner_(!memory) {
+  if (!owner_) return;
+  memory = new group_memory_state;
+  trc_watch_add(memory_copper_told);
+  pad_watch_add(memory_pad_told);
+}
+
+route_group_memory::~route_group_memory() {
+  if (!owner_) return;
+  trc_watch_remove(memory_copper_told);
+  pad_watch_remove(memory_pad_told);
+  delete memory;
+  memory = nullptr;
 }
 
 int route_group_pads(const pad_handle* pad) {

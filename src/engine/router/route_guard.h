@@ -65,6 +65,25 @@ class route_group_batch {
   bool owner_;
 };
 
+// While one lives (the outermost of nested ones), the batches opened in its
+// life keep their contact lists for the batches after them: the copper and
+// pad stores tell it every object they enter, take out or change, and a
+// batch first drops the kept lists of the objects near one of them (in the
+// cells of a grid within reach of it: their contacts may have changed; a
+// pad changed in place drops every list). For callers that measure the
+// same groups again after a few moves (the clean-up's check, Route All):
+// the lists away from the moves are built once.
+class route_group_memory {
+ public:
+  route_group_memory();
+  ~route_group_memory();
+  route_group_memory(const route_group_memory&) = delete;
+  route_group_memory& operator=(const route_group_memory&) = delete;
+
+ private:
+  bool owner_;
+};
+
 // The pads and vias in the copper group of the pad (the pad itself
 // included).
 int route_group_pads(const pad_handle* pad);

@@ -115,11 +115,15 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
   // fewer pads and vias takes them back.
   std::vector<std::pair<pad_handle, int>> moved;
   std::vector<cleanup_moved_at> at;
+  // The passes made again start from the copper the measuring passes
+  // started from: the moves that failed then are not tried again.
+  route_cleanup_log log;
   {
     // The measuring passes do not poll the user break: the passes made
     // again poll it as one run of them would.
     edit_scope first;
     const size_t steps = journal_steps();
+    log.record();
     passes(0);
     if (journal_steps() == steps) {
       // Nothing changed: the one pass polled the break once.
@@ -128,10 +132,22 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     }
     at = route_cleanup_moves();
     first.rollback();
+  }
+  // The lists of the groups measured before the passes made again serve
+  // the measures after them, away from the pieces the passes moved.
+  route_group_memory memory;
+  {
     // One state of the copper: the groups share their contact lists.
     route_group_batch batch;
     group = route_group_at(at_x, at_y, at_layer, &anchor);
+    // A point measured already would give the same group again.
+    std::vector<cleanup_moved_at> done{{at_x, at_y, at_layer}};
     for (const cleanup_moved_at& m : at) {
+      bool seen = false;
+      for (const cleanup_moved_at& d : done)
+        seen = seen || (d.x == m.x && d.y == m.y && d.layer == m.layer);
+      if (seen) continue;
+      done.push_back(m);
       pad_handle a{};
       const int n = route_group_at(m.x, m.y, m.layer, &a);
       if (!n) continue;
@@ -141,12 +157,23 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     }
   }
   edit_scope cleanup;
+  log.replay();
   const int go_on = passes(1);
   bool kept = conn_joined(c, net);
   {
     route_group_batch batch;
-    kept = kept && (group == 0 || route_group_again(anchor) >= group);
-    for (const auto& [a, n] : moved) kept = kept && route_group_again(a) >= n;
+    // Each anchor is measured once (the connection's group is often one of
+    // the moved ones).
+    std::vector<std::pair<pad_handle, int>> measured;
+    const auto again = [&](const pad_handle& a) {
+      for (const auto& [k, n] : measured)
+        if (k.pad == a.pad && k.x == a.x && k.y == a.y) return n;
+      const int n = route_group_again(a);
+      measured.emplace_back(a, n);
+      return n;
+    };
+    kept = kept && (group == 0 || again(anchor) >= group);
+    for (const auto& [a, n] : moved) kept = kept && again(a) >= n;
   }
   // The passes made again must have changed only pieces measured above.
   for (const cleanup_moved_at& m : route_cleanup_moves()) {
@@ -507,6 +534,10 @@ int route_pass_via_reduce() {
 int route_run_passes(char method) {
   routed_count = 0;
   route_via_count = 0;
+  // The checks that nothing is parted measure the same large groups again
+  // and again, connection after connection: their contact lists are kept
+  // for the whole run, dropped where the copper changes.
+  route_group_memory memory;
   if (method == 'N')
     route_pass_via_reduce();
   else if (method == 'O')

@@ -498,6 +498,59 @@ TEST_P(RouteCleanupRandom, PassesKeepTheOracles) {
 
 INSTANTIATE_TEST_SUITE_P(Seeds, RouteCleanupRandom, ::testing::Values(1u, 2u, 3u, 4u, 5u, 6u));
 
+// The passes made again from the copper they started from, replaying the
+// record of their first run, follow the record to its end and leave the
+// copper the first run left, without trying the failed moves again; a
+// replay whose record holds none of the moves makes every move and ends
+// the same way.
+TEST_F(RouteCleanup, PassesMadeAgainReplayTheirRecord) {
+  const auto passes = [] {
+    route_cleanup2(0);
+    EXPECT_EQ(route_cleanup(), 1);
+    route_cleanup2(1);
+  };
+  // The passes in a level of their own: the copper they leave, then taken back.
+  const auto made = [&] {
+    autoroute_flag = 1;
+    edit_scope level;
+    passes();
+    const std::string out = dump_copper();
+    level.rollback();
+    autoroute_flag = 0;
+    return out;
+  };
+  int skipped = 0;
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE(seed);
+    fresh();
+    route_profile_set('O');
+    router_hugging_set(1);
+    autoroute_flag = 1;
+    random_conn_board(seed, 30, 40);
+    autoroute_flag = 0;
+    route_window_set(-500, -500, 500, 500);
+    const std::string start = dump_copper();
+    route_cleanup_log log;
+    log.record();
+    const std::string first = made();
+    log.replay();
+    const std::string again = made();
+    EXPECT_EQ(again, first);
+    EXPECT_FALSE(log.departed());
+    skipped += log.skipped();
+    {
+      route_cleanup_log none;
+      none.record();
+      none.replay();
+      EXPECT_EQ(made(), first);
+      EXPECT_EQ(none.skipped(), 0);
+      EXPECT_EQ(none.departed(), log.recorded() > 0);
+    }
+    EXPECT_EQ(dump_copper(), start);
+  }
+  EXPECT_GT(skipped, 0);
+}
+
 // Seeded routed nets: one staircase of runs and jogs per net in a band of
 // its own between two vias of the net, with a row of pads of another net and a stray run of another
 // net beside it. The passes keep the oracles on every board and tidy some.
