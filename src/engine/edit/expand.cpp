@@ -25,7 +25,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc_query.h"
-#include "engine/db/trc_rel.h"
+#include "engine/edit/expand_probe.h"
 #include "engine/edit/trace_edit.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
@@ -53,37 +53,28 @@ struct expansion {
   int layer = 0;
   uint32_t net = 0;
   int code = 0;
+  int rec_code = 0;  // the trace code as a copper record keeps it
   int check_only = 0;
   bool failed = false;
   int32_t limit = 0;  // keep-out of texts: half the width plus the clearance
-  gbox* box = nullptr;
-  // The probe segment the obstacles are measured against, made once and
-  // reshaped for each measurement.
-  trc_handle* probe = nullptr;
-};
+  // The obstacle being measured, made ready once for all its probes.
+  pad_probe pad;
+  copper_probe copper;
+  gbox text{GBOX_TAG, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
 
-// The probe from (x1, y1) to (x2, y2) with the net: what trc_make_seg
-// makes of it (a zero-length probe is a vertical piece), in the handle of
-// the expansion.
-trc_handle* probe_of(expansion& e, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t net) {
-  if (!e.probe) {
-    e.probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
-    return e.probe;
+  expansion() = default;
+  expansion(const expansion&) = delete;
+  expansion& operator=(const expansion&) = delete;
+  ~expansion() { box_edges_free(&text); }
+
+  // Edge segments a distance test may have made for the box.
+  static void box_edges_free(gbox* b) {
+    for (gseg** edge : {&b->bottom, &b->top, &b->left, &b->right}) {
+      if (*edge) seg_free(*edge);
+      *edge = nullptr;
+    }
   }
-  const int kind = x1 == x2                               ? TRC_VER
-                   : y1 == y2                             ? TRC_HOR
-                   : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
-                                                          : TRC_D135;
-  int64_t a = 0, p1 = 0, p2 = 0;
-  trc_line_coords(kind, x1, y1, &a, &p1);
-  trc_line_coords(kind, x2, y2, &a, &p2);
-  e.probe->kind = static_cast<uint8_t>(kind);
-  e.probe->a = static_cast<int32_t>(a);
-  e.probe->b = static_cast<int32_t>(std::min(p1, p2));
-  static_cast<trc_seg*>(e.probe->rec)->high = static_cast<int32_t>(std::max(p1, p2));
-  e.probe->rec->net = net;
-  return e.probe;
-}
+};
 
 void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
   switch (e.kind) {
@@ -102,58 +93,51 @@ void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
   }
 }
 
-// A net for the probe that differs from the obstacle's, so that the relation
-// measures clearance (not connection) against it.
-uint32_t foreign_net(uint32_t net, uint32_t other) {
-  if (net != other) return net;
-  return other == 0 ? 1 : other - 1;
-}
+// What an obstacle is: a pad, a copper object or a text box, each made ready
+// in the expansion for the probes measured against it.
+enum class obstacle { pad, copper, text };
 
-// What an obstacle is.
-struct obstacle {
-  const pad_handle* pad = nullptr;
-  const trc_handle* trc = nullptr;
-  const gbox* text = nullptr;
-};
-
-// 1 when the probe from position a to position b violates the obstacle.
-bool violates(expansion& e, const obstacle& o, int32_t a, int32_t b) {
+// 1 when the probe of the proposed track from position a to position b
+// violates the obstacle. Copper is measured for a probe of another net than
+// its own, so that the relation measures clearance (not connection) against
+// it.
+bool violates(const expansion& e, obstacle o, int32_t a, int32_t b) {
   int32_t x1, y1, x2, y2;
   point_at(e, std::min(a, b), &x1, &y1);
   point_at(e, std::max(a, b), &x2, &y2);
-  uint32_t net = e.net;
-  if (o.trc) net = foreign_net(e.net, o.trc->rec->net);
-  trc_handle* probe = probe_of(e, x1, y1, x2, y2, net);
-  if (!probe) return true;
-  bool v;
-  if (o.pad) {
-    v = trc_pad_relation(probe, o.pad) == REL_VIOLATION;
-  } else if (o.trc) {
-    v = trc_overlap(o.trc, probe) == REL_VIOLATION;
-  } else {
-    gseg* s = trc_to_seg(probe);
-    const int64_t d2 = seg_box_overlap(s, o.text) ? 0 : seg_box_dist2(s, o.text);
-    seg_free(s);
-    v = d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
+  switch (o) {
+    case obstacle::pad:
+      return pad_probe_violates(&e.pad, x1, y1, x2, y2);
+    case obstacle::copper:
+      return copper_probe_violates(&e.copper, x1, y1, x2, y2);
+    default: {
+      gseg s{};
+      s.tag = GSEG_TAG;
+      seg_set(&s, x1, y1, x2, y2);
+      const int64_t d2 = seg_box_overlap(&s, &e.text) ? 0 : seg_box_dist2(&s, &e.text);
+      return d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
+    }
   }
-  return v;
 }
 
-void limit_set(int end, const obstacle& o) {
+// The limiter of an end: the pad, or the straight copper of a routing layer
+// that cut it (null for anything else).
+void limit_set(int end, const pad_handle* pad, const trc_handle* trc) {
   expand_limit& l = limits[end];
   l = expand_limit{};
-  if (o.pad) {
+  if (pad) {
     l.cls = static_cast<int>(OBJ_PAD);
-    pad_handle_copy(&l.pad, o.pad);
-  } else if (o.trc && kind_of(o.trc) <= TRC_D135 && o.trc->layer < LAYER_BOARD) {
+    pad_handle_copy(&l.pad, pad);
+  } else if (trc && kind_of(trc) <= TRC_D135 && trc->layer < LAYER_BOARD) {
     l.cls = static_cast<int>(OBJ_TRC);
-    trc_handle_copy(&l.trc, o.trc);
+    trc_handle_copy(&l.trc, trc);
   }
 }
 
 // Cuts the extent back from one obstacle. `turned` marks a pad turned by
-// other than whole 45-degree steps: reaching the extent at all fails.
-void cut(expansion& e, const obstacle& o, bool turned) {
+// other than whole 45-degree steps: reaching the extent at all fails. `pad`
+// or `trc` is the obstacle's handle for the limiter.
+void cut(expansion& e, obstacle o, bool turned, const pad_handle* pad, const trc_handle* trc) {
   if (e.failed) return;
   if (!violates(e, o, e.e1, e.e2)) return;
   if (e.check_only || turned || violates(e, o, e.u, e.u)) {
@@ -167,7 +151,7 @@ void cut(expansion& e, const obstacle& o, bool turned) {
       (violates(e, o, e.u, mid) ? hi : lo) = mid;
     }
     e.e2 = lo;
-    limit_set(1, o);
+    limit_set(1, pad, trc);
   }
   if (violates(e, o, e.e1, e.u)) {
     int32_t lo = e.u, hi = e.e1;  // lo clear, hi not
@@ -176,7 +160,7 @@ void cut(expansion& e, const obstacle& o, bool turned) {
       (violates(e, o, mid, e.u) ? hi : lo) = mid;
     }
     e.e1 = lo;
-    limit_set(0, o);
+    limit_set(0, pad, trc);
   }
 }
 
@@ -184,9 +168,8 @@ bool own_net_skips(const expansion& e, uint32_t net) { return e.net != ANY_NET &
 
 int pad_visit(pad_handle* pad, void* context) {
   expansion& e = *static_cast<expansion*>(context);
-  obstacle o;
-  o.pad = pad;
-  cut(e, o, pad->pad->rot % 2880 != 0);
+  pad_probe_set(&e.pad, pad, e.layer, e.net, e.rec_code);
+  cut(e, obstacle::pad, pad->pad->rot % 2880 != 0, pad, nullptr);
   return e.failed ? 1 : 0;
 }
 
@@ -197,9 +180,8 @@ int copper_visit(trc_handle* h, void* context) {
   // Any-angle segments block whatever their net; other copper of the net
   // itself does not.
   if (kind != TRC_VEC && h->layer < LAYER_BOARD && own_net_skips(e, h->rec->net)) return 0;
-  obstacle o;
-  o.trc = h;
-  cut(e, o, false);
+  copper_probe_set(&e.copper, h, e.rec_code);
+  cut(e, obstacle::copper, false, nullptr, h);
   return e.failed ? 1 : 0;
 }
 
@@ -208,12 +190,10 @@ void text_visit(txt_rec* t, void* context) {
   if (e.failed || static_cast<int>(t->layer) != e.layer) return;
   int32_t x1, y1, x2, y2;
   drc_text_box(t, &x1, &y1, &x2, &y2);
-  box_set(e.box, x1, y1, x2, y2);
-  obstacle o;
-  o.text = e.box;
+  box_set(&e.text, x1, y1, x2, y2);
   const expand_limit keep[2] = {limits[0], limits[1]};
   const int32_t e1 = e.e1, e2 = e.e2;
-  cut(e, o, false);
+  cut(e, obstacle::text, false, nullptr, nullptr);
   // A text clears the limiter of the end it cut.
   if (e.e1 != e1)
     limits[0] = expand_limit{};
@@ -257,12 +237,7 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
               &e);
   }
   // Texts of the layer.
-  if (!e.failed) {
-    e.box = box_new(0, 0, 0, 0);
-    txt_for_each(text_visit, &e);
-    box_free(e.box);
-    e.box = nullptr;
-  }
+  if (!e.failed) txt_for_each(text_visit, &e);
 }
 
 int32_t clamp_area(int64_t v, int64_t limit) {
@@ -317,6 +292,7 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
   if (!seg) return 0;
   expansion e;
   e.kind = kind_of(seg);
+  e.rec_code = seg->rec->code;
   int32_t ax, ay, bx, by;
   trc_seg_ends(seg, &ax, &ay, &bx, &by);
   trc_free_seg(seg);
@@ -399,8 +375,6 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
       }
     }
   }
-  trc_free_seg(e.probe);
-  e.probe = nullptr;
   if (e.failed) {
     *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
     return 0;
