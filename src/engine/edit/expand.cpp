@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/db/drc.h"
 #include "engine/db/nets.h"
@@ -43,6 +44,11 @@ int32_t clamp_margin(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
 }
 
+// A text's clearance box, as drc_text_box gives it.
+struct text_box {
+  int32_t x1, y1, x2, y2;
+};
+
 // One expansion. Positions along the segment are its x (y for a vertical
 // segment); the line fixes the other coordinate.
 struct expansion {
@@ -61,6 +67,9 @@ struct expansion {
   pad_probe pad;
   copper_probe copper;
   gbox text{GBOX_TAG, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+  // The boxes of the layer's texts, once found.
+  std::vector<text_box> texts;
+  bool texts_found = false;
 
   expansion() = default;
   expansion(const expansion&) = delete;
@@ -185,24 +194,48 @@ int copper_visit(trc_handle* h, void* context) {
   return e.failed ? 1 : 0;
 }
 
-void text_visit(txt_rec* t, void* context) {
+void text_collect(txt_rec* t, void* context) {
   expansion& e = *static_cast<expansion*>(context);
-  if (e.failed || static_cast<int>(t->layer) != e.layer) return;
-  int32_t x1, y1, x2, y2;
-  drc_text_box(t, &x1, &y1, &x2, &y2);
-  box_set(&e.text, x1, y1, x2, y2);
-  const expand_limit keep[2] = {limits[0], limits[1]};
-  const int32_t e1 = e.e1, e2 = e.e2;
-  cut(e, obstacle::text, false, nullptr, nullptr);
-  // A text clears the limiter of the end it cut.
-  if (e.e1 != e1)
-    limits[0] = expand_limit{};
-  else
-    limits[0] = keep[0];
-  if (e.e2 != e2)
-    limits[1] = expand_limit{};
-  else
-    limits[1] = keep[1];
+  if (static_cast<int>(t->layer) != e.layer) return;
+  text_box b;
+  drc_text_box(t, &b.x1, &b.y1, &b.x2, &b.y2);
+  e.texts.push_back(b);
+}
+
+// Cuts the extent by the texts of the layer, in the order of the text list.
+// Their boxes are found on the first call of the expansion and kept for the
+// later stretches (nothing changes while it runs).
+void cut_texts(expansion& e) {
+  if (!e.texts_found) {
+    e.texts.clear();
+    txt_for_each(text_collect, &e);
+    e.texts_found = true;
+  }
+  for (const text_box& b : e.texts) {
+    if (e.failed) return;
+    // A box farther than the keep-out from the extent's own box (two units
+    // spare for the rounding of the nearest points) cannot cut it.
+    int32_t ax, ay, bx, by;
+    point_at(e, e.e1, &ax, &ay);
+    point_at(e, e.e2, &bx, &by);
+    const int64_t far = int64_t{e.limit} + 2;
+    if (int64_t{b.x1} - std::max(ax, bx) > far || int64_t{std::min(ax, bx)} - b.x2 > far ||
+        int64_t{b.y1} - std::max(ay, by) > far || int64_t{std::min(ay, by)} - b.y2 > far)
+      continue;
+    box_set(&e.text, b.x1, b.y1, b.x2, b.y2);
+    const expand_limit keep[2] = {limits[0], limits[1]};
+    const int32_t e1 = e.e1, e2 = e.e2;
+    cut(e, obstacle::text, false, nullptr, nullptr);
+    // A text clears the limiter of the end it cut.
+    if (e.e1 != e1)
+      limits[0] = expand_limit{};
+    else
+      limits[0] = keep[0];
+    if (e.e2 != e2)
+      limits[1] = expand_limit{};
+    else
+      limits[1] = keep[1];
+  }
 }
 
 // The first window of a stretch: this far on each side of the point.
@@ -237,7 +270,7 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
               &e);
   }
   // Texts of the layer.
-  if (!e.failed) txt_for_each(text_visit, &e);
+  if (!e.failed) cut_texts(e);
 }
 
 int32_t clamp_area(int64_t v, int64_t limit) {
