@@ -49,6 +49,13 @@ struct text_box {
   int32_t x1, y1, x2, y2;
 };
 
+// A pad or copper object a sweep visited.
+struct seen_obstacle {
+  bool is_pad = false;
+  pad_handle pad{};
+  trc_handle trc{};
+};
+
 // One expansion. Positions along the segment are its x (y for a vertical
 // segment); the line fixes the other coordinate.
 struct expansion {
@@ -70,6 +77,10 @@ struct expansion {
   // The boxes of the layer's texts, once found.
   std::vector<text_box> texts;
   bool texts_found = false;
+  // While `record` is set, the pads and copper the sweeps visit, in their
+  // order (copies of the sweeps' handles).
+  bool record = false;
+  std::vector<seen_obstacle> seen;
 
   expansion() = default;
   expansion(const expansion&) = delete;
@@ -177,6 +188,11 @@ bool own_net_skips(const expansion& e, uint32_t net) { return e.net != ANY_NET &
 
 int pad_visit(pad_handle* pad, void* context) {
   expansion& e = *static_cast<expansion*>(context);
+  if (e.record) {
+    seen_obstacle& s = e.seen.emplace_back();
+    s.is_pad = true;
+    pad_handle_copy(&s.pad, pad);
+  }
   pad_probe_set(&e.pad, pad, e.layer, e.net, e.rec_code);
   cut(e, obstacle::pad, pad->pad->rot % 2880 != 0, pad, nullptr);
   return e.failed ? 1 : 0;
@@ -184,6 +200,7 @@ int pad_visit(pad_handle* pad, void* context) {
 
 int copper_visit(trc_handle* h, void* context) {
   expansion& e = *static_cast<expansion*>(context);
+  if (e.record) trc_handle_copy(&e.seen.emplace_back().trc, h);
   const int kind = kind_of(h);
   if (kind == TRC_POLY) return 0;
   // Any-angle segments block whatever their net; other copper of the net
@@ -270,6 +287,22 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
               &e);
   }
   // Texts of the layer.
+  if (!e.failed) cut_texts(e);
+}
+
+// run_stages again over the obstacles a run recorded, in the order visited:
+// what run_stages gives for a stretch whose sweeps visit no more than those
+// (the obstacles a run visited beyond them are farther than the margins from
+// the stretch and cut nothing). The copies stay valid, as nothing changes
+// while the expansion runs.
+void replay_stages(expansion& e) {
+  for (seen_obstacle& s : e.seen) {
+    if (e.failed) return;
+    if (s.is_pad)
+      pad_visit(&s.pad, &e);
+    else
+      copper_visit(&s.trc, &e);
+  }
   if (!e.failed) cut_texts(e);
 }
 
@@ -378,11 +411,17 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
     int32_t a = static_cast<int32_t>(std::max<int64_t>(o1, int64_t{e.u} - kFirstWindow));
     int32_t b = static_cast<int32_t>(std::min<int64_t>(o2, int64_t{e.u} + kFirstWindow));
     bool low_done = false, high_done = false;
+    int runs = 0;
     for (;;) {
       const int32_t low_from = low_done ? e.e1 : a, high_from = high_done ? e.e2 : b;
       e.e1 = low_from;
       e.e2 = high_from;
+      // The first run notes what its sweeps visit.
+      e.seen.clear();
+      e.record = runs == 0;
       run_stages(e, low_from, high_from);
+      e.record = false;
+      ++runs;
       if (e.failed) break;
       low_done = low_done || e.e1 > low_from || low_from == o1;
       high_done = high_done || e.e2 < high_from || high_from == o2;
@@ -394,11 +433,18 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
       // Which obstacle stops each end: once more over the stretch one unit
       // wider, in the order of the whole line's sweep, so that of several
       // obstacles cutting an end at the same place the same one is kept.
+      // After a single run that stretch lies within the run's window (each
+      // side was cut inside it or reached its end), so its sweeps visit no
+      // more than the run's did, in the same order: the run's obstacles
+      // are measured again instead.
       const int32_t f1 = e.e1, f2 = e.e2;
       limits[0] = limits[1] = expand_limit{};
       e.e1 = std::max(o1, f1 - 1);
       e.e2 = std::min(o2, f2 + 1);
-      run_stages(e, e.e1, e.e2);
+      if (runs == 1)
+        replay_stages(e);
+      else
+        run_stages(e, e.e1, e.e2);
       if (!e.failed && (e.e1 != f1 || e.e2 != f2)) {
         // Not expected: the whole line, as before the windows.
         limits[0] = limits[1] = expand_limit{};
