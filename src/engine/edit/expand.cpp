@@ -131,6 +131,10 @@ bool violates(const expansion& e, obstacle o, int32_t a, int32_t b) {
     case obstacle::copper:
       return copper_probe_violates(&e.copper, x1, y1, x2, y2);
     default: {
+      if (x1 == x2 || y1 == y2) {
+        const int64_t d2 = axis_gap2(x1, y1, x2, y2, e.text.x1, e.text.y1, e.text.x2, e.text.y2);
+        return d2 < int64_t{e.limit} * e.limit;
+      }
       gseg s{};
       s.tag = GSEG_TAG;
       seg_set(&s, x1, y1, x2, y2);

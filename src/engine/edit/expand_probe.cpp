@@ -31,6 +31,18 @@ void let_go(pad_probe* p) {
 
 }  // namespace
 
+int64_t axis_gap2(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t bx1, int32_t by1,
+                  int32_t bx2, int32_t by2) {
+  auto gap = [](int32_t lo, int32_t hi, int32_t blo, int32_t bhi) -> int64_t {
+    if (int64_t{blo} > hi) return int64_t{blo} - hi;
+    if (int64_t{lo} > bhi) return int64_t{lo} - bhi;
+    return 0;
+  };
+  const int64_t gx = gap(std::min(x1, x2), std::max(x1, x2), bx1, bx2);
+  const int64_t gy = gap(std::min(y1, y2), std::max(y1, y2), by1, by2);
+  return gx * gx + gy * gy;
+}
+
 pad_probe::~pad_probe() { let_go(this); }
 
 void pad_probe_set(pad_probe* p, const pad_handle* pad, int layer, uint32_t net, int code) {
@@ -60,6 +72,12 @@ void pad_probe_set(pad_probe* p, const pad_handle* pad, int layer, uint32_t net,
 
 bool pad_probe_violates(const pad_probe* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (p->mode == 0) return false;
+  if (p->mode == 1 && (x1 == x2 || y1 == y2)) {
+    // An axis-parallel probe against the box: they overlap when the gaps are
+    // both 0, and seg_box_dist2 measures the gaps exactly.
+    const int64_t d2 = axis_gap2(x1, y1, x2, y2, p->box.x1, p->box.y1, p->box.x2, p->box.y2);
+    return d2 == 0 || d2 < p->limit * p->limit;
+  }
   gseg s{};
   s.tag = GSEG_TAG;
   seg_set(&s, x1, y1, x2, y2);
@@ -100,6 +118,12 @@ void copper_probe_set(copper_probe* p, const trc_handle* object, int code) {
 
 bool copper_probe_violates(const copper_probe* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (p->mode == 0) return false;
+  if (p->mode == 1 && (p->seg.kind == GSEG_HOR || p->seg.kind == GSEG_VER) &&
+      (x1 == x2 || y1 == y2)) {
+    // Two axis-parallel segments: seg_seg_dist2 measures the gaps exactly.
+    const int64_t d2 = axis_gap2(x1, y1, x2, y2, p->seg.x1, p->seg.ymin, p->seg.x2, p->seg.ymax);
+    return d2 < p->limit * p->limit;
+  }
   gseg s{};
   s.tag = GSEG_TAG;
   seg_set(&s, x1, y1, x2, y2);

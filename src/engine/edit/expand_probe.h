@@ -58,3 +58,11 @@ void copper_probe_set(copper_probe* p, const trc_handle* object, int code);
 
 // 1 when the straight probe (x1, y1)-(x2, y2) violates the object.
 bool copper_probe_violates(const copper_probe* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
+// The squared distance between the box of the segment (x1, y1)-(x2, y2) and
+// the box (bx1, by1)-(bx2, by2) (bx1 <= bx2, by1 <= by2): 0 when they meet.
+// For an axis-parallel segment (or a point) it is the segment's squared
+// distance to the box, which the distance functions of libs/graph measure
+// exactly for axis-parallel shapes.
+int64_t axis_gap2(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t bx1, int32_t by1,
+                  int32_t bx2, int32_t by2);
