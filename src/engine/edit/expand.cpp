@@ -50,11 +50,22 @@ struct text_box {
 };
 
 // A pad or copper object a sweep visited.
+// A pad or copper object a sweep visited that may cut the extent, made
+// ready as it was measured (a pad in a turned outline is made ready again).
 struct seen_obstacle {
   bool is_pad = false;
+  bool pad_kept = false;
   pad_handle pad{};
+  pad_probe_state pad_state{};
   trc_handle trc{};
+  copper_probe copper{};
 };
+
+// The buffers of the last expansion, kept for the next one so that their
+// room is not asked for again each time (an expansion takes them and gives
+// them back at its end).
+std::vector<text_box> spare_texts;
+std::vector<seen_obstacle> spare_seen;
 
 // One expansion. Positions along the segment are its x (y for a vertical
 // segment); the line fixes the other coordinate.
@@ -82,10 +93,19 @@ struct expansion {
   bool record = false;
   std::vector<seen_obstacle> seen;
 
-  expansion() = default;
+  expansion() {
+    texts.swap(spare_texts);
+    seen.swap(spare_seen);
+    texts.clear();
+    seen.clear();
+  }
   expansion(const expansion&) = delete;
   expansion& operator=(const expansion&) = delete;
-  ~expansion() { box_edges_free(&text); }
+  ~expansion() {
+    box_edges_free(&text);
+    texts.swap(spare_texts);
+    seen.swap(spare_seen);
+  }
 
   // Edge segments a distance test may have made for the box.
   static void box_edges_free(gbox* b) {
@@ -190,27 +210,37 @@ void cut(expansion& e, obstacle o, bool turned, const pad_handle* pad, const trc
 
 bool own_net_skips(const expansion& e, uint32_t net) { return e.net != ANY_NET && net == e.net; }
 
+// Measures the pad made ready in the expansion.
+void pad_cut(expansion& e, const pad_handle* pad) {
+  cut(e, obstacle::pad, pad->pad->rot % 2880 != 0, pad, nullptr);
+}
+
 int pad_visit(pad_handle* pad, void* context) {
   expansion& e = *static_cast<expansion*>(context);
-  if (e.record) {
+  pad_probe_set(&e.pad, pad, e.layer, e.net, e.rec_code);
+  if (e.record && e.pad.mode != 0) {
     seen_obstacle& s = e.seen.emplace_back();
     s.is_pad = true;
     pad_handle_copy(&s.pad, pad);
+    s.pad_kept = pad_probe_save(&e.pad, &s.pad_state);
   }
-  pad_probe_set(&e.pad, pad, e.layer, e.net, e.rec_code);
-  cut(e, obstacle::pad, pad->pad->rot % 2880 != 0, pad, nullptr);
+  pad_cut(e, pad);
   return e.failed ? 1 : 0;
 }
 
 int copper_visit(trc_handle* h, void* context) {
   expansion& e = *static_cast<expansion*>(context);
-  if (e.record) trc_handle_copy(&e.seen.emplace_back().trc, h);
   const int kind = kind_of(h);
   if (kind == TRC_POLY) return 0;
   // Any-angle segments block whatever their net; other copper of the net
   // itself does not.
   if (kind != TRC_VEC && h->layer < LAYER_BOARD && own_net_skips(e, h->rec->net)) return 0;
   copper_probe_set(&e.copper, h, e.rec_code);
+  if (e.record && e.copper.mode != 0) {
+    seen_obstacle& s = e.seen.emplace_back();
+    trc_handle_copy(&s.trc, h);
+    s.copper = e.copper;
+  }
   cut(e, obstacle::copper, false, nullptr, h);
   return e.failed ? 1 : 0;
 }
@@ -297,15 +327,22 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
 // run_stages again over the obstacles a run recorded, in the order visited:
 // what run_stages gives for a stretch whose sweeps visit no more than those
 // (the obstacles a run visited beyond them are farther than the margins from
-// the stretch and cut nothing). The copies stay valid, as nothing changes
-// while the expansion runs.
+// the stretch and cut nothing; those it left out, pads of the own net or
+// without copper on the layer and copper of no shape, cut nothing either).
+// The copies stay valid, as nothing changes while the expansion runs.
 void replay_stages(expansion& e) {
-  for (seen_obstacle& s : e.seen) {
+  for (const seen_obstacle& s : e.seen) {
     if (e.failed) return;
-    if (s.is_pad)
-      pad_visit(&s.pad, &e);
-    else
-      copper_visit(&s.trc, &e);
+    if (s.is_pad) {
+      if (s.pad_kept)
+        pad_probe_restore(&e.pad, s.pad_state);
+      else
+        pad_probe_set(&e.pad, &s.pad, e.layer, e.net, e.rec_code);
+      pad_cut(e, &s.pad);
+    } else {
+      e.copper = s.copper;
+      cut(e, obstacle::copper, false, nullptr, &s.trc);
+    }
   }
   if (!e.failed) cut_texts(e);
 }

@@ -70,6 +70,19 @@ void pad_probe_set(pad_probe* p, const pad_handle* pad, int layer, uint32_t net,
   p->limit = int64_t{r} + w + c;
 }
 
+bool pad_probe_save(const pad_probe* p, pad_probe_state* state) {
+  if (p->mode == 2) return false;
+  *state = pad_probe_state{p->mode, p->box.x1, p->box.y1, p->box.x2, p->box.y2, p->limit};
+  return true;
+}
+
+void pad_probe_restore(pad_probe* p, const pad_probe_state& state) {
+  let_go(p);
+  p->mode = state.mode;
+  box_set(&p->box, state.x1, state.y1, state.x2, state.y2);
+  p->limit = state.limit;
+}
+
 bool pad_probe_violates(const pad_probe* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   if (p->mode == 0) return false;
   if (p->mode == 1 && (x1 == x2 || y1 == y2)) {

@@ -36,6 +36,18 @@ struct pad_probe {
 // record keeps it) on the layer; any earlier pad is let go first.
 void pad_probe_set(pad_probe* p, const pad_handle* pad, int layer, uint32_t net, int code);
 
+// A pad made ready, kept for a later measurement of the same expansion.
+struct pad_probe_state {
+  int mode = 0;
+  int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  int64_t limit = 0;
+};
+// Keeps the pad made ready in `state`: false for a turned outline, which
+// must be made ready again.
+bool pad_probe_save(const pad_probe* p, pad_probe_state* state);
+// The pad kept in `state` made ready again (any earlier pad let go).
+void pad_probe_restore(pad_probe* p, const pad_probe_state& state);
+
 // 1 when the straight probe (x1, y1)-(x2, y2) (horizontal, vertical or
 // diagonal; a point is a piece of zero length) violates the pad.
 bool pad_probe_violates(const pad_probe* p, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
