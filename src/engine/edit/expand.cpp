@@ -80,7 +80,8 @@ struct expansion {
   int rec_code = 0;  // the trace code as a copper record keeps it
   int check_only = 0;
   bool failed = false;
-  int32_t limit = 0;  // keep-out of texts: half the width plus the clearance
+  int32_t limit = 0;       // keep-out of texts: half the width plus the clearance
+  int32_t pad_margin = 0;  // the pad sweep's margin
   // The obstacle being measured, made ready once for all its probes.
   pad_probe pad;
   copper_probe copper;
@@ -217,6 +218,19 @@ void pad_cut(expansion& e, const pad_handle* pad) {
 
 int pad_visit(pad_handle* pad, void* context) {
   expansion& e = *static_cast<expansion*>(context);
+  // A pad whose centre lies beyond the pad sweep's window around the extent
+  // as it stands (one unit wider on each side, as the closing pass measures)
+  // cannot cut it: that is the bound the windows of the stretch rest on. It
+  // is passed over before its shape is worked out.
+  {
+    int32_t ax, ay, bx, by;
+    point_at(e, e.e1, &ax, &ay);
+    point_at(e, e.e2, &bx, &by);
+    const int64_t m = int64_t{e.pad_margin} + 1;
+    if (pad->x < std::min(ax, bx) - m || pad->x > std::max(ax, bx) + m ||
+        pad->y < std::min(ay, by) - m || pad->y > std::max(ay, by) + m)
+      return 0;
+  }
   pad_probe_set(&e.pad, pad, e.layer, e.net, e.rec_code);
   if (e.record && e.pad.mode != 0) {
     seen_obstacle& s = e.seen.emplace_back();
@@ -306,8 +320,8 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
   const int group = pad_layer_group(e.layer);
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
-  pad_sweep(ax, ay, bx, by, 0, clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach),
-            e.layer, pad_visit, &e);
+  e.pad_margin = clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach);
+  pad_sweep(ax, ay, bx, by, 0, e.pad_margin, e.layer, pad_visit, &e);
   // Copper of the layer.
   if (!e.failed) {
     const int64_t m = int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
