@@ -10,7 +10,8 @@
 // to the farthest unit that keeps clear. The extent found therefore passes
 // the clearance check against everything it was measured against and is
 // maximal to one unit: one unit further on, the obstacle that cut the end is
-// violated.
+// violated. Each obstacle is made ready once for the many probes of its
+// binary search (expand_probe.h), with the answers of those relations.
 #include "engine/edit/expand.h"
 
 #include <algorithm>
@@ -49,7 +50,6 @@ struct text_box {
   int32_t x1, y1, x2, y2;
 };
 
-// A pad or copper object a sweep visited.
 // A pad or copper object a sweep visited that may cut the extent, made
 // ready as it was measured (a pad in a turned outline is made ready again).
 struct seen_obstacle {
@@ -89,8 +89,8 @@ struct expansion {
   // The boxes of the layer's texts, once found.
   std::vector<text_box> texts;
   bool texts_found = false;
-  // While `record` is set, the pads and copper the sweeps visit, in their
-  // order (copies of the sweeps' handles).
+  // While `record` is set, the pads and copper the sweeps visit that may cut
+  // the extent, in their order (copies of the sweeps' handles).
   bool record = false;
   std::vector<seen_obstacle> seen;
 
