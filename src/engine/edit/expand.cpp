@@ -10,12 +10,14 @@
 // to the farthest unit that keeps clear. The extent found therefore passes
 // the clearance check against everything it was measured against and is
 // maximal to one unit: one unit further on, the obstacle that cut the end is
-// violated.
+// violated. Each obstacle is made ready once for the many probes of its
+// binary search (expand_probe.h), with the answers of those relations.
 #include "engine/edit/expand.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/db/drc.h"
 #include "engine/db/nets.h"
@@ -25,7 +27,7 @@
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/db/trc_query.h"
-#include "engine/db/trc_rel.h"
+#include "engine/edit/expand_probe.h"
 #include "engine/edit/trace_edit.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
@@ -43,6 +45,28 @@ int32_t clamp_margin(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
 }
 
+// A text's clearance box, as drc_text_box gives it.
+struct text_box {
+  int32_t x1, y1, x2, y2;
+};
+
+// A pad or copper object a sweep visited that may cut the extent, made
+// ready as it was measured (a pad in a turned outline is made ready again).
+struct seen_obstacle {
+  bool is_pad = false;
+  bool pad_kept = false;
+  pad_handle pad{};
+  pad_probe_state pad_state{};
+  trc_handle trc{};
+  copper_probe copper{};
+};
+
+// The buffers of the last expansion, kept for the next one so that their
+// room is not asked for again each time (an expansion takes them and gives
+// them back at its end).
+std::vector<text_box> spare_texts;
+std::vector<seen_obstacle> spare_seen;
+
 // One expansion. Positions along the segment are its x (y for a vertical
 // segment); the line fixes the other coordinate.
 struct expansion {
@@ -53,37 +77,45 @@ struct expansion {
   int layer = 0;
   uint32_t net = 0;
   int code = 0;
+  int rec_code = 0;  // the trace code as a copper record keeps it
   int check_only = 0;
   bool failed = false;
-  int32_t limit = 0;  // keep-out of texts: half the width plus the clearance
-  gbox* box = nullptr;
-  // The probe segment the obstacles are measured against, made once and
-  // reshaped for each measurement.
-  trc_handle* probe = nullptr;
-};
+  int32_t limit = 0;       // keep-out of texts: half the width plus the clearance
+  int32_t pad_margin = 0;  // the pad sweep's margin
+  // The obstacle being measured, made ready once for all its probes.
+  pad_probe pad;
+  copper_probe copper;
+  gbox text{GBOX_TAG, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr};
+  // The boxes of the layer's texts, once found.
+  std::vector<text_box> texts;
+  bool texts_found = false;
+  // While `record` is set, the pads and copper the sweeps visit that may cut
+  // the extent, in their order (copies of the sweeps' handles).
+  bool record = false;
+  std::vector<seen_obstacle> seen;
 
-// The probe from (x1, y1) to (x2, y2) with the net: what trc_make_seg
-// makes of it (a zero-length probe is a vertical piece), in the handle of
-// the expansion.
-trc_handle* probe_of(expansion& e, int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint32_t net) {
-  if (!e.probe) {
-    e.probe = trc_make_seg(x1, y1, x2, y2, e.layer, net, e.code, TRC_VARIABLE);
-    return e.probe;
+  expansion() {
+    texts.swap(spare_texts);
+    seen.swap(spare_seen);
+    texts.clear();
+    seen.clear();
   }
-  const int kind = x1 == x2                               ? TRC_VER
-                   : y1 == y2                             ? TRC_HOR
-                   : int64_t{x1} - y1 == int64_t{x2} - y2 ? TRC_D45
-                                                          : TRC_D135;
-  int64_t a = 0, p1 = 0, p2 = 0;
-  trc_line_coords(kind, x1, y1, &a, &p1);
-  trc_line_coords(kind, x2, y2, &a, &p2);
-  e.probe->kind = static_cast<uint8_t>(kind);
-  e.probe->a = static_cast<int32_t>(a);
-  e.probe->b = static_cast<int32_t>(std::min(p1, p2));
-  static_cast<trc_seg*>(e.probe->rec)->high = static_cast<int32_t>(std::max(p1, p2));
-  e.probe->rec->net = net;
-  return e.probe;
-}
+  expansion(const expansion&) = delete;
+  expansion& operator=(const expansion&) = delete;
+  ~expansion() {
+    box_edges_free(&text);
+    texts.swap(spare_texts);
+    seen.swap(spare_seen);
+  }
+
+  // Edge segments a distance test may have made for the box.
+  static void box_edges_free(gbox* b) {
+    for (gseg** edge : {&b->bottom, &b->top, &b->left, &b->right}) {
+      if (*edge) seg_free(*edge);
+      *edge = nullptr;
+    }
+  }
+};
 
 void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
   switch (e.kind) {
@@ -102,58 +134,55 @@ void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
   }
 }
 
-// A net for the probe that differs from the obstacle's, so that the relation
-// measures clearance (not connection) against it.
-uint32_t foreign_net(uint32_t net, uint32_t other) {
-  if (net != other) return net;
-  return other == 0 ? 1 : other - 1;
-}
+// What an obstacle is: a pad, a copper object or a text box, each made ready
+// in the expansion for the probes measured against it.
+enum class obstacle { pad, copper, text };
 
-// What an obstacle is.
-struct obstacle {
-  const pad_handle* pad = nullptr;
-  const trc_handle* trc = nullptr;
-  const gbox* text = nullptr;
-};
-
-// 1 when the probe from position a to position b violates the obstacle.
-bool violates(expansion& e, const obstacle& o, int32_t a, int32_t b) {
+// 1 when the probe of the proposed track from position a to position b
+// violates the obstacle. Copper is measured for a probe of another net than
+// its own, so that the relation measures clearance (not connection) against
+// it.
+bool violates(const expansion& e, obstacle o, int32_t a, int32_t b) {
   int32_t x1, y1, x2, y2;
   point_at(e, std::min(a, b), &x1, &y1);
   point_at(e, std::max(a, b), &x2, &y2);
-  uint32_t net = e.net;
-  if (o.trc) net = foreign_net(e.net, o.trc->rec->net);
-  trc_handle* probe = probe_of(e, x1, y1, x2, y2, net);
-  if (!probe) return true;
-  bool v;
-  if (o.pad) {
-    v = trc_pad_relation(probe, o.pad) == REL_VIOLATION;
-  } else if (o.trc) {
-    v = trc_overlap(o.trc, probe) == REL_VIOLATION;
-  } else {
-    gseg* s = trc_to_seg(probe);
-    const int64_t d2 = seg_box_overlap(s, o.text) ? 0 : seg_box_dist2(s, o.text);
-    seg_free(s);
-    v = d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
+  switch (o) {
+    case obstacle::pad:
+      return pad_probe_violates(&e.pad, x1, y1, x2, y2);
+    case obstacle::copper:
+      return copper_probe_violates(&e.copper, x1, y1, x2, y2);
+    default: {
+      if (x1 == x2 || y1 == y2) {
+        const int64_t d2 = axis_gap2(x1, y1, x2, y2, e.text.x1, e.text.y1, e.text.x2, e.text.y2);
+        return d2 < int64_t{e.limit} * e.limit;
+      }
+      gseg s{};
+      s.tag = GSEG_TAG;
+      seg_set(&s, x1, y1, x2, y2);
+      const int64_t d2 = seg_box_overlap(&s, &e.text) ? 0 : seg_box_dist2(&s, &e.text);
+      return d2 != NO_DIST && d2 < int64_t{e.limit} * e.limit;
+    }
   }
-  return v;
 }
 
-void limit_set(int end, const obstacle& o) {
+// The limiter of an end: the pad, or the straight copper of a routing layer
+// that cut it (null for anything else).
+void limit_set(int end, const pad_handle* pad, const trc_handle* trc) {
   expand_limit& l = limits[end];
   l = expand_limit{};
-  if (o.pad) {
+  if (pad) {
     l.cls = static_cast<int>(OBJ_PAD);
-    pad_handle_copy(&l.pad, o.pad);
-  } else if (o.trc && kind_of(o.trc) <= TRC_D135 && o.trc->layer < LAYER_BOARD) {
+    pad_handle_copy(&l.pad, pad);
+  } else if (trc && kind_of(trc) <= TRC_D135 && trc->layer < LAYER_BOARD) {
     l.cls = static_cast<int>(OBJ_TRC);
-    trc_handle_copy(&l.trc, o.trc);
+    trc_handle_copy(&l.trc, trc);
   }
 }
 
 // Cuts the extent back from one obstacle. `turned` marks a pad turned by
-// other than whole 45-degree steps: reaching the extent at all fails.
-void cut(expansion& e, const obstacle& o, bool turned) {
+// other than whole 45-degree steps: reaching the extent at all fails. `pad`
+// or `trc` is the obstacle's handle for the limiter.
+void cut(expansion& e, obstacle o, bool turned, const pad_handle* pad, const trc_handle* trc) {
   if (e.failed) return;
   if (!violates(e, o, e.e1, e.e2)) return;
   if (e.check_only || turned || violates(e, o, e.u, e.u)) {
@@ -167,7 +196,7 @@ void cut(expansion& e, const obstacle& o, bool turned) {
       (violates(e, o, e.u, mid) ? hi : lo) = mid;
     }
     e.e2 = lo;
-    limit_set(1, o);
+    limit_set(1, pad, trc);
   }
   if (violates(e, o, e.e1, e.u)) {
     int32_t lo = e.u, hi = e.e1;  // lo clear, hi not
@@ -176,17 +205,40 @@ void cut(expansion& e, const obstacle& o, bool turned) {
       (violates(e, o, mid, e.u) ? hi : lo) = mid;
     }
     e.e1 = lo;
-    limit_set(0, o);
+    limit_set(0, pad, trc);
   }
 }
 
 bool own_net_skips(const expansion& e, uint32_t net) { return e.net != ANY_NET && net == e.net; }
 
+// Measures the pad made ready in the expansion.
+void pad_cut(expansion& e, const pad_handle* pad) {
+  cut(e, obstacle::pad, pad->pad->rot % 2880 != 0, pad, nullptr);
+}
+
 int pad_visit(pad_handle* pad, void* context) {
   expansion& e = *static_cast<expansion*>(context);
-  obstacle o;
-  o.pad = pad;
-  cut(e, o, pad->pad->rot % 2880 != 0);
+  // A pad whose centre lies beyond the pad sweep's window around the extent
+  // as it stands (one unit wider on each side, as the closing pass measures)
+  // cannot cut it: that is the bound the windows of the stretch rest on. It
+  // is passed over before its shape is worked out.
+  {
+    int32_t ax, ay, bx, by;
+    point_at(e, e.e1, &ax, &ay);
+    point_at(e, e.e2, &bx, &by);
+    const int64_t m = int64_t{e.pad_margin} + 1;
+    if (pad->x < std::min(ax, bx) - m || pad->x > std::max(ax, bx) + m ||
+        pad->y < std::min(ay, by) - m || pad->y > std::max(ay, by) + m)
+      return 0;
+  }
+  pad_probe_set(&e.pad, pad, e.layer, e.net, e.rec_code);
+  if (e.record && e.pad.mode != 0) {
+    seen_obstacle& s = e.seen.emplace_back();
+    s.is_pad = true;
+    pad_handle_copy(&s.pad, pad);
+    s.pad_kept = pad_probe_save(&e.pad, &s.pad_state);
+  }
+  pad_cut(e, pad);
   return e.failed ? 1 : 0;
 }
 
@@ -197,32 +249,58 @@ int copper_visit(trc_handle* h, void* context) {
   // Any-angle segments block whatever their net; other copper of the net
   // itself does not.
   if (kind != TRC_VEC && h->layer < LAYER_BOARD && own_net_skips(e, h->rec->net)) return 0;
-  obstacle o;
-  o.trc = h;
-  cut(e, o, false);
+  copper_probe_set(&e.copper, h, e.rec_code);
+  if (e.record && e.copper.mode != 0) {
+    seen_obstacle& s = e.seen.emplace_back();
+    trc_handle_copy(&s.trc, h);
+    s.copper = e.copper;
+  }
+  cut(e, obstacle::copper, false, nullptr, h);
   return e.failed ? 1 : 0;
 }
 
-void text_visit(txt_rec* t, void* context) {
+void text_collect(txt_rec* t, void* context) {
   expansion& e = *static_cast<expansion*>(context);
-  if (e.failed || static_cast<int>(t->layer) != e.layer) return;
-  int32_t x1, y1, x2, y2;
-  drc_text_box(t, &x1, &y1, &x2, &y2);
-  box_set(e.box, x1, y1, x2, y2);
-  obstacle o;
-  o.text = e.box;
-  const expand_limit keep[2] = {limits[0], limits[1]};
-  const int32_t e1 = e.e1, e2 = e.e2;
-  cut(e, o, false);
-  // A text clears the limiter of the end it cut.
-  if (e.e1 != e1)
-    limits[0] = expand_limit{};
-  else
-    limits[0] = keep[0];
-  if (e.e2 != e2)
-    limits[1] = expand_limit{};
-  else
-    limits[1] = keep[1];
+  if (static_cast<int>(t->layer) != e.layer) return;
+  text_box b;
+  drc_text_box(t, &b.x1, &b.y1, &b.x2, &b.y2);
+  e.texts.push_back(b);
+}
+
+// Cuts the extent by the texts of the layer, in the order of the text list.
+// Their boxes are found on the first call of the expansion and kept for the
+// later stretches (nothing changes while it runs).
+void cut_texts(expansion& e) {
+  if (!e.texts_found) {
+    e.texts.clear();
+    txt_for_each(text_collect, &e);
+    e.texts_found = true;
+  }
+  for (const text_box& b : e.texts) {
+    if (e.failed) return;
+    // A box farther than the keep-out from the extent's own box (two units
+    // spare for the rounding of the nearest points) cannot cut it.
+    int32_t ax, ay, bx, by;
+    point_at(e, e.e1, &ax, &ay);
+    point_at(e, e.e2, &bx, &by);
+    const int64_t far = int64_t{e.limit} + 2;
+    if (int64_t{b.x1} - std::max(ax, bx) > far || int64_t{std::min(ax, bx)} - b.x2 > far ||
+        int64_t{b.y1} - std::max(ay, by) > far || int64_t{std::min(ay, by)} - b.y2 > far)
+      continue;
+    box_set(&e.text, b.x1, b.y1, b.x2, b.y2);
+    const expand_limit keep[2] = {limits[0], limits[1]};
+    const int32_t e1 = e.e1, e2 = e.e2;
+    cut(e, obstacle::text, false, nullptr, nullptr);
+    // A text clears the limiter of the end it cut.
+    if (e.e1 != e1)
+      limits[0] = expand_limit{};
+    else
+      limits[0] = keep[0];
+    if (e.e2 != e2)
+      limits[1] = expand_limit{};
+    else
+      limits[1] = keep[1];
+  }
 }
 
 // The first window of a stretch: this far on each side of the point.
@@ -242,8 +320,8 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
   const int group = pad_layer_group(e.layer);
   const int64_t reach = pad_reach[group] + (int64_t{pad_reach[group]} + 1) / 2;
   const int32_t group_clear = pad_shape_get(group, PAD_MAX_ENTRY).clearance;
-  pad_sweep(ax, ay, bx, by, 0, clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach),
-            e.layer, pad_visit, &e);
+  e.pad_margin = clamp_margin(int64_t{w} + std::max(group_clear, own_clear) + reach);
+  pad_sweep(ax, ay, bx, by, 0, e.pad_margin, e.layer, pad_visit, &e);
   // Copper of the layer.
   if (!e.failed) {
     const int64_t m = int64_t{w} + half(trc_max_width()) + std::max(trc_max_clearance(), own_clear);
@@ -257,12 +335,30 @@ void run_stages(expansion& e, int32_t lo, int32_t hi) {
               &e);
   }
   // Texts of the layer.
-  if (!e.failed) {
-    e.box = box_new(0, 0, 0, 0);
-    txt_for_each(text_visit, &e);
-    box_free(e.box);
-    e.box = nullptr;
+  if (!e.failed) cut_texts(e);
+}
+
+// run_stages again over the obstacles a run recorded, in the order visited:
+// what run_stages gives for a stretch whose sweeps visit no more than those
+// (the obstacles a run visited beyond them are farther than the margins from
+// the stretch and cut nothing; those it left out, pads of the own net or
+// without copper on the layer and copper of no shape, cut nothing either).
+// The copies stay valid, as nothing changes while the expansion runs.
+void replay_stages(expansion& e) {
+  for (const seen_obstacle& s : e.seen) {
+    if (e.failed) return;
+    if (s.is_pad) {
+      if (s.pad_kept)
+        pad_probe_restore(&e.pad, s.pad_state);
+      else
+        pad_probe_set(&e.pad, &s.pad, e.layer, e.net, e.rec_code);
+      pad_cut(e, &s.pad);
+    } else {
+      e.copper = s.copper;
+      cut(e, obstacle::copper, false, nullptr, &s.trc);
+    }
   }
+  if (!e.failed) cut_texts(e);
 }
 
 int32_t clamp_area(int64_t v, int64_t limit) {
@@ -317,6 +413,7 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
   if (!seg) return 0;
   expansion e;
   e.kind = kind_of(seg);
+  e.rec_code = seg->rec->code;
   int32_t ax, ay, bx, by;
   trc_seg_ends(seg, &ax, &ay, &bx, &by);
   trc_free_seg(seg);
@@ -369,11 +466,17 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
     int32_t a = static_cast<int32_t>(std::max<int64_t>(o1, int64_t{e.u} - kFirstWindow));
     int32_t b = static_cast<int32_t>(std::min<int64_t>(o2, int64_t{e.u} + kFirstWindow));
     bool low_done = false, high_done = false;
+    int runs = 0;
     for (;;) {
       const int32_t low_from = low_done ? e.e1 : a, high_from = high_done ? e.e2 : b;
       e.e1 = low_from;
       e.e2 = high_from;
+      // The first run notes what its sweeps visit.
+      e.seen.clear();
+      e.record = runs == 0;
       run_stages(e, low_from, high_from);
+      e.record = false;
+      ++runs;
       if (e.failed) break;
       low_done = low_done || e.e1 > low_from || low_from == o1;
       high_done = high_done || e.e2 < high_from || high_from == o2;
@@ -385,11 +488,18 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
       // Which obstacle stops each end: once more over the stretch one unit
       // wider, in the order of the whole line's sweep, so that of several
       // obstacles cutting an end at the same place the same one is kept.
+      // After a single run that stretch lies within the run's window (each
+      // side was cut inside it or reached its end), so its sweeps visit no
+      // more than the run's did, in the same order: the run's obstacles
+      // are measured again instead.
       const int32_t f1 = e.e1, f2 = e.e2;
       limits[0] = limits[1] = expand_limit{};
       e.e1 = std::max(o1, f1 - 1);
       e.e2 = std::min(o2, f2 + 1);
-      run_stages(e, e.e1, e.e2);
+      if (runs == 1)
+        replay_stages(e);
+      else
+        run_stages(e, e.e1, e.e2);
       if (!e.failed && (e.e1 != f1 || e.e2 != f2)) {
         // Not expected: the whole line, as before the windows.
         limits[0] = limits[1] = expand_limit{};
@@ -399,8 +509,6 @@ int trc_expand(int32_t x, int32_t y, int32_t* x1, int32_t* y1, int32_t* x2, int3
       }
     }
   }
-  trc_free_seg(e.probe);
-  e.probe = nullptr;
   if (e.failed) {
     *x1 = ax, *y1 = ay, *x2 = bx, *y2 = by;
     return 0;
