@@ -25,6 +25,7 @@
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
+#include "engine/router/via_expand.h"
 
 start_pt* best_target = nullptr;
 
@@ -483,7 +484,11 @@ int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b);
 
 }  // namespace
 
-void via_costs_forget() { via_costs.clear(); }
+void via_costs_forget() {
+  via_costs.clear();
+  // The via walk's kept positions are kept for as long as the via costs.
+  via_walk_forget();
+}
 
 int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b) {
   if (search_memos_paused()) return via_cost_measured(x, y, layer_a, layer_b);

@@ -50,7 +50,8 @@ int32_t point_cost(const CNODE* node, int32_t c, int32_t low, int32_t high, int 
 // Cost of a via at (x, y) between two layers; ROUTE_COST_NEVER when none fits.
 // Kept for the search of one connection (see via_points_forget).
 int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b);
-// Forgets the kept via costs.
+// Forgets the kept via costs, and with them what the via walk kept
+// (via_walk_forget, via_expand.h).
 void via_costs_forget();
 // The same estimate without the placement checks.
 int32_t via_cost_est(int32_t x, int32_t y, int layer_a, int layer_b);
