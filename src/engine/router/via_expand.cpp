@@ -516,18 +516,30 @@ int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
 // A forbidden stretch of the line (centre positions) pushes the cursors
 // strictly inside it (rounded outward to each cursor's unit) to its ends.
 void push_cursors(via_walk& w, int32_t lo, int32_t hi) {
+  // The stretch rounded outward to the grid and to the fine step (the
+  // same when the walk has no fine cursors).
+  const int64_t l = int64_t{lo} - w.op, h = int64_t{hi} - w.op;
+  const int64_t a_grid = floor_to(l, w.grid), b_grid = ceil_to(h, w.grid);
+  const bool same = w.step == w.grid;
+  const int64_t a_fine = same ? a_grid : floor_to(l, w.step);
+  const int64_t b_fine = same ? b_grid : ceil_to(h, w.step);
   for (int i = 0; i < 4; ++i) {
-    const int32_t u = unit_of(w, cursor_fine(i));
-    const int64_t a = floor_to(int64_t{lo} - w.op, u), b = ceil_to(int64_t{hi} - w.op, u);
+    const bool fine = cursor_fine(i);
+    const int64_t a = fine ? a_fine : a_grid, b = fine ? b_fine : b_grid;
     if (w.cur[i] > a && w.cur[i] < b) w.cur[i] = static_cast<int32_t>(cursor_down(i) ? a : b);
   }
 }
 
 // The same for the sideways scan line and its bounds.
 void push_bounds(via_walk& w, int32_t lo, int32_t hi) {
+  const int64_t l = int64_t{lo} - w.oc, h = int64_t{hi} - w.oc;
+  const int64_t a_grid = floor_to(l, w.grid), b_grid = ceil_to(h, w.grid);
+  const bool same = w.step == w.grid;
+  const int64_t a_fine = same ? a_grid : floor_to(l, w.step);
+  const int64_t b_fine = same ? b_grid : ceil_to(h, w.step);
   for (int i = 0; i < 4; ++i) {
-    const int32_t u = unit_of(w, bound_fine(i));
-    const int64_t a = floor_to(int64_t{lo} - w.oc, u), b = ceil_to(int64_t{hi} - w.oc, u);
+    const bool fine = bound_fine(i);
+    const int64_t a = fine ? a_fine : a_grid, b = fine ? b_fine : b_grid;
     if (w.bound[i] > a && w.bound[i] < b) {
       w.bound[i] = static_cast<int32_t>(bound_left(i) ? a : b);
       w.bound_moved[i] = true;
