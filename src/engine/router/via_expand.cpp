@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -510,6 +512,19 @@ struct position_hash {
 std::unordered_map<position_key, via_walk::hits, position_hash> position_hits;
 // The pads measured against the vias of the connection's search.
 via_walk::pad_geom_map kept_geoms;
+// The vias of the connection's search, by the layers they join and net.
+struct model_key {
+  int layer1, layer2;
+  uint32_t net;
+  bool operator<(const model_key& o) const {
+    return std::tie(layer1, layer2, net) < std::tie(o.layer1, o.layer2, o.net);
+  }
+};
+struct kept_model {
+  bool ok = false;
+  via_model m{};
+};
+std::map<model_key, kept_model> kept_models;
 
 int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
 
@@ -930,6 +945,7 @@ bool examine(via_walk& w, int i) {
 void via_walk_forget() {
   position_hits.clear();
   kept_geoms.clear();
+  kept_models.clear();
 }
 
 via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int layer2, int d,
@@ -940,10 +956,17 @@ via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int
     return nullptr;
   }
   via_walk w;
-  if (!via_model_setup(layer1, layer2, net, &w.m)) return nullptr;
-  w.d = d;
   w.keep = !search_memos_paused();
-  if (w.keep) w.pad_geoms = &kept_geoms;
+  if (w.keep) {
+    w.pad_geoms = &kept_geoms;
+    auto [it, fresh] = kept_models.try_emplace(model_key{layer1, layer2, net});
+    if (fresh) it->second.ok = via_model_setup(layer1, layer2, net, &it->second.m) != 0;
+    if (!it->second.ok) return nullptr;
+    w.m = it->second.m;
+  } else if (!via_model_setup(layer1, layer2, net, &w.m)) {
+    return nullptr;
+  }
+  w.d = d;
   w.step = step > 0 ? step : (grid_size > 0 ? grid_size : 1);
   const bool diag = d == 4 || d == 8;
   if (grid_size <= 0 || grid_size % w.step != 0) {
