@@ -608,9 +608,11 @@ TEST_P(ViaWalkRandomTest, KeptPositionsGiveWhatFreshWalksGive) {
       EXPECT_EQ(kept[i], fresh[i]) << "call " << i;
       EXPECT_EQ(again[i], fresh[i]) << "call " << i;
     }
-    // A foreign trace through the middle of the walked area.
-    b.on(1).net(3).code(0).seg(-300, 25, 300, 25);
-    via_points_forget();
+    if (round == 0) {
+      // A foreign trace through the middle of the walked area.
+      b.on(1).net(3).code(0).seg(-300, 25, 300, 25);
+      via_points_forget();
+    }
   }
   via_expand_reset();
 }
