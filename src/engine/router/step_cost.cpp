@@ -525,7 +525,8 @@ int32_t via_cost_checked(int32_t x, int32_t y, int layer_a, int layer_b, int32_t
 void via_costs_forget() {
   via_costs.clear();
   via_estimates.clear();
-  // The via walk's kept positions are kept for as long as the via costs.
+  // What the via walk keeps (via_expand.h) is kept for as long as the via
+  // costs.
   via_walk_forget();
 }
 
