@@ -117,7 +117,8 @@ int better_parent_cb(CNODE* c, int32_t cx, int32_t cy, void* context) {
     // keep every via span's cost at 0 or more: a parent that is no better
     // without its via cannot be with it, and its via need not be measured.
     if (route_profile.via_cost >= 0 && via_group_weight >= 2 && len + path >= k->best) return 1;
-    v = via_cost_at(cx, cy, rec->layer, other->layer);
+    // A via that cannot make the parent better is not checked.
+    v = via_cost_below(cx, cy, rec->layer, other->layer, k->best - len - path);
     if (v >= ROUTE_COST_NEVER) return 1;
   }
   const int64_t total = len + v + path;

@@ -25,6 +25,7 @@
 #include "engine/router/route_profile.h"
 #include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
+#include "engine/router/via_expand.h"
 
 start_pt* best_target = nullptr;
 
@@ -478,26 +479,16 @@ struct via_cost_hash {
   }
 };
 std::unordered_map<via_cost_key, int32_t, via_cost_hash> via_costs;
+// The estimates (via_cost_est) the same way: the open points of one place
+// ask for them again and again.
+std::unordered_map<via_cost_key, int32_t, via_cost_hash> via_estimates;
 
-int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b);
-
-}  // namespace
-
-void via_costs_forget() { via_costs.clear(); }
-
-int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b) {
-  if (search_memos_paused()) return via_cost_measured(x, y, layer_a, layer_b);
-  const via_cost_key k{x, y, autoroute_net, static_cast<uint8_t>(layer_a),
-                       static_cast<uint8_t>(layer_b)};
-  if (auto hit = via_costs.find(k); hit != via_costs.end()) return hit->second;
-  const int32_t cost = via_cost_measured(x, y, layer_a, layer_b);
-  via_costs.emplace(k, cost);
-  return cost;
-}
-
-namespace {
-
-int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b) {
+// The via cost at the place up to its placement check: ROUTE_COST_NEVER
+// when no via may be placed, the cost of joining a pad or via near the
+// place (*final true), or the cost of the via's span, which the placement
+// check (via_cost_checked) still has to confirm (*final false).
+int32_t via_cost_plain(int32_t x, int32_t y, int layer_a, int layer_b, bool* final) {
+  *final = true;
   if (router_opts_get() & ROUTER_NO_VIAS) return ROUTE_COST_NEVER;
   const int type = via_mask_to_type(layer_bit(layer_a) | layer_bit(layer_b));
   // No via type spans the two layers: no via can be placed.
@@ -506,6 +497,16 @@ int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b) {
   const int shape = via_default_shape(type);
   int32_t joined = 0;
   if (via_join_cost(x, y, type, mask, shape, &joined)) return joined;
+  *final = false;
+  return via_span_cost(mask);
+}
+
+// The placement check of a via of that span cost at the place: the cost,
+// or ROUTE_COST_NEVER when the via does not fit there.
+int32_t via_cost_checked(int32_t x, int32_t y, int layer_a, int layer_b, int32_t span_cost) {
+  const int type = via_mask_to_type(layer_bit(layer_a) | layer_bit(layer_b));
+  const uint32_t mask = via_type_to_mask(type) & via_layers();
+  const int shape = via_default_shape(type);
   const int shift = via_shift_get();
   if (shift) {
     int32_t dx = 0, dy = 0;
@@ -516,24 +517,63 @@ int32_t via_cost_measured(int32_t x, int32_t y, int layer_a, int layer_b) {
   if (!drc_check_via(x, y, autoroute_net, shape, 0, mask, type, 0) ||
       !route_pour_clear_via(x, y, autoroute_net, shape, 0, mask, type))
     return ROUTE_COST_NEVER;
-  return via_span_cost(mask);
+  return span_cost;
 }
 
 }  // namespace
 
+void via_costs_forget() {
+  via_costs.clear();
+  via_estimates.clear();
+  // What the via walk keeps (via_expand.h) is kept for as long as the via
+  // costs.
+  via_walk_forget();
+}
+
+int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b) {
+  return via_cost_below(x, y, layer_a, layer_b, INT64_MAX);
+}
+
+int32_t via_cost_below(int32_t x, int32_t y, int layer_a, int layer_b, int64_t limit) {
+  const bool keep = !search_memos_paused();
+  const via_cost_key k{x, y, autoroute_net, static_cast<uint8_t>(layer_a),
+                       static_cast<uint8_t>(layer_b)};
+  if (keep)
+    if (auto hit = via_costs.find(k); hit != via_costs.end()) return hit->second;
+  bool final = true;
+  int32_t cost = via_cost_plain(x, y, layer_a, layer_b, &final);
+  if (!final) {
+    // A span cost that reaches the limit is not checked, nor kept (the
+    // check that could refuse the via has not been made).
+    if (cost >= limit) return cost;
+    cost = via_cost_checked(x, y, layer_a, layer_b, cost);
+  }
+  if (keep) via_costs.emplace(k, cost);
+  return cost;
+}
+
 int32_t via_cost_est(int32_t x, int32_t y, int layer_a, int layer_b) {
+  const bool keep = !search_memos_paused();
+  const via_cost_key k{x, y, autoroute_net, static_cast<uint8_t>(layer_a),
+                       static_cast<uint8_t>(layer_b)};
+  if (keep)
+    if (auto hit = via_estimates.find(k); hit != via_estimates.end()) return hit->second;
   const int type = via_mask_to_type(layer_bit(layer_a) | layer_bit(layer_b));
   const uint32_t mask = via_type_to_mask(type) & via_layers();
   const int shape = via_default_shape(type);
   int32_t joined = 0;
-  if (type >= 0 && via_join_cost(x, y, type, mask, shape, &joined)) return joined;
-  return via_span_cost(mask);
+  const int32_t cost =
+      type >= 0 && via_join_cost(x, y, type, mask, shape, &joined) ? joined : via_span_cost(mask);
+  if (keep) via_estimates.emplace(k, cost);
+  return cost;
 }
 
 void step_cost_targets_from(step_targets_fn source) { targets_source = source; }
 
 void step_cost_reset() {
   via_costs.clear();
+  via_estimates.clear();
+  via_walk_forget();
   best_target = nullptr;
   targets_source = nullptr;
 }

@@ -50,9 +50,15 @@ int32_t point_cost(const CNODE* node, int32_t c, int32_t low, int32_t high, int 
 // Cost of a via at (x, y) between two layers; ROUTE_COST_NEVER when none fits.
 // Kept for the search of one connection (see via_points_forget).
 int32_t via_cost_at(int32_t x, int32_t y, int layer_a, int layer_b);
-// Forgets the kept via costs.
+// The same for a caller that takes the via only when its cost is below the
+// limit: a via whose cost before the placement check (of its span, no pad
+// or via to join) already reaches the limit is not checked, and that cost
+// is answered (at or above the limit, though the via may not fit).
+int32_t via_cost_below(int32_t x, int32_t y, int layer_a, int layer_b, int64_t limit);
+// Forgets the kept via costs and estimates, and with them what the via walk
+// kept (via_walk_forget, via_expand.h).
 void via_costs_forget();
-// The same estimate without the placement checks.
+// The same estimate without the placement checks (kept like the via costs).
 int32_t via_cost_est(int32_t x, int32_t y, int layer_a, int layer_b);
 // Where the distance estimate reads a side's targets: side_targets unless
 // another source is set (tests hand their own lists); null sets it back.

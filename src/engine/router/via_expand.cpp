@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -127,7 +129,10 @@ std::vector<text_box> run_texts;
 
 }  // namespace
 
-void via_expand_reset() { via_expand_texts_forget(); }
+void via_expand_reset() {
+  via_expand_texts_forget();
+  via_walk_forget();
+}
 
 void via_expand_texts_forget() {
   run_texts_measured = false;
@@ -265,6 +270,38 @@ int round_stretch(int s, int32_t k, interval in, Inside inside, int32_t* lo, int
 
 int64_t sq(int64_t v) { return v * v; }
 
+// Whether the scan line passes the box (corners in order) at r + 2 or more:
+// then no point of it lies within r of anything in the box, and the exact
+// test below, whose rounding errors are far below a unit, finds no stretch
+// either. Most shapes the via walk gathers pass its lines at a distance, so
+// this integer test spares them the floating one. A diagonal scan line's
+// constant coordinate changes by 2 per diagonal step of the board, so a
+// difference g in it is a distance of g / sqrt(2).
+bool scan_far_from(int s, int32_t k, int32_t bx1, int32_t by1, int32_t bx2, int32_t by2,
+                   int32_t r) {
+  int64_t c_lo, c_hi;  // the box's range of the scan line's constant coordinate
+  switch (s) {
+    case 1:
+      c_lo = by1, c_hi = by2;
+      break;
+    case 2:
+      c_lo = bx1, c_hi = bx2;
+      break;
+    case 4:  // v = x - y
+      c_lo = int64_t{bx1} - by2, c_hi = int64_t{bx2} - by1;
+      break;
+    case 8:  // w = x + y
+      c_lo = int64_t{bx1} + by1, c_hi = int64_t{bx2} + by2;
+      break;
+    default:
+      return false;
+  }
+  const int64_t gap = std::max<int64_t>({c_lo - k, int64_t{k} - c_hi, 0});
+  const int64_t need = int64_t{r} + 2;
+  if (s == 1 || s == 2) return gap >= need;
+  return sq(gap) >= 2 * sq(need);
+}
+
 }  // namespace
 
 bool via_inside_box(int32_t x, int32_t y, int32_t bx1, int32_t by1, int32_t bx2, int32_t by2,
@@ -293,6 +330,7 @@ int via_stretch_box(int s, int32_t k, int32_t bx1, int32_t by1, int32_t bx2, int
   if (!make_scan(s, k, &l) || r <= 0) return 0;
   if (bx1 > bx2) std::swap(bx1, bx2);
   if (by1 > by2) std::swap(by1, by2);
+  if (scan_far_from(s, k, bx1, by1, bx2, by2, r)) return 0;
   interval all;
   // The box widened across x, the box widened across y, the four corners.
   join(&all, meet(linear_between(l.ax, l.dx, bx1 - double(r), bx2 + double(r)),
@@ -310,6 +348,9 @@ int via_stretch_seg(int s, int32_t k, int32_t x1, int32_t y1, int32_t x2, int32_
                     int32_t* lo, int32_t* hi) {
   scan_line l;
   if (!make_scan(s, k, &l) || r <= 0) return 0;
+  if (scan_far_from(s, k, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2),
+                    r))
+    return 0;
   interval all;
   join(&all, in_circle(l, x1, y1, r));
   join(&all, in_circle(l, x2, y2, r));
@@ -386,12 +427,12 @@ struct via_walk {
     int32_t g[4];
     int32_t r;
   };
-  bool gathered = false;
   std::vector<pad_handle> near_pads;
   std::vector<found_shape> near_shapes;
   // What each gathered obstacle forbids on the line and on the scan line
   // through the examined position: the same in every round of tests of the
-  // position, so measured in its first round only (hits_made).
+  // position, so measured in its first round only. Only the obstacles that
+  // forbid something are listed, in the order they were gathered.
   struct stretch {
     bool hit = false;
     int32_t lo = 0, hi = 0;
@@ -404,13 +445,20 @@ struct via_walk {
   struct shape_hit {
     stretch line, scan;
   };
-  bool hits_made = false;
-  std::vector<pad_hit> pad_hits;
-  std::vector<shape_hit> shape_hits;
+  struct hits {
+    std::vector<pad_hit> pads;
+    std::vector<shape_hit> shapes;
+  };
+  // The hits of the examined position: own_hits, or those kept for the
+  // connection's search (position_hits).
+  const hits* found = nullptr;
+  hits own_hits;
   // The boxes of the texts, measured once per walk outside a router run.
   bool texts_measured = false;
   std::vector<text_box> text_boxes;
-  // Each pad met, measured against the via once (pad_geometry).
+  // Each pad met, measured against the via once (pad_geometry), by pad and
+  // via: in the walk's own map, or in the one kept for the connection's
+  // search (kept_geoms).
   struct pad_geom {
     bool have = false;
     bool widen = false;
@@ -418,26 +466,95 @@ struct via_walk {
     int32_t bare[4] = {0, 0, 0, 0};
     int32_t dist = 0, corner_max = 0;
   };
-  std::unordered_map<const pad_rec*, pad_geom> pad_geoms;
+  struct pad_geom_key {
+    const pad_rec* pad;
+    uint32_t net;
+    int type;
+    bool operator==(const pad_geom_key&) const = default;
+  };
+  struct pad_geom_hash {
+    size_t operator()(const pad_geom_key& k) const {
+      uint64_t h = reinterpret_cast<uintptr_t>(k.pad);
+      h ^= (uint64_t{k.net} << 8 | static_cast<uint8_t>(k.type)) * 0x9E3779B97F4A7C15ull;
+      h *= 0xBF58476D1CE4E5B9ull;
+      return static_cast<size_t>(h ^ (h >> 31));
+    }
+  };
+  using pad_geom_map = std::unordered_map<pad_geom_key, pad_geom, pad_geom_hash>;
+  pad_geom_map own_geoms;
+  pad_geom_map* pad_geoms = &own_geoms;
+  // Whether the walk keeps what it measures for the connection's search
+  // (the search memos are not paused, line_store.h).
+  bool keep = false;
 };
+
+// The hits of the via walk's positions, kept for the search of one
+// connection (the design does not change while it runs; via_costs_forget
+// forgets them with the via costs): the search examines the same positions
+// again for other lines through them and for the other layers. What a
+// position's obstacles forbid depends only on the line, the position, the
+// via (its type and net) and the walk's steps.
+struct position_key {
+  int32_t c, p, op, oc, step, grid;
+  uint32_t net;
+  uint8_t d, type;
+  bool operator==(const position_key&) const = default;
+};
+struct position_hash {
+  size_t operator()(const position_key& k) const {
+    uint64_t h = 1469598103934665603ull;
+    for (int64_t v : {int64_t{k.c}, int64_t{k.p}, int64_t{k.op}, int64_t{k.oc}, int64_t{k.step},
+                      int64_t{k.grid}, int64_t{k.net} << 16 | int64_t{k.d} << 8 | k.type})
+      h = (h ^ static_cast<uint64_t>(v)) * 1099511628211ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+};
+std::unordered_map<position_key, via_walk::hits, position_hash> position_hits;
+// The pads measured against the vias of the connection's search.
+via_walk::pad_geom_map kept_geoms;
+// The vias of the connection's search, by the layers they join and net.
+struct model_key {
+  int layer1, layer2;
+  uint32_t net;
+  bool operator<(const model_key& o) const {
+    return std::tie(layer1, layer2, net) < std::tie(o.layer1, o.layer2, o.net);
+  }
+};
+struct kept_model {
+  bool ok = false;
+  via_model m{};
+};
+std::map<model_key, kept_model> kept_models;
 
 int32_t unit_of(const via_walk& w, bool fine) { return fine ? w.step : w.grid; }
 
 // A forbidden stretch of the line (centre positions) pushes the cursors
 // strictly inside it (rounded outward to each cursor's unit) to its ends.
 void push_cursors(via_walk& w, int32_t lo, int32_t hi) {
+  // The stretch rounded outward to the grid and to the fine step (the
+  // same when the walk has no fine cursors).
+  const int64_t l = int64_t{lo} - w.op, h = int64_t{hi} - w.op;
+  const int64_t a_grid = floor_to(l, w.grid), b_grid = ceil_to(h, w.grid);
+  const bool same = w.step == w.grid;
+  const int64_t a_fine = same ? a_grid : floor_to(l, w.step);
+  const int64_t b_fine = same ? b_grid : ceil_to(h, w.step);
   for (int i = 0; i < 4; ++i) {
-    const int32_t u = unit_of(w, cursor_fine(i));
-    const int64_t a = floor_to(int64_t{lo} - w.op, u), b = ceil_to(int64_t{hi} - w.op, u);
+    const bool fine = cursor_fine(i);
+    const int64_t a = fine ? a_fine : a_grid, b = fine ? b_fine : b_grid;
     if (w.cur[i] > a && w.cur[i] < b) w.cur[i] = static_cast<int32_t>(cursor_down(i) ? a : b);
   }
 }
 
 // The same for the sideways scan line and its bounds.
 void push_bounds(via_walk& w, int32_t lo, int32_t hi) {
+  const int64_t l = int64_t{lo} - w.oc, h = int64_t{hi} - w.oc;
+  const int64_t a_grid = floor_to(l, w.grid), b_grid = ceil_to(h, w.grid);
+  const bool same = w.step == w.grid;
+  const int64_t a_fine = same ? a_grid : floor_to(l, w.step);
+  const int64_t b_fine = same ? b_grid : ceil_to(h, w.step);
   for (int i = 0; i < 4; ++i) {
-    const int32_t u = unit_of(w, bound_fine(i));
-    const int64_t a = floor_to(int64_t{lo} - w.oc, u), b = ceil_to(int64_t{hi} - w.oc, u);
+    const bool fine = bound_fine(i);
+    const int64_t a = fine ? a_fine : a_grid, b = fine ? b_fine : b_grid;
     if (w.bound[i] > a && w.bound[i] < b) {
       w.bound[i] = static_cast<int32_t>(bound_left(i) ? a : b);
       w.bound_moved[i] = true;
@@ -548,7 +665,7 @@ void pad_geometry(via_walk& w, pad_handle* h, via_walk::pad_geom* out) {
 // What the pad forbids on the line and the scan line of the examined
 // position.
 void pad_measure(via_walk& w, pad_handle* h, via_walk::pad_hit* out) {
-  auto [it, fresh] = w.pad_geoms.try_emplace(h->pad);
+  auto [it, fresh] = w.pad_geoms->try_emplace(via_walk::pad_geom_key{h->pad, w.m.net, w.m.type});
   if (fresh) pad_geometry(w, h, &it->second);
   const via_walk::pad_geom& g = it->second;
   *out = via_walk::pad_hit{};
@@ -677,36 +794,38 @@ void text_obstacles(via_walk& w, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
   }
 }
 
-// Applies the gathered obstacles: the pads first, then the copper, the
-// board outline and the texts.
-void replay_tests(via_walk& w) {
-  if (!w.hits_made) {
-    w.pad_hits.resize(w.near_pads.size());
-    for (size_t i = 0; i < w.near_pads.size(); ++i) pad_measure(w, &w.near_pads[i], &w.pad_hits[i]);
-    w.shape_hits.resize(w.near_shapes.size());
-    for (size_t i = 0; i < w.near_shapes.size(); ++i) {
-      const auto& f = w.near_shapes[i];
-      auto& m = w.shape_hits[i];
-      m.line.hit = f.shape(w.d, w.c + w.oc, f.g, f.r, &m.line.lo, &m.line.hi) != 0;
-      m.scan.hit = f.shape(w.s, w.p + w.op, f.g, f.r, &m.scan.lo, &m.scan.hi) != 0;
-    }
-    w.hits_made = true;
+// Measures what the gathered obstacles forbid on the line and the scan line
+// (the pads first, then the copper, the board outline and the texts) and
+// lists those that forbid something.
+void measure_hits(via_walk& w, via_walk::hits* out) {
+  out->pads.clear();
+  out->shapes.clear();
+  for (pad_handle& h : w.near_pads) {
+    via_walk::pad_hit m;
+    pad_measure(w, &h, &m);
+    if (m.have && (m.line.hit || m.scan.hit || m.line_bare.hit || m.scan_bare.hit))
+      out->pads.push_back(m);
   }
-  for (const auto& m : w.pad_hits) pad_obstacle(w, m);
-  for (const auto& m : w.shape_hits) {
+  for (const auto& f : w.near_shapes) {
+    via_walk::shape_hit m;
+    m.line.hit = f.shape(w.d, w.c + w.oc, f.g, f.r, &m.line.lo, &m.line.hi) != 0;
+    m.scan.hit = f.shape(w.s, w.p + w.op, f.g, f.r, &m.scan.lo, &m.scan.hi) != 0;
+    if (m.line.hit || m.scan.hit) out->shapes.push_back(m);
+  }
+}
+
+// Applies the measured obstacles in the order they were gathered.
+void replay_tests(via_walk& w) {
+  for (const auto& m : w.found->pads) pad_obstacle(w, m);
+  for (const auto& m : w.found->shapes) {
     if (m.line.hit) push_cursors(w, m.line.lo, m.line.hi);
     if (m.scan.hit) push_bounds(w, m.scan.lo, m.scan.hi);
   }
 }
 
-// Every obstacle near the scan line through the examined position.
-void run_tests(via_walk& w) {
-  if (w.gathered) {
-    replay_tests(w);
-    return;
-  }
-  w.gathered = true;
-  w.hits_made = false;
+// Gathers every obstacle near the scan line through the examined position
+// and measures what they forbid.
+void gather(via_walk& w, via_walk::hits* out) {
   w.near_pads.clear();
   w.near_shapes.clear();
   const int32_t span = kJog + 2 * w.grid + 2 * w.step;
@@ -737,6 +856,32 @@ void run_tests(via_walk& w) {
             copper_obstacle, &outline);
   // Board texts.
   text_obstacles(w, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
+  measure_hits(w, out);
+}
+
+// Every obstacle near the scan line through the examined position: gathered
+// and measured in its first round of tests (or found kept from an earlier
+// walk of the connection's search), replayed in every round.
+void run_tests(via_walk& w) {
+  if (!w.found) {
+    if (!w.keep) {
+      gather(w, &w.own_hits);
+      w.found = &w.own_hits;
+    } else {
+      const position_key k{w.c,
+                           w.p,
+                           w.op,
+                           w.oc,
+                           w.step,
+                           w.grid,
+                           w.m.net,
+                           static_cast<uint8_t>(w.d),
+                           static_cast<uint8_t>(w.m.type)};
+      auto [it, fresh] = position_hits.try_emplace(k);
+      if (fresh) gather(w, &it->second);
+      w.found = &it->second;
+    }
+  }
   replay_tests(w);
 }
 
@@ -754,7 +899,7 @@ void add_point(via_walk& w, int32_t side) {
 // Examines the position of cursor i; 1 when a via fits on the line there.
 bool examine(via_walk& w, int i) {
   w.p = w.cur[i];
-  w.gathered = false;
+  w.found = nullptr;
   for (int32_t& b : w.bound) b = w.c;
   const bool on_grid = w.p % w.grid == 0;
   bool moving = true;
@@ -797,6 +942,12 @@ bool examine(via_walk& w, int i) {
 
 }  // namespace
 
+void via_walk_forget() {
+  position_hits.clear();
+  kept_geoms.clear();
+  kept_models.clear();
+}
+
 via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int layer2, int d,
                    uint32_t net, int32_t step) {
   if (d != 1 && d != 2 && d != 4 && d != 8) {
@@ -805,7 +956,16 @@ via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int
     return nullptr;
   }
   via_walk w;
-  if (!via_model_setup(layer1, layer2, net, &w.m)) return nullptr;
+  w.keep = !search_memos_paused();
+  if (w.keep) {
+    w.pad_geoms = &kept_geoms;
+    auto [it, fresh] = kept_models.try_emplace(model_key{layer1, layer2, net});
+    if (fresh) it->second.ok = via_model_setup(layer1, layer2, net, &it->second.m) != 0;
+    if (!it->second.ok) return nullptr;
+    w.m = it->second.m;
+  } else if (!via_model_setup(layer1, layer2, net, &w.m)) {
+    return nullptr;
+  }
   w.d = d;
   w.step = step > 0 ? step : (grid_size > 0 ? grid_size : 1);
   const bool diag = d == 4 || d == 8;

@@ -96,6 +96,13 @@ bool via_inside_seg(int32_t x, int32_t y, int32_t x1, int32_t y1, int32_t x2, in
 via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int layer2, int d,
                    uint32_t net, int32_t step);
 
+// During a router run, what the walk measures (the via of each pair of
+// layers, each pad against that via, what the obstacles near each examined
+// position forbid) is kept for the search of one connection while the
+// search memos are not paused (line_store.h), and forgotten with the via
+// costs (via_costs_forget) or here.
+void via_walk_forget();
+
 // Back to the start state (tests, engine reset): nothing is kept between
 // calls.
 void via_expand_reset();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "engine/db/design.h"
@@ -374,6 +377,39 @@ TEST_F(StepCostTest, ViaCosts) {
   EXPECT_EQ(via_cost_at(0, 0, 1, 2), ROUTE_COST_NEVER);
   EXPECT_EQ(via_cost_at(0, -300, 1, 2), ROUTE_COST_NEVER);
   EXPECT_EQ(via_cost_est(0, 0, 1, 2), 1000);
+}
+
+// A caller that takes a via only below a limit gets the via's cost when it
+// is below the limit, and a cost at or above it otherwise: a place whose
+// span cost reaches the limit is not checked, and that unchecked cost is
+// not kept for the search (a later full question still finds the via
+// refused), in a run or outside one.
+TEST_F(StepCostTest, ViaCostBelowALimit) {
+  b.on(2).net(2).code(0).seg(-500, 300, 500, 300);  // blocks (0, 300)
+  b.on(1).net(1).via(0, -300, VIA);                 // joined at (0, -300)
+  b.on(1).net(2).via(600, 0, VIA);                  // blocks (600, 0)
+  const std::pair<int32_t, int32_t> places[] = {{0, 0}, {0, 300}, {0, -300}, {600, 0}};
+  const int64_t limits[] = {-1, 0, 1, 999, 1000, 1001, ROUTE_COST_NEVER, INT64_MAX};
+  for (const uint32_t run : {0u, 1u}) {
+    for (const auto& [x, y] : places) {
+      for (const int64_t limit : limits) {
+        SCOPED_TRACE(::testing::Message()
+                     << "run " << run << " at " << x << "," << y << " limit " << limit);
+        autoroute_flag = 0;
+        const int32_t full = via_cost_at(x, y, 1, 2);
+        autoroute_flag = run;
+        via_costs_forget();
+        const int32_t below = via_cost_below(x, y, 1, 2, limit);
+        EXPECT_EQ(std::min<int64_t>(below, limit), std::min<int64_t>(full, limit));
+        if (full < limit) {
+          EXPECT_EQ(below, full);
+        }
+        EXPECT_EQ(via_cost_at(x, y, 1, 2), full);
+      }
+    }
+  }
+  autoroute_flag = 0;
+  via_costs_forget();
 }
 
 }  // namespace

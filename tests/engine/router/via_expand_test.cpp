@@ -17,6 +17,7 @@
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
 #include "engine/db/layers.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
 #include "engine/db/text.h"
 #include "engine/router/line_store.h"
@@ -554,6 +555,67 @@ TEST_P(ViaWalkRandomTest, EveryCandidateFits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, ViaWalkRandomTest, ::testing::Range(1u, 9u));
+
+// During a router run the walk keeps what it measured at each position for
+// the connection's search: walks that share positions (the same line with
+// other ranges, steps and nets, lines crossing it) give what fresh walks
+// give, and after a change of the design and via_points_forget the walks
+// see the change.
+TEST_P(ViaWalkRandomTest, KeptPositionsGiveWhatFreshWalksGive) {
+  random_board_options o;
+  o.kinds = {random_kind::hor, random_kind::ver, random_kind::d45, random_kind::vec};
+  o.copper = 30;
+  o.pads = 12;
+  o.th = TH;
+  o.smd = SMD;
+  o.via = VIA;
+  o.cmp = fake_cmp();
+  random_board(GetParam(), o);
+  grid_size = 50;
+  std::mt19937 rng(GetParam() * 131u + 7);
+  auto uni = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  struct call {
+    int32_t x, y, lo, hi;
+    int d;
+    int32_t step;
+    uint32_t net;
+  };
+  std::vector<call> calls;
+  for (int i = 0; i < 25; ++i) {
+    const int d = 1 << uni(0, 3);
+    const int32_t x = 50 * uni(-6, 6), y = 50 * uni(-6, 6);
+    int32_t c, p;
+    line_xy_to_frame(d, x, y, &c, &p);
+    const int32_t fx = (d == 1 || d == 8) ? p : c, fy = (d == 1 || d == 8) ? c : p;
+    for (int j = 0; j < 3; ++j)
+      calls.push_back(
+          {fx, fy, p - uni(0, 400), p + uni(0, 400), d, uni(0, 1) ? 10 : 50, uni(0, 2) ? 1u : 2u});
+  }
+  auto walks = [&] {
+    std::vector<points> out;
+    for (const call& c : calls) out.push_back(walk(c.x, c.y, c.lo, c.hi, c.d, c.step, c.net));
+    return out;
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "as generated" : "after a new trace");
+    autoroute_flag = 0;
+    const std::vector<points> fresh = walks();
+    autoroute_flag = 1;
+    const std::vector<points> kept = walks();
+    const std::vector<points> again = walks();
+    autoroute_flag = 0;
+    for (size_t i = 0; i < calls.size(); ++i) {
+      EXPECT_EQ(kept[i], fresh[i]) << "call " << i;
+      EXPECT_EQ(again[i], fresh[i]) << "call " << i;
+    }
+    if (round == 0) {
+      // A foreign trace through the middle of the walked area.
+      b.on(1).net(3).code(0).seg(-300, 25, 300, 25);
+      via_points_forget();
+    }
+  }
+  via_expand_reset();
+}
 
 }  // namespace
 }  // namespace zt
