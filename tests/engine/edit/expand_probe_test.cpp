@@ -18,6 +18,7 @@
 #include "engine/db/trc_rel.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/edit_oracles.h"
 #include "support/engine/random_board.h"
 
 namespace zt {
@@ -39,29 +40,6 @@ probe_seg random_probe(std::mt19937& rng, int32_t x, int32_t y) {
   const int32_t back = point ? 0 : uni(0, 150), ahead = point ? 0 : uni(0, 150);
   return {px - dirs[d][0] * back, py - dirs[d][1] * back, px + dirs[d][0] * ahead,
           py + dirs[d][1] * ahead};
-}
-
-std::vector<pad_handle> all_pads() {
-  std::vector<pad_handle> v;
-  pad_for_each(
-      [](pad_handle* h, void* c) {
-        static_cast<std::vector<pad_handle>*>(c)->push_back(*h);
-        return 0;
-      },
-      &v);
-  return v;
-}
-
-std::vector<trc_handle> all_copper() {
-  std::vector<trc_handle> v;
-  trc_for_each(
-      0, TRC_ALL,
-      [](trc_handle* h, void* c) {
-        static_cast<std::vector<trc_handle>*>(c)->push_back(*h);
-        return 0;
-      },
-      &v);
-  return v;
 }
 
 struct ExpandProbeTest : ::testing::TestWithParam<uint32_t> {

@@ -19,6 +19,7 @@
 #include "engine/edit/trace_edit.h"
 #include "engine/engine_life.h"
 #include "support/engine/check_boards.h"
+#include "support/engine/edit_oracles.h"
 #include "support/engine/scripted_engine_backend.h"
 
 namespace zt {
@@ -31,18 +32,6 @@ class RouteGuard : public ::testing::Test {
 
   scripted_engine_backend ui;
 };
-
-// The pads and vias of the store in their order.
-std::vector<pad_handle> all_pads() {
-  std::vector<pad_handle> out;
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        static_cast<std::vector<pad_handle>*>(context)->push_back(*h);
-        return 0;
-      },
-      &out);
-  return out;
-}
 
 // The straight copper of both layers in the store's order.
 std::vector<trc_handle> all_straights() {

@@ -116,30 +116,6 @@ struct union_find {
   void join(size_t a, size_t b) { parent[find(a)] = find(b); }
 };
 
-std::vector<trc_handle> all_copper() {
-  std::vector<trc_handle> copper;
-  trc_for_each(
-      0, TRC_ALL,
-      [](trc_handle* h, void* context) {
-        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
-        return 0;
-      },
-      &copper);
-  return copper;
-}
-
-std::vector<pad_handle> all_pads() {
-  std::vector<pad_handle> pads;
-  if (!pad_pool) return pads;
-  pad_for_each(
-      [](pad_handle* h, void* context) {
-        static_cast<std::vector<pad_handle>*>(context)->push_back(*h);
-        return 0;
-      },
-      &pads);
-  return pads;
-}
-
 bool has_net(uint32_t net) { return net != NO_NET && net != ANY_NET; }
 
 std::string pad_key(const pad_handle& p) {
@@ -501,6 +477,30 @@ std::string new_lines(const std::string& before, const std::string& after) {
       out += l + "\n";
   }
   return out;
+}
+
+std::vector<trc_handle> all_copper() {
+  std::vector<trc_handle> copper;
+  trc_for_each(
+      0, TRC_ALL,
+      [](trc_handle* h, void* context) {
+        static_cast<std::vector<trc_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &copper);
+  return copper;
+}
+
+std::vector<pad_handle> all_pads() {
+  std::vector<pad_handle> pads;
+  if (!pad_pool) return pads;
+  pad_for_each(
+      [](pad_handle* h, void* context) {
+        static_cast<std::vector<pad_handle>*>(context)->push_back(*h);
+        return 0;
+      },
+      &pads);
+  return pads;
 }
 
 }  // namespace zt

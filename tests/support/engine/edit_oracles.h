@@ -18,7 +18,17 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/pads.h"
+#include "engine/db/trc.h"
+
 namespace zt {
+
+// ---- The stores' objects ---------------------------------------------------------
+
+// Every copper object of the store, in the store's walk order.
+std::vector<trc_handle> all_copper();
+// Every pad and via (empty while the pad store is not set up).
+std::vector<pad_handle> all_pads();
 
 // ---- Clearance before and after ---------------------------------------------------
 
