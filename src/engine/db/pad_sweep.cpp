@@ -48,13 +48,16 @@ int dispatch(const sweep_state& cur, pad_rec* rec, int32_t x, int32_t y) {
 }
 
 // The pad tree as sorted arrays, kept while pad_sweep_keep is on (the batch
-// check, during which no pad moves): a sweep's steps from column to column
-// and from pad to pad are then searches and steps in contiguous arrays
-// instead of descents through the tree's nodes. The arrays describe the
-// tree of one generation; a sweep that starts after the tree changed makes
-// them again, and a step taken after a callback changed the tree goes to
-// the tree itself. Their keys are the tree's keys, so every search answers
-// what the same search of the tree answers.
+// check and Route All): a sweep's steps from column to column and from pad
+// to pad are then searches and steps in contiguous arrays instead of
+// descents through the tree's nodes. The arrays describe the tree of one
+// generation. The pad store tells them of each pad it enters or takes out
+// (pad_sweep_follow), which they follow in place, so that the vias Route All
+// adds and removes between its sweeps do not cost a remake; after any other
+// change the next sweep makes them again. A step taken after a callback
+// changed the tree goes to the tree itself, since the walk's places in the
+// arrays may have moved. Their keys are the tree's keys, so every search
+// answers what the same search of the tree answers.
 struct pad_flat {
   bool keep = false;
   bool made = false;
@@ -101,6 +104,47 @@ void flat_refresh() {
   flat_columns(pad_tree);
   flat.from.push_back(static_cast<uint32_t>(flat.ys.size()));
   flat.last_col = 0;
+  flat.generation = pad_tree_generation();
+  flat.made = true;
+}
+
+// Follows one change of the tree in the arrays, when they described the tree
+// just before it: the pad's key and record go in at (or out of) their sorted
+// places, a column that appears or empties with them, and the columns after
+// it move by one pad. Anything that does not fit the arrays leaves them to
+// be made again by the next sweep.
+void flat_follow(pad_rec* rec, int32_t x, int32_t y, bool entered) {
+  if (!flat.made || flat.generation + 1 != pad_tree_generation()) return;
+  flat.made = false;
+  const auto col =
+      static_cast<size_t>(std::lower_bound(flat.xs.begin(), flat.xs.end(), x) - flat.xs.begin());
+  const bool have_col = col < flat.xs.size() && flat.xs[col] == x;
+  if (!have_col && !entered) return;
+  if (!have_col) {
+    // An empty column where the pads of the column after it start.
+    const uint32_t start = flat.from[col];
+    flat.xs.insert(flat.xs.begin() + static_cast<ptrdiff_t>(col), x);
+    flat.from.insert(flat.from.begin() + static_cast<ptrdiff_t>(col), start);
+  }
+  const auto lo = flat.ys.begin() + flat.from[col], hi = flat.ys.begin() + flat.from[col + 1];
+  const auto at = std::lower_bound(lo, hi, y);
+  const bool have_pad = at != hi && *at == y;
+  const auto pos = at - flat.ys.begin();
+  if (entered) {
+    if (have_pad) return;
+    flat.ys.insert(at, y);
+    flat.recs.insert(flat.recs.begin() + pos, rec);
+    for (size_t i = col + 1; i < flat.from.size(); ++i) ++flat.from[i];
+  } else {
+    if (!have_pad || flat.recs[static_cast<size_t>(pos)] != rec) return;
+    flat.ys.erase(at);
+    flat.recs.erase(flat.recs.begin() + pos);
+    for (size_t i = col + 1; i < flat.from.size(); ++i) --flat.from[i];
+    if (flat.from[col] == flat.from[col + 1]) {
+      flat.xs.erase(flat.xs.begin() + static_cast<ptrdiff_t>(col));
+      flat.from.erase(flat.from.begin() + static_cast<ptrdiff_t>(col));
+    }
+  }
   flat.generation = pad_tree_generation();
   flat.made = true;
 }
@@ -561,6 +605,10 @@ void pad_sweep_keep(int on) {
   std::vector<uint32_t>().swap(flat.from);
   std::vector<int32_t>().swap(flat.ys);
   std::vector<pad_rec*>().swap(flat.recs);
+}
+
+void pad_sweep_follow(pad_rec* rec, int32_t x, int32_t y, int entered) {
+  flat_follow(rec, x, y, entered != 0);
 }
 
 int32_t pad_half_height(const pad_rec* pad, uint32_t layer_mask) {

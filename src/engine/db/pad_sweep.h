@@ -97,13 +97,18 @@ int pad_sweep_minus(int32_t x, int32_t y, int32_t x2, int32_t y2, int32_t reach,
                     uint32_t layer_mask, pad_dir_fn fn, void* context);
 
 // While on, the sweeps keep the pad tree as sorted arrays and walk those
-// instead of the tree's nodes, for as long as no pad is added, moved or
-// removed (a sweep that starts after such a change makes them again; a step
-// after a callback's change goes to the tree). What the sweeps report, and
-// in which order, does not change. The batch check turns it on while it runs,
-// since no pad changes then; off (and at every call) the arrays are
-// released.
+// instead of the tree's nodes. A pad entered into or taken out of the tree
+// is entered into or taken out of the arrays as well (pad_sweep_follow);
+// after any other change the next sweep makes them again, and a step after
+// a callback's change goes to the tree. What the sweeps report, and in which
+// order, does not change. The batch check and Route All turn it on while
+// they run; off (and at every call) the arrays are released.
 void pad_sweep_keep(int on);
+
+// Told by the pad store right after it entered (entered 1) or took out
+// (entered 0) the record at (x, y) and counted the change in
+// pad_tree_generation(): the kept arrays follow that one change.
+void pad_sweep_follow(pad_rec* rec, int32_t x, int32_t y, int entered);
 
 // Half the largest height (Y + 1) / 2 of the pad's code over the layer groups
 // the mask touches: bit 0 the top group, bit 1 the bottom group, any other

@@ -9,6 +9,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/strlist.h"
 #include "engine/db/tech.h"
 #include "libs/pelib/blk.h"
@@ -57,10 +58,17 @@ void watch_at(pad_rec* rec, int32_t x, int32_t y, int change) {
   watch_tell(&h, change);
 }
 
+// Counts one pad entered into or taken out of the tree, and tells the
+// sweeps' kept arrays of it.
+void count_change(pad_rec* rec, int32_t x, int32_t y, int entered) {
+  ++generation;
+  pad_sweep_follow(rec, x, y, entered);
+}
+
 void tree_take_out(pad_rec* rec, int32_t x, int32_t y) {
   watch_at(rec, x, y, 0);
   pad_tree = delete2d(pad_tree, x, y);
-  ++generation;
+  count_change(rec, x, y, 0);
   use_release(rec->code);
 }
 
@@ -70,7 +78,7 @@ void tree_take_out(pad_rec* rec, int32_t x, int32_t y) {
 int tree_enter(pad_rec* rec, int32_t x, int32_t y) {
   pad_tree = enter2d(pad_tree, rec, x, y);
   if (!enter2d_ok()) return 0;
-  ++generation;
+  count_change(rec, x, y, 1);
   use_take(rec->code);
   watch_at(rec, x, y, 1);
   if (journal_on()) {
@@ -185,7 +193,7 @@ int pad_remove(pad_handle* h) {
   if (find2d_data(pad_tree, h->x, h->y) != h->pad) return 0;
   watch_tell(h, 0);
   pad_tree = delete2d(pad_tree, h->x, h->y);
-  ++generation;
+  count_change(h->pad, h->x, h->y, 0);
   h->flags |= PAD_UNSTORED;
   use_release(h->pad->code);
   if (journal_on()) {
@@ -194,7 +202,7 @@ int pad_remove(pad_handle* h) {
     journal_note_removed(rec);
     journal_undo(OBJ_PAD, [rec, x, y] {
       pad_tree = enter2d(pad_tree, rec, x, y);
-      ++generation;
+      count_change(rec, x, y, 1);
       use_take(rec->code);
       watch_at(rec, x, y, 1);
     });

@@ -8,6 +8,7 @@
 #include "engine/db/design.h"
 #include "engine/db/host_glue.h"
 #include "engine/db/nets.h"
+#include "engine/db/pad_sweep.h"
 #include "engine/db/route_scope.h"
 #include "engine/db/router_opts.h"
 #include "engine/db/tech.h"
@@ -203,6 +204,7 @@ void autoroute_run() {
 
   via_group_weight = via_groups_count();
   autoroute_flag = 1;
+  pad_sweep_keep(1);  // the pad sweeps walk sorted arrays that follow the vias
   via_expand_texts_forget();
 
   // The stored code is kept whole (also when the grid refuses a shift now),
@@ -258,6 +260,7 @@ void autoroute_run() {
                           .c_str());
   via_shift = saved_via_shift;
   autoroute_flag = 0;
+  pad_sweep_keep(0);
   via_expand_texts_forget();
   route_profile_show(method);
   follow_redraw_hold(0);

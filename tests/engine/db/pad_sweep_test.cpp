@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/db/journal.h"
 #include "engine/db/layers.h"
 #include "engine/db/pads.h"
 #include "engine/db/tech.h"
@@ -502,6 +503,113 @@ TEST_F(PadTest, KeptArraysFollowChangesBetweenSweeps) {
   pad_handle_free(h);
   EXPECT_EQ(window(), (pos_list{{5, 5}, {0, 0}}));
   pad_sweep_keep(0);
+}
+
+// Pads entered, removed and brought back by undo between sweeps: the kept
+// arrays follow each change (or are made again), so every sweep, window and
+// directional, still reports what the stored pads say, in the sweep's order.
+TEST_P(PadSweepTest, SweepsFollowEntersRemovalsAndUndos) {
+  num_layers = 4;
+  for (uint32_t seed = 1; seed <= 3; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    pad_store_clear();
+    journal_reset();
+    std::mt19937 rng(seed);
+    auto rnd = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const int spread = seed == 1 ? 40 : 150;
+    // Seed 3 in a narrow band of columns: columns that fill and empty.
+    const int narrow = seed == 3 ? 15 : 1;
+    auto enter = [&] {
+      const int32_t px = rnd(-spread, spread) / narrow, py = rnd(-spread, spread);
+      if (rnd(0, 3) == 0)
+        comp_pad(px, py, CODE_SMD, 0, rnd(1, 15));
+      else
+        via(px, py, CODE_VIA, 0, LAYER_MASK_ALL);
+    };
+    for (int i = 0; i < 150; ++i) enter();
+    bool open = false;
+    journal_mark mark;
+    for (int step = 0; step < 300; ++step) {
+      SCOPED_TRACE(testing::Message() << "step " << step);
+      switch (rnd(0, 9)) {
+        case 0:
+          // Opens an edit record (with a mark inside it), or undoes it all.
+          if (!open) {
+            ASSERT_TRUE(journal_open());
+            open = true;
+            mark = journal_mark_get();
+          } else {
+            journal_rollback();
+            open = false;
+          }
+          break;
+        case 1:
+          if (open) {
+            journal_rollback_to(mark);
+          } else {
+            ASSERT_TRUE(journal_open());
+            open = true;
+            mark = journal_mark_get();
+          }
+          break;
+        case 2:
+          if (open) {
+            journal_commit();
+            open = false;
+          }
+          break;
+        case 3:
+        case 4:
+        case 5: {
+          pos_list all;
+          pad_for_each(
+              [](pad_handle* h, void* c) {
+                static_cast<pos_list*>(c)->push_back({h->x, h->y});
+                return 0;
+              },
+              &all);
+          if (all.empty()) break;
+          const pos p = all[static_cast<size_t>(rnd(0, static_cast<int>(all.size()) - 1))];
+          pad_handle* h = pad_at(p.first, p.second);
+          ASSERT_NE(h, nullptr);
+          EXPECT_EQ(pad_remove(h), 1);
+          pad_handle_free(h);
+          break;
+        }
+        default:
+          enter();
+          break;
+      }
+      std::vector<stored_pad> pads;
+      pad_for_each(
+          [](pad_handle* h, void* c) {
+            static_cast<std::vector<stored_pad>*>(c)->push_back({h->x, h->y, h->pad});
+            return 0;
+          },
+          &pads);
+      // A window over part of the board: columns from high x down, each
+      // column from low y up.
+      const int32_t x1 = rnd(-spread, spread), y1 = rnd(-spread, spread);
+      const int32_t x2 = x1 + rnd(0, spread), y2 = y1 + rnd(0, spread);
+      pos_list want;
+      for (const stored_pad& p : pads)
+        if (p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2) want.push_back({p.x, p.y});
+      std::sort(want.begin(), want.end(), [](const pos& a, const pos& b) {
+        return a.first != b.first ? a.first > b.first : a.second < b.second;
+      });
+      pos_list seen;
+      pad_sweep(x1, y1, x2, y2, 1, 0, 0, collect, &seen);
+      ASSERT_EQ(seen, want);
+      // A directional sweep against the brute-force scan.
+      const bool plus = rnd(0, 1) == 1;
+      const int cls = std::array{1, 2, 4, 8}[rnd(0, 3)];
+      const int32_t reach = rnd(1, spread);
+      ASSERT_EQ(sweep(plus, x1, y1, x1, y1, reach, cls),
+                expected(pads, plus, x1, y1, x1, y1, reach, cls, LAYER_MASK_ALL));
+    }
+    if (open) journal_commit();
+  }
+  journal_reset();
 }
 
 }  // namespace
