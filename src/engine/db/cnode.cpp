@@ -463,45 +463,51 @@ int cnode_walk_stop() {
 
 CNODE* cnode_cursor_le(cnode_cursor* c, CNODE* root, int32_t key) {
   // The floor is the last node of the search path with a key not above key
-  // (and within reach): the path up to it is the path to it.
+  // (and within reach): the path up to it is the path to it. The search goes
+  // right from every such node, so each one met has a greater key than the
+  // one before: the last one within reach is the floor.
   c->root = root;
   c->changes = change_count;
   c->depth = 0;
   int depth = 0, best = 0;
-  int32_t best_key = -CNODE_KEY_REACH;
   for (CNODE* p = root; p && depth < cnode_cursor::DEPTH;) {
     c->path[depth++] = p;
-    if (p->key == key) {
+    const int32_t k = p->key;
+    if (k > key) {
+      p = p->left;
+      continue;
+    }
+    if (k == key) {
       best = depth;
       break;
     }
-    if (p->key <= key && p->key >= best_key) {
-      best = depth;
-      best_key = p->key;
-    }
-    p = key < p->key ? p->left : p->right;
+    if (k >= -CNODE_KEY_REACH) best = depth;
+    p = p->right;
   }
   c->depth = best;
   return best ? c->path[best - 1] : nullptr;
 }
 
 CNODE* cnode_cursor_ge(cnode_cursor* c, CNODE* root, int32_t key) {
+  // The mirror image: the search goes left from every node not below key,
+  // so the last one within reach is the ceiling.
   c->root = root;
   c->changes = change_count;
   c->depth = 0;
   int depth = 0, best = 0;
-  int32_t best_key = CNODE_KEY_REACH;
   for (CNODE* p = root; p && depth < cnode_cursor::DEPTH;) {
     c->path[depth++] = p;
-    if (p->key == key) {
+    const int32_t k = p->key;
+    if (k < key) {
+      p = p->right;
+      continue;
+    }
+    if (k == key) {
       best = depth;
       break;
     }
-    if (p->key >= key && p->key <= best_key) {
-      best = depth;
-      best_key = p->key;
-    }
-    p = p->key < key ? p->right : p->left;
+    if (k <= CNODE_KEY_REACH) best = depth;
+    p = p->left;
   }
   c->depth = best;
   return best ? c->path[best - 1] : nullptr;
