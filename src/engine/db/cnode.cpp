@@ -11,14 +11,18 @@
 #include "libs/rtl/fatal.h"
 #include "libs/rtl/mem.h"
 
+namespace cnode_detail {
+uint64_t change_count = 0;
+}  // namespace cnode_detail
+
 namespace {
 
 const char* const kNoPool = "CNODE MEMORY HANDLER NOT INITIALIZED";
 
 blk_pool* node_pool = nullptr;
 int64_t live_nodes = 0;
-// Nodes linked and nodes freed (cnode_change_count).
-uint64_t change_count = 0;
+// Nodes linked and nodes freed (cnode_change_count; the header reads it).
+using cnode_detail::change_count;
 
 // Insert and delete results.
 int insert_ok = 0;
@@ -457,118 +461,56 @@ int cnode_walk_stop() {
 
 // ---- Cursors ------------------------------------------------------------------------------
 
-uint64_t cnode_change_count() { return change_count; }
-
 CNODE* cnode_cursor_le(cnode_cursor* c, CNODE* root, int32_t key) {
   // The floor is the last node of the search path with a key not above key
-  // (and within reach): the path up to it is the path to it.
+  // (and within reach): the path up to it is the path to it. The search goes
+  // right from every such node, so each one met has a greater key than the
+  // one before: the last one within reach is the floor.
   c->root = root;
   c->changes = change_count;
   c->depth = 0;
   int depth = 0, best = 0;
-  int32_t best_key = -CNODE_KEY_REACH;
   for (CNODE* p = root; p && depth < cnode_cursor::DEPTH;) {
     c->path[depth++] = p;
-    if (p->key == key) {
+    const int32_t k = p->key;
+    if (k > key) {
+      p = p->left;
+      continue;
+    }
+    if (k == key) {
       best = depth;
       break;
     }
-    if (p->key <= key && p->key >= best_key) {
-      best = depth;
-      best_key = p->key;
-    }
-    p = key < p->key ? p->left : p->right;
+    if (k >= -CNODE_KEY_REACH) best = depth;
+    p = p->right;
   }
   c->depth = best;
   return best ? c->path[best - 1] : nullptr;
 }
 
 CNODE* cnode_cursor_ge(cnode_cursor* c, CNODE* root, int32_t key) {
+  // The mirror image: the search goes left from every node not below key,
+  // so the last one within reach is the ceiling.
   c->root = root;
   c->changes = change_count;
   c->depth = 0;
   int depth = 0, best = 0;
-  int32_t best_key = CNODE_KEY_REACH;
   for (CNODE* p = root; p && depth < cnode_cursor::DEPTH;) {
     c->path[depth++] = p;
-    if (p->key == key) {
+    const int32_t k = p->key;
+    if (k < key) {
+      p = p->right;
+      continue;
+    }
+    if (k == key) {
       best = depth;
       break;
     }
-    if (p->key >= key && p->key <= best_key) {
-      best = depth;
-      best_key = p->key;
-    }
-    p = p->key < key ? p->right : p->left;
+    if (k <= CNODE_KEY_REACH) best = depth;
+    p = p->left;
   }
   c->depth = best;
   return best ? c->path[best - 1] : nullptr;
-}
-
-bool cnode_cursor_valid(const cnode_cursor* c) {
-  return c->depth > 0 && c->changes == change_count;
-}
-
-CNODE* cnode_cursor_prev(cnode_cursor* c) {
-  if (!cnode_cursor_valid(c)) return nullptr;
-  const int32_t key = c->path[c->depth - 1]->key;
-  if (key <= -CNODE_KEY_REACH) {
-    c->depth = 0;
-    return nullptr;
-  }
-  CNODE* n = c->path[c->depth - 1];
-  if (n->left) {
-    // The greatest key of the left subtree.
-    for (n = n->left;; n = n->right) {
-      if (c->depth == cnode_cursor::DEPTH) return cnode_cursor_le(c, c->root, key - 1);
-      c->path[c->depth++] = n;
-      if (!n->right) break;
-    }
-  } else {
-    // Up to the first ancestor whose right subtree holds the node.
-    for (;;) {
-      CNODE* child = c->path[--c->depth];
-      if (c->depth == 0) return nullptr;
-      if (c->path[c->depth - 1]->right == child) break;
-    }
-  }
-  CNODE* found = c->path[c->depth - 1];
-  if (found->key < -CNODE_KEY_REACH) {
-    c->depth = 0;
-    return nullptr;
-  }
-  return found;
-}
-
-CNODE* cnode_cursor_next(cnode_cursor* c) {
-  if (!cnode_cursor_valid(c)) return nullptr;
-  const int32_t key = c->path[c->depth - 1]->key;
-  if (key >= CNODE_KEY_REACH) {
-    c->depth = 0;
-    return nullptr;
-  }
-  CNODE* n = c->path[c->depth - 1];
-  if (n->right) {
-    // The least key of the right subtree.
-    for (n = n->right;; n = n->left) {
-      if (c->depth == cnode_cursor::DEPTH) return cnode_cursor_ge(c, c->root, key + 1);
-      c->path[c->depth++] = n;
-      if (!n->left) break;
-    }
-  } else {
-    // Up to the first ancestor whose left subtree holds the node.
-    for (;;) {
-      CNODE* child = c->path[--c->depth];
-      if (c->depth == 0) return nullptr;
-      if (c->path[c->depth - 1]->left == child) break;
-    }
-  }
-  CNODE* found = c->path[c->depth - 1];
-  if (found->key > CNODE_KEY_REACH) {
-    c->depth = 0;
-    return nullptr;
-  }
-  return found;
 }
 
 void cnode_tree_free(CNODE* root) { free_nodes(root); }

@@ -128,7 +128,7 @@ int cnode_walk_stop();
 // tree and each node freed (every unlink frees its node) counts one. While
 // the count stays the same, no tree gained, lost or moved a node, so a node
 // held and its neighbours in key order are what they were.
-uint64_t cnode_change_count();
+inline uint64_t cnode_change_count();
 
 // A place in one tree: the path from the root down to a node, good while the
 // change count is the one it was set at. Walks keep one per tree so that the
@@ -147,13 +147,16 @@ struct cnode_cursor {
 CNODE* cnode_cursor_le(cnode_cursor* cursor, CNODE* root, int32_t key);
 CNODE* cnode_cursor_ge(cnode_cursor* cursor, CNODE* root, int32_t key);
 // Whether the cursor is at a node and no tree changed since it was set.
-bool cnode_cursor_valid(const cnode_cursor* cursor);
+inline bool cnode_cursor_valid(const cnode_cursor* cursor);
 // From a valid cursor: the node with the next smaller (greater) key within
 // the reach of the floor (ceiling) search, as cnode_find_le(root, key - 1)
 // (cnode_find_ge(root, key + 1)) finds it; the cursor moves to it (to no
 // node, with null, when there is none or the cursor is not valid).
-CNODE* cnode_cursor_prev(cnode_cursor* cursor);
-CNODE* cnode_cursor_next(cnode_cursor* cursor);
+// These three are defined inline below: the range walks take a step per line
+// and per piece, millions of them in a routing run, and a call per step (and
+// a second validity test inside the step) cost more than the step itself.
+inline CNODE* cnode_cursor_prev(cnode_cursor* cursor);
+inline CNODE* cnode_cursor_next(cnode_cursor* cursor);
 
 // Frees every node (not the data).
 void cnode_tree_free(CNODE* root);
@@ -198,3 +201,78 @@ int walk2d_set_zigzag(int on);
 // deferred queue returned to the pool and its depth 0, stop value and flag 0,
 // walk2d settings and its break counter back to their start values.
 void cnode_state_reset();
+
+// ---- Inline definitions ---------------------------------------------------------------
+
+namespace cnode_detail {
+// The change count (cnode_change_count); only cnode.cpp writes it.
+extern uint64_t change_count;
+}  // namespace cnode_detail
+
+inline uint64_t cnode_change_count() { return cnode_detail::change_count; }
+
+inline bool cnode_cursor_valid(const cnode_cursor* c) {
+  return c->depth > 0 && c->changes == cnode_detail::change_count;
+}
+
+inline CNODE* cnode_cursor_prev(cnode_cursor* c) {
+  if (!cnode_cursor_valid(c)) return nullptr;
+  CNODE* n = c->path[c->depth - 1];
+  const int32_t key = n->key;
+  if (key <= -CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  if (n->left) {
+    // The greatest key of the left subtree.
+    for (n = n->left;; n = n->right) {
+      if (c->depth == cnode_cursor::DEPTH) return cnode_cursor_le(c, c->root, key - 1);
+      c->path[c->depth++] = n;
+      if (!n->right) break;
+    }
+  } else {
+    // Up to the first ancestor whose right subtree holds the node.
+    for (;;) {
+      CNODE* child = c->path[--c->depth];
+      if (c->depth == 0) return nullptr;
+      if (c->path[c->depth - 1]->right == child) break;
+    }
+  }
+  CNODE* found = c->path[c->depth - 1];
+  if (found->key < -CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  return found;
+}
+
+inline CNODE* cnode_cursor_next(cnode_cursor* c) {
+  if (!cnode_cursor_valid(c)) return nullptr;
+  CNODE* n = c->path[c->depth - 1];
+  const int32_t key = n->key;
+  if (key >= CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  if (n->right) {
+    // The least key of the right subtree.
+    for (n = n->right;; n = n->left) {
+      if (c->depth == cnode_cursor::DEPTH) return cnode_cursor_ge(c, c->root, key + 1);
+      c->path[c->depth++] = n;
+      if (!n->left) break;
+    }
+  } else {
+    // Up to the first ancestor whose left subtree holds the node.
+    for (;;) {
+      CNODE* child = c->path[--c->depth];
+      if (c->depth == 0) return nullptr;
+      if (c->path[c->depth - 1]->left == child) break;
+    }
+  }
+  CNODE* found = c->path[c->depth - 1];
+  if (found->key > CNODE_KEY_REACH) {
+    c->depth = 0;
+    return nullptr;
+  }
+  return found;
+}
