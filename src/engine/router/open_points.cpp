@@ -1,7 +1,7 @@
 #include "engine/router/open_points.h"
 
 #include <cstdint>
-#include <unordered_map>
+#include <vector>
 
 #include "engine/db/design.h"
 #include "engine/db/router_opts.h"
@@ -30,6 +30,95 @@ struct place_hash {
   }
 };
 
+// The points of one open list by place: open addressing with linear probing
+// in a table that keeps its storage from one connection to the next. The
+// search adds and drops points by the thousand in each connection; a map with
+// a node for each entry allocated and freed one for each of them. A slot is
+// in use when its stamp is the table's: clearing only moves the stamp on.
+class place_table {
+ public:
+  open_pt* find(const place_key& k) const {
+    if (count_ == 0) return nullptr;
+    for (size_t i = home(k);; i = (i + 1) & mask_) {
+      const slot& s = slots_[i];
+      if (s.stamp != stamp_) return nullptr;
+      if (s.key == k) return s.point;
+    }
+  }
+
+  // Enters the point for the place, replacing the one there.
+  void set(const place_key& k, open_pt* point) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t i = home(k);
+    for (; slots_[i].stamp == stamp_; i = (i + 1) & mask_) {
+      if (slots_[i].key == k) {
+        slots_[i].point = point;
+        return;
+      }
+    }
+    slots_[i] = {k, point, stamp_};
+    ++count_;
+  }
+
+  // Removes the place's entry if it holds this point.
+  void erase(const place_key& k, const open_pt* point) {
+    if (count_ == 0) return;
+    size_t i = home(k);
+    for (;; i = (i + 1) & mask_) {
+      if (slots_[i].stamp != stamp_) return;
+      if (slots_[i].key == k) break;
+    }
+    if (slots_[i].point != point) return;
+    // Moves later entries of the probe run back into the hole, so that every
+    // entry stays reachable from its home slot without markers of removal.
+    for (size_t j = i;;) {
+      j = (j + 1) & mask_;
+      if (slots_[j].stamp != stamp_) break;
+      const size_t h = home(slots_[j].key);
+      if (((j - h) & mask_) < ((j - i) & mask_)) continue;
+      slots_[i] = slots_[j];
+      i = j;
+    }
+    slots_[i].stamp = 0;
+    --count_;
+  }
+
+  void clear() {
+    count_ = 0;
+    if (++stamp_ == 0) {
+      // The stamp wrapped round: old stamps could match again.
+      for (slot& s : slots_) s.stamp = 0;
+      stamp_ = 1;
+    }
+  }
+
+ private:
+  struct slot {
+    place_key key;
+    open_pt* point;
+    uint32_t stamp;  // 0 never in use
+  };
+
+  size_t home(const place_key& k) const { return place_hash{}(k)&mask_; }
+
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    const size_t size = old.empty() ? 1024 : old.size() * 2;
+    slots_.assign(size, slot{});
+    mask_ = size - 1;
+    const uint32_t old_stamp = stamp_;
+    stamp_ = 1;
+    count_ = 0;
+    for (const slot& s : old)
+      if (s.stamp == old_stamp) set(s.key, s.point);
+  }
+
+  std::vector<slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+  uint32_t stamp_ = 1;
+};
+
 // One search tree's open list, its cache of the points inserted last, and
 // the points of the list by place (the duplicate rule finds the point of a
 // place there instead of walking the list: a list holds one point a place).
@@ -37,7 +126,7 @@ struct open_side {
   open_pt* first = nullptr;
   open_pt* cache[kCacheSlots] = {};
   int slot = -1;  // the slot the last insertion took
-  std::unordered_map<place_key, open_pt*, place_hash> by_place;
+  place_table by_place;
 };
 
 open_side sides[2];
@@ -99,8 +188,7 @@ bool key_of(const open_pt* p, place_key* k) {
 void place_forget(open_side* s, const open_pt* point) {
   place_key k{};
   if (!key_of(point, &k)) return;
-  auto it = s->by_place.find(k);
-  if (it != s->by_place.end() && it->second == point) s->by_place.erase(it);
+  s->by_place.erase(k, point);
 }
 
 void cache_forget(open_side* s, const open_pt* point) {
@@ -171,13 +259,13 @@ int open_add(CNODE* node, int32_t pos, int32_t low, int32_t high, int layer, int
   // The same point (layer, direction byte, place) once only: the cheaper
   // stays, of equal ones the first.
   const place_key key{x, y, static_cast<uint8_t>(layer), dir};
-  if (auto it = s->by_place.find(key); it != s->by_place.end()) {
-    if (cost >= it->second->cost) return 1;
-    open_free(open_unlink(it->second, side));
+  if (open_pt* same = s->by_place.find(key)) {
+    if (cost >= same->cost) return 1;
+    open_free(open_unlink(same, side));
   }
   open_pt* point = point_new(node, pos, low, high, layer, dir, cost);
   open_insert(point, side);
-  s->by_place[key] = point;
+  s->by_place.set(key, point);
   return 1;
 }
 

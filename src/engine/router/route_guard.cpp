@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -334,10 +335,74 @@ const std::vector<pad_handle>& trc_pads(const trc_handle& t, std::vector<pad_han
   });
 }
 
+// The records a flood has reached: open addressing with linear probing over
+// the records' addresses. A node-based set allocated a node for each record
+// reached; this table keeps its storage from one flood to the next. A slot is
+// in use when its stamp is the table's: clearing only moves the stamp on.
+class seen_set {
+ public:
+  // False when the record is in the set already.
+  bool insert(const void* rec) {
+    if ((count_ + 1) * 2 > slots_.size()) grow();
+    size_t i = home(rec);
+    for (; slots_[i].stamp == stamp_; i = (i + 1) & mask_)
+      if (slots_[i].rec == rec) return false;
+    slots_[i] = {rec, stamp_};
+    ++count_;
+    return true;
+  }
+  void clear() {
+    count_ = 0;
+    if (++stamp_ == 0) {
+      // The stamp wrapped round: old stamps could match again.
+      for (slot& s : slots_) s.stamp = 0;
+      stamp_ = 1;
+    }
+  }
+
+ private:
+  struct slot {
+    const void* rec;
+    uint32_t stamp;  // 0 never in use
+  };
+  size_t home(const void* rec) const {
+    uint64_t h = reinterpret_cast<uintptr_t>(rec) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 32)) & mask_;
+  }
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    const size_t size = old.empty() ? 256 : old.size() * 2;
+    slots_.assign(size, slot{});
+    mask_ = size - 1;
+    const uint32_t old_stamp = stamp_;
+    stamp_ = 1;
+    count_ = 0;
+    for (const slot& s : old)
+      if (s.stamp == old_stamp) insert(s.rec);
+  }
+  std::vector<slot> slots_;
+  size_t mask_ = 0;
+  size_t count_ = 0;
+  uint32_t stamp_ = 1;
+};
+
+// The set the last flood used, for the next one to take (a flood started
+// while another runs makes its own).
+std::unique_ptr<seen_set> spare_seen;
+
 // A flood over the contact lists from a pad or a copper object, by record:
 // the pads and vias reached, and one of them.
 struct group_flood {
-  std::unordered_set<const void*> seen;
+  group_flood() : seen(spare_seen ? std::move(spare_seen) : std::make_unique<seen_set>()) {
+    seen->clear();
+  }
+  ~group_flood() {
+    if (!spare_seen) spare_seen = std::move(seen);
+  }
+  group_flood(const group_flood&) = delete;
+  group_flood& operator=(const group_flood&) = delete;
+
+  std::unique_ptr<seen_set> seen;
   std::vector<pad_handle> pads;
   std::vector<trc_handle> copper;
   int pad_count = 0;
@@ -345,7 +410,7 @@ struct group_flood {
   pad_handle anchor{};
 
   void add_pad(const pad_handle* p) {
-    if (!p || !p->pad || !seen.insert(p->pad).second) return;
+    if (!p || !p->pad || !seen->insert(p->pad)) return;
     ++pad_count;
     // A component pad never moves: it is found again after a move.
     if (!have_anchor || (!anchor.pad->cmp && p->pad->cmp)) {
@@ -355,7 +420,7 @@ struct group_flood {
     pads.push_back(*p);
   }
   void add_trc(const trc_handle* t) {
-    if (!t || !t->rec || !seen.insert(t->rec).second) return;
+    if (!t || !t->rec || !seen->insert(t->rec)) return;
     copper.push_back(*t);
   }
   void run() {

@@ -445,14 +445,24 @@ struct via_walk {
   struct shape_hit {
     stretch line, scan;
   };
-  struct hits {
+  // The measured obstacles of positions, one after another: a position's
+  // hits are a stretch of each list. The store kept for the connection's
+  // search keeps its storage from one connection to the next instead of
+  // allocating two lists for each position.
+  struct hit_store {
     std::vector<pad_hit> pads;
     std::vector<shape_hit> shapes;
   };
-  // The hits of the examined position: own_hits, or those kept for the
-  // connection's search (position_hits).
+  struct hits {
+    const hit_store* store = nullptr;
+    uint32_t pads_lo = 0, pads_hi = 0;
+    uint32_t shapes_lo = 0, shapes_hi = 0;
+  };
+  // The hits of the examined position: own_hits in own_store, or those kept
+  // for the connection's search (position_hits in kept_hits).
   const hits* found = nullptr;
   hits own_hits;
+  hit_store own_store;
   // The boxes of the texts, measured once per walk outside a router run.
   bool texts_measured = false;
   std::vector<text_box> text_boxes;
@@ -510,6 +520,28 @@ struct position_hash {
   }
 };
 std::unordered_map<position_key, via_walk::hits, position_hash> position_hits;
+via_walk::hit_store kept_hits;
+// The gathering lists of the last walk, empty or not: the next walk takes
+// their storage instead of growing lists of its own.
+std::vector<pad_handle> spare_pads;
+std::vector<via_walk::found_shape> spare_shapes;
+
+// Lends the spare gathering lists to a walk for its life (gather empties
+// them before each use).
+class spare_lists {
+ public:
+  explicit spare_lists(via_walk& w) : w_(w) { swap(); }
+  ~spare_lists() { swap(); }
+  spare_lists(const spare_lists&) = delete;
+  spare_lists& operator=(const spare_lists&) = delete;
+
+ private:
+  void swap() {
+    w_.near_pads.swap(spare_pads);
+    w_.near_shapes.swap(spare_shapes);
+  }
+  via_walk& w_;
+};
 // The pads measured against the vias of the connection's search.
 via_walk::pad_geom_map kept_geoms;
 // The vias of the connection's search, by the layers they join and net.
@@ -797,27 +829,32 @@ void text_obstacles(via_walk& w, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 // Measures what the gathered obstacles forbid on the line and the scan line
 // (the pads first, then the copper, the board outline and the texts) and
 // lists those that forbid something.
-void measure_hits(via_walk& w, via_walk::hits* out) {
-  out->pads.clear();
-  out->shapes.clear();
+void measure_hits(via_walk& w, via_walk::hit_store* store, via_walk::hits* out) {
+  out->store = store;
+  out->pads_lo = static_cast<uint32_t>(store->pads.size());
   for (pad_handle& h : w.near_pads) {
     via_walk::pad_hit m;
     pad_measure(w, &h, &m);
     if (m.have && (m.line.hit || m.scan.hit || m.line_bare.hit || m.scan_bare.hit))
-      out->pads.push_back(m);
+      store->pads.push_back(m);
   }
+  out->pads_hi = static_cast<uint32_t>(store->pads.size());
+  out->shapes_lo = static_cast<uint32_t>(store->shapes.size());
   for (const auto& f : w.near_shapes) {
     via_walk::shape_hit m;
     m.line.hit = f.shape(w.d, w.c + w.oc, f.g, f.r, &m.line.lo, &m.line.hi) != 0;
     m.scan.hit = f.shape(w.s, w.p + w.op, f.g, f.r, &m.scan.lo, &m.scan.hi) != 0;
-    if (m.line.hit || m.scan.hit) out->shapes.push_back(m);
+    if (m.line.hit || m.scan.hit) store->shapes.push_back(m);
   }
+  out->shapes_hi = static_cast<uint32_t>(store->shapes.size());
 }
 
 // Applies the measured obstacles in the order they were gathered.
 void replay_tests(via_walk& w) {
-  for (const auto& m : w.found->pads) pad_obstacle(w, m);
-  for (const auto& m : w.found->shapes) {
+  const via_walk::hits& f = *w.found;
+  for (uint32_t i = f.pads_lo; i < f.pads_hi; ++i) pad_obstacle(w, f.store->pads[i]);
+  for (uint32_t i = f.shapes_lo; i < f.shapes_hi; ++i) {
+    const via_walk::shape_hit& m = f.store->shapes[i];
     if (m.line.hit) push_cursors(w, m.line.lo, m.line.hi);
     if (m.scan.hit) push_bounds(w, m.scan.lo, m.scan.hi);
   }
@@ -825,7 +862,7 @@ void replay_tests(via_walk& w) {
 
 // Gathers every obstacle near the scan line through the examined position
 // and measures what they forbid.
-void gather(via_walk& w, via_walk::hits* out) {
+void gather(via_walk& w, via_walk::hit_store* store, via_walk::hits* out) {
   w.near_pads.clear();
   w.near_shapes.clear();
   const int32_t span = kJog + 2 * w.grid + 2 * w.step;
@@ -856,7 +893,7 @@ void gather(via_walk& w, via_walk::hits* out) {
             copper_obstacle, &outline);
   // Board texts.
   text_obstacles(w, std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2));
-  measure_hits(w, out);
+  measure_hits(w, store, out);
 }
 
 // Every obstacle near the scan line through the examined position: gathered
@@ -865,7 +902,10 @@ void gather(via_walk& w, via_walk::hits* out) {
 void run_tests(via_walk& w) {
   if (!w.found) {
     if (!w.keep) {
-      gather(w, &w.own_hits);
+      // Only the examined position's hits are needed: the store starts empty.
+      w.own_store.pads.clear();
+      w.own_store.shapes.clear();
+      gather(w, &w.own_store, &w.own_hits);
       w.found = &w.own_hits;
     } else {
       const position_key k{w.c,
@@ -878,7 +918,7 @@ void run_tests(via_walk& w) {
                            static_cast<uint8_t>(w.d),
                            static_cast<uint8_t>(w.m.type)};
       auto [it, fresh] = position_hits.try_emplace(k);
-      if (fresh) gather(w, &it->second);
+      if (fresh) gather(w, &kept_hits, &it->second);
       w.found = &it->second;
     }
   }
@@ -944,6 +984,8 @@ bool examine(via_walk& w, int i) {
 
 void via_walk_forget() {
   position_hits.clear();
+  kept_hits.pads.clear();
+  kept_hits.shapes.clear();
   kept_geoms.clear();
   kept_models.clear();
 }
@@ -956,6 +998,7 @@ via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int
     return nullptr;
   }
   via_walk w;
+  const spare_lists spare(w);
   w.keep = !search_memos_paused();
   if (w.keep) {
     w.pad_geoms = &kept_geoms;

@@ -134,6 +134,48 @@ TEST_F(OpenPointsTest, SamePointKeepsTheCheaperAndOfEqualOnesTheFirst) {
   EXPECT_EQ(via_points, 1);
 }
 
+TEST_F(OpenPointsTest, SamePointRuleHoldsThroughGrowthRemovalsAndClears) {
+  // Enough places for the table of places to grow several times, points
+  // leaving it from the head of the list, by unlinking and by freeing the
+  // lists, and the same places added again after each.
+  constexpr int kPlaces = 3000;
+  auto y_of = [](int i) { return -15000 + 10 * i; };
+  auto add_all = [&](int32_t cost) {
+    for (int i = 0; i < kPlaces; ++i) add_h(y_of(i), cost);
+  };
+  // Costs are doubled outside the window (y -300..300).
+  auto want_cost = [](int32_t y, int32_t cost) { return y < -300 || y > 300 ? 2 * cost : cost; };
+  auto check = [&](int32_t cost, const char* stage) {
+    auto l = list(0);
+    ASSERT_EQ(l.size(), static_cast<size_t>(kPlaces)) << stage;
+    std::vector<bool> seen(kPlaces);
+    for (open_pt* p : l) {
+      const int i = (p->pos + 15000) / 10;
+      ASSERT_TRUE(i >= 0 && i < kPlaces && !seen[i]) << stage << " " << p->pos;
+      seen[i] = true;
+      EXPECT_EQ(p->cost, want_cost(p->pos, cost)) << stage << " " << p->pos;
+    }
+  };
+  add_all(100);
+  add_all(100);  // no cheaper: every one refused
+  check(100, "added twice");
+
+  int side = 0;
+  for (int i = 0; i < 100; ++i) open_free(open_take(&side));
+  int k = 0;
+  for (open_pt* p : list(0))
+    if (k++ % 3 == 0) open_free(open_unlink(p, 0));
+  add_all(100);  // only the places that left come back
+  check(100, "removed and added again");
+
+  add_all(60);  // cheaper: each replaces its place's point
+  check(60, "replaced");
+
+  open_lists_free();
+  add_all(100);  // the freed lists' places refuse nothing
+  check(100, "after freeing the lists");
+}
+
 TEST_F(OpenPointsTest, PointOnALineOfItsOwnTreeIsRefused) {
   // A horizontal line of side 0 on y = 200 covers x = 100.
   put(1, 1, 0, 200, 0, 300);
