@@ -530,12 +530,16 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
     // moves that failed here are not tried again.
     route_cleanup_log log;
     log.record();
+    // Any sweep may change the store, also one that reports no move (a
+    // drag tried and taken back puts its records back, possibly copied
+    // with their flood marks): the floods' marks are then cleared on
+    // every record.
+    ++exit_changes;
     edit_scope first;
     if (!sweep_once()) {
       first.commit();
       break;
     }
-    ++exit_changes;
     // Copper of other nets was moved: it must stay joined to what it was
     // joined to. The groups of the pieces that moved are measured on the
     // copper as it was, and the sweep made again.

@@ -79,6 +79,9 @@ TEST_F(RouteOracle, RouteAllLaysNothingWrongOnGeneratedBoards) {
       // The clean-up after a late connection moved copper that joined an
       // earlier connection of another net.
       {"2 layers, grid 12, clean-up over joined copper", {30, 2, 311, 12, false, false}},
+      // The way out of a pad swept without a move while the floods' marks
+      // were set: the marks must not stay behind on the records.
+      {"2 layers, grid 30, way out swept without a move", {12, 2, 13, 30, false, false}},
   };
   for (const board_case& c : cases) {
     SCOPED_TRACE(c.name);
