@@ -41,7 +41,7 @@ int refuse(const std::string& which) {
 
 int tech_write_text(std::string* out) {
   out->clear();
-  put(out, "*V 4 80\n");
+  out->append("*V 4 80\n");
   if (!tech_tables_exist()) return TECH_WRITE_OK;
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
