@@ -1,8 +1,8 @@
 // The netlist comparison: reads a netlist file (the import's form) and
-// compares it with the design's nets without changing them; it ends with no
-// net selected and the router's via-reduction marks off (bits 6 and 7 of
-// every net's flags cleared, as an import does). Each net of the
-// file is matched with the design net that holds most of its pins (among the
+// compares it with the design's nets without changing their names or pins;
+// it ends with no net selected and the router's via-reduction marks off
+// (bits 6 and 7 of every net's flags cleared, as an import does). Each net of
+// the file is matched with the design net that holds most of its pins (among the
 // nets not matched yet); renamed nets, pins the file puts into another net,
 // pins of the design the file leaves out, file nets that match no design
 // net, unknown components or pins and design nets the file does not name go
