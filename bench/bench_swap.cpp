@@ -4,7 +4,10 @@
 // ("PKG.DAT": the resistors, capacitors, LM358 and 74HC00 of those boards
 // have swap data) at swap level 3 and the default iteration counts. The
 // design has a path in a temporary folder, so the run writes its
-// back-annotation log and the swap cache as it does for the user.
+// back-annotation log and the swap cache as it does for the user. The pin
+// phase shows its pins through the swap command's view, as the command's
+// run does (there is no view surface here, so only the drawing's own work is
+// timed, not the pixels).
 //
 // Every iteration starts from the same board: the nets of the component
 // pins are put back untimed after the run. The label is a digest of the
@@ -32,6 +35,7 @@
 #include "engine/edit/swap.h"
 #include "engine/edit/swap_opt.h"
 #include "engine/files/swap_data.h"
+#include "engine/ui/swap_cmd.h"
 #include "gen_board.h"
 
 namespace {
@@ -111,7 +115,7 @@ void BM_SwapAutomatic(benchmark::State& state) {
     before = place_score();
     const uint64_t made = swap_exchanges_made();
     state.ResumeTiming();
-    swap_optimise(b.types);
+    swap_optimise(b.types, &swap_auto_view());
     state.PauseTiming();
     exchanges = swap_exchanges_made() - made;
     after = place_score();

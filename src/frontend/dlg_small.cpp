@@ -81,7 +81,7 @@ void dlg_services_reset() { services = dlg_engine_services{}; }
 CAboutDlg::CAboutDlg(QWidget* parent) : CDialogBase(IDD, "About Fernholt Zuroza", parent) {
   icon_ = new QLabel(this);
   icon_->setObjectName("128");
-  auto* name = new QLabel("QRV Zuroza", this);
+  auto* name = new QLabel(MSGBOX_CAPTION, this);
   QFont f = name->font();
   f.setBold(true);
   name->setFont(f);

@@ -64,7 +64,7 @@ void call_build_layer_menu() { zb_shell_steps_get().build_layer_menu(); }
 void call_zoom_full() { view_zoom_full(); }
 
 const char* const kSettingsGroup = "5.3";
-const char* const kCaption = PRODUCT_NAME;
+const char* const kCaption = MSGBOX_CAPTION;
 
 // A fault the program cannot recover from is shown in an error box before
 // the program ends (fatal_error has written it to standard error and aborts

@@ -78,7 +78,7 @@ std::string zb_ipf_path(const std::string& design_path) {
 
 int zb_doc_qt_ui::AskSaveChanges(const QString& name) {
   const auto b = QMessageBox::question(
-      parent_, PRODUCT_NAME, QString("Save changes to %1?").arg(name),
+      parent_, MSGBOX_CAPTION, QString("Save changes to %1?").arg(name),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
   if (b == QMessageBox::Save) return ID_YES;
   if (b == QMessageBox::Discard) return ID_NO;
@@ -95,7 +95,9 @@ bool zb_doc_qt_ui::AskSavePath(const QString& title, const std::string& folder,
   return true;
 }
 
-void zb_doc_qt_ui::Warn(const QString& text) { QMessageBox::warning(parent_, PRODUCT_NAME, text); }
+void zb_doc_qt_ui::Warn(const QString& text) {
+  QMessageBox::warning(parent_, MSGBOX_CAPTION, text);
+}
 
 // ---- The document -------------------------------------------------------------------------
 

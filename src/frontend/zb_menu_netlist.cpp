@@ -111,7 +111,7 @@ void zb_netlist_edit_command(QWidget* parent) {
 }
 
 void zb_netlist_compare_command() {
-  if (net_compare() != 0) return;
+  if (net_compare_cmd() != 0) return;
   if (net_compare_identical()) {
     msgbox_warning(message_text(MSG_NETLISTS_IDENTICAL));
     return;

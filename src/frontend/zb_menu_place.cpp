@@ -20,7 +20,9 @@ namespace {
 constexpr int kOptionsPageBlock = 3;
 constexpr int kNoPreselectedCode = -1;
 
-void warning(const char* text) { host_ui().message_box(msgbox_kind::warning, text, PRODUCT_NAME); }
+void warning(const char* text) {
+  host_ui().message_box(msgbox_kind::warning, text, MSGBOX_CAPTION);
+}
 
 // Whether a block operation is pending: block mode's finish callback is
 // the current one.

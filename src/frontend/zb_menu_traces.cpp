@@ -55,7 +55,8 @@ void zb_menu_traces_install(CMainFrame& frame) {
     if (trace_delete_all() != 0) frame.RedrawView(1);
   });
   d.SetHandler(32840, [] {
-    if (host_ui().message_box(msgbox_kind::yes_no, "Remove unused vias ?", PRODUCT_NAME) != ID_YES)
+    if (host_ui().message_box(msgbox_kind::yes_no, "Remove unused vias ?", MSGBOX_CAPTION) !=
+        ID_YES)
       return;
     zb_wait_cursor wait;
     via_delete_unused();

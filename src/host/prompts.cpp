@@ -14,8 +14,6 @@
 #include "libs/rtl/num.h"
 #include "libs/rtl/str.h"
 
-const char* const MSGBOX_CAPTION = PRODUCT_NAME;
-
 namespace {
 
 prompt_services services;

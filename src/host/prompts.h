@@ -12,11 +12,11 @@
 
 #include "libs/pelib/msgcat.h"
 
-// Caption of every message box.
-// The product's name: the main window's title and the caption of every
-// message box.
+// The product's name: the main window's title.
 inline constexpr const char PRODUCT_NAME[] = "Fernholt Zuroza";
-extern const char* const MSGBOX_CAPTION;  // PRODUCT_NAME
+// The program's short name: the caption of every message box (the engine's,
+// the document's and the application's own) and the name the About box shows.
+inline constexpr const char MSGBOX_CAPTION[] = "QRV Zuroza";
 
 // ---- Message boxes (owner: a window of the front end, null for the main
 // window; results as the back end returns them) ---------------------------------

@@ -141,8 +141,8 @@ void stat_sink_connect();
 // updates its status panes and trace bar.
 void stat_refresh();
 // The hook that sets the rubber-band colour from the current layer's colour;
-// interactive routing will register it (nothing does yet, and nothing calls
-// stat_refresh). Returns the previous hook.
+// trace mode registers it at start-up (trace_mode_connect). Returns the
+// previous hook.
 using stat_refresh_fn = void (*)();
 stat_refresh_fn stat_refresh_hook_set(stat_refresh_fn fn);
 

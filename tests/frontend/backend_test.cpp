@@ -791,7 +791,7 @@ TEST_F(QtFrontend, MessageBoxesCarryTheCaptionAndGiveTheAnswer) {
   int answer = 0;
   EXPECT_EQ(ask_yes_no("Delete \xE9l\xE9ment ?", &answer), 0);
   EXPECT_EQ(answer, 'Y');
-  EXPECT_EQ(title, "Fernholt Zuroza");
+  EXPECT_EQ(title, "QRV Zuroza");
   EXPECT_EQ(text, QString::fromUtf8("Delete \u00E9l\u00E9ment ?"));
   EXPECT_EQ(icon, QMessageBox::Question);
 

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLocalServer>
 #include <QMessageBox>
 #include <QProcess>
@@ -32,6 +33,7 @@
 #include "engine/engine_life.h"
 #include "engine/files/design_io.h"
 #include "engine/ui/modes.h"
+#include "frontend/dlg_small.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_cmds.h"
@@ -916,34 +918,43 @@ TEST_F(ShellApp, FileOpenStartsInTheOpenDesignsFolderElseTheDesignFolder) {
                                                    opts.folders.pcbs_dir}));
 }
 
-// Every message box of the program carries the product name that the window
-// title shows: the engine's boxes, the document's warnings and questions and
-// the application's own boxes.
-TEST_F(ShellApp, EveryMessageBoxIsTitledWithTheWindowsProductName) {
+// Every message box of the program carries one caption, the program's short
+// name, which the About box shows as its name: the engine's boxes, the
+// document's warnings and questions and the application's own boxes. The
+// main window's title is the product's name.
+TEST_F(ShellApp, EveryMessageBoxCarriesTheCaptionTheAboutBoxNames) {
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
-  const QString product = app.Frame()->windowTitle().section(" - ", 0, 0);
-  EXPECT_EQ(product, "Fernholt Zuroza");
-  QStringList titles;
+  EXPECT_EQ(app.Frame()->windowTitle().section(" - ", 0, 0), "Fernholt Zuroza");
+  QStringList titles, about_labels;
   auto* timer = new QTimer(app.Frame());
-  QObject::connect(timer, &QTimer::timeout, [&titles] {
+  QObject::connect(timer, &QTimer::timeout, [&titles, &about_labels] {
     if (QWidget* w = QApplication::activeModalWidget()) {
-      titles << w->windowTitle();
-      if (auto* box = qobject_cast<QMessageBox*>(w); box && box->button(QMessageBox::Cancel))
-        box->button(QMessageBox::Cancel)->click();
-      else
+      if (auto* box = qobject_cast<QMessageBox*>(w)) {
+        titles << w->windowTitle();
+        if (box->button(QMessageBox::Cancel))
+          box->button(QMessageBox::Cancel)->click();
+        else
+          w->close();
+      } else {
+        for (const QLabel* label : w->findChildren<QLabel*>())
+          if (!label->text().isEmpty()) about_labels << label->text();
         w->close();
+      }
     }
   });
   timer->start(10);
   msgbox_warning("engine warning");
   msgbox_yes_no("engine question");
+  msgbox_error("engine error");
   zb_doc_qt_ui doc_ui(app.Frame());
   doc_ui.Warn("document warning");
   EXPECT_EQ(doc_ui.AskSaveChanges("a.DDF"), ID_CANCEL);
   app.WinHelp(0, 11);  // help is not installed
+  about_box_show(app.Frame());
   timer->stop();
-  EXPECT_EQ(titles, QStringList(5, product));
+  EXPECT_EQ(titles, QStringList(6, "QRV Zuroza"));
+  EXPECT_TRUE(about_labels.contains("QRV Zuroza")) << about_labels.join("|").toStdString();
 }
 
 // A path whose bytes are no text of the locale is stored percent-encoded

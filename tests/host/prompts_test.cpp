@@ -37,7 +37,7 @@ TEST(MessageBoxes, KindsAndCaption) {
   EXPECT_EQ(b.kinds[0], msgbox_kind::warning);
   EXPECT_EQ(b.kinds[1], msgbox_kind::error);
   EXPECT_EQ(b.kinds[2], msgbox_kind::yes_no);
-  for (const std::string& c : b.captions) EXPECT_EQ(c, "Fernholt Zuroza");
+  for (const std::string& c : b.captions) EXPECT_EQ(c, "QRV Zuroza");
 }
 
 TEST(Questions, YesAndNo) {

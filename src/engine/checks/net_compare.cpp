@@ -192,7 +192,7 @@ void compare_nets(compare_run& run, scan_rec* s, const char* first) {
 
 }  // namespace
 
-int net_compare_file(const char* netlist_path) {
+int net_compare_file(const char* netlist_path, void (*unmark_nets)()) {
   counts = net_compare_counts{};
   report_path_last.clear();
   // The pins of the entry being read carry the pad mark meanwhile; it is
@@ -239,6 +239,12 @@ int net_compare_file(const char* netlist_path) {
   wait_cursor_end();
   scan_close(s);
   if (written != 0) return -1;  // report_file_close has shown the error
+  // The comparison ends with no net selected and the router's marks off
+  // (bits 6 and 7 of every net's flags), as an import does.
+  if (unmark_nets)
+    unmark_nets();
+  else
+    net_import_unmark_nets();
   report_path_last = report;
   stat_clear_line0();
   if (identical)
@@ -248,13 +254,13 @@ int net_compare_file(const char* netlist_path) {
   return 0;
 }
 
-int net_compare() {
+int net_compare(void (*unmark_nets)()) {
   counts = net_compare_counts{};
   std::string path = compare_path.empty() ? net_path : compare_path;
   std::string folder = path_join_dir(pcbs_folder, "..");
   if (file_ask(0, MSG_COMPARE_WITH_NETLIST_FILE, path, folder.c_str(), ".net") != 0) return 1;
   compare_path = path;
-  return net_compare_file(path.c_str());
+  return net_compare_file(path.c_str(), unmark_nets);
 }
 
 const char* net_compare_report_path() { return report_path_last.c_str(); }

@@ -1,6 +1,8 @@
 // The netlist comparison: reads a netlist file (the import's form) and
-// compares it with the design's nets without changing them. Each net of the
-// file is matched with the design net that holds most of its pins (among the
+// compares it with the design's nets without changing their names or pins;
+// it ends with no net selected and the router's via-reduction marks off
+// (bits 6 and 7 of every net's flags cleared, as an import does). Each net of
+// the file is matched with the design net that holds most of its pins (among the
 // nets not matched yet); renamed nets, pins the file puts into another net,
 // pins of the design the file leaves out, file nets that match no design
 // net, unknown components or pins and design nets the file does not name go
@@ -34,12 +36,17 @@ struct net_compare_counts {
 // starting from the netlist last compared or read), then net_compare_file.
 // 1 when the file choice was cancelled, -1 when the netlist or the report
 // could not be opened, else 0.
-int net_compare();
+int net_compare(void (*unmark_nets)() = nullptr);
 // Compares the file with the design and writes the report: -1 with an error
 // shown (ERR_NETLIST_FILE_UNREADABLE: no such file, not readable, or no net
 // entry in it; ERR_DIFF_REPORT_CREATE: the report cannot be written), else
 // 0. The status line ends with MSG_NETLISTS_IDENTICAL or MSG_NETLISTS_DIFFER.
-int net_compare_file(const char* netlist_path);
+// Once the report is written (also after a break) the nets' bits 6 and 7 are
+// cleared by `unmark_nets`, by default net_import_unmark_nets; the menu's
+// command (net_compare_cmd, engine/edit/edit_cmds.h) gives one that does it
+// in an edit record, so that it marks the design changed when a flag was set.
+// A comparison that fails changes nothing.
+int net_compare_file(const char* netlist_path, void (*unmark_nets)() = nullptr);
 
 // The report of the last comparison ("" before the first or after a
 // failure).

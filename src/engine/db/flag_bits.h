@@ -32,8 +32,8 @@
 //  9. Clearing a via's shift clears PAD_SHIFT_MASK only, never the byte.
 // 10. Net bit 7 is the stored selection; the netlist import borrows it for
 //     its run and clears bits 6-7 of every net when it ends, so it drops the
-//     selection. The comparison keeps its matched nets apart and changes no
-//     net's flags.
+//     selection. The comparison keeps its matched nets apart and, like the
+//     import, clears bits 6-7 of every net when it ends.
 // 11. Net bit 6, the router's via-reduction mark, is stored (the whole byte
 //     is written); the import clears it with bit 7: a new netlist starts the
 //     reduction again.

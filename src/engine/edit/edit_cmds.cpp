@@ -1,5 +1,6 @@
 #include "engine/edit/edit_cmds.h"
 
+#include "engine/checks/net_compare.h"
 #include "engine/db/cmp.h"
 #include "engine/edit/edit_record.h"
 #include "engine/files/net_import.h"
@@ -47,6 +48,20 @@ int net_import_cmd(int netlist) {
   scope.commit();
   return r;
 }
+
+namespace {
+
+// The comparison's marks on the pads are no change of the design: only the
+// net flags it clears at its end go into a record.
+void net_compare_unmark() {
+  edit_scope scope;
+  net_import_unmark_nets();
+  scope.commit();
+}
+
+}  // namespace
+
+int net_compare_cmd() { return net_compare(net_compare_unmark); }
 
 int placement_import_cmd() {
   edit_scope scope;

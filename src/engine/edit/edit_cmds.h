@@ -39,5 +39,11 @@ int tech_load_cmd(int part);
 // keeps its nets and copper as they were. The result is net_import's.
 int net_import_cmd(int netlist);
 
+// The netlist comparison (net_compare): the net flags it clears at its end
+// (the selection, the router's marks) are one edit record, which marks the
+// design changed when a flag was set; the comparison itself records nothing.
+// The result is net_compare's.
+int net_compare_cmd();
+
 // The placement import (placement_import). Committed.
 int placement_import_cmd();

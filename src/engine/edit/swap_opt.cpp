@@ -256,18 +256,53 @@ int64_t gate_swap_optimise(const swap_types& types, uint32_t iterations) {
   return total;
 }
 
-int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations) {
+namespace {
+
+// One entry of a part type's swap data on one component: its pin's pad,
+// net and nearest other pad of that net, and the entries it may be exchanged
+// with (the other entries of its class in the gate holding its pin number).
+struct pin_entry {
+  bool present = false;  // the component has the pin
+  bool listed = false;   // it has a partner on the component
+  point at, near;
+  uint32_t net = NO_NET;
+  int first = 0, size = 0;  // the gate of its pin number
+};
+
+// The pins the phase shows for a component: each listed pin once.
+std::vector<swap_pin_shown> shown_pins(const std::vector<pin_entry>& entries) {
+  std::vector<swap_pin_shown> out;
+  for (const pin_entry& e : entries) {
+    if (!e.listed) continue;
+    bool seen = false;
+    for (const swap_pin_shown& o : out) seen = seen || (o.x == e.at.x && o.y == e.at.y);
+    if (seen) continue;
+    out.push_back({e.net, static_cast<int32_t>(e.at.x), static_cast<int32_t>(e.at.y),
+                   static_cast<int32_t>(e.near.x), static_cast<int32_t>(e.near.y)});
+  }
+  return out;
+}
+
+}  // namespace
+
+int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations, int64_t run_start,
+                          const swap_pin_view* view) {
   const int64_t start = place_score();
   const std::string title = message_text(MSG_PIN_SWAP_OPTIMISATION);
   const std::string iter = message_text(MSG_PIN_SWAP_ITERATION);
+  const std::string gain_label = message_text(MSG_SWAP_GAIN);
   const int iter_col = static_cast<int>(title.size()) + 4;
+  const int gain_col = iter_col + static_cast<int>(iter.size()) + 10;
   stat_clear_row(0);
   stat_printf(0, 0, "%s", title.c_str());
   stat_printf(0, iter_col, "%s", iter.c_str());
+  stat_printf(0, gain_col, "%s", gain_label.c_str());
   swap_pad_index pins;
   const index_lent lent(&pins);
+  const bool drawn = view && view->show && view->update && view->erase;
   bool changed = true;
   bool stop = false;
+  std::vector<pin_entry> entries;
   for (uint32_t round = 1; round <= iterations && changed && !stop; ++round) {
     stat_printf(0, iter_col + static_cast<int>(iter.size()) + 1, "%3u", round);
     changed = false;
@@ -285,52 +320,89 @@ int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations) {
           },
           &ctx);
       for (cmp_rec* c : ctx.cmps) {
+        if (stop) break;
+        // The component's entries: its pads, and which have a partner.
+        entries.assign(g.size(), pin_entry{});
+        for (size_t a = 0; a < g.size(); ++a) {
+          pin_entry& e = entries[a];
+          e.first = swap_group_of_pin(t, g[a].pin, nullptr);
+          e.size = swap_gate_size(t, e.first);
+          if (pad_handle* h = cmp_pin_pad(c, g[a].pin - 1)) {
+            e.present = true;
+            e.at = {h->x, h->y};
+            e.net = h->pad->net;
+            pad_handle_free(h);
+          }
+        }
+        bool any = false;
+        for (size_t a = 0; a < g.size(); ++a) {
+          pin_entry& e = entries[a];
+          if (!e.present) continue;
+          for (int k = e.first; k < e.first + e.size && !e.listed; ++k)
+            e.listed = static_cast<size_t>(k) != a && g[k].cls == g[a].cls && entries[k].present;
+          if (e.listed) {
+            e.near = pins.nearest(e.net, e.at);
+            any = true;
+          }
+        }
+        if (!any) continue;
+        if (drawn) view->show(shown_pins(entries));
         for (size_t a = 0; a < g.size() && !stop; ++a) {
-          const int first = swap_group_of_pin(t, g[a].pin, nullptr);
-          const int size = swap_gate_size(t, first);
-          pad_handle* pa = cmp_pin_pad(c, g[a].pin - 1);
-          if (!pa) continue;
-          const point at{pa->x, pa->y};
-          const uint32_t na = pa->pad->net;
-          const point near_a = pins.nearest(na, at);
-          const int64_t la = na != NO_NET ? swap_distance(at, near_a) : 0;
+          const pin_entry& ea = entries[a];
+          if (!ea.listed) continue;
+          const uint32_t na = ea.net;
+          const int64_t la = na != NO_NET ? swap_distance(ea.at, ea.near) : 0;
           int64_t best = 0;
           int best_b = -1;
-          for (int k = first; k < first + size; ++k) {
+          for (int k = ea.first; k < ea.first + ea.size; ++k) {
+            const pin_entry& eb = entries[k];
             if (static_cast<size_t>(k) == a || g[k].cls != g[a].cls) continue;
-            pad_handle* pb = cmp_pin_pad(c, g[k].pin - 1);
-            if (pb && pb->pad->net != na) {
-              const point bt{pb->x, pb->y};
-              const uint32_t nb = pb->pad->net;
-              const point near_b = pins.nearest(nb, bt);
-              const int64_t lb = nb != NO_NET ? swap_distance(bt, near_b) : 0;
-              const int64_t la2 = nb != NO_NET ? swap_distance(at, near_b) : 0;
-              const int64_t lb2 = na != NO_NET ? swap_distance(bt, near_a) : 0;
-              const int64_t gain = la + lb - (la2 + lb2);
-              if (gain > best) {
-                best = gain;
-                best_b = k;
-              }
+            if (!eb.present || eb.net == na) continue;
+            const uint32_t nb = eb.net;
+            const int64_t lb = nb != NO_NET ? swap_distance(eb.at, eb.near) : 0;
+            const int64_t la2 = nb != NO_NET ? swap_distance(ea.at, eb.near) : 0;
+            const int64_t lb2 = na != NO_NET ? swap_distance(eb.at, ea.near) : 0;
+            const int64_t gain = la + lb - (la2 + lb2);
+            if (gain > best) {
+              best = gain;
+              best_b = k;
             }
-            pad_handle_free(pb);
           }
           if (best_b >= 0) {
+            pad_handle* pa = cmp_pin_pad(c, g[a].pin - 1);
             pad_handle* pb = cmp_pin_pad(c, g[best_b].pin - 1);
-            if (pin_swap_apply(pa, pb, g[a], g[best_b])) changed = true;
+            if (pa && pb && pin_swap_apply(pa, pb, g[a], g[best_b])) {
+              changed = true;
+              // The two pads' nets are exchanged (in every entry of their
+              // pins), and every listed pin's nearest pad looked up again.
+              const point at_a = ea.at, at_b = entries[best_b].at;
+              const uint32_t nb = entries[best_b].net;
+              for (pin_entry& e : entries) {
+                if (!e.present) continue;
+                if (e.at == at_a)
+                  e.net = nb;
+                else if (e.at == at_b)
+                  e.net = na;
+              }
+              for (pin_entry& e : entries)
+                if (e.listed) e.near = pins.nearest(e.net, e.at);
+              if (drawn) view->update(shown_pins(entries));
+            }
+            pad_handle_free(pa);
             pad_handle_free(pb);
           }
-          pad_handle_free(pa);
           if (abort_poll()) stop = true;
         }
+        if (drawn) view->erase();
       }
     }
+    show_gain(run_start - place_score(), run_start,
+              gain_col + static_cast<int>(gain_label.size()) + 1);
   }
-  const int64_t gain = start - place_score();
-  show_gain(gain, start, iter_col + static_cast<int>(iter.size()) + 6);
-  return gain;
+  return start - place_score();
 }
 
-int64_t swap_optimise(const swap_types& types) {
+int64_t swap_optimise(const swap_types& types, const swap_pin_view* view) {
   if (swap_level_get() == 0) {
     show_error(ERR_SWAP_OFF);
     return 0;
@@ -346,7 +418,7 @@ int64_t swap_optimise(const swap_types& types) {
     } hold;
     gate_swap_optimise(types, swap_gate_iterations_get());
     if (swap_pin_iterations_get() != 0 && swap_pins_allowed())
-      pin_swap_optimise(types, swap_pin_iterations_get());
+      pin_swap_optimise(types, swap_pin_iterations_get(), start, view);
   }
   abort_poll();
   return start - place_score();

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/files/swap_data.h"
 
@@ -22,14 +23,37 @@
 // part at swap levels 3 and 4 only. Returns the decrease of the placement
 // score.
 int64_t gate_swap_optimise(const swap_types& types, uint32_t iterations);
-// The pin phase: up to `iterations` rounds while a round exchanges. Returns
-// the decrease of the placement score (negative when the exchanges, which
-// shorten the pins' distances to their nearest pads, made it worse).
-int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations);
+// What the pin phase shows while it works on a component: every pin that
+// may be exchanged with another of the component (each once), with a line to
+// the nearest other pad of its net and a mark. The view draws them (the swap
+// command's pin list, engine/ui/swap_cmd.h); without one nothing is drawn.
+struct swap_pin_shown {
+  uint32_t net = 0;
+  int32_t x = 0, y = 0;            // the pin
+  int32_t near_x = 0, near_y = 0;  // the nearest other pad of its net, else the pin
+};
+struct swap_pin_view {
+  // A component's pins: what was shown taken off, these drawn with marks.
+  void (*show)(const std::vector<swap_pin_shown>& pins) = nullptr;
+  // The same pins after an exchange (nets and nearest pads moved): their
+  // lines drawn again, the marks kept.
+  void (*update)(const std::vector<swap_pin_shown>& pins) = nullptr;
+  // Lines and marks taken off.
+  void (*erase)() = nullptr;
+};
+
+// The pin phase: up to `iterations` rounds while a round exchanges. After
+// each round the status line shows the gain since the run started (the
+// placement score `run_start`) as a percentage of it. Returns the decrease
+// of the placement score during this phase (negative when the exchanges,
+// which shorten the pins' distances to their nearest pads, made it worse).
+int64_t pin_swap_optimise(const swap_types& types, uint32_t iterations, int64_t run_start,
+                          const swap_pin_view* view = nullptr);
 // Both phases as the swap level and the iteration counts say (no pin phase
-// with pin iterations 0 or a level other than 2 and 3). ERR_SWAP_OFF at
-// level 0. Returns the decrease of the placement score.
-int64_t swap_optimise(const swap_types& types);
+// with pin iterations 0 or a level other than 2 and 3), the pin phase shown
+// through the view when one is given. ERR_SWAP_OFF at level 0. Returns the
+// decrease of the placement score.
+int64_t swap_optimise(const swap_types& types, const swap_pin_view* view = nullptr);
 
 // The gain shown in the status line: the gain as a percentage of the start
 // score with two decimals, the whole part right-aligned in five places and

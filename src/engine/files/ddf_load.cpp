@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/db/cmp_pads.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/host_glue.h"
@@ -175,12 +176,19 @@ struct load_state {
   int32_t dy = 0;
 };
 
-// Shows that the file could not be read, with its name, the kind of the bad
-// record and its line.
+// Shows the file error, and under it that the file could not be read, with
+// its name, the kind of the bad record and its line.
 void report_bad_record(const std::string& path, int line, int letter) {
   ddf_last_error = {line, letter};
   const std::string file = path_file_part(path.c_str());
-  show_error(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line);
+  auto trimmed = [](std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    return t;
+  };
+  const std::string text =
+      trimmed(error_fmt(ERR_FILE_ERROR)) + "\n" +
+      trimmed(error_fmt(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line));
+  show_error_text(text.c_str(), error_report::box);
 }
 
 // The file is missing: a placement file of its name in the folder above the
@@ -433,6 +441,9 @@ int ddf_load(const char* path) {
     load_failed();
     return result;
   }
+  // The net records carry pin extents, sums and counts as the file wrote
+  // them; a board that was moved onto the origin gets them from its pins.
+  if (st.dx != 0 || st.dy != 0) net_extents_recompute();
   tech_changed();
   return 0;
 }

@@ -37,8 +37,9 @@ constexpr int DDF_LOAD_VERSION = -4;
 // show_open_error (the file is there but cannot be opened: the reason),
 // ERR_NOT_A_DESIGN_FILE (the file does not start with its header record:
 // empty, a program, text in another encoding), ERR_DESIGN_VERSION
-// (unsupported version), ERR_DESIGN_NOT_READ (the file could not be read:
-// its name, the kind of the bad record and its line).
+// (unsupported version), ERR_FILE_ERROR for a bad record, with a second
+// line (ERR_DESIGN_NOT_READ) that names the file, the kind of the bad record
+// and its line.
 // A design that does not exist, whose placement file does (same name,
 // ".plc", in the folder above the PCBs folder), is built from that file and
 // its netlist; a design that exists but cannot be opened never is.

@@ -382,7 +382,6 @@ int route_resume_check(int32_t x, int32_t y, int layer, uint32_t net, int code, 
   route_code = code;
   route_flags = flags;
   route_name_update();
-  rubber_color_set(rubber_colour());
   return 0;
 }
 
@@ -487,7 +486,6 @@ void route_via_switch(int from, int to) {
     }
   }
   crsh_set_anchor(route_x, route_y);
-  rubber_color_set(rubber_colour());
   trace_keys_bind();
   if (was) crsh_show();
   stat_refresh();

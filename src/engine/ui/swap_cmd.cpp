@@ -435,6 +435,51 @@ int pin_list_show(cmp_rec* c, const swap_type& type, int gate, int position) {
 
 const std::vector<swap_pin_rec>& pin_list() { return pins_listed; }
 
+namespace {
+
+// The automatic run's pin phase shown through the pin list.
+std::vector<swap_pin_rec> pin_recs(const std::vector<swap_pin_shown>& pins) {
+  std::vector<swap_pin_rec> list;
+  list.reserve(pins.size());
+  for (const swap_pin_shown& p : pins) {
+    swap_pin_rec r;
+    r.net = p.net;
+    r.x = p.x;
+    r.y = p.y;
+    r.near_x = p.near_x;
+    r.near_y = p.near_y;
+    r.best = p.near_x == p.x && p.near_y == p.y
+                 ? 0x7FFFFFFF
+                 : static_cast<int32_t>(swap_distance({p.x, p.y}, {p.near_x, p.near_y}));
+    list.push_back(r);
+  }
+  return list;
+}
+
+void auto_pins_show(const std::vector<swap_pin_shown>& pins) {
+  pin_list_erase();
+  pins_listed = pin_recs(pins);
+  pin_list_draw(true);
+}
+
+void auto_pins_update(const std::vector<swap_pin_shown>& pins) {
+  std::vector<swap_pin_rec> list = pin_recs(pins);
+  if (list.size() != pins_listed.size()) return auto_pins_show(pins);
+  // The lines shown stay recorded, so that drawing moves them.
+  for (size_t k = 0; k < list.size(); ++k) {
+    list[k].end_x = pins_listed[k].end_x;
+    list[k].end_y = pins_listed[k].end_y;
+  }
+  pins_listed = std::move(list);
+  pin_list_draw(false);
+}
+
+const swap_pin_view auto_view{auto_pins_show, auto_pins_update, pin_list_erase};
+
+}  // namespace
+
+const swap_pin_view& swap_auto_view() { return auto_view; }
+
 // ---- Gate list -------------------------------------------------------------------------------
 
 std::vector<swap_gate_rec> gate_list_build_cmp(const swap_type& type, cmp_rec* c) {
@@ -643,7 +688,7 @@ int swap_auto() {
   }
   const swap_types* t = swap_cmd_types();
   if (!t) return 0;
-  swap_optimise(*t);
+  swap_optimise(*t, &auto_view);
   redraw_screen();
   return 1;
 }

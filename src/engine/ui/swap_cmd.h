@@ -13,6 +13,7 @@
 #include "libs/rtl/basetypes.h"
 
 struct cmp_rec;
+struct swap_pin_view;
 
 // Starts the command: no swap data loaded yet; registers swap_mode_exit as
 // the finish callback. Returns 1.
@@ -65,6 +66,11 @@ struct swap_gate_rec {
   int32_t end_x = NO_POINT, end_y = NO_POINT;
   int32_t best = 0;
 };
+
+// The view of the automatic run's pin phase (engine/edit/swap_opt.h): the
+// pins of the component it works on, listed, marked and with their lines as
+// a pin swap shows them; taken off when it moves on.
+const swap_pin_view& swap_auto_view();
 
 // The pin list of a pin (the type's gate starting at entry `gate`, the pin
 // at `position` in it): the old list taken off the view, the new one built,

@@ -471,7 +471,18 @@ void route_traces_off() {
 
 // ---- Start-up and reset ----
 
-void trace_mode_connect() { redraw_overlay_add(overlays_erase, overlays_redraw); }
+namespace {
+
+// The status refresh after a mode or layer change: the rubber band takes the
+// current layer's colour.
+void rubber_follow_layer() { rubber_color_set(rubber_colour_of(cur_layer)); }
+
+}  // namespace
+
+void trace_mode_connect() {
+  redraw_overlay_add(overlays_erase, overlays_redraw);
+  stat_refresh_hook_set(rubber_follow_layer);
+}
 
 void trace_mode_reset() {
   hl_net = NO_NET;

@@ -30,7 +30,9 @@ int trc_modify_exit();
 void layer_keys_bind();
 void layer_keys_unbind();
 
-// Registers the trace-mode overlays with the redraw (start-up).
+// Registers the trace-mode overlays with the redraw and, as the status
+// refresh's hook (stat_refresh), the rubber band's colour from the current
+// layer (start-up).
 void trace_mode_connect();
 // Back to the start state (tests, engine reset): routing and highlight
 // state, the guide line and the kept key handlers.

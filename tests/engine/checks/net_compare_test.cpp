@@ -1,6 +1,7 @@
 // The netlist comparison: the ".dif" report for each kind of difference
 // (one table), the file choice, broken netlists and unwritable reports, and
-// the design left exactly as it was (nets, pads, their marks).
+// the design left as it was (nets, pads, their marks) but for the nets'
+// selection and routing marks, which a comparison clears.
 #include "engine/checks/net_compare.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 #include "engine/db/dump.h"
 #include "engine/db/flag_bits.h"
 #include "engine/db/nets.h"
+#include "engine/edit/edit_cmds.h"
+#include "engine/edit/edit_record.h"
 #include "engine/engine_life.h"
 #include "msg_ids.h"
 #include "support/engine/check_boards.h"
@@ -41,6 +44,9 @@ class NetCompare : public ::testing::Test {
     b.component("R2", "R0805", 0, 600).component("C2", "R0805", 600, 600);
     b.pin_net("R1", 0, a).pin_net("C1", 0, a).pin_net("R1", 1, bn).pin_net("C1", 1, bn);
     before = dump_design();
+    net_flags_set(net_by_number(bn), 2);
+    unselected = dump_design();
+    net_flags_set(net_by_number(bn), static_cast<uint8_t>(2 | NET_SELECTED));
   }
   void TearDown() override { engine_exit(0); }
 
@@ -56,6 +62,7 @@ class NetCompare : public ::testing::Test {
   board_builder b;
   TempDir dir;
   std::string before;
+  std::string unselected;  // the design with B not selected
   uint32_t a = 0, bn = 0;
 };
 
@@ -115,11 +122,12 @@ TEST_F(NetCompare, ReportsEveryKindOfDifference) {
     EXPECT_EQ(net_compare_last().net_diffs, r.net_diffs);
     EXPECT_EQ(s.shown(MSG_NETLISTS_IDENTICAL, message_channel::status), identical);
     EXPECT_EQ(s.shown(MSG_NETLISTS_DIFFER, message_channel::status), !identical);
-    // Nothing of the design changes: the routing mark of B included.
-    EXPECT_EQ(dump_design(), before);
-    EXPECT_EQ(net_by_number(bn)->flags, 2 | NET_SELECTED);
+    // Nothing of the design changes but B's selection.
+    EXPECT_EQ(dump_design(), unselected);
+    EXPECT_EQ(net_by_number(bn)->flags, 2);
     EXPECT_EQ(swap_level, swap_before);
     EXPECT_TRUE(no_borrowed_bit_left());
+    net_flags_set(net_by_number(bn), static_cast<uint8_t>(2 | NET_SELECTED));
   }
 }
 
@@ -172,10 +180,10 @@ TEST_F(NetCompare, TheMenuCommandAsksForTheFile) {
   const std::string path = dir.write("new.net", same);
   command_session s(ui);
   ui.file_cancel();
-  EXPECT_EQ(s.run(net_compare), 1);
+  EXPECT_EQ(s.run([] { return net_compare(); }), 1);
   EXPECT_EQ(report_of(path), "<none>");
   ui.file(path);
-  EXPECT_EQ(s.run(net_compare), 0);
+  EXPECT_EQ(s.run([] { return net_compare(); }), 0);
   EXPECT_EQ(net_compare_identical(), 1);
 }
 
@@ -190,7 +198,34 @@ TEST_F(NetCompare, ABreakBetweenNetsEndsTheReport) {
   EXPECT_EQ(report_of(path), head(path) +
                                  "\nOld netname B not present in new netlist.\n"
                                  "\n 1 differences found.\n\n == Interrupted ==");
-  EXPECT_EQ(dump_design(), before);
+  EXPECT_EQ(dump_design(), unselected);
+}
+
+// A comparison ends with bits 6 and 7 of every net's flags cleared (the
+// selection and the router's via-reduction mark; the default trace code
+// stays), whether it finds differences or not. The menu's command makes that
+// one change of the design, marked once, and none when no net had them.
+TEST_F(NetCompare, TheComparisonEndsWithNoNetSelectedOrMarked) {
+  net_flags_set(net_by_number(a), static_cast<uint8_t>(1 | NET_DONE));
+  const uint32_t c = net_new("C", static_cast<uint8_t>(3 | NET_SELECTED | NET_DONE));
+  const std::string path = dir.write("new.net", same);
+  command_session s(ui);
+  design_modified = 0;
+  const uint64_t marks = edit_stats_get().marks;
+  ui.file(path);
+  EXPECT_EQ(s.run(net_compare_cmd), 0);
+  EXPECT_EQ(net_by_number(a)->flags, 1);
+  EXPECT_EQ(net_by_number(bn)->flags, 2);
+  EXPECT_EQ(net_by_number(c)->flags, 3);
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
+  EXPECT_EQ(design_modified, 1);
+  EXPECT_FALSE(edit_active());
+  // Again: nothing left to clear, nothing changed.
+  design_modified = 0;
+  ui.file(path);
+  EXPECT_EQ(s.run(net_compare_cmd), 0);
+  EXPECT_EQ(edit_stats_get().marks, marks + 1);
+  EXPECT_EQ(design_modified, 0);
 }
 
 }  // namespace

@@ -65,6 +65,18 @@ TEST_F(Chamfer, CornersAndTheirChamfers) {
        {{0, 0}, {180, 0}, {180, 180}, {360, 180}},
        {"L1 N1 (0,0)-(180,0)", "L1 N1 (180,0)-(180,60)", "L1 N1 (180,60)-(300,180)",
         "L1 N1 (300,180)-(360,180)"}},
+      // Steps of 90 with g = 120 cut 30 from each leg: the cut points of two
+      // corners are no 45-degree line apart, so no diagonal runs over two
+      // steps; every corner gets its own 45-degree piece, each joined end to
+      // end with the legs' rests (nothing off the angle, no stub left).
+      {"a staircase whose cut points lie off one diagonal",
+       120,
+       {{-300, 0}, {0, 0}, {0, 90}, {90, 90}, {90, 180}, {180, 180}, {180, 270}, {480, 270}},
+       {"L1 N1 (-30,0)-(0,30)", "L1 N1 (-300,0)-(-30,0)", "L1 N1 (0,30)-(0,60)",
+        "L1 N1 (0,60)-(30,90)", "L1 N1 (120,180)-(150,180)", "L1 N1 (150,180)-(180,210)",
+        "L1 N1 (180,210)-(180,240)", "L1 N1 (180,240)-(210,270)", "L1 N1 (210,270)-(480,270)",
+        "L1 N1 (30,90)-(60,90)", "L1 N1 (60,90)-(90,120)", "L1 N1 (90,120)-(90,150)",
+        "L1 N1 (90,150)-(120,180)"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

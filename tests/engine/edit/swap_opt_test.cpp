@@ -30,6 +30,7 @@
 #include "support/engine/board_builder.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/pin_log.h"
+#include "support/engine/recording_device.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/engine/session.h"
 #include "support/temp_dir.h"
@@ -158,6 +159,97 @@ TEST_F(SwapOptimise, TheGatePhaseNeverRaisesTheScore) {
   const int64_t gain = gate_swap_optimise(*types, 10);
   EXPECT_EQ(score - place_score(), gain);
   EXPECT_GT(gain, 0);
+}
+
+// The pin phase's status line: its title, iteration and gain label, and
+// after every round the gain since the run started (the gate phase's gain
+// included) as a percentage of the run's start score.
+TEST_F(SwapOptimise, ThePinPhaseShowsTheRunsGainAfterEachRound) {
+  swap_level_set(2);
+  swap_gate_iterations_set(10);
+  swap_pin_iterations_set(10);
+  const int64_t start = place_score();
+  command_session s(ui);
+  EXPECT_EQ(s.run([] { return swap_auto(); }), 1);
+  const int64_t gain = start - place_score();
+  ASSERT_EQ(gain, 4 * 200 + 2 * 100);
+  const std::string title = message_text(MSG_PIN_SWAP_OPTIMISATION);
+  const std::string label = message_text(MSG_SWAP_GAIN);
+  const std::string shown = swap_gain_text(gain, start);
+  auto ends_with = [](const std::string& t, const std::string& end) {
+    return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+  };
+  int labels = 0, gains = 0;
+  for (const std::string& t : ui.status_texts()) {
+    if (t.rfind(title, 0) != 0) continue;
+    labels += ends_with(t, label) ? 1 : 0;
+    gains += ends_with(t, shown) ? 1 : 0;
+  }
+  EXPECT_EQ(labels, 1);
+  EXPECT_EQ(gains, 2);  // the first round exchanges R1's pins, the second nothing
+}
+
+// What a view of the pin phase was given, in order: "show", "update" with
+// each pin as "x,y:net>near_x,near_y", "erase".
+std::vector<std::string> view_events;
+std::string pins_text(const char* what, const std::vector<swap_pin_shown>& pins) {
+  std::string t = what;
+  for (const swap_pin_shown& p : pins)
+    t += " " + std::to_string(p.x) + "," + std::to_string(p.y) + ":" + std::to_string(p.net) + ">" +
+         std::to_string(p.near_x) + "," + std::to_string(p.near_y);
+  return t;
+}
+
+// While the pin phase works on a component it shows the pins that may be
+// exchanged, each with its nearest pad, moves the lines after an exchange
+// and takes everything off before the next component and at its end. Q1's
+// pins have no partner (every pin its own class): nothing is shown for it.
+TEST_F(SwapOptimise, ThePinPhaseShowsThePinsItWorksOn) {
+  swap_level_set(3);
+  swap_gate_iterations_set(0);
+  swap_pin_iterations_set(10);
+  view_events.clear();
+  const swap_pin_view view{
+      [](const std::vector<swap_pin_shown>& p) { view_events.push_back(pins_text("show", p)); },
+      [](const std::vector<swap_pin_shown>& p) { view_events.push_back(pins_text("update", p)); },
+      [] { view_events.emplace_back("erase"); }};
+  const swap_types* types = swap_cmd_types();
+  ASSERT_NE(types, nullptr);
+  command_session s(ui);
+  EXPECT_EQ(s.run([&] { return swap_optimise(*types, &view) > 0 ? 1 : 0; }), 1);
+  EXPECT_EQ(nets("R1", 2), "6 5");
+  EXPECT_EQ(view_events, (std::vector<std::string>{
+                             "show 0,2000:5>3000,2000 100,2000:6>-3000,2000",
+                             "update 0,2000:6>-3000,2000 100,2000:5>3000,2000",
+                             "erase",
+                             "show 0,2000:6>-3000,2000 100,2000:5>3000,2000",
+                             "erase",
+                         }));
+}
+
+// The automatic run of the swap command shows them on the view: inverted
+// lines to the nearest pads and pin marks, each drawn as often as taken off.
+TEST_F(SwapOptimise, TheAutomaticRunDrawsThePinPhaseAndLeavesNothing) {
+  swap_level_set(3);
+  swap_gate_iterations_set(0);
+  swap_pin_iterations_set(10);
+  ui.set_view_mapping(-3500, -500, 8000);
+  ui.paint();
+  recording_device device;
+  device.install();
+  command_session s(ui);
+  EXPECT_EQ(s.run([] { return swap_auto(); }), 1);
+  EXPECT_EQ(nets("R1", 2), "6 5");
+  std::map<std::string, int> inverted;
+  for (const recorded_call& c : device.calls) {
+    if (!(c.rop_flags & 1)) continue;
+    std::string key(1, c.kind);
+    for (int32_t v : c.v) key += " " + std::to_string(v);
+    ++inverted[key];
+  }
+  EXPECT_FALSE(inverted.empty());
+  for (const auto& [call, count] : inverted) EXPECT_EQ(count % 2, 0) << call;
+  EXPECT_TRUE(pin_list().empty());
 }
 
 TEST_F(SwapOptimise, LevelZeroRefusesAndChangesNothing) {
@@ -423,7 +515,8 @@ TEST(SwapOptimiseBoards, TheRunMatchesTheRunAsFirstWritten) {
     ASSERT_EQ(dump_design(), start);
     ASSERT_GT(expected_log.size(), 10u);
     command_session s(ui);
-    EXPECT_EQ(s.run([&] { return swap_optimise(types) > 0 ? 1 : 0; }), 1);
+    // The program's run, drawn through the swap command's view.
+    EXPECT_EQ(s.run([&] { return swap_optimise(types, &swap_auto_view()) > 0 ? 1 : 0; }), 1);
     EXPECT_TRUE(dump_design() == expected);
     // The run's entries follow the reference's in the log, the same ones.
     const std::vector<std::string> log = backanno_entries();

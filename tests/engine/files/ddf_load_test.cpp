@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/db/cmp.h"
+#include "engine/db/cmp_pads.h"
 #include "engine/db/debuglog.h"
 #include "engine/db/design.h"
 #include "engine/db/dump.h"
@@ -251,14 +252,15 @@ TEST_F(DdfLoad, BadRecordsAreReportedWithFileLineAndKindAndLeaveAnEmptyUnnamedDe
     EXPECT_EQ(load_text(head + r.body, "BAD.ddf"), r.result);
     EXPECT_EQ(ddf_last_error.letter, r.letter);
     EXPECT_GE(ddf_last_error.line, 8);
-    // One message: the file could not be read, its name, the record's kind
-    // and line; not the text of a failed write.
+    // One message: the file error, and under it that the file could not be
+    // read, its name, the record's kind and line.
     ASSERT_EQ(host.warnings().size(), 1u);
     const std::string shown = host.warnings()[0];
-    EXPECT_EQ(shown, error_fmt(ERR_DESIGN_NOT_READ, std::string("BAD.ddf"), std::string(r.kind),
-                               ddf_last_error.line));
-    EXPECT_NE(shown.find("BAD.ddf could not be read: bad "), std::string::npos) << shown;
-    EXPECT_EQ(shown.find(error_fmt(ERR_FILE_ERROR)), std::string::npos) << shown;
+    EXPECT_EQ(shown, error_fmt(ERR_FILE_ERROR) + "\n" +
+                         error_fmt(ERR_DESIGN_NOT_READ, std::string("BAD.ddf"), std::string(r.kind),
+                                   ddf_last_error.line));
+    EXPECT_EQ(shown.rfind(error_text(ERR_FILE_ERROR), 0), 0u) << shown;
+    EXPECT_NE(shown.find("\nBAD.ddf could not be read: bad "), std::string::npos) << shown;
     const std::string after = dump_design();
     EXPECT_EQ(minus(after, empty), std::vector<std::string>{});
     EXPECT_EQ(minus(empty, after), std::vector<std::string>{});
@@ -360,7 +362,49 @@ TEST_F(DdfLoad, RecentringMovesTheBoardOntoTheOriginInStepsOf120) {
   EXPECT_EQ(txt_list->x, 0);
   EXPECT_EQ(txt_list->y, 0);
   ASSERT_NE(net_by_number(0), nullptr);
-  EXPECT_EQ(net_by_number(0)->min_x, NO_POINT);
+  EXPECT_EQ(net_by_number(0)->pins, 0);
+  EXPECT_EQ(place_score_of_net(0), 0);
+}
+
+// The net records of a file keep the pin extents, sums and counts it wrote
+// only where the board was not moved; a board moved onto the origin gets
+// them from the pins, since the placement aids and the score read them.
+TEST_F(DdfLoad, AMovedBoardTakesItsNetExtentsFromThePins) {
+  const std::string full = zt::test_data_text("designs/full480.ddf");
+  const std::string header_rest =
+      full.substr(full.find("240 0 0\n"), full.find("*TT") - full.find("240 0 0\n"));
+  const std::string tech = full.substr(full.find("*TT"), full.find("*S BOARD") - full.find("*TT"));
+  const std::string shape =
+      full.substr(full.find("*S R0805"), full.find("*C R1") - full.find("*S R0805"));
+  // R1 at (-900, -500) in the file, both pins on net B; the file's record of
+  // B says no pin at (5, 5).
+  const std::string body = tech + shape +
+                           "*C R1 /10K R0805\n-900,-500,0,0,-100,0,50,60,100,0,100,0,50,60,100\n"
+                           "-60000,-60000,0,0,0,-1.0,0\n1 1\n1 1\nVALUE=10K;\n"
+                           "*N \"A 130 -60000 -60000 -60000 -60000 0 0 0;\n"
+                           "*N \"B 130 5 5 5 5 0 0 0;\n";
+  struct row {
+    const char* board;  // the header's corners
+    const char* ref;
+    const char* net_b;  // net B as the dump gives it
+  };
+  const row rows[] = {
+      // Off centre: moved by (120, 0), the extent from R1's pins at -840 and -720.
+      {"880,1000,-1120,-1000", "-1120,-1000",
+       "ext=(-840,-500)-(-720,-500) sum=(-1560,-1000) pins=2"},
+      // Centred: nothing moves, and the file's record stands.
+      {"1000,1000,-1000,-1000", "-1000,-1000", "ext=(5,5)-(5,5) sum=(0,0) pins=0"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.board);
+    ASSERT_EQ(load_text(std::string("*P MOVED 4 80\n") + r.board + ",60,0,1,2 (|)\n" + r.ref +
+                        "\n" + header_rest + body),
+              0)
+        << ddf_last_error.line;
+    const std::string nets = dump_nets();
+    EXPECT_NE(nets.find(std::string("name=\"B\" flags=0x82 ") + r.net_b), std::string::npos)
+        << nets;
+  }
 }
 
 TEST_F(DdfLoad, ViaCodesTypesAndTexts) {

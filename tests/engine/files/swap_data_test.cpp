@@ -176,7 +176,9 @@ TEST_F(SwapData, TypesThatDisagreeWithTheirComponentsAreDroppedIntoTheErrorFile)
   EXPECT_TRUE(swap_data_had_errors());
   ASSERT_EQ(ui.questions().size(), 1u);
   EXPECT_NE(ui.questions()[0].find("Do you want to view the error logfile"), std::string::npos);
-  const std::string log = TempDir::read(swap_error_path());
+  // The error file lies beside the design, whatever the current folder is.
+  EXPECT_EQ(swap_error_path(), dir.file("ZB_SWAP.ERR"));
+  const std::string log = TempDir::read(dir.file("ZB_SWAP.ERR"));
   EXPECT_NE(log.find("Pin counts differ, part type dropped: 74HC00"), std::string::npos) << log;
   EXPECT_NE(log.find("Pin missing in shape, part type dropped: LM.358"), std::string::npos) << log;
   EXPECT_NE(log.find("End of swap data check"), std::string::npos) << log;

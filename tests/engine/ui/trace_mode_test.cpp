@@ -12,6 +12,7 @@
 
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
+#include "host/status.h"
 #include "route_fixture.h"
 
 namespace zt {
@@ -120,6 +121,28 @@ TEST_F(TraceMode, PickingKeysStepTheCurrentLayerWithItsActiveLayer) {
   EXPECT_EQ(cur_layer, LAYER_BOTTOM);
   layer_keys_unbind();
   EXPECT_NE(bound(KEY_PAD_PLUS), &layer_step_next_key);
+}
+
+// Every status refresh after a layer change gives the rubber band the
+// current layer's colour, or the layer's default colour when it has none.
+TEST_F(TraceMode, TheRubberBandFollowsTheCurrentLayer) {
+  four();
+  const int inner1 = layer_code_to_num(1);
+  layer_color_set(LAYER_BOTTOM, 9);
+  layer_color_set(inner1, 0);
+  route_layer_1 = cur_layer = LAYER_TOP;
+  route_layer_2 = LAYER_BOTTOM;
+  const int top = layer_color_get(LAYER_TOP);
+  stat_refresh();
+  EXPECT_EQ(rubber_color_set(top), top);
+  layer_keys_bind();
+  keypre_dispatch(KEY_MBUTTON);  // to the bottom layer
+  EXPECT_EQ(cur_layer, LAYER_BOTTOM);
+  EXPECT_EQ(rubber_color_set(9), 9);
+  keypre_dispatch(KEY_PAD_PLUS);  // bottom to the first inner layer, which has no colour
+  EXPECT_EQ(cur_layer, inner1);
+  EXPECT_EQ(rubber_color_set(0), layer_default_color(inner1));
+  layer_keys_unbind();
 }
 
 TEST_F(TraceMode, TwoLayersStepNothing) {
