@@ -59,7 +59,7 @@ struct file_header {
 std::string file_part(const std::string& path) { return path_file_part(path.c_str()); }
 
 void report_bad(const std::string& path, int line, int letter) {
-  show_error(ERR_DESIGN_NOT_READ, file_part(path), ddf_record_kind(letter), line);
+  show_error_text(ddf_bad_record_text(path, line, letter).c_str(), error_report::box);
 }
 
 // The records of a file, one letter at a time: what follows the letter is

@@ -176,19 +176,23 @@ struct load_state {
   int32_t dy = 0;
 };
 
-// Shows the file error, and under it that the file could not be read, with
-// its name, the kind of the bad record and its line.
-void report_bad_record(const std::string& path, int line, int letter) {
-  ddf_last_error = {line, letter};
+}  // namespace
+
+std::string ddf_bad_record_text(const std::string& path, int line, int letter) {
   const std::string file = path_file_part(path.c_str());
   auto trimmed = [](std::string t) {
     while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
     return t;
   };
-  const std::string text =
-      trimmed(error_fmt(ERR_FILE_ERROR)) + "\n" +
-      trimmed(error_fmt(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line));
-  show_error_text(text.c_str(), error_report::box);
+  return trimmed(error_fmt(ERR_FILE_ERROR)) + "\n" +
+         trimmed(error_fmt(ERR_DESIGN_NOT_READ, file, ddf_record_kind(letter), line));
+}
+
+namespace {
+
+void report_bad_record(const std::string& path, int line, int letter) {
+  ddf_last_error = {line, letter};
+  show_error_text(ddf_bad_record_text(path, line, letter).c_str(), error_report::box);
 }
 
 // The file is missing: a placement file of its name in the folder above the

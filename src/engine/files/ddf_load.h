@@ -59,6 +59,11 @@ extern ddf_error_place ddf_last_error;
 // 'C'; an unknown letter in quotes).
 std::string ddf_record_kind(int letter);
 
+// The box text of a bad record in a design file: the file error, and under
+// it that the file could not be read, with its name, the kind of the bad
+// record and its line. The loader and Block Import both show it.
+std::string ddf_bad_record_text(const std::string& path, int line, int letter);
+
 // Loads the design file at path. 0 loaded (also: a path with a wildcard,
 // nothing changed); DDF_LOAD_MISSING the file did not open (missing without
 // a placement file, or refused; the design is left as it was);

@@ -31,6 +31,7 @@
 #include "engine/ui/block_file_cmd.h"
 #include "engine/ui/block_mode.h"
 #include "engine/ui/modes.h"
+#include "host/errors.h"
 #include "host/evq.h"
 #include "libs/graph/geom.h"
 #include "support/engine/board_builder.h"
@@ -568,6 +569,13 @@ TEST_F(BlockFile, AFileThatDoesNotFitIsRefusedWithItsErrorAndChangesNothing) {
     const std::vector<std::string> boxes = boxes_since(log_from);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find(c.error), std::string::npos) << boxes[0];
+    // A bad record is the file error, as the loader shows it, with the
+    // record named under it.
+    if (std::string(c.error) == "could not be read") {
+      std::string file_error = error_fmt(ERR_FILE_ERROR);
+      while (!file_error.empty() && file_error.back() == ' ') file_error.pop_back();
+      EXPECT_EQ(boxes[0].rfind(file_error + "\n", 0), 0u) << boxes[0];
+    }
     EXPECT_EQ(dump_design(), before);
     EXPECT_EQ(dump_shapes(), shapes_before);
     EXPECT_EQ(design_modified, 0);
