@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/errors.h"
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
 #include "libs/rtl/fileopen.h"
@@ -117,6 +118,7 @@ std::set<std::string> reported_failures;
 // be written; the previous log stays as it was.
 void report_failure(const std::string& path) {
   if (!reported_failures.insert(path).second) return;
+  if (show_write_refusal()) return;  // names the link or the file
   std::string text = str_format_string("Cannot write the log file %s", path);
   msgbox_error(text.c_str(), nullptr);
 }
@@ -253,6 +255,9 @@ namespace {
 int append_entries(const std::string& path, std::string_view header,
                    const std::vector<backlog_entry>& entries) {
   if (path.empty()) return -1;
+  // Nothing is read through a link planted by another user, nor from a
+  // FIFO or device at the log's name.
+  if (!file_replace_check(path)) return -1;
   std::string bytes;
   bool exists = false;
   if (!read_all(path, &bytes, &exists)) return -1;

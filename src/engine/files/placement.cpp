@@ -71,7 +71,7 @@ void log_write() {
   }
   FILE* f = report_file_open(path.c_str(), "w", nullptr);
   if (!f) {
-    show_error(ERR_FILE_NOT_FOUND);
+    if (!show_write_refusal()) show_error(ERR_FILE_NOT_FOUND);
     return;
   }
   std::fputs(log_text.c_str(), f);
