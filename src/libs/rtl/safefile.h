@@ -83,7 +83,9 @@ bool file_temp_name_matches(const std::string& name, const std::string& prefix);
 // Puts back the old contents of a file whose write in place was killed
 // before it ended: when a backup "<file>.old-XXXXXX" of the user lies beside
 // the file path names, its contents are written into the file in place and
-// the backup removed. True when contents were put back.
+// the backup removed. True when contents were put back. (The backup is
+// named after the name that was saved: the file's other hard links do not
+// find it.)
 bool file_replace_recover(const std::string& path);
 
 // The file a replacement of path writes: path itself, or the file at the

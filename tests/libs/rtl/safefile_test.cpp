@@ -482,11 +482,12 @@ TEST(SafeFileDeathTest, AKilledWriteInPlaceIsUndone) {
           std::exit(0);
         },
         ::testing::KilledBySignal(SIGKILL), "");
-    if (at == 3) {
-      EXPECT_NE(zt::TempDir::read(path), old_text);  // cut off halfway
-    }
-    EXPECT_EQ(file_replace_recover(dir.file("other.ddf")), at == 3);
-    EXPECT_EQ(zt::TempDir::read(path), old_text);
+    // Cut off halfway in the file itself; untouched when the backup was cut.
+    EXPECT_EQ(zt::TempDir::read(path) == old_text, at == 2);
+    // The backup lies beside the name that was saved.
+    EXPECT_FALSE(file_replace_recover(dir.file("other.ddf")));
+    EXPECT_EQ(file_replace_recover(path), at == 3);
+    EXPECT_TRUE(zt::TempDir::read(dir.file("other.ddf")) == old_text);
     EXPECT_EQ(stat_of(path).st.st_nlink, 2u);
     EXPECT_FALSE(file_replace_recover(path));
     // What is left is a temporary file, which the next save's clean-up takes.
