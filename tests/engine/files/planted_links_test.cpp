@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -70,7 +72,7 @@ class PlantedLinks : public ::testing::Test {
   // Every writer of the engine, each given the full path of its file.
   std::vector<writer> writers() {
     const std::string netlist = dir.write("work/new.net", "*A\nR1-1 C1-1 \n");
-    const std::string plc = dir.write("work/in.plc", "*VERSION 4 80\nX9 NOPE 0 0 0\n");
+    const std::string plc = dir.write("work/in.plc", "*VERSION 4 80\nX9,,NOPE,0,0,0,;\n");
     return {
         {"saved.ddf", [](const std::string& p) { ddf_save(p.c_str()); }},
         {"BOARD.con", [](const std::string&) { concheck_run(); }},
@@ -80,7 +82,10 @@ class PlantedLinks : public ::testing::Test {
         {"IMPORT.LOG", [netlist](const std::string&) { net_import_file(netlist.c_str(), 1); }},
         {"PLACE.LOG", [plc](const std::string&) { placement_read(plc.c_str()); }},
         {"out.plc",
-         [](const std::string& p) { design_export_write(export_kind::placement, p); }},
+         [this](const std::string& p) {
+           ui.file(p);
+           placement_export_cmd();
+         }},
         {"out.tec", [](const std::string& p) { tech_write_file(p); }},
         {"BOARD.dml", [](const std::string&) { design_log_entry(23); }},
         {"BOARD.bal", [](const std::string&) { backanno_log_entry(1, "R1", "R2", "", ""); }},
@@ -97,7 +102,9 @@ TEST_F(PlantedLinks, NoWriterFollowsALinkOfAnotherUser) {
   for (const writer& w : writers()) {
     SCOPED_TRACE(w.file);
     const std::string link = dir.file(std::string("work/") + w.file);
-    if (!plant_foreign_link(victim, link)) GTEST_SKIP() << "cannot give a link to another user";
+    fs::remove(link);  // what an earlier writer of the table wrote
+    if (!plant_foreign_link(victim, link))
+      GTEST_SKIP() << "cannot give a link to another user: " << std::strerror(errno);
     ui.clear_log();
     command_session s(ui);
     s.run([&] { w.run(link); });
@@ -112,6 +119,7 @@ TEST_F(PlantedLinks, NoWriterFollowsALinkOfAnotherUser) {
 TEST_F(PlantedLinks, NoWriterReplacesAFifo) {
   for (const writer& w : writers()) {
     SCOPED_TRACE(w.file);
+    fs::remove(dir.file(std::string("work/") + w.file));
     FifoGuard fifo(dir.file(std::string("work/") + w.file));
     ASSERT_TRUE(fifo.made());
     ui.clear_log();
