@@ -375,6 +375,36 @@ TEST(SafetySettings, ANewSettingsFileIsTheOwnersOnly) {
   ::umask(mask);
 }
 
+// The user's settings file (in the configuration folder, with the maker's
+// file read beside it) is made readable by its owner only, and holds what
+// the run set, never the maker's values.
+TEST(SafetySettings, TheUsersSettingsFileIsTheOwnersOnly) {
+  zt::TempDir t;
+  const std::string old = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("XDG_CONFIG_HOME", t.path().c_str(), 1);
+  t.write("Tessaron.ini", "[5.3]\nSettings\\Maker=5\n");
+  const mode_t mask = ::umask(022);
+  {
+    CRegistry reg("5.3");
+    EXPECT_FALSE(reg.Refused());
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Maker", 0), 5);
+    reg.SetNumberInReg("Settings", "Value", 7);
+  }
+  ::umask(mask);
+  const std::string own = t.file("Tessaron/Fernholt Zuroza.ini");
+  EXPECT_EQ(mode_of(own), 0600u);
+  EXPECT_EQ(mode_of(t.file("Tessaron")), 0700u);
+  const std::string text = zt::TempDir::read(own);
+  EXPECT_NE(text.find("Value=7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Maker"), std::string::npos) << text;
+  EXPECT_EQ(zt::TempDir::read(t.file("Tessaron.ini")), "[5.3]\nSettings\\Maker=5\n");
+  {
+    CRegistry reg("5.3");
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 7);
+  }
+  ::setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+}
+
 // A link of another user at the settings file's name is neither read nor
 // written: the file outside stays as it was, the run keeps its settings.
 TEST(SafetySettings, ALinkOfAnotherUserAtTheSettingsIsLeftAlone) {

@@ -32,8 +32,6 @@
 #include <string>
 #include <vector>
 
-#include "libs/rtl/safefile.h"
-
 namespace {
 
 struct Pt {
@@ -453,7 +451,10 @@ int main(int argc, char** argv) {
     file[2 * code + 1] = static_cast<uint8_t>(off >> 8);
   }
 
-  if (!file_replace(argv[2], std::string(file.begin(), file.end()))) {
+  std::string tmp = std::string(argv[2]) + ".tmp";
+  std::FILE* out = std::fopen(tmp.c_str(), "wb");
+  if (!out || std::fwrite(file.data(), 1, file.size(), out) != file.size() ||
+      std::fclose(out) != 0 || std::rename(tmp.c_str(), argv[2]) != 0) {
     std::fprintf(stderr, "fontgen: cannot write %s\n", argv[2]);
     return 1;
   }

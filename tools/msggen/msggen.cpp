@@ -37,8 +37,6 @@
 #include <string>
 #include <vector>
 
-#include "libs/rtl/safefile.h"
-
 namespace {
 
 constexpr int SLOT = 60;
@@ -402,7 +400,15 @@ std::string build_header(const catalogue& cat) {
 }
 
 bool write_file(const std::string& path, const std::string& bytes) {
-  return file_replace(path, bytes);
+  const std::string temp = path + ".tmp";
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) return false;
+  }
+  return std::rename(temp.c_str(), path.c_str()) == 0;
 }
 
 // Whether the file at path holds exactly these bytes.
