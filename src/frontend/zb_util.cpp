@@ -4,12 +4,12 @@
 
 #include <QBuffer>
 #include <QDateTime>
-#include <QImage>
 #include <QDialog>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImage>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -318,11 +318,12 @@ void CRegistry::Publish() {
     } else if (!publish_failed_) {
       publish_failed_ = true;
       const write_refusal why = file_write_last_refusal();
-      const std::string reason = why == write_refusal::none
-                                     ? std::string(std::strerror(errno ? errno : EIO))
-                                     : file_write_refused_name() + " " + file_write_refusal_text(why);
-      std::fprintf(stderr, "zuroza: the settings file %s cannot be written: %s\n",
-                   name.constData(), reason.c_str());
+      const std::string reason =
+          why == write_refusal::none
+              ? std::string(std::strerror(errno ? errno : EIO))
+              : file_write_refused_name() + " " + file_write_refusal_text(why);
+      std::fprintf(stderr, "zuroza: the settings file %s cannot be written: %s\n", name.constData(),
+                   reason.c_str());
     }
   }
   publishing_ = false;

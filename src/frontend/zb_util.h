@@ -153,8 +153,8 @@ class CRegistry {
   static bool Take(const QString& path, const QString& copy, std::optional<std::string>* bytes);
   std::unique_ptr<class QTemporaryDir> private_;
   std::unique_ptr<QSettings> settings_;
-  QString file_;          // the settings file; empty when refused
-  QString private_file_;  // its copy that QSettings writes
+  QString file_;                        // the settings file; empty when refused
+  QString private_file_;                // its copy that QSettings writes
   std::optional<std::string> written_;  // the file's contents as read or last written
   bool refused_ = false;
   bool publishing_ = false;

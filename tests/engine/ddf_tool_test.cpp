@@ -4,7 +4,6 @@
 #include "engine/ddf_tool.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -236,8 +235,7 @@ TEST_F(DdfTool, SaveAndCheckWriteNoFifoAndNoLinkOfAnotherUser) {
   ASSERT_TRUE(fifo.made());
   const tool_run saved = run({"--save", fifo.path(), path});
   EXPECT_EQ(saved.status, DDF_TOOL_FAILED);
-  EXPECT_NE(saved.err.find(fifo.path() + " is not a regular file"), std::string::npos)
-      << saved.err;
+  EXPECT_NE(saved.err.find(fifo.path() + " is not a regular file"), std::string::npos) << saved.err;
   struct stat st;
   ASSERT_EQ(::lstat(fifo.path().c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

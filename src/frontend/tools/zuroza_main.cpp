@@ -21,12 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt_text.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_splash.h"
 #include "frontend/zb_util.h"
-#include "frontend/qt_text.h"
 #include "libs/rtl/paths.h"
 
 namespace {

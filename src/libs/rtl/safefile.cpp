@@ -59,8 +59,8 @@ int temp_create(const std::string& target, const char* marker, std::string* temp
 // clears the set-ID bits), then its permission bits less set-user-ID and
 // set-group-ID; *group_kept tells whether it has the file's group. A new
 // file gets new_mode less the umask.
-int make_temp(const std::string& target, const struct stat* old, mode_t new_mode,
-              std::string* temp, bool* group_kept) {
+int make_temp(const std::string& target, const struct stat* old, mode_t new_mode, std::string* temp,
+              bool* group_kept) {
   const int fd = temp_create(target, ".saving-", temp);
   if (fd < 0) return -1;
   *group_kept = true;
@@ -121,9 +121,8 @@ bool copy_over(int from, int to, copy_layer layer) {
       break;
     } else {
       errno = 0;
-      const size_t put = layer == copy_layer::layered
-                             ? file_write(buf.data(), size_t(n), out)
-                             : std::fwrite(buf.data(), 1, size_t(n), out);
+      const size_t put = layer == copy_layer::layered ? file_write(buf.data(), size_t(n), out)
+                                                      : std::fwrite(buf.data(), 1, size_t(n), out);
       if (put != size_t(n)) {
         if (errno == 0) errno = EIO;
         ok = false;
@@ -149,8 +148,7 @@ bool copy_over(int from, int to, copy_layer layer) {
 // its name, and (when dev/ino are given) the one that was checked. -1 with
 // errno (ESTALE when another file took its name meanwhile).
 int open_in_place(const std::string& target, const dev_t* dev, const ino_t* ino) {
-  const int fd =
-      ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = ::open(target.c_str(), O_RDWR | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat st;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || (dev && st.st_dev != *dev) ||

@@ -110,8 +110,8 @@ TEST_F(PlantedLinks, NoWriterFollowsALinkOfAnotherUser) {
     s.run([&] { w.run(link); });
     EXPECT_EQ(TempDir::read(victim), "the victim's own text\n");
     EXPECT_TRUE(is_link(link));
-    EXPECT_TRUE(warned(link + " is a symbolic link of another user")) << ::testing::PrintToString(
-        ui.warnings());
+    EXPECT_TRUE(warned(link + " is a symbolic link of another user"))
+        << ::testing::PrintToString(ui.warnings());
     fs::remove(link);
   }
 }
@@ -129,8 +129,8 @@ TEST_F(PlantedLinks, NoWriterReplacesAFifo) {
     ASSERT_EQ(::lstat(fifo.path().c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_FALSE(fifo.released_a_reader());
-    EXPECT_TRUE(warned(fifo.path() + " is not a regular file")) << ::testing::PrintToString(
-        ui.warnings());
+    EXPECT_TRUE(warned(fifo.path() + " is not a regular file"))
+        << ::testing::PrintToString(ui.warnings());
   }
 }
 
