@@ -118,8 +118,14 @@ std::set<std::string> reported_failures;
 // be written; the previous log stays as it was.
 void report_failure(const std::string& path) {
   if (!reported_failures.insert(path).second) return;
-  if (show_write_refusal()) return;  // names the link or the file
+  // A refusal of the one way of writing names the link or the file.
+  const write_refusal why = file_write_last_refusal();
+  const std::string& name = file_write_refused_name();
   std::string text = str_format_string("Cannot write the log file %s", path);
+  if (why == write_refusal::foreign_link && error_has_text(ERR_WRITE_FOREIGN_LINK))
+    text = error_fmt(ERR_WRITE_FOREIGN_LINK, name);
+  else if (why == write_refusal::not_regular && error_has_text(ERR_WRITE_NOT_REGULAR))
+    text = error_fmt(ERR_WRITE_NOT_REGULAR, name);
   msgbox_error(text.c_str(), nullptr);
 }
 

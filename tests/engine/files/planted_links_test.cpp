@@ -60,8 +60,9 @@ class PlantedLinks : public ::testing::Test {
   }
 
   bool warned(const std::string& part) const {
-    for (const std::string& w : ui.warnings())
-      if (w.find(part) != std::string::npos) return true;
+    for (const auto& shown : {ui.warnings(), ui.errors()})
+      for (const std::string& w : shown)
+        if (w.find(part) != std::string::npos) return true;
     return false;
   }
 
