@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QImage>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <atomic>
 #include <csignal>
@@ -403,6 +405,10 @@ TEST(SafetySettings, TheUsersSettingsFileIsTheOwnersOnly) {
     EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 7);
   }
   ::setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+  // QSettings' own user folder back to the run's (the store set it to the
+  // folder of its time).
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 // A link of another user at the settings file's name is neither read nor
