@@ -217,8 +217,13 @@ int CZbwinDoc::SaveModified() {
   const int answer = ui_->AskSaveChanges(GetTitle());
   if (answer == ID_CANCEL) return 0;
   if (answer == ID_YES) return FileSave();
-  // Changes discarded: the plot file made from them goes too.
-  if (!design_file_path().empty()) ::unlink(zb_ipf_path(design_file_path()).c_str());
+  // Changes discarded: the plot file made from them goes too (a link, FIFO
+  // or anything else at its name stays).
+  if (!design_file_path().empty()) {
+    const std::string ipf = zb_ipf_path(design_file_path());
+    struct stat st;
+    if (::lstat(ipf.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(ipf.c_str());
+  }
   return 1;
 }
 

@@ -90,7 +90,7 @@ int drill_default(const char* ipf_path, QWidget*) {
   std::string path = initial;
   if (host_ui().file_dialog(request, path) != ID_OK) return 0;
   if (!file_replace(path, excellon_text(d))) {
-    show_error(ERR_DRILL_FILE_WRITE, path);
+    if (!show_write_refusal()) show_error(ERR_DRILL_FILE_WRITE, path);
     return 0;
   }
   std::map<int32_t, int> diameters;

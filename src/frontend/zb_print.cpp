@@ -1,11 +1,13 @@
 #include "frontend/zb_print.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryDir>
 #include <QTransform>
 #include <algorithm>
 #include <cerrno>
@@ -324,7 +326,35 @@ int plot_default(const char* ipf_path, int, QWidget* parent) {
     from = printer.fromPage();
     to = printer.toPage() > 0 ? printer.toPage() : d.layers;
   }
+  // Printing to a file: the printer writes a private temporary file, which
+  // then goes in place as every file the program writes (a link of another
+  // user or a name that is no regular file is refused before anything is
+  // printed).
+  const QString chosen = printer.outputFileName();
+  std::unique_ptr<QTemporaryDir> scratch;
+  if (!chosen.isEmpty()) {
+    const std::string out = qt_to_path(chosen);
+    if (!file_replace_check(out)) {
+      if (!show_write_refusal()) show_error(ERR_PRINT_FAILED, out);
+      return 0;
+    }
+    scratch = std::make_unique<QTemporaryDir>();
+    printer.setOutputFileName(scratch->filePath("plot.pdf"));
+  }
   const int pages = plot_print(printer, d, from, to);
+  if (scratch) {
+    QFile printed(scratch->filePath("plot.pdf"));
+    printer.setOutputFileName(chosen);
+    std::string bytes;
+    if (pages > 0 && printed.open(QIODevice::ReadOnly)) {
+      const QByteArray all = printed.readAll();
+      bytes.assign(all.constData(), size_t(all.size()));
+    }
+    if (pages > 0 && (bytes.empty() || !file_replace(qt_to_path(chosen), bytes))) {
+      if (!show_write_refusal()) show_error(ERR_PRINT_FAILED, qt_to_path(chosen));
+      return 0;
+    }
+  }
   if (pages == 0) {
     show_error(ERR_PRINT_FAILED,
                qt_to_path(printer.outputFileName().isEmpty() ? printer.printerName()
@@ -371,7 +401,8 @@ std::string ipf_prepare() {
   }
   const std::string path = zb_ipf_path();
   if (path.empty() || !ipf_write(path, ipf_collect())) {
-    show_error(ERR_PLOT_FILE_WRITE, path.empty() ? design_path : path);
+    if (path.empty() || !show_write_refusal())
+      show_error(ERR_PLOT_FILE_WRITE, path.empty() ? design_path : path);
     return std::string();
   }
   return path;

@@ -2,21 +2,27 @@
 
 #include <sys/stat.h>
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend/qt_text.h"
 #include "host/backlog.h"
 #include "libs/rtl/fileopen.h"
+#include "libs/rtl/safefile.h"
 
 namespace fs = std::filesystem;
 
@@ -98,6 +104,16 @@ int FileGetSize(const std::string& path, int64_t* size) {
   return 1;
 }
 
+bool ImageWritePng(const QImage& image, const std::string& path) {
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    errno = EINVAL;
+    return false;
+  }
+  return file_replace(path, std::string(png.constData(), size_t(png.size())));
+}
+
 // ---- Text log -------------------------------------------------------------------------
 
 CTextLogFile::CTextLogFile(std::string path) : path_(std::move(path)) {}
@@ -144,9 +160,18 @@ int CBackAnnotationManager::Rename(const std::string& new_path) {
   };
   for (const auto& [from, to] : logs) {
     if (!PathValid(from)) continue;
-    std::error_code ec;
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) ok = 0;
+    // Read as any outside file, written as every file the program keeps.
+    std::string bytes;
+    FILE* f = file_open_read(from.c_str());
+    bool copied = f != nullptr;
+    if (f) {
+      char buf[8192];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+      copied = !std::ferror(f);
+      std::fclose(f);
+    }
+    if (!copied || !file_replace(to, bytes)) ok = 0;
   }
   path_ = new_path;
   return ok;
@@ -164,41 +189,150 @@ int CDesignManager::AddLogEntry(int code) { return design_log_entry(code) == 0 ?
 
 // ---- Settings -------------------------------------------------------------------------
 
-QString CRegistry::Checked(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  if (FILE* f = file_open_read(name.constData())) {
-    std::fclose(f);
-    return path;
+namespace {
+
+// The store's QSettings: after each of the writes QSettings makes by itself
+// (an update event after changes), the owner publishes the file.
+class registry_qsettings : public QSettings {
+ public:
+  registry_qsettings(CRegistry* owner, const QString& file)
+      : QSettings(file, QSettings::IniFormat), owner_(owner) {}
+  registry_qsettings(CRegistry* owner, const QString& organization, const QString& application)
+      : QSettings(QSettings::IniFormat, QSettings::UserScope, organization, application),
+        owner_(owner) {}
+
+ protected:
+  bool event(QEvent* e) override {
+    const bool done = QSettings::event(e);
+    if (e->type() == QEvent::UpdateRequest) owner_->Publish();
+    return done;
   }
-  const file_refusal why = file_last_refusal();
-  if (why == file_refusal::missing) return path;  // new settings
-  std::fprintf(stderr,
-               "zuroza: the settings file %s %s: it is neither read nor written in this run\n",
-               name.constData(), file_refusal_text(why));
-  if (!stand_in_) stand_in_ = std::make_unique<QTemporaryDir>();
-  return stand_in_->filePath("settings.ini");
+
+ private:
+  CRegistry* owner_;
+};
+
+bool read_bytes(const QString& path, std::string* bytes) {
+  const QByteArray name = QFile::encodeName(path);
+  FILE* f = file_open_read(name.constData());
+  if (!f) return false;
+  bytes->clear();
+  char buf[8192];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes->append(buf, n);
+  const bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+bool write_private(const QString& path, const std::string& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  const bool ok = f.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+  f.close();
+  return ok;
+}
+
+}  // namespace
+
+bool CRegistry::Take(const QString& path, const QString& copy, std::optional<std::string>* bytes) {
+  const QByteArray name = QFile::encodeName(path);
+  bytes->reset();
+  // A link of another user at the name, or a name that is no regular file,
+  // is neither read nor written.
+  std::string target;
+  std::string why;
+  if (!file_replace_check(name.constData(), &target) &&
+      file_write_last_refusal() != write_refusal::read_only) {
+    const std::string& refused = file_write_refused_name();
+    why = file_write_last_refusal() == write_refusal::none
+              ? std::string(std::strerror(errno))
+              : refused + " " + file_write_refusal_text(file_write_last_refusal());
+  } else if (std::string b; read_bytes(path, &b)) {
+    bytes->emplace(std::move(b));
+  } else if (file_last_refusal() != file_refusal::missing) {
+    why = file_refusal_text(file_last_refusal());
+  }
+  if (!why.empty()) {
+    std::fprintf(stderr,
+                 "zuroza: the settings file %s is refused (%s): it is neither read nor written in "
+                 "this run\n",
+                 name.constData(), why.c_str());
+    return false;
+  }
+  if (*bytes && !write_private(copy, **bytes)) return false;
+  return true;
 }
 
 CRegistry::CRegistry(const QString& key) : key_(key) {
-  // The files QSettings reads at once: the program's and the maker's.
+  private_ = std::make_unique<QTemporaryDir>();
+  // The files QSettings reads at once: the program's and the maker's, taken
+  // into the private folder under the same names.
   const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
   const QString own = folder + "/Tessaron/Fernholt Zuroza.ini";
-  const QString path = Checked(own);
   const QString maker = folder + "/Tessaron.ini";
-  if (path == own && Checked(maker) == maker)
-    settings_ = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "Tessaron",
-                                            "Fernholt Zuroza");
-  else  // the program's own file (or its stand-in), without the maker's
-    settings_ = std::make_unique<QSettings>(path, QSettings::IniFormat);
+  const QString own_copy = private_->path() + "/Tessaron/Fernholt Zuroza.ini";
+  std::optional<std::string> maker_bytes;
+  const bool own_ok = Take(own, own_copy, &written_);
+  if (own_ok) file_ = own;
+  refused_ = !own_ok;
+  if (own_ok && Take(maker, private_->path() + "/Tessaron.ini", &maker_bytes)) {
+    // The user folder of QSettings points at the private folder while the
+    // store is made (it takes its paths then), and back at once.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, private_->path());
+    settings_ = std::make_unique<registry_qsettings>(this, "Tessaron", "Fernholt Zuroza");
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder);
+  } else {
+    // The program's own file (or, refused, none), without the maker's.
+    settings_ = std::make_unique<registry_qsettings>(this, own_copy);
+  }
+  private_file_ = settings_->fileName();
   created_ = settings_->childGroups().contains(key_) ? 0 : 1;
 }
 
 CRegistry::CRegistry(const QString& ini_path, const QString& key) : key_(key) {
-  settings_ = std::make_unique<QSettings>(Checked(ini_path), QSettings::IniFormat);
+  private_ = std::make_unique<QTemporaryDir>();
+  const QString copy = private_->filePath("settings.ini");
+  const bool ok = Take(ini_path, copy, &written_);
+  if (ok) file_ = ini_path;
+  refused_ = !ok;
+  settings_ = std::make_unique<registry_qsettings>(this, copy);
+  private_file_ = copy;
   created_ = settings_->childGroups().contains(key_) ? 0 : 1;
 }
 
-CRegistry::~CRegistry() = default;
+void CRegistry::Publish() {
+  if (file_.isEmpty() || publishing_) return;
+  publishing_ = true;
+  std::string bytes;
+  const bool have = read_bytes(private_file_, &bytes);
+  if (have && (!written_ || *written_ != bytes)) {
+    const QByteArray name = QFile::encodeName(file_);
+    // The folder of a new settings file is the user's own; the file is
+    // readable by its owner only when it is made.
+    dir_create_private(GetDir(name.constData()));
+    if (file_replace(name.constData(), bytes, 0600)) {
+      written_ = bytes;
+      publish_failed_ = false;
+    } else if (!publish_failed_) {
+      publish_failed_ = true;
+      const write_refusal why = file_write_last_refusal();
+      const std::string reason =
+          why == write_refusal::none
+              ? std::string(std::strerror(errno ? errno : EIO))
+              : file_write_refused_name() + " " + file_write_refusal_text(why);
+      std::fprintf(stderr, "zuroza: the settings file %s cannot be written: %s\n", name.constData(),
+                   reason.c_str());
+    }
+  }
+  publishing_ = false;
+}
+
+CRegistry::~CRegistry() {
+  settings_->sync();
+  Publish();
+}
 
 QString CRegistry::Name(const QString& section, const QString& value) const {
   QString s = section;
@@ -226,7 +360,10 @@ void CRegistry::SetStringInReg(const QString& section, const QString& value, con
   settings_->setValue(Name(section, value), text);
 }
 
-void CRegistry::Sync() { settings_->sync(); }
+void CRegistry::Sync() {
+  settings_->sync();
+  Publish();
+}
 
 // ---- Folder chooser -------------------------------------------------------------------
 

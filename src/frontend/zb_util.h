@@ -7,9 +7,11 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QImage;
 class QSettings;
 class QWidget;
 
@@ -43,6 +45,9 @@ int PathValid(const std::string& path);
 int FileGetDate(const std::string& path, int64_t* date);
 // The file's size in bytes. Returns 1, or 0.
 int FileGetSize(const std::string& path, int64_t* size);
+// Writes a picture as a PNG file through the program's one way of writing
+// files (libs/rtl/safefile.h). False with errno and the refusal.
+bool ImageWritePng(const QImage& image, const std::string& path);
 
 // ---- Text log -------------------------------------------------------------------------
 
@@ -105,13 +110,19 @@ class CRegistry {
  public:
   // Settings in the user's configuration folder
   // (~/.config/Tessaron/Fernholt Zuroza.ini), group `key`.
-  // A settings file that is no regular file (a FIFO or device would hang the
-  // read) or is larger than the read limit is neither read nor written: the
-  // run keeps its settings in a private temporary file instead, and says so
-  // on the error stream (Refused()).
+  // QSettings works on a private copy of the file (a folder of the run, mode
+  // 0700); every write of the copy is put in place through the program's one
+  // way of writing files (libs/rtl/safefile.h): a new settings file is made
+  // readable by its owner only, a link at its name is followed only when it
+  // belongs to the user or to root. A settings file that is no regular file
+  // (a FIFO or device would hang the read), is larger than the read limit or
+  // is a link of another user is neither read nor written: the run keeps its
+  // settings in the private copy only, and says so on the error stream
+  // (Refused()).
   explicit CRegistry(const QString& key);
   // Settings in an INI file of the given path (tests).
   CRegistry(const QString& ini_path, const QString& key);
+  // Writes what is pending.
   ~CRegistry();
   CRegistry(const CRegistry&) = delete;
   CRegistry& operator=(const CRegistry&) = delete;
@@ -128,15 +139,26 @@ class CRegistry {
   // The group every value lives under.
   const QString& Group() const { return key_; }
   // True when a settings file was refused (see above).
-  bool Refused() const { return stand_in_ != nullptr; }
+  bool Refused() const { return refused_; }
+  // Puts the private copy in place as the settings file when it changed
+  // (after QSettings wrote the copy). A failure is told on the error stream
+  // once until a write succeeds again.
+  void Publish();
 
  private:
   QString Name(const QString& section, const QString& value) const;
-  // The path to use for the settings file at `path`: itself, or a file in
-  // the stand-in folder when it is refused.
-  QString Checked(const QString& path);
-  std::unique_ptr<class QTemporaryDir> stand_in_;
+  // Reads the settings file at `path` into *bytes (none when it does not
+  // exist) and copies it to `copy`. False when it is refused (said on the
+  // error stream).
+  static bool Take(const QString& path, const QString& copy, std::optional<std::string>* bytes);
+  std::unique_ptr<class QTemporaryDir> private_;
   std::unique_ptr<QSettings> settings_;
+  QString file_;                        // the settings file; empty when refused
+  QString private_file_;                // its copy that QSettings writes
+  std::optional<std::string> written_;  // the file's contents as read or last written
+  bool refused_ = false;
+  bool publishing_ = false;
+  bool publish_failed_ = false;
   QString key_;
   int created_ = 0;
 };

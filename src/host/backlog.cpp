@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "host/errors.h"
 #include "host/prompts.h"
 #include "libs/pforce/clock.h"
 #include "libs/rtl/fileopen.h"
@@ -117,7 +118,14 @@ std::set<std::string> reported_failures;
 // be written; the previous log stays as it was.
 void report_failure(const std::string& path) {
   if (!reported_failures.insert(path).second) return;
+  // A refusal of the one way of writing names the link or the file.
+  const write_refusal why = file_write_last_refusal();
+  const std::string& name = file_write_refused_name();
   std::string text = str_format_string("Cannot write the log file %s", path);
+  if (why == write_refusal::foreign_link && error_has_text(ERR_WRITE_FOREIGN_LINK))
+    text = error_fmt(ERR_WRITE_FOREIGN_LINK, name);
+  else if (why == write_refusal::not_regular && error_has_text(ERR_WRITE_NOT_REGULAR))
+    text = error_fmt(ERR_WRITE_NOT_REGULAR, name);
   msgbox_error(text.c_str(), nullptr);
 }
 
@@ -253,6 +261,9 @@ namespace {
 int append_entries(const std::string& path, std::string_view header,
                    const std::vector<backlog_entry>& entries) {
   if (path.empty()) return -1;
+  // Nothing is read through a link planted by another user, nor from a
+  // FIFO or device at the log's name.
+  if (!file_replace_check(path)) return -1;
   std::string bytes;
   bool exists = false;
   if (!read_all(path, &bytes, &exists)) return -1;

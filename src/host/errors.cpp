@@ -9,6 +9,7 @@
 #include "host/status.h"
 #include "libs/rtl/fileopen.h"
 #include "libs/rtl/fmt.h"
+#include "libs/rtl/safefile.h"
 
 namespace {
 
@@ -115,5 +116,19 @@ int show_open_error(const char* path, error_report how) {
                         std::string(std::strerror(file_last_errno() ? file_last_errno() : EIO)));
     default:
       return show_error(ERR_FILE_NOT_FOUND, how);
+  }
+}
+
+bool show_write_refusal(error_report how) {
+  const std::string name = file_write_refused_name();
+  switch (file_write_last_refusal()) {
+    case write_refusal::foreign_link:
+      show_error(ERR_WRITE_FOREIGN_LINK, how, name);
+      return true;
+    case write_refusal::not_regular:
+      show_error(ERR_WRITE_NOT_REGULAR, how, name);
+      return true;
+    default:
+      return false;
   }
 }

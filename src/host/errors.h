@@ -66,6 +66,13 @@ int show_open_error(const char* path, error_report how = error_report::box);
 // show_open_error names the file for).
 bool open_refused_unreadable_kind();
 
+// Reports why the last replacement (libs/rtl/safefile.h) refused the file
+// it was to write, naming the link or the file, as `how` says:
+// ERR_WRITE_FOREIGN_LINK for a symbolic link of another user,
+// ERR_WRITE_NOT_REGULAR for a FIFO, device, socket or folder. False, and
+// nothing shown, for any other failure (the caller reports it its own way).
+bool show_write_refusal(error_report how = error_report::box);
+
 // "^r %-40s ^r" with the text, at column (status width - 62) of status row
 // 0, then the screen is updated.
 void status_alert(const char* text);

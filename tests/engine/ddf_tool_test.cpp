@@ -4,6 +4,7 @@
 #include "engine/ddf_tool.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@
 #include "engine/files/boardgen.h"
 #include "engine/files/ddf_write.h"
 #include "support/engine/board_builder.h"
+#include "support/fifo_guard.h"
 #include "support/golden.h"
 #include "support/host/scripted_backend.h"
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -221,6 +224,37 @@ TEST_F(DdfTool, AFileThatIsNoDesignIsNeverSavedOver) {
   EXPECT_EQ(r.status, DDF_TOOL_FAILED);
   EXPECT_NE(r.err.find("prog.ddf is not a design file"), std::string::npos) << r.err;
   EXPECT_EQ(zt::TempDir::read(path), bytes);
+}
+
+// --save onto a FIFO (or any name that is no regular file) fails, names it
+// and leaves it as it is; --check does not write its reports through links
+// that another user planted at their names in a shared folder.
+TEST_F(DdfTool, SaveAndCheckWriteNoFifoAndNoLinkOfAnotherUser) {
+  const std::string path = dir.write("d.ddf", checked_design());
+  zt::FifoGuard fifo(dir.file("f.ddf"));
+  ASSERT_TRUE(fifo.made());
+  const tool_run saved = run({"--save", fifo.path(), path});
+  EXPECT_EQ(saved.status, DDF_TOOL_FAILED);
+  EXPECT_NE(saved.err.find(fifo.path() + " is not a regular file"), std::string::npos) << saved.err;
+  struct stat st;
+  ASSERT_EQ(::lstat(fifo.path().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_FALSE(fifo.released_a_reader());
+
+  const std::string victim = dir.write("victim.txt", "keep\n");
+  const std::string victim2 = dir.write("victim2.txt", "keep too\n");
+  if (!zt::plant_foreign_link(victim, dir.file("d.err")) ||
+      !zt::plant_foreign_link(victim2, dir.file("d.con")))
+    GTEST_SKIP() << "cannot give a link to another user";
+  const tool_run checked = run({"--check", path});
+  EXPECT_NE(checked.status, DDF_TOOL_OK);
+  EXPECT_NE(checked.err.find(dir.file("d.con") + " is a symbolic link of another user"),
+            std::string::npos)
+      << checked.err;
+  EXPECT_EQ(zt::TempDir::read(victim), "keep\n");
+  EXPECT_EQ(zt::TempDir::read(victim2), "keep too\n");
+  EXPECT_TRUE(zt::is_link(dir.file("d.err")));
+  EXPECT_TRUE(zt::is_link(dir.file("d.con")));
 }
 
 // The temporary files that killed saves of the output left behind go with

@@ -27,6 +27,7 @@
 #include "support/golden.h"
 #include "support/host/scripted_backend.h"
 #include "support/pelib/message_files.h"
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -371,6 +372,53 @@ TEST_F(PrintDrill, DrillWritesTheGoldenExcellonFile) {
   for (const std::string& w : host.warnings())
     reported = reported || w.find("drill file") != std::string::npos;
   EXPECT_TRUE(reported);
+}
+
+// The plot file, the drill file and a PDF printed to a file are written as
+// every file the program keeps: through a link planted by another user
+// nothing is written (the file outside stays, the message names the link).
+TEST_F(PrintDrill, PlotDrillAndPdfFilesNeverGoThroughALinkOfAnotherUser) {
+  zb_post_entries_set({fake_plot, fake_drill});
+  const std::string victim = dir.write("victim.txt", "the victim's\n");
+  auto warned = [&](const std::string& link) {
+    for (const std::string& w : host.warnings())
+      if (w.find(link + " is a symbolic link of another user") != std::string::npos) return true;
+    return false;
+  };
+  // The plot file beside the design: neither Print nor Drill goes on.
+  const std::string ipf = dir.file("board.IPF");
+  if (!zt::plant_foreign_link(victim, ipf)) GTEST_SKIP() << "cannot give a link to another user";
+  EXPECT_EQ(zb_file_print(nullptr), 0);
+  EXPECT_EQ(zb_file_drill(nullptr), 0);
+  EXPECT_TRUE(plot_calls.empty());
+  EXPECT_TRUE(warned(ipf));
+  EXPECT_EQ(zt::TempDir::read(victim), "the victim's\n");
+  EXPECT_TRUE(zt::is_link(ipf));
+  ::unlink(ipf.c_str());
+
+  // The drill file chosen in the dialog.
+  zb_post_entries_set({});
+  const std::string drl = dir.file("out.DRL");
+  ASSERT_TRUE(zt::plant_foreign_link(victim, drl));
+  host.file(drl);
+  zb_file_drill(nullptr);
+  EXPECT_TRUE(warned(drl));
+  EXPECT_EQ(zt::TempDir::read(victim), "the victim's\n");
+
+  // The PDF of a print to a file: refused before anything is printed.
+  plot_layer_draw_set(fake_layer);
+  const std::string pdf = dir.file("plot.pdf");
+  ASSERT_TRUE(zt::plant_foreign_link(victim, pdf));
+  zb_print_dialog_set([&](QPrinter& printer, int, QWidget*) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(pdf));
+    return true;
+  });
+  zb_file_print(nullptr);
+  EXPECT_EQ(drawn_layers, 0);
+  EXPECT_TRUE(warned(pdf));
+  EXPECT_EQ(zt::TempDir::read(victim), "the victim's\n");
+  EXPECT_TRUE(zt::is_link(pdf));
 }
 
 }  // namespace

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <QDir>
+#include <QImage>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <atomic>
 #include <csignal>
@@ -30,6 +33,7 @@
 #include "support/engine/board_builder.h"
 #include "support/fifo_guard.h"
 #include "support/host/scripted_backend.h"
+#include "support/planted_link.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -341,6 +345,119 @@ TEST(SafetySettings, ASettingsFileThatIsNoRegularFileIsLeftAlone) {
   EXPECT_FALSE(fifo.released_a_reader());
   CRegistry ok(QString::fromStdString(t.file("ok.ini")), "5.3");
   EXPECT_FALSE(ok.Refused());
+}
+
+// A new settings file is readable by its owner only (whatever the umask);
+// an existing one keeps its mode. The settings are written when they are
+// synced and when the store closes.
+TEST(SafetySettings, ANewSettingsFileIsTheOwnersOnly) {
+  zt::TempDir t;
+  const mode_t mask = ::umask(022);
+  const std::string ini = t.file("config/Tessaron/z.ini");
+  {
+    CRegistry reg(QString::fromStdString(ini), "5.3");
+    EXPECT_FALSE(reg.Refused());
+    EXPECT_FALSE(fs::exists(ini));  // nothing written before anything is set
+    reg.SetNumberInReg("Settings", "Value", 7);
+    reg.Sync();
+    EXPECT_EQ(mode_of(ini), 0600u);
+    EXPECT_NE(zt::TempDir::read(ini).find("Value=7"), std::string::npos);
+    reg.SetNumberInReg("Settings", "Value", 8);
+  }
+  EXPECT_NE(zt::TempDir::read(ini).find("Value=8"), std::string::npos);
+  ASSERT_EQ(::chmod(ini.c_str(), 0640), 0);
+  {
+    CRegistry reg(QString::fromStdString(ini), "5.3");
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 8);
+    EXPECT_EQ(reg.CreatedKey(), 0);
+    reg.SetNumberInReg("Settings", "Value", 9);
+  }
+  EXPECT_EQ(mode_of(ini), 0640u);
+  EXPECT_NE(zt::TempDir::read(ini).find("Value=9"), std::string::npos);
+  ::umask(mask);
+}
+
+// The user's settings file (in the configuration folder, with the maker's
+// file read beside it) is made readable by its owner only, and holds what
+// the run set, never the maker's values.
+TEST(SafetySettings, TheUsersSettingsFileIsTheOwnersOnly) {
+  zt::TempDir t;
+  const std::string old = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+  ::setenv("XDG_CONFIG_HOME", t.path().c_str(), 1);
+  t.write("Tessaron.ini", "[5.3]\nSettings\\Maker=5\n");
+  const mode_t mask = ::umask(022);
+  {
+    CRegistry reg("5.3");
+    EXPECT_FALSE(reg.Refused());
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Maker", 0), 5);
+    reg.SetNumberInReg("Settings", "Value", 7);
+  }
+  ::umask(mask);
+  const std::string own = t.file("Tessaron/Fernholt Zuroza.ini");
+  EXPECT_EQ(mode_of(own), 0600u);
+  EXPECT_EQ(mode_of(t.file("Tessaron")), 0700u);
+  const std::string text = zt::TempDir::read(own);
+  EXPECT_NE(text.find("Value=7"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Maker"), std::string::npos) << text;
+  EXPECT_EQ(zt::TempDir::read(t.file("Tessaron.ini")), "[5.3]\nSettings\\Maker=5\n");
+  {
+    CRegistry reg("5.3");
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 7);
+  }
+  ::setenv("XDG_CONFIG_HOME", old.c_str(), 1);
+  // QSettings' own user folder back to the run's (the store set it to the
+  // folder of its time).
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                     QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+}
+
+// A link of another user at the settings file's name is neither read nor
+// written: the file outside stays as it was, the run keeps its settings.
+TEST(SafetySettings, ALinkOfAnotherUserAtTheSettingsIsLeftAlone) {
+  zt::TempDir t;
+  const std::string victim = t.write("victim.ini", "[5.3]\nSettings\\Value=1\n");
+  const std::string ini = t.file("z.ini");
+  if (!zt::plant_foreign_link(victim, ini)) GTEST_SKIP() << "cannot give a link to another user";
+  {
+    CRegistry reg(QString::fromStdString(ini), "5.3");
+    EXPECT_TRUE(reg.Refused());
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 0);
+    reg.SetNumberInReg("Settings", "Value", 7);
+    reg.Sync();
+    EXPECT_EQ(reg.GetNumberFromReg("Settings", "Value", 0), 7);
+  }
+  EXPECT_EQ(zt::TempDir::read(victim), "[5.3]\nSettings\\Value=1\n");
+  EXPECT_TRUE(zt::is_link(ini));
+}
+
+// The logs that follow a design renamed by Save As, and a window picture,
+// are written as every file the program keeps: never through a link of
+// another user.
+TEST(SafetyWriters, RenamedLogsAndPicturesNeverGoThroughALinkOfAnotherUser) {
+  zt::TempDir t;
+  const std::string victim = t.write("victim.txt", "keep\n");
+  t.write("old.bal", "log of the old name\n");
+  const std::string bal = t.file("new.bal");
+  if (!zt::plant_foreign_link(victim, bal)) GTEST_SKIP() << "cannot give a link to another user";
+  CBackAnnotationManager manager(t.file("old.ddf"), 0);
+  EXPECT_EQ(manager.Rename(t.file("new.ddf")), 0);
+  EXPECT_EQ(zt::TempDir::read(victim), "keep\n");
+  EXPECT_TRUE(zt::is_link(bal));
+  // Without the link the log follows the design.
+  ::unlink(bal.c_str());
+  CBackAnnotationManager again(t.file("old.ddf"), 0);
+  EXPECT_EQ(again.Rename(t.file("new.ddf")), 1);
+  EXPECT_EQ(zt::TempDir::read(bal), "log of the old name\n");
+
+  QImage picture(4, 4, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  const std::string png = t.file("shot.png");
+  ASSERT_TRUE(zt::plant_foreign_link(victim, png));
+  EXPECT_FALSE(ImageWritePng(picture, png));
+  EXPECT_EQ(zt::TempDir::read(victim), "keep\n");
+  ::unlink(png.c_str());
+  ASSERT_TRUE(ImageWritePng(picture, png));
+  EXPECT_EQ(QImage(QString::fromStdString(png)).pixel(1, 1), QColor(Qt::red).rgb());
 }
 
 // ---- Opening a design writes nothing ---------------------------------------------------

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "libs/rtl/anchor.h"
+#include "libs/rtl/safefile.h"
 
 namespace fs = std::filesystem;
 
@@ -270,18 +271,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path index = out / "index.html";
-  const fs::path temp = out / "index.html.tmp";
-  {
-    std::ofstream f(temp, std::ios::binary | std::ios::trunc);
-    f << html.str();
-    if (!f.flush()) {
-      std::cerr << "zuroza_helpgen: cannot write " << index.string() << "\n";
-      return 1;
-    }
-  }
-  fs::rename(temp, index, ec);
-  if (ec) {
-    std::cerr << "zuroza_helpgen: cannot write " << index.string() << ": " << ec.message() << "\n";
+  if (!file_replace(index.string(), html.str())) {
+    std::cerr << "zuroza_helpgen: cannot write " << index.string() << "\n";
     return 1;
   }
   int failures = 0;
@@ -296,9 +287,11 @@ int main(int argc, char** argv) {
     const fs::path from = guide.parent_path() / rel;
     const fs::path to = out / rel;
     fs::create_directories(to.parent_path(), ec);
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-      std::cerr << "zuroza_helpgen: cannot copy " << from.string() << ": " << ec.message() << "\n";
+    std::ifstream in(from, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || !file_replace(to.string(), bytes.str())) {
+      std::cerr << "zuroza_helpgen: cannot copy " << from.string() << "\n";
       ++failures;
     }
   }

@@ -14,6 +14,7 @@
 
 #include "engine/db/shape.h"
 #include "engine/files/shape_io.h"
+#include "libs/rtl/safefile.h"
 
 namespace {
 
@@ -151,11 +152,7 @@ std::string directory_library(const std::vector<item>& items) {
   return bytes;
 }
 
-bool write_file(const char* path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-  return static_cast<bool>(out.flush());
-}
+bool write_file(const char* path, const std::string& bytes) { return file_replace(path, bytes); }
 
 }  // namespace
 

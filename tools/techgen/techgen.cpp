@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/db/tech.h"
+#include "libs/rtl/safefile.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -11,11 +12,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   tech_alloc();
-  FILE* f = std::fopen(argv[1], "w");
-  if (!f) {
+  safe_file out;
+  if (!out.open(argv[1])) {
     std::perror(argv[1]);
     return 1;
   }
+  FILE* f = out.stream();
   std::fprintf(f, "*V 4 80\n");
   for (int g = 0; g < PAD_GROUPS; ++g)
     for (int c = 0; c < PAD_CODES; ++c) {
@@ -32,7 +34,8 @@ int main(int argc, char** argv) {
   for (int c = 0; c < TRC_CODES; ++c)
     if (trc_code_width(c) || trc_code_clearance(c))
       std::fprintf(f, "*T %d,%d,%d\n", c, trc_code_width(c), trc_code_clearance(c));
-  const int bad = std::fclose(f) != 0;
+  const bool written = out.commit();
+  if (!written) std::perror(argv[1]);
   tech_free();
-  return bad;
+  return written ? 0 : 1;
 }

@@ -92,7 +92,7 @@ int concheck_run() {
     report = report_open(".con", "connectivity error");
   }
   if (!report) {
-    show_error(ERR_REPORT_FILE_CREATE);
+    if (!show_write_refusal()) show_error(ERR_REPORT_FILE_CREATE);
     return 0;
   }
   return concheck_nets(net, report) ? 1 : 0;
@@ -128,7 +128,10 @@ int concheck_nets(uint32_t net, FILE* f) {
 
 void unrouted_report() {
   FILE* f = report_open(".unc", "'Not routed pins'");
-  if (!f) return;
+  if (!f) {
+    show_write_refusal();
+    return;
+  }
   std::fputs(" NET\tconnection(s) position-position\n\n", f);
   for (uint32_t n = 0; n < net_count; ++n) {
     const net_rec* r = net_by_number(n);

@@ -189,7 +189,7 @@ int drc_batch(run_state& st) {
   drc_errors_clear();
   st.report = report_open(".err", "Design rule check");
   if (!st.report) {
-    show_error(ERR_REPORT_FILE_CREATE);
+    if (!show_write_refusal()) show_error(ERR_REPORT_FILE_CREATE);
     return 0;
   }
   drc_batch_running_set(1);

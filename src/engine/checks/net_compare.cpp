@@ -216,7 +216,7 @@ int net_compare_file(const char* netlist_path, void (*unmark_nets)()) {
   run.report = report_file_open(report.c_str(), "w", nullptr);
   if (!run.report) {
     scan_close(s);
-    show_error(ERR_DIFF_REPORT_CREATE);
+    if (!show_write_refusal()) show_error(ERR_DIFF_REPORT_CREATE);
     return -1;
   }
   wait_cursor_begin();

@@ -129,7 +129,7 @@ int ext_data_import_file(const char* path) {
   } else {
     std::string text = std::string("External data file ") + (path ? path : "") + "\n";
     for (const std::string& line : r.log) text += line + "\n";
-    if (!file_replace(log, text)) show_error(ERR_EXPORT_FILE_WRITE, log);
+    if (!file_replace(log, text) && !show_write_refusal()) show_error(ERR_EXPORT_FILE_WRITE, log);
   }
   stat_print(message_fmt(MSG_EXT_DATA_IMPORTED, r.moved, r.unchanged).c_str());
   if (r.unknown || r.glued || r.unplaced || r.skipped)

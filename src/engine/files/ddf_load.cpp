@@ -31,6 +31,7 @@
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/fileopen.h"
 #include "libs/rtl/paths.h"
+#include "libs/rtl/safefile.h"
 #include "libs/rtl/str.h"
 
 int ddf_loading = 0;
@@ -354,6 +355,9 @@ int ddf_load(const char* path) {
   ddf_notes_clear();
   ddf_loading = 1;
   ddf_last_error = {0, 0};
+  // A save that wrote the design in place and was killed before it ended
+  // left the old contents in a backup beside it: they are put back first.
+  if (!file.empty() && file_replace_recover(file)) show_error(ERR_SAVE_RESTORED, file);
   load_state st;
   st.scan = scan_open_text(file.c_str());
   if (!st.scan) {

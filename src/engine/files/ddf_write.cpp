@@ -506,10 +506,15 @@ int ddf_save(const char* path) {
   const std::string file = path ? path : "";
   std::string text;
   if (ddf_write_text(&text) != DDF_WRITE_OK) return DDF_WRITE_REFUSED;
-  if (!file.empty() && !file_replace_writable(file)) {
+  if (!file.empty() && !file_replace_check(file)) {
     // A read-only design stays as it is; it can be saved under another name.
-    show_error(ERR_SAVE_READ_ONLY, file);
-    return DDF_WRITE_READ_ONLY;
+    if (file_write_last_refusal() == write_refusal::read_only) {
+      show_error(ERR_SAVE_READ_ONLY, file);
+      return DDF_WRITE_READ_ONLY;
+    }
+    // A link of another user, or a name that is no regular file, is left
+    // as it is; any other reason is the system's and shows below.
+    if (show_write_refusal()) return DDF_WRITE_FAILED;
   }
   stat_print_at(0,
                 message_fmt(MSG_SAVING_DESIGN, std::string(path_file_part(file.c_str()))).c_str());
@@ -517,7 +522,8 @@ int ddf_save(const char* path) {
   const int error = errno;
   stat_clear();
   if (!ok) {
-    show_error(ERR_SAVE_FAILED, file, std::string(std::strerror(error ? error : EIO)));
+    if (!show_write_refusal())
+      show_error(ERR_SAVE_FAILED, file, std::string(std::strerror(error ? error : EIO)));
     return DDF_WRITE_FAILED;
   }
   return DDF_WRITE_OK;

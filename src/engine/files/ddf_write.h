@@ -40,7 +40,11 @@ int ddf_write_text(std::string* out);
 // the error is shown (ERR_SAVE_FAILED with the path and the system's reason)
 // and DDF_WRITE_FAILED returned; a file without write permission is not
 // touched (ERR_SAVE_READ_ONLY, DDF_WRITE_READ_ONLY). A path that is a
-// symbolic link saves into the file it names. The design's modified mark is
+// symbolic link of the user (or root) saves into the file it names; a link
+// of another user, or a name that is no regular file (a FIFO, a device), is
+// refused and left as it is (ERR_WRITE_FOREIGN_LINK, ERR_WRITE_NOT_REGULAR;
+// DDF_WRITE_FAILED). The file's owner, group and hard links are kept
+// (libs/rtl/safefile.h). The design's modified mark is
 // left to the caller: it stays set after any failure.
 int ddf_save(const char* path);
 

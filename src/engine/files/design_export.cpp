@@ -108,7 +108,7 @@ int export_cmd(export_kind kind, message_id<> title) {
   request.default_ext = ext + 1;
   if (host_ui().file_dialog(request, path) != ID_OK) return 0;
   if (!design_export_write(kind, path)) {
-    show_error(ERR_EXPORT_FILE_WRITE, path);
+    if (!show_write_refusal()) show_error(ERR_EXPORT_FILE_WRITE, path);
     return 0;
   }
   stat_print(message_fmt(MSG_EXPORT_FILE_WRITTEN, path).c_str());

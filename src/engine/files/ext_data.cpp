@@ -321,7 +321,8 @@ int ext_data_export_cmd() {
   errno = 0;
   if (!file_replace(path, ext_data_text(ext_unit::mm, ext_data_stamp_now()))) {
     const int error = errno;
-    show_error(ERR_SAVE_FAILED, path, std::string(std::strerror(error ? error : EIO)));
+    if (!show_write_refusal())
+      show_error(ERR_SAVE_FAILED, path, std::string(std::strerror(error ? error : EIO)));
     return 0;
   }
   stat_print(message_fmt(MSG_EXPORT_FILE_WRITTEN, path).c_str());

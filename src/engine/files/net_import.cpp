@@ -552,7 +552,7 @@ int net_import_read(scan_rec* s, int default_code) {
   const std::string log_path = net_import_log_path();
   const std::string title = message_fmt(MSG_NETLIST_IMPORT_FOR, design_path);
   FILE* log = report_file_open(log_path.c_str(), "w", title.c_str());
-  if (!log) show_error(ERR_FILE_NOT_FOUND);
+  if (!log && !show_write_refusal()) show_error(ERR_FILE_NOT_FOUND);
   int error_flag = 0;
 
   // The import's marks start clear: a design file may carry bit 7 in its

@@ -1,5 +1,7 @@
 #include "engine/files/placement.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -66,12 +68,14 @@ std::string log_path() {
 void log_write() {
   const std::string path = log_path();
   if (log_text.empty()) {
-    std::remove(path.c_str());
+    // The old log goes; a link, FIFO or anything else at its name stays.
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) std::remove(path.c_str());
     return;
   }
   FILE* f = report_file_open(path.c_str(), "w", nullptr);
   if (!f) {
-    show_error(ERR_FILE_NOT_FOUND);
+    if (!show_write_refusal()) show_error(ERR_FILE_NOT_FOUND);
     return;
   }
   std::fputs(log_text.c_str(), f);

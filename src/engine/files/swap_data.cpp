@@ -488,7 +488,7 @@ swap_types swap_data_load() {
   const std::string title =
       message_fmt(MSG_SWAP_DATA_CHECK, path_join(design_path, pcbs_folder).c_str());
   FILE* err = report_file_open(err_path.c_str(), "w", title.c_str());
-  if (!err) show_error(ERR_FILE_NOT_FOUND);
+  if (!err && !show_write_refusal()) show_error(ERR_FILE_NOT_FOUND);
 
   drop_marked(types, err, MSG_PIN_COUNTS_DIFFER);
   swap_data_read(types);

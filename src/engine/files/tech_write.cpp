@@ -77,7 +77,8 @@ int tech_write_file(const std::string& path) {
   errno = 0;
   if (path.empty() || !file_replace(path, text)) {
     const int error = errno;
-    show_error(ERR_SAVE_FAILED, path, std::string(std::strerror(error ? error : EIO)));
+    if (!show_write_refusal())
+      show_error(ERR_SAVE_FAILED, path, std::string(std::strerror(error ? error : EIO)));
     return TECH_WRITE_FAILED;
   }
   return TECH_WRITE_OK;

@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "frontend/qt_backend.h"
+#include "frontend/qt_text.h"
 #include "frontend/qt_view.h"
+#include "frontend/zb_util.h"
 #include "host/crsh.h"
 #include "host/drw.h"
 #include "host/evq.h"
@@ -166,7 +168,7 @@ void play_screenshot(const QString& file) {
   const QPoint last = pts[3];
   QTimer::singleShot(t, [v, last] { send_mouse(v, QEvent::MouseMove, last, Qt::NoButton); });
   QTimer::singleShot(t + 300, [file] {
-    const bool ok = vs.frame->grab().save(file, "PNG");
+    const bool ok = ImageWritePng(vs.frame->grab().toImage(), qt_to_path(file));
     std::fprintf(stderr, "%s %s\n", ok ? "saved" : "could not save", qPrintable(file));
   });
   QTimer::singleShot(t + 400, [v] {

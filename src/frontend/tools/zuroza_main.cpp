@@ -21,10 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "frontend/qt_text.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_instance.h"
 #include "frontend/zb_splash.h"
+#include "frontend/zb_util.h"
 #include "libs/rtl/paths.h"
 
 namespace {
@@ -118,7 +120,7 @@ int main(int argc, char** argv) {
     answer_boxes_unattended();
     const QString file = QString::fromStdString(options.command_line.screenshot);
     QTimer::singleShot(800, &app, [&app, file] {
-      const bool ok = app.Frame()->grab().save(file, "PNG");
+      const bool ok = ImageWritePng(app.Frame()->grab().toImage(), qt_to_path(file));
       std::fprintf(stderr,
                    ok ? "zuroza: window picture written to %s\n" : "zuroza: cannot write %s\n",
                    file.toLocal8Bit().constData());

@@ -43,6 +43,7 @@
 #include <QStyleFactory>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -63,16 +64,20 @@
 #include "frontend/dlg_base.h"
 #include "frontend/dlg_swap.h"
 #include "frontend/dlg_trace.h"
+#include "frontend/qt_text.h"
 #include "frontend/qt_view.h"
 #include "frontend/view_pads.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_splash.h"
+#include "frontend/zb_util.h"
 #include "frontend/zb_view.h"
 #include "host/evq.h"
 #include "host/shell_hooks.h"
+#include "libs/rtl/fileopen.h"
 #include "libs/rtl/paths.h"
+#include "libs/rtl/safefile.h"
 
 namespace {
 
@@ -102,7 +107,7 @@ class Shots {
     frame()->UpdateStatusBar();
     QCoreApplication::processEvents();
     const QString file = out_ + "/" + name + ".png";
-    if (w && w->grab().save(file, "PNG")) {
+    if (w && ImageWritePng(w->grab().toImage(), qt_to_path(file))) {
       std::fprintf(stderr, "zuroza-shots: %s\n", file.toLocal8Bit().constData());
       ++saved_;
     } else {
@@ -502,7 +507,7 @@ int compare_pictures(const QString& ref, const QString& out) {
     }
     if (n == 0) continue;
     ++differing;
-    diff.save(out + "/" + name + ".diff.png", "PNG");
+    ImageWritePng(diff, qt_to_path(out + "/" + name + ".diff.png"));
     std::fprintf(stderr, "zuroza-shots: %s: %lld pixel(s) differ in (%d, %d)-(%d, %d); see %s\n",
                  name, n, box.left(), box.top(), box.right(), box.bottom(),
                  (out + "/" + name + ".diff.png").toLocal8Bit().constData());
@@ -557,10 +562,18 @@ int main(int argc, char** argv) {
   }
   const std::string dir = kGuideDir;
   const std::string board = dir + "/sample.ddf";
-  std::error_code ec;
-  std::filesystem::copy_file(data_dir + "/designs/sample.ddf", board, ec);
-  if (ec) {
-    std::fprintf(stderr, "zuroza-shots: cannot copy the sample board: %s\n", ec.message().c_str());
+  std::string sample;
+  bool read = false;
+  if (FILE* f = file_open_read((data_dir + "/designs/sample.ddf").c_str())) {
+    char buf[8192];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) sample.append(buf, n);
+    read = !std::ferror(f);
+    std::fclose(f);
+  }
+  if (!read || !file_replace(board, sample)) {
+    std::fprintf(stderr, "zuroza-shots: cannot copy the sample board: %s\n",
+                 std::strerror(errno ? errno : EIO));
     return 1;
   }
   zb_app_options opts;
