@@ -361,6 +361,12 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   }
 }
 
+namespace {
+// Draws the design again over a rectangle of the surface's pixels (x1, y1
+// exclusive), now, in area mode (redraw_area).
+void redraw_pixels(CRasterSurface* s, const raster_rect& r);
+}  // namespace
+
 void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   CRasterSurface* s = gfx_device.surface;
   if (gfx_device.kind != GFX_TARGET_VIEW || !s || s->Width() <= 0 || s->Height() <= 0) return;
@@ -376,6 +382,18 @@ void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   r.y0 = static_cast<int>(std::clamp<int64_t>(py0 - 1, 0, s->Height()));
   r.x1 = static_cast<int>(std::clamp<int64_t>(px1 + 2, 0, s->Width()));
   r.y1 = static_cast<int>(std::clamp<int64_t>(py1 + 2, 0, s->Height()));
+  redraw_pixels(s, r);
+}
+
+void redraw_area_view() {
+  CRasterSurface* s = gfx_device.surface;
+  if (gfx_device.kind != GFX_TARGET_VIEW || !s || s->Width() <= 0 || s->Height() <= 0) return;
+  redraw_pixels(s, raster_rect{0, 0, s->Width(), s->Height()});
+}
+
+namespace {
+
+void redraw_pixels(CRasterSurface* s, const raster_rect& r) {
   if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
   abort_poll_hold(1);
   // The cursor graphics and the overlays of a running command come off and
@@ -395,6 +413,8 @@ void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   ++area_redraws;
   gfx_flush();
 }
+
+}  // namespace
 
 uint64_t redraw_area_count() { return area_redraws; }
 
