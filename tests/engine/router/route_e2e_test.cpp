@@ -176,15 +176,15 @@ TEST_F(RouteEndToEnd, SurfacePadExitIsClearedOfCopperBesideIt) {
 
 // What Route All draws of its own while it works (the line of the
 // connection in hand, the marks of the connections it failed, drawn in XOR
-// over the ratsnest) is gone when the command ends, with nothing painted in
-// between: a run that routes nothing, and runs stopped with Esc (stop now,
+// over the ratsnest) is gone when the command ends, without a repaint after
+// it: a run that routes nothing, and runs stopped with Esc (stop now,
 // or after the connection in hand), leave the view as a fresh redraw draws
 // it.
 TEST_F(RouteEndToEnd, TheViewIsRestoredAfterARunThatRoutesNothingOrIsStopped) {
   struct run_case {
     const char* name;
-    bool walled_in;          // pad U1 inside a closed square of net B on both layers
-    int polls_before_break;  // -1: no break
+    bool walled_in;          // net A's pins each inside a closed square of net B's copper
+    int polls_before_break;  // -1: no break (the run's first poll drops a left-over one)
     bool stop_now;           // the answer to the break question: No
   } cases[] = {
       {"nothing can be routed", true, -1, false},
