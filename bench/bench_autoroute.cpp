@@ -160,6 +160,10 @@ void route_generated(benchmark::State& state, const boardgen_options& options) {
     return;
   }
   copper_strip_all(nullptr);
+  // The runs of the table route on the two outer layers alone (top
+  // horizontal, bottom vertical), whatever directions the generator gives
+  // the inner layers.
+  for (int l = 3; l <= 32; ++l) layer_dir[l - 1] = 0;
   route_and_digest(state);
 }
 

@@ -61,7 +61,9 @@ const char USAGE[] =
     "              (C the connections open before the run, R of them routed, V the\n"
     "              vias the run added) and the two lines of --check; with --save\n"
     "              the routed design is saved to OUT first and the checks' reports\n"
-    "              go beside OUT\n"
+    "              go beside OUT. A design without a routing direction on any\n"
+    "              layer is not routed: the router's error goes to standard error,\n"
+    "              nothing is saved or checked and the status is 1\n"
     "  --strip     with --route: removes every trace, copper area and via first\n"
     "              (the component pads and the board outline stay)\n"
     "  --time      prints the time of the load and of the save (of OUT, or of a\n"
@@ -73,8 +75,8 @@ const char USAGE[] =
     "A file that does not load prints the loader's error (file, line and record)\n"
     "on standard error; the status is then 1.\n"
     "\n"
-    "Exit status: 0 done; 1 the design could not be loaded or saved, or a check\n"
-    "could not write its report; 2 bad arguments.\n";
+    "Exit status: 0 done; 1 the design could not be loaded, routed or saved, or\n"
+    "a check could not write its report; 2 bad arguments.\n";
 
 // Message boxes go to the error stream and are counted.
 struct stream_ui : host_ui_if {
@@ -171,8 +173,9 @@ uint32_t open_connections() {
 }
 
 // Route All on the loaded design (after --strip's removal): prints the
-// routed line.
-void route_loaded(const options& o, FILE* out) {
+// routed line. False when the router refused to start (its error is on the
+// error stream: no layer has a routing direction).
+bool route_loaded(const options& o, FILE* out) {
   if (o.strip) {
     int copper = 0;
     const int vias = copper_strip_all(&copper);
@@ -181,14 +184,17 @@ void route_loaded(const options& o, FILE* out) {
   const uint32_t before = open_connections();
   const int vias_before = pad_via_count();
   const auto start = tool_clock::now();
+  const uint64_t runs = autoroute_run_count();
   autoroute_begin();
   route_all();
   autoroute_mode_exit();
+  if (autoroute_run_count() == runs) return false;
   const double seconds = seconds_since(start);
   const uint32_t after = open_connections();
   std::fprintf(out, "routed: %u of %u connections, %d vias, %.2f s\n",
                static_cast<unsigned>(before >= after ? before - after : 0),
                static_cast<unsigned>(before), pad_via_count() - vias_before, seconds);
+  return true;
 }
 
 // What the tool does after the engine is up; the exit status.
@@ -212,7 +218,7 @@ int run_loaded(const options& o, stream_ui& ui, FILE* out, FILE* err) {
   // The routed design is the saved one: the router's and the checks'
   // reports go beside it, not beside the file it was loaded from.
   if (o.route && o.save) design_path = o.save;
-  if (o.route) route_loaded(o, out);
+  if (o.route && !route_loaded(o, out)) return DDF_TOOL_FAILED;
 
   if (o.refill) {
     const auto start = tool_clock::now();

@@ -348,6 +348,8 @@ void new_design_values() {
   for (int32_t& w : wave_oversize) w = 0;
   design_name = "PCB";
   num_layers = 2;
+  // The router works on a new design as it is: each layer has its direction.
+  layer_dirs_default();
   board_default_area(grid_size, &board_min, &board_max);
   board_ref = board_min;
   route_layer_1 = 1;

@@ -135,6 +135,9 @@ int zb_route_command(int (*entry)()) {
 }
 
 int zb_route_net_command(QWidget* parent) {
+  // Without a layer to route on the dialog is not shown: the error says
+  // where the directions are set.
+  if (!autoroute_dirs_check()) return 0;
   const std::vector<uint32_t> before = net_route_marked();
   if (!zb_route_net_dialog(parent)) {
     // Cancelled, or the pick found nothing: no run, the marks as they were.

@@ -14,7 +14,8 @@ int zb_route_command(int (*entry)());
 // Route Net: the "Route net" dialog with its pick loop; after OK the marked
 // nets are routed. No routing mark is left behind: after a run every mark is
 // cleared, and a command that ends without a run gives every net back the
-// mark it had before. 1 when the nets were routed.
+// mark it had before. 1 when the nets were routed. No layer with a routing
+// direction: the error at once, no dialog.
 int zb_route_net_command(QWidget* parent);
 
 // The converter program in a folder: the first executable of "zbgxr" and

@@ -17,6 +17,8 @@
 #include "engine/engine_life.h"
 #include "engine/files/boardgen.h"
 #include "engine/files/ddf_write.h"
+#include "libs/pelib/msgcat.h"
+#include "msg_ids.h"
 #include "support/engine/board_builder.h"
 #include "support/fifo_guard.h"
 #include "support/golden.h"
@@ -61,9 +63,10 @@ std::string checked_design() {
          "*LV 1 -300 -200 -300 200 1 2 0\n";
 }
 
-// A generated board of a few parts with its traces routed, its layers
-// given routing directions, saved as a design file.
-std::string generated_design(const zt::TempDir& dir) {
+// A generated board of a few parts with its traces routed, saved as a
+// design file with the routing directions the generator gives its layers,
+// or with none (`directions` false).
+std::string generated_design(const zt::TempDir& dir, bool directions = true) {
   const std::string path = dir.file("gen.ddf");
   engine_start();
   boardgen_options o;
@@ -72,8 +75,8 @@ std::string generated_design(const zt::TempDir& dir) {
   o.realistic = true;
   o.pours = false;
   EXPECT_EQ(boardgen_build(o), 0);
-  layer_dir[0] = 1;
-  layer_dir[1] = 2;
+  if (!directions)
+    for (uint8_t& d : layer_dir) d = 0;
   EXPECT_EQ(ddf_save(path.c_str()), DDF_WRITE_OK);
   engine_exit(0);
   return path;
@@ -166,6 +169,24 @@ TEST_F(DdfTool, RouteStripsRoutesSavesAndChecks) {
       std::regex("^routed: [0-9]+ of " + std::to_string(open - routed) + " connections, ")))
       << again.out;
   EXPECT_NE(again.out.find("design-rule check: 0 failing objects"), std::string::npos) << again.out;
+}
+
+// A design whose layers have no routing direction is not routed: the
+// router's error (which names where directions are set) on the error
+// stream, status 1, nothing saved and no check run.
+TEST_F(DdfTool, RouteWithoutARoutingDirectionSaysWhyAndFails) {
+  const std::string path = generated_design(dir, false);
+  const std::string out = dir.file("routed.ddf");
+  const tool_run r = run({"--route", "--strip", path, "--save", out});
+  EXPECT_EQ(r.status, DDF_TOOL_FAILED);
+  engine_start();
+  const std::string why = error_text(ERR_NO_ROUTING_DIRECTION);
+  engine_exit(0);
+  EXPECT_EQ(r.err, why + "\n");
+  EXPECT_TRUE(std::regex_match(r.out, std::regex("stripped: [0-9]+ copper objects, [0-9]+ vias\n")))
+      << r.out;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(dir.file("routed.con")));
 }
 
 // --refill pours every copper polygon again before the checks and the save,

@@ -239,6 +239,7 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
   design_path = "/tmp/old.ddf";
   plc_path = "x.plc";
   num_layers = 6;
+  for (uint8_t& d : layer_dir) d = 4;
   res_ratio_num = 3;
   conn_dirty = 0;
   steps.clear();
@@ -272,6 +273,11 @@ TEST(EngineLife, NewDesignResetsTheDesignValues) {
   EXPECT_EQ(conn_dirty, 1);
   EXPECT_EQ(route_layer_1, 1);
   EXPECT_EQ(route_layer_2, 2);
+  // The router works on the new design as it is: the top layer routes
+  // horizontally, the bottom vertically, no other layer keeps a direction.
+  EXPECT_EQ(layer_dir[0], TRC_HOR);
+  EXPECT_EQ(layer_dir[1], TRC_VER);
+  for (int l = 3; l <= 32; ++l) EXPECT_EQ(layer_dir[l - 1], 0) << l;
   engine_exit(0);
 }
 

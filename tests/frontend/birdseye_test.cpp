@@ -7,7 +7,10 @@
 // the shape editor without the grid.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QImage>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <algorithm>
 #include <cstdint>
@@ -167,6 +170,37 @@ TEST_F(Birdseye, ARightClickCentresTheViewKeepingItsScale) {
   EXPECT_LE(std::llabs((int64_t{after.left} + after.right) / 2 - target.x), int64_t{scale});
   EXPECT_LE(std::llabs((int64_t{after.top} + after.bottom) / 2 - target.y), int64_t{scale});
   EXPECT_EQ(viewer->Frame(), after);
+}
+
+// Tools > Board outline > Define by rectangle: the picture is drawn again
+// at once for the new board (its scale and origin those of the new extent),
+// without a zoom, a redraw or a placed component to make it.
+TEST_F(Birdseye, ThePictureFollowsANewBoardOutline) {
+  begin();
+  const int renders = viewer->Renders();
+  const viewer_map before = viewer->Map();
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  zb_view_extent(&x0, &y0, &x1, &y1);
+  const int32_t width_before = x1 - x0;
+  const QPoint a = view->DesignToPixel(-1800, -1200), b = view->DesignToPixel(1800, 1200);
+  script({[&] { click(a); }, [&] { click(b); },
+          [] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->button(QMessageBox::Yes)->click();
+          }});
+  frame->Action(32951)->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([] { return board_max.x < 2000; }, 3000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return viewer->Renders() > renders; }, 2000));
+  // The extent of the board and of the parts beyond it: smaller now.
+  zb_view_extent(&x0, &y0, &x1, &y1);
+  EXPECT_LT(x1 - x0, width_before);
+  const viewer_map now = viewer_calc_map(x0, y0, x1, y1, viewer->width(), viewer->height(),
+                                         viewer->logicalDpiX(), viewer->logicalDpiY());
+  EXPECT_EQ(viewer->Map().scale, now.scale);
+  EXPECT_EQ(viewer->Map().origin_x, now.origin_x);
+  EXPECT_EQ(viewer->Map().origin_y, now.origin_y);
+  EXPECT_LT(now.scale, before.scale);
 }
 
 TEST_F(Birdseye, TheShapeEditorsPictureHasNoGrid) {

@@ -22,10 +22,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -62,6 +65,7 @@
 #include "frontend/zb_frame.h"
 #include "frontend/zb_menu_autoroute.h"
 #include "host/backend.h"
+#include "libs/pelib/msgcat.h"
 #include "msg_ids.h"
 #include "program_fixture.h"
 #include "support/engine/board_builder.h"
@@ -407,6 +411,90 @@ TEST_F(AutorouteMenu, RouteNetWithoutARunGivesTheMarksBack) {
     EXPECT_EQ(ui.beeps(), 0);
     EXPECT_TRUE(ui.finished());
   }
+}
+
+// ---- No routing direction ----
+
+// The text of a menu item or tab as the user reads it: no '&' marks, no
+// "..." and no shortcut.
+std::string plain(const QString& text) {
+  QString t = text.section('\t', 0, 0);
+  t.remove('&');
+  if (t.endsWith("...")) t.chop(3);
+  return t.toStdString();
+}
+
+QMenu* submenu(const QList<QAction*>& actions, const std::string& title) {
+  for (QAction* a : actions)
+    if (a->menu() && plain(a->text()) == title) return a->menu();
+  return nullptr;
+}
+
+// No copper layer has a routing direction: every Route command stops
+// before it starts (no prompt, no Route net dialog, no run) with the error
+// that names where directions are set. That place is real: the menu path
+// of the error leads to the router's sheet and its page, where giving the
+// top layer a direction lets Route All run.
+TEST_F(AutorouteMenu, WithoutARoutingDirectionTheRouteCommandsNameTheLayerPage) {
+  using L = CAutoRouteLayerSetup;
+  for (uint8_t& d : layer_dir) d = 0;
+  // A direction on a layer the design does not have is none.
+  layer_dir[num_layers] = 1;
+  for (int id : {32864, 32894, 32867, 32868, 32869}) {
+    SCOPED_TRACE(id);
+    dialog_steps dialogs({[](CDialogBase& d) { d.EndDialog(ID_CANCEL); }});
+    command_session s(ui);
+    EXPECT_EQ(command(s, id), 1);
+    QTest::qWait(20);
+    EXPECT_EQ(dialogs.ran(), 0);
+    EXPECT_TRUE(passes_seen.empty());
+    EXPECT_EQ(s.numbers(message_channel::box), std::vector<int>{ERR_NO_ROUTING_DIRECTION.number});
+    EXPECT_TRUE(s.numbers(message_channel::prompt).empty());
+    EXPECT_EQ(cmd_finish_get(), nullptr);
+  }
+
+  const std::string text = error_text(ERR_NO_ROUTING_DIRECTION);
+  const std::string lead = "Set them in ";
+  const size_t at = text.find(lead);
+  ASSERT_NE(at, std::string::npos) << text;
+  std::vector<std::string> path;
+  std::istringstream in(text.substr(at + lead.size()));
+  for (std::string part; std::getline(in, part, '>');) {
+    part.erase(0, part.find_first_not_of(' '));
+    part.erase(part.find_last_not_of(' ') + 1);
+    path.push_back(part);
+  }
+  ASSERT_EQ(path.size(), 4u) << text;
+  QMenu* menu = submenu(frame->menuBar()->actions(), path[0]);
+  ASSERT_NE(menu, nullptr) << path[0];
+  menu = submenu(menu->actions(), path[1]);
+  ASSERT_NE(menu, nullptr) << path[1];
+  QAction* item = nullptr;
+  for (QAction* a : menu->actions())
+    if (!a->menu() && plain(a->text()) == path[2]) item = a;
+  ASSERT_EQ(item, frame->Action(32904)) << path[2];
+  std::string page;
+  when_shows(owner.get(), [&](CDialogBase& d) {
+    QTabWidget* tabs = tabs_of(d);
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < tabs->count(); ++i)
+      if (plain(tabs->tabText(i)) == path[3]) {
+        choose_tab(d, i);
+        page = path[3];
+        CPropertyPage* p = sheet_of(d).GetPage(i);
+        p->Item<QCheckBox>(L::CheckId(0))->click();
+      }
+    d.PressButton(ID_OK);
+  });
+  watchdog->start(5000);
+  item->trigger();
+  watchdog->stop();
+  EXPECT_EQ(page, path[3]);
+  EXPECT_EQ(layer_route_dir_get(0, nullptr, 0), 0);  // the top layer, horizontal
+  command_session s(ui);
+  EXPECT_EQ(command(s, 32864), 1);
+  EXPECT_EQ(passes_seen.size(), 1u);
+  EXPECT_FALSE(s.shown(ERR_NO_ROUTING_DIRECTION));
 }
 
 // ---- No design file name ----

@@ -4,6 +4,8 @@
 
 #include "engine/db/journal.h"
 #include "engine/db/nets.h"
+#include "engine/db/trc.h"
+#include "engine/db/units.h"
 #include "libs/rtl/basetypes.h"
 
 int design_modified = 0;
@@ -57,6 +59,23 @@ void header_values_default() {
   swap_level = 0;
   std::memset(layer_dir, 0, sizeof layer_dir);
   for (uint32_t& n : plane_net) n = NO_NET;
+}
+
+void layer_dirs_default() {
+  std::memset(layer_dir, 0, sizeof layer_dir);
+  const int n = num_layers < 1 ? 0 : (num_layers > 32 ? 32 : num_layers);
+  for (int pos = 0; pos < n; ++pos) {
+    const int layer = layer_pos_to_num(pos);
+    if (layer < 1 || layer > 32) continue;
+    const bool vertical = pos % 2 == 1 || (pos > 0 && pos == n - 1);
+    layer_dir[layer - 1] = vertical ? TRC_VER : TRC_HOR;
+  }
+}
+
+bool layer_dirs_any() {
+  for (int layer = 1; layer <= num_layers && layer <= 32; ++layer)
+    if (layer_dir[layer - 1] & 15) return true;
+  return false;
 }
 
 void board_default_area(int32_t g, design_point* min, design_point* max) {

@@ -48,6 +48,14 @@ int plane_net_set(int layer, uint32_t net);
 // Puts them back to their start values: level 0, no directions, no plane
 // nets.
 void header_values_default();
+// The preferred routing directions a new or generated design starts with,
+// for the current layer count: the top layer horizontal, the next layer
+// down the stack vertical, and so on alternating, the bottom layer always
+// vertical; layers beyond the count get none.
+void layer_dirs_default();
+// Whether some copper layer of the design (1..num_layers) has a routing
+// direction: without one the router has no layer to route on.
+bool layer_dirs_any();
 
 // Board corners of a new design on grid g: a 7559 x 4724 area around the
 // origin, its lower-left corner snapped toward zero to the grid.

@@ -37,7 +37,8 @@ void cmp_force_vec_draw(cmp_rec* c, int rop);
 void cmp_highlight(cmp_rec* c, int with_texts);
 void cmp_unhighlight(cmp_rec* c, int with_texts);
 void cmp_highlight_draw(cmp_rec* c, int with_texts, int on);
-// Takes the remembered highlight off (every redraw starts with it).
+// Takes the remembered highlight off. (A redraw keeps it: it draws the
+// remembered component highlighted again at its end.)
 void cmp_highlight_clear();
 // Draws the remembered highlight again.
 void cmp_highlight_redo();

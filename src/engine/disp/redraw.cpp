@@ -55,8 +55,8 @@ int histo_was_on = 0;
 
 // Set while redraw_area draws: the redraw of what a command changed, made
 // when its edit ends, into a clipped part of the view. It shows no wait
-// cursor, keeps the component highlight and the window of the last full
-// redraw, and finds copper and components by what they draw.
+// cursor, keeps the window of the last full redraw, and finds copper and
+// components by what they draw.
 int area_mode = 0;
 uint64_t area_redraws = 0;
 
@@ -294,17 +294,16 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   last_y0 = std::min(y0, y1);
   last_y1 = std::max(y0, y1);
   // 1-2: wait cursor, a pending break dropped, cursor graphics and the
-  // overlays of a running command off. The redraw of a changed area keeps
-  // the highlight: it is drawn again over the area at the end.
+  // overlays of a running command off. A highlighted component stays
+  // highlighted: it is drawn again over what the redraw drew at the end
+  // (the command that highlighted it takes the highlight off itself, and
+  // would draw it back on if a redraw had forgotten it).
   if (!area_mode) {
     wait_cursor_begin();
     crsh_hide();
   }
   abort_poll();
-  if (!area_mode) {
-    cmp_highlight_clear();
-    overlays_all_off();
-  }
+  if (!area_mode) overlays_all_off();
   bool broken = false;
   // 3: background, marks, grid and board outline.
   redraw_clear();
@@ -349,9 +348,9 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   // that its next XOR erase finds it on the surface.
   if (hooks.block_redraw) hooks.block_redraw();
   if (!area_mode) overlays_all_on();
+  cmp_highlight_repaint();
   // 12.
   if (area_mode) {
-    cmp_highlight_repaint();
     last_x0 = kept[0];
     last_y0 = kept[1];
     last_x1 = kept[2];
@@ -360,6 +359,12 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     wait_cursor_end();
   }
 }
+
+namespace {
+// Draws the design again over a rectangle of the surface's pixels (x1, y1
+// exclusive), now, in area mode (redraw_area).
+void redraw_pixels(CRasterSurface* s, const raster_rect& r);
+}  // namespace
 
 void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   CRasterSurface* s = gfx_device.surface;
@@ -376,6 +381,18 @@ void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   r.y0 = static_cast<int>(std::clamp<int64_t>(py0 - 1, 0, s->Height()));
   r.x1 = static_cast<int>(std::clamp<int64_t>(px1 + 2, 0, s->Width()));
   r.y1 = static_cast<int>(std::clamp<int64_t>(py1 + 2, 0, s->Height()));
+  redraw_pixels(s, r);
+}
+
+void redraw_area_view() {
+  CRasterSurface* s = gfx_device.surface;
+  if (gfx_device.kind != GFX_TARGET_VIEW || !s || s->Width() <= 0 || s->Height() <= 0) return;
+  redraw_pixels(s, raster_rect{0, 0, s->Width(), s->Height()});
+}
+
+namespace {
+
+void redraw_pixels(CRasterSurface* s, const raster_rect& r) {
   if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
   abort_poll_hold(1);
   // The cursor graphics and the overlays of a running command come off and
@@ -395,6 +412,8 @@ void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   ++area_redraws;
   gfx_flush();
 }
+
+}  // namespace
 
 uint64_t redraw_area_count() { return area_redraws; }
 

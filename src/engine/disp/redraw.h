@@ -62,7 +62,13 @@ void redraw_region(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 // window of the last full redraw is kept. Nothing without a view surface as
 // the drawing target. What the edit record's end draws again.
 void redraw_area(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-// How many times redraw_area drew (tests and benchmarks).
+// The same over the whole of the view's surface: a full redraw made now,
+// which keeps what a running command shows (its overlays, cursor graphics,
+// a highlighted component). For a command that drew marks of its own
+// through the surface and wants none of them left.
+void redraw_area_view();
+// How many times redraw_area (or redraw_area_view) drew (tests and
+// benchmarks).
 uint64_t redraw_area_count();
 // Full repaint of the view: overlays off, surface cleared, repaint asked of
 // the front end, flags remembered as drawn, overlays back.

@@ -6,6 +6,7 @@
 
 #include "engine/db/cmp.h"
 #include "engine/db/disp_hooks.h"
+#include "engine/db/host_glue.h"
 #include "engine/db/journal.h"
 #include "engine/db/nets.h"
 #include "engine/db/padgeom.h"
@@ -62,6 +63,10 @@ struct changed_rec {
   const cmp_rec* cmp = nullptr;
   const txt_rec* txt = nullptr;
 };
+
+// What the bird's-eye picture shows of the design (the board outline, the
+// components with their shapes' outlines, the board texts, the layers).
+constexpr uint32_t kBirdseyeShown = OBJ_BOARD | OBJ_CMP | OBJ_TXT | OBJ_SHP | OBJ_LAY;
 
 bool watching = false;
 area damage;
@@ -253,6 +258,10 @@ void follow_prepare(bool committing) {
 
 void follow_close(uint32_t mask, bool rolled_back) {
   if (mask & OBJ_TECH) tech_changed();
+  // The bird's-eye picture shows the board outline, the components, the
+  // shapes' outlines and the board texts: it is drawn again (by the front
+  // end, when it next paints) whenever one of them changed.
+  if (mask & kBirdseyeShown) birdseye_redraw();
   const bool was_watching = watching;
   if (watching) {
     watches(false);

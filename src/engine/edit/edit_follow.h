@@ -20,6 +20,9 @@
 //   graphics, marks while picking); what they store appears at the end of
 //   their record. Nothing is collected without a view surface to draw on
 //   (headless runs, benchmarks).
+// - The bird's-eye picture. A change of the board outline, the components,
+//   the shapes, the board texts or the layers asks the front end to draw it
+//   again (birdseye_redraw).
 #pragma once
 
 #include <cstddef>

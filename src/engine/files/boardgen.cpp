@@ -233,7 +233,6 @@ void boardgen_design_start(const boardgen_options& o) {
   // The values only a design file sets, as a new file would have them, so
   // that the board does not depend on the design loaded before.
   swap_level = 0;
-  for (uint8_t& d : layer_dir) d = 0;
   for (uint32_t& n : plane_net) n = NO_NET;
   router_opts_default();
   via_code_default = PAD_VIA;
@@ -247,6 +246,9 @@ void boardgen_design_start(const boardgen_options& o) {
   num_layers = o.layers;
   layer_stack_default();
   via_spans_restore();
+  // Each layer's routing direction, so that the router works on the board
+  // as it is generated.
+  layer_dirs_default();
 }
 
 int boardgen_build(const boardgen_options& o, boardgen_result* result) {

@@ -32,6 +32,10 @@
 // pads of their net, islands without a pin or via of the net removed, each
 // island stored as one contour of thousands to tens of thousands of points.
 // Board texts stand on the outer copper layers, in cut-outs of the pours.
+//
+// Both kinds give every copper layer the router's preferred direction of a
+// new design (layer_dirs_default: top horizontal, then alternating down the
+// stack, bottom vertical), so that Route All works on them as they are.
 #pragma once
 
 #include <cstdint>

@@ -265,9 +265,11 @@ void load_failed() {
   via_code_default = PAD_CODE_VIA;
   via_shift = 0;
   via_rotation = 0;
+  // The header values first: the new design then gives its own (the
+  // layers' routing directions), as File New does.
+  header_values_default();
   design_life_new();
   design_path.clear();
-  header_values_default();
   router_opts_default();
 }
 

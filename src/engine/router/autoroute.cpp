@@ -15,6 +15,7 @@
 #include "engine/disp/cmp_draw.h"
 #include "engine/disp/disp_state.h"
 #include "engine/disp/draw.h"
+#include "engine/disp/redraw.h"
 #include "engine/edit/edit_follow.h"
 #include "engine/edit/net_props.h"
 #include "engine/router/route_profile.h"
@@ -62,6 +63,14 @@ int zoom(int (*fn)()) { return fn ? fn() : 0; }
 void frame_draw(const route_rect& w) {
   draw_box(w.x1, w.y1, w.x2, w.y2, route_frame_color, 0, 0, kRopXor);
 }
+
+// The end of every Route command that ran: what the run drew of its own
+// through the view's surface (the line of the connection in hand, the marks
+// of connections it failed, in XOR) is not what a redraw draws, and the
+// areas its edit records drew again in between have cut through it, so
+// erasing it mark by mark cannot give the picture back. The whole view is
+// drawn again instead, now, keeping what the command shows.
+void view_restore() { redraw_area_view(); }
 
 // The connections left in the lists of the run's scope (of the selected
 // nets only while selected nets are routed: the other nets keep theirs).
@@ -115,24 +124,35 @@ int autoroute_mode_exit() {
 
 // ---- Entries --------------------------------------------------------------------------
 
+bool autoroute_dirs_check() {
+  if (layer_dirs_any()) return true;
+  show_error(ERR_NO_ROUTING_DIRECTION);
+  return false;
+}
+
 int route_all() {
+  if (!autoroute_dirs_check()) return 1;
   route_mode = 1;
   autoroute_run();
+  view_restore();
   return 1;
 }
 
 int route_bus() {
+  if (!autoroute_dirs_check()) return 1;
   route_mode = 33;
   autoroute_run();
+  view_restore();
   return 1;
 }
 
 int route_marked_nets() {
-  if (net_route_marked().empty()) return 1;
+  if (net_route_marked().empty() || !autoroute_dirs_check()) return 1;
   route_mode = 2;
   router_keys_bind();
   autoroute_run();
   net_route_marks_clear();
+  view_restore();
   return 1;
 }
 
@@ -141,6 +161,7 @@ int route_window_cmd() {
     show_error(ERR_VIA_REDUCTION_WINDOW);
     return 1;
   }
+  if (!autoroute_dirs_check()) return 1;
   route_window = {0, 0, 0, 0};
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   if (point(MSG_ROUTE_WINDOW_FIRST_CORNER, &x1, &y1) != 1) {
@@ -156,6 +177,7 @@ int route_window_cmd() {
       route_mode = 4;
       autoroute_run();
       frame_draw(route_window);
+      view_restore();
     }
     crsh_remove_all();
   }
@@ -168,6 +190,7 @@ int route_component() {
     show_error(ERR_VIA_REDUCTION_COMPONENT);
     return 1;
   }
+  if (!autoroute_dirs_check()) return 1;
   route_cmp = hooks.cmp_pick ? hooks.cmp_pick() : nullptr;
   if (!route_cmp) return 1;
   cmp_highlight(route_cmp, 0);
@@ -175,6 +198,7 @@ int route_component() {
   autoroute_run();
   cmp_unhighlight(route_cmp, 0);
   route_cmp = nullptr;
+  view_restore();
   gfx_flush();
   stat_clear();
   return 1;

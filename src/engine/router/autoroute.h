@@ -59,6 +59,13 @@ int router_zoom_pan_key(int code);
 int autoroute_mode_exit();
 
 // ---- Entries (each returns 1) -------------------------------------------------------
+// Every entry first makes sure the router has a layer to route on: when no
+// copper layer has a routing direction it shows ERR_NO_ROUTING_DIRECTION
+// (which names the page where directions are set) and runs nothing.
+//
+// True when some copper layer has a routing direction; otherwise shows the
+// error and answers false (the front end asks before Route Net's dialog).
+bool autoroute_dirs_check();
 // Route All: every net.
 int route_all();
 // Route Window: two corners, then a run limited to the window. Refused with

@@ -88,7 +88,13 @@ TEST_F(BoardGen, BoardsHoldWhatTheyPromise) {
     o.components = 100;
     o.layers = layers;
     boardgen_result made;
+    for (uint8_t& d : layer_dir) d = 8;  // what the design before had
     const std::string text = text_of(o, &made);
+    // Every layer routes: the top horizontally, then alternating down the
+    // stack (internal layers 1, 4, 3, 2), the bottom vertically.
+    const uint8_t dirs[4] = {TRC_HOR, TRC_VER, layers == 4 ? TRC_HOR : uint8_t{0},
+                             layers == 4 ? TRC_VER : uint8_t{0}};
+    for (int l = 1; l <= 32; ++l) EXPECT_EQ(layer_dir[l - 1], l <= 4 ? dirs[l - 1] : 0) << l;
     EXPECT_EQ(made.components, 100);
     EXPECT_EQ(cmp_count(), 100);
     EXPECT_EQ(num_layers, layers);

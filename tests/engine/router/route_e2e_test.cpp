@@ -14,6 +14,7 @@
 #include "engine/db/router_opts.h"
 #include "engine/db/sizes.h"
 #include "engine/db/tech.h"
+#include "engine/disp/disp_state.h"
 #include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
 #include "engine/ui/modes.h"
@@ -171,6 +172,86 @@ TEST_F(RouteEndToEnd, SurfacePadExitIsClearedOfCopperBesideIt) {
   const std::string d = dump_copper();
   for (const char* run : {"L1 VER x=-60 ", "L1 VER x=60 "})
     EXPECT_EQ(d.find(run), std::string::npos) << d;
+}
+
+// What Route All draws of its own while it works (the line of the
+// connection in hand, the marks of the connections it failed, drawn in XOR
+// over the ratsnest) is gone when the command ends, without a repaint after
+// it: a run that routes nothing, and runs stopped with Esc (stop now,
+// or after the connection in hand), leave the view as a fresh redraw draws
+// it.
+TEST_F(RouteEndToEnd, TheViewIsRestoredAfterARunThatRoutesNothingOrIsStopped) {
+  struct run_case {
+    const char* name;
+    bool walled_in;          // net A's pins each inside a closed square of net B's copper
+    int polls_before_break;  // -1: no break (the run's first poll drops a left-over one)
+    bool stop_now;           // the answer to the break question: No
+  } cases[] = {
+      {"nothing can be routed", true, -1, false},
+      {"Esc, stop now", false, 1, true},
+      {"Esc, stop after the connection in hand", false, 1, false},
+  };
+  for (const run_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh(2);
+    disp_flag_set(DISP_RATSNEST, 1);
+    const uint32_t a = net_new("A", 0), other = net_new("B", 0);
+    if (c.walled_in) {
+      // Each pin of net A inside a closed square of net B's copper on both
+      // layers: no connection can be made.
+      const int32_t r = 300;
+      for (int32_t x : {0, 1600}) {
+        pin("S", x, 0, a);
+        for (int layer : {1, 2})
+          b.on(layer)
+              .net(other)
+              .code(0)
+              .seg(x - r, -r, x + r, -r)
+              .seg(x + r, -r, x + r, r)
+              .seg(x + r, r, x - r, r)
+              .seg(x - r, r, x - r, -r);
+      }
+    } else {
+      pin("S", 0, 0, a);
+      pin("S", 1600, 0, a);
+      pin("S", 0, 1400, a);
+      pin("S", 1600, 1400, a);
+      pin("P", 800, 700, other);
+      pin("P", 800, -900, other);
+    }
+    ui.set_view_mapping(-1200, -1200, 1000);
+    ui.paint();
+    design_changed(OBJ_CONN_BITS);
+    {
+      command_session s(ui);
+      EXPECT_EQ(s.run([] { return conn_build(CONN_ALL_NETS); }), 1);
+    }
+    ui.paint();  // the ratsnest of the open connections shown
+    const int open_before = open_connections();
+    ASSERT_GT(open_before, 0);
+    if (c.polls_before_break >= 0) {
+      ui.abort(c.polls_before_break);
+      if (c.stop_now)
+        ui.no();
+      else
+        ui.yes();
+    }
+    command_session s(ui);
+    s.run(zt::route_all_command);
+    EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
+    if (c.walled_in) {
+      EXPECT_EQ(autoroute_last_result().routed, 0);
+    }
+    if (c.polls_before_break >= 0) {
+      EXPECT_TRUE(s.shown(MSG_STOP_ROUTING, message_channel::question));
+      EXPECT_TRUE(autoroute_last_result().stopped);
+    }
+    screen_check_options o;
+    o.image_name = std::string("route_restore_") + (c.walled_in  ? "none"
+                                                    : c.stop_now ? "now"
+                                                                 : "after");
+    EXPECT_EQ(screen_check(ui, o), "");
+  }
 }
 
 // Seeded random boards (pads, vias and traces of four nets, stray copper):

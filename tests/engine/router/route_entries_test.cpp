@@ -275,6 +275,43 @@ TEST_F(RouteEntries, RefusalsRouteNothing) {
   }
 }
 
+// No copper layer with a routing direction (a direction on a layer beyond
+// the design's count is none): every entry stops before it starts with the
+// error that says where directions are set; nothing is asked, run or
+// changed. A direction on one layer is enough to run.
+TEST_F(RouteEntries, WithoutARoutingDirectionNoEntryStarts) {
+  ASSERT_EQ(net_route_marks_set({{bnet, true}}), 1);
+  for (uint8_t& d : layer_dir) d = 0;
+  layer_dir[num_layers] = 1;
+  struct entry_case {
+    const char* name;
+    int (*entry)();
+  } cases[] = {{"all", route_all},
+               {"bus", route_bus},
+               {"window", route_window_cmd},
+               {"component", route_component},
+               {"marked nets", route_marked_nets}};
+  for (const entry_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    probe_log.clear();
+    const uint64_t runs = autoroute_run_count();
+    const std::string before = dump_design();
+    command_session s(ui);
+    EXPECT_EQ(route(c.entry, s), 1);
+    EXPECT_TRUE(probe_log.empty());
+    EXPECT_EQ(autoroute_run_count(), runs);
+    EXPECT_EQ(s.numbers(message_channel::box), std::vector<int>{ERR_NO_ROUTING_DIRECTION.number});
+    EXPECT_TRUE(s.numbers(message_channel::prompt).empty());
+    EXPECT_EQ(dump_design(), before);
+    EXPECT_EQ(screen_check(ui), "");
+  }
+  layer_dir[1] = 2;  // the bottom layer, vertical
+  command_session s(ui);
+  EXPECT_EQ(route(route_all, s), 1);
+  EXPECT_EQ(probe_log.size(), 1u);
+  EXPECT_FALSE(s.shown(ERR_NO_ROUTING_DIRECTION));
+}
+
 TEST_F(RouteEntries, RouteComponentRunsWithThePickedComponentOnly) {
   for (bool typed : {true, false}) {
     SCOPED_TRACE(typed ? "typed" : "pointed");

@@ -442,6 +442,8 @@ TEST_F(RouteRun, ViaReductionKeepsANetsCopperWhenItCannotRouteItAgain) {
 // goes on with the next net and, reaching the last, clears the marks.
 TEST_F(RouteRun, ViaReductionBreakMarksTheNetsDoneAndTheNextPassGoesOn) {
   route_mode = 1;
+  // No layer routes: a net the pass tries keeps its connection open.
+  for (uint8_t& d : layer_dir) d = 0;
   {
     ui.abort(0);
     command_session s(ui);

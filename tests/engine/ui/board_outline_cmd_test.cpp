@@ -82,7 +82,10 @@ class BoardOutlineCmd : public ::testing::Test {
 
 TEST_F(BoardOutlineCmd, RectangleFromTwoCornersInEitherOrder) {
   const uint64_t marks = edit_stats_get().marks;
+  const int pictures = ui.hook_count("birdseye_redraw");
   EXPECT_EQ(rect(-1200, -600, 1800, 1200), 1);
+  // The bird's-eye picture is drawn again for the new outline.
+  EXPECT_EQ(ui.hook_count("birdseye_redraw"), pictures + 1);
   EXPECT_EQ(board_min.x, -1200);
   EXPECT_EQ(board_min.y, -600);
   EXPECT_EQ(board_max.x, 1800);
@@ -125,8 +128,10 @@ TEST_F(BoardOutlineCmd, AnsweringNoOrEscapeChangesNothing) {
 
 TEST_F(BoardOutlineCmd, PolygonOfEnteredPoints) {
   command_session s(ui);
+  const int pictures = ui.hook_count("birdseye_redraw");
   ui.click(0, 0).click(1800, 0).click(1800, 1200).click(0, 1200).key(KEY_ESC).yes();
   EXPECT_EQ(s.run([] { return board_poly_cmd(); }), 1);
+  EXPECT_GT(ui.hook_count("birdseye_redraw"), pictures);
   EXPECT_FALSE(s.exhausted()) << s.exhausted_reason();
   EXPECT_TRUE(s.shown(MSG_REPLACE_BOARD_OUTLINE, message_channel::question));
   const shape_rec* board = find_shape("BOARD");

@@ -171,6 +171,37 @@ TEST_F(CmpTextMove, OffsetsAreKeptInTheFrameOfATurnedPart) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+// The picked component stays highlighted while its text is placed, also
+// when the view is painted again meanwhile (the front end serves a repaint
+// while the command waits for the next point: the whole-view redraw the
+// placement asks for with the ratsnest shown, or an exposed window); the
+// highlight goes when the text's drag ends, leaving nothing white behind.
+TEST_F(CmpTextMove, ARepaintDuringTheDragLeavesNoHighlightBehind) {
+  cmp_rec* u1 = cmp_by_name("U1");
+  for (cmp_text* t : {&u1->name_text, &u1->alias_text}) t->height = t->width = 30;
+  for (int ratsnest : {0, 1}) {
+    SCOPED_TRACE(ratsnest);
+    disp_flag_set(DISP_RATSNEST, ratsnest);
+    ui.paint();
+    command_session s(ui);
+    cmp_rec* during = nullptr;
+    ui.click(900, 1000)  // U1's name
+        .click(1100, 1000 + 100 * ratsnest)
+        .run([&] {
+          ui.paint();
+          during = cmp_highlighted();
+        })
+        .key(KEY_ESC)   // the drag ends
+        .key(KEY_ESC);  // the command ends
+    EXPECT_EQ(s.run([] { return cmp_text_move_any(); }), 1);
+    EXPECT_EQ(during, u1);
+    EXPECT_EQ(cmp_highlighted(), nullptr);
+    screen_check_options o;
+    o.image_name = "cmp_text_repaint_" + std::to_string(ratsnest);
+    EXPECT_EQ(screen_check(ui, o), "");
+  }
+}
+
 TEST_F(CmpTextMove, FourQuarterTurnsComeBackToTheStart) {
   command_session s(ui);
   ui.click(0, 100)
