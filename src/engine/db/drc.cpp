@@ -61,6 +61,7 @@ struct check_state {
   text_stage* text = nullptr;       // the text stage of a copper check
   txt_check* txt = nullptr;         // the text checked
   int edge_layer = 0;               // pad check: the layer measured against the outline
+  bool edge_hit = false;            // pad check: a piece of the outline across the pad
 };
 
 blk_pool* pool() {
@@ -308,6 +309,7 @@ void trc_outside_board(check_state& c, int32_t x1, int32_t y1, int32_t x2, int32
 int pad_edge_visit(trc_handle* edge, void* context) {
   check_state& c = *static_cast<check_state*>(context);
   if (!pad_crosses_edge(edge, c.pad, c.edge_layer)) return 0;
+  c.edge_hit = true;
   return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
 }
 
@@ -502,8 +504,6 @@ int pad_copper_visit(trc_handle* h, void* context) {
   return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
 }
 
-// 1 at 0 or 180 degrees, 2 at 90 or 270, 12 at the other 45-degree steps, 16
-// otherwise.
 // The pad's copper beyond the board outline: on each layer group it has
 // copper in, a piece of the outline across it; else its centre beyond the
 // outline.
@@ -519,12 +519,14 @@ void pad_outside_board(check_state& c, uint32_t layers) {
     c.edge_layer = layer;
     trc_sweep(x1, y1, x2, y2, 1, clamp_margin(int64_t{r} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
               pad_edge_visit, &c);
-    if (c.marker_added) return;
+    if (c.edge_hit) return;
   }
   if (!c.found && !board_pnt_inside(c.pad->x, c.pad->y))
     violation(c, !c.collect, c.pad->x, c.pad->y);
 }
 
+// 1 at 0 or 180 degrees, 2 at 90 or 270, 12 at the other 45-degree steps, 16
+// otherwise.
 int direction_class(int16_t rot) {
   int32_t a = rot < 0 ? rot + 23040 : rot;
   a %= 23040;
@@ -603,8 +605,7 @@ int drc_check_pad(const pad_handle* pad, int collect) {
     trc_sweep(rx1, ry1, rx2, ry2, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
               pad_copper_visit, &c);
   }
-  marked = marked || c.marker_added;
-  if (!c.found && !marked) pad_outside_board(c, layers);
+  if (!c.found) pad_outside_board(c, layers);
   marked = marked || c.marker_added;
 
   // Board texts on the pad's layers.
