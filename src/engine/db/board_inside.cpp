@@ -61,10 +61,12 @@ bool pieces_close(const board_outline_shape& s) {
   for (size_t i = 0; i < ends.size(); ++i) {
     bool met = false;
     for (size_t j = i; !met && j-- > 0 && int64_t{ends[i].x} - ends[j].x <= kEndsMeet;)
-      met = ends[j].piece != ends[i].piece && std::llabs(int64_t{ends[i].y} - ends[j].y) <= kEndsMeet;
+      met =
+          ends[j].piece != ends[i].piece && std::llabs(int64_t{ends[i].y} - ends[j].y) <= kEndsMeet;
     for (size_t j = i + 1; !met && j < ends.size() && int64_t{ends[j].x} - ends[i].x <= kEndsMeet;
          ++j)
-      met = ends[j].piece != ends[i].piece && std::llabs(int64_t{ends[i].y} - ends[j].y) <= kEndsMeet;
+      met =
+          ends[j].piece != ends[i].piece && std::llabs(int64_t{ends[i].y} - ends[j].y) <= kEndsMeet;
     if (!met) return false;
   }
   return true;
@@ -83,8 +85,10 @@ bool box_sides_only(const board_outline_shape& s) {
   auto covered = [&](bool hor, int32_t at, int32_t from, int32_t to) {
     std::vector<std::pair<int32_t, int32_t>> spans;
     for (const auto& l : s.lines) {
-      if (hor && l.y1 == l.y2 && l.y1 == at) spans.emplace_back(std::min(l.x1, l.x2), std::max(l.x1, l.x2));
-      if (!hor && l.x1 == l.x2 && l.x1 == at) spans.emplace_back(std::min(l.y1, l.y2), std::max(l.y1, l.y2));
+      if (hor && l.y1 == l.y2 && l.y1 == at)
+        spans.emplace_back(std::min(l.x1, l.x2), std::max(l.x1, l.x2));
+      if (!hor && l.x1 == l.x2 && l.x1 == at)
+        spans.emplace_back(std::min(l.y1, l.y2), std::max(l.y1, l.y2));
     }
     std::sort(spans.begin(), spans.end());
     int64_t reached = from;
@@ -111,8 +115,8 @@ bool on_piece(const board_outline_shape& s, int32_t x, int32_t y) {
     if (x < std::min(l.x1, l.x2) || x > std::max(l.x1, l.x2) || y < std::min(l.y1, l.y2) ||
         y > std::max(l.y1, l.y2))
       continue;
-    const int64_t cross = (int64_t{l.x2} - l.x1) * (int64_t{y} - l.y1) -
-                          (int64_t{l.y2} - l.y1) * (int64_t{x} - l.x1);
+    const int64_t cross =
+        (int64_t{l.x2} - l.x1) * (int64_t{y} - l.y1) - (int64_t{l.y2} - l.y1) * (int64_t{x} - l.x1);
     if (cross == 0) return true;
   }
   for (const auto& a : s.arcs) {

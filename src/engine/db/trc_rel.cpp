@@ -560,8 +560,9 @@ int pad_crosses_edge(const trc_handle* edge, const pad_handle* pad, int layer) {
   local_box here;
   pad_box(pad, &here.box, layer, &r, &clear, 0);
   if (r > 0) {
-    d2 = is_line(e.kind) ? (seg_box_overlap(&e.seg, &here.box) ? 0 : seg_box_dist2(&e.seg, &here.box))
-                         : (arc_box_overlap(e.arc, &here.box) ? 0 : arc_box_dist2(e.arc, &here.box));
+    d2 = is_line(e.kind)
+             ? (seg_box_overlap(&e.seg, &here.box) ? 0 : seg_box_dist2(&e.seg, &here.box))
+             : (arc_box_overlap(e.arc, &here.box) ? 0 : arc_box_dist2(e.arc, &here.box));
     return d2 != NO_DIST && d2 < sq(r) ? 1 : 0;
   }
   // Square corners: the copper is the box; a piece along one of its sides

@@ -206,7 +206,8 @@ void autoroute_run() {
   via_group_weight = via_groups_count();
   autoroute_flag = 1;
   pad_sweep_keep(1);  // the pad sweeps walk sorted arrays that follow the vias
-  board_outline_keep(1);  // the outline does not change while the run lasts
+  // The outline is measured once: the run does not change it.
+  board_outline_keep(1);
   via_expand_texts_forget();
 
   // The stored code is kept whole (also when the grid refuses a shift now),

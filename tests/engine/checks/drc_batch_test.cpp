@@ -124,8 +124,8 @@ TEST_F(DrcBatch, GoldenReportOfEveryKind) {
 // the pins among the pins.
 TEST_F(DrcBatch, CopperBeyondTheOutlineWithoutClearance) {
   trc_size_tab[TRC_BOARD_CLEARANCE] = 0;
-  const int32_t corner[5][2] = {{-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000},
-                                {-1000, -1000}};
+  const int32_t corner[5][2] = {
+      {-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}, {-1000, -1000}};
   for (int i = 1; i < 5; ++i)
     trc_insert_seg(corner[i - 1][0], corner[i - 1][1], corner[i][0], corner[i][1], LAYER_BOARD,
                    ANY_NET, TRC_CODE_BOARD, 0);

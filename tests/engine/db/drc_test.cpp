@@ -450,7 +450,7 @@ TEST(DrcTest, BoardOutlineClearanceAndCopperBeyondTheEdge) {
   // (-1000, -1000)-(1000, 1000) with a notch from the top edge down to y =
   // 500 between x = -200 and 200.
   const std::vector<std::pair<int32_t, int32_t>> edge = {
-      {-1000, -1000}, {1000, -1000}, {1000, 1000}, {200, 1000}, {200, 500},
+      {-1000, -1000}, {1000, -1000}, {1000, 1000},  {200, 1000},   {200, 500},
       {-200, 500},    {-200, 1000},  {-1000, 1000}, {-1000, -1000}};
   for (size_t i = 1; i < edge.size(); ++i)
     trc_insert_seg(edge[i - 1].first, edge[i - 1].second, edge[i].first, edge[i].second,

@@ -23,9 +23,9 @@
 #include "engine/edit/copper_strip.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/edit/via_edit.h"
+#include "engine/engine_life.h"
 #include "engine/files/board_outline.h"
 #include "engine/files/boardgen.h"
-#include "engine/engine_life.h"
 #include "engine/router/autoroute.h"
 #include "engine/ui/modes.h"
 #include "libs/graph/dist.h"
@@ -110,7 +110,8 @@ void through_hole_board(uint64_t seed, int headers) {
     static const char* const names[] = {"1", "2", "3", "4", "5", "6", "7", "8"};
     pins.push_back({names[i], TH, (i % 4) * 100 - 150, i < 4 ? -100 : 100});
   }
-  b.shape({"HDR", pins, {{-200, -150}, {200, -150}, {200, 150}, {-200, 150}, {-200, -150}}, {}, {}});
+  b.shape(
+      {"HDR", pins, {{-200, -150}, {200, -150}, {200, 150}, {-200, 150}, {-200, -150}}, {}, {}});
   const int columns = 4;
   std::vector<std::string> names;
   for (int i = 0; i < headers; ++i) {
