@@ -60,7 +60,7 @@ struct check_state {
   const pad_handle* pad = nullptr;  // the pad or via checked
   text_stage* text = nullptr;       // the text stage of a copper check
   txt_check* txt = nullptr;         // the text checked
-  int edge_layer = 0;               // pad check: the layer measured against the outline
+  int edge_layers[3] = {0, 0, 0};   // pad check: a layer of each group it has copper in
   bool edge_hit = false;            // pad check: a piece of the outline across the pad
 };
 
@@ -283,8 +283,12 @@ bool first_point(const trc_handle* h, int32_t* x, int32_t* y) {
   return trc_seg_ends(h, x, y, &x2, &y2) != 0;
 }
 
+// With `edges`, the outline's pieces are looked for across the object; the
+// caller leaves them out when the outline clearance stage measured them
+// already (copper keeping the clearance from the edge does not reach
+// across it).
 void trc_outside_board(check_state& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box,
-                       int32_t w) {
+                       int32_t w, bool edges) {
   const trc_handle* obj = c.obj;
   if (kind_of(obj) == TRC_POLY) {
     // A pour's copper: the first point of a fill contour beyond the outline.
@@ -299,8 +303,9 @@ void trc_outside_board(check_state& c, int32_t x1, int32_t y1, int32_t x2, int32
     }
     return;
   }
-  trc_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
-            trc_edge_visit, &c);
+  if (edges)
+    trc_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
+              trc_edge_visit, &c);
   if (c.found || c.marker_added) return;
   int32_t x, y;
   if (first_point(obj, &x, &y) && !board_pnt_inside(x, y)) violation(c, stop_mode(), x, y);
@@ -308,7 +313,10 @@ void trc_outside_board(check_state& c, int32_t x1, int32_t y1, int32_t x2, int32
 
 int pad_edge_visit(trc_handle* edge, void* context) {
   check_state& c = *static_cast<check_state*>(context);
-  if (!pad_crosses_edge(edge, c.pad, c.edge_layer)) return 0;
+  bool across = false;
+  for (const int layer : c.edge_layers)
+    across = across || (layer && pad_crosses_edge(edge, c.pad, layer));
+  if (!across) return 0;
   c.edge_hit = true;
   return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
 }
@@ -422,7 +430,8 @@ int drc_check_trc(const trc_handle* object) {
       trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
                 trc_copper_visit, &c);
     }
-    if (!c.found && !c.marker_added) trc_outside_board(c, x1, y1, x2, y2, box, w);
+    if (!c.found && !c.marker_added)
+      trc_outside_board(c, x1, y1, x2, y2, box, w, board_clearance() == 0);
     stage_end(c, DRC_BOARD);
   }
   // Board texts of the layer.
@@ -508,20 +517,16 @@ int pad_copper_visit(trc_handle* h, void* context) {
 // copper in, a piece of the outline across it; else its centre beyond the
 // outline.
 void pad_outside_board(check_state& c, uint32_t layers) {
-  bool group_done[PAD_GROUPS] = {};
-  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX && !c.found; ++layer) {
-    if (!(layers & layer_bit(layer))) continue;
-    const int group = pad_layer_group(layer);
-    if (group_done[group]) continue;
-    group_done[group] = true;
-    int32_t x1, y1, x2, y2, r = 0, clear = 0;
-    pad_rect(c.pad, layer, &x1, &y1, &x2, &y2, &r, &clear);
-    c.edge_layer = layer;
-    trc_sweep(x1, y1, x2, y2, 1, clamp_margin(int64_t{r} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
-              pad_edge_visit, &c);
-    if (c.edge_hit) return;
+  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
+    int& first = c.edge_layers[pad_layer_group(layer)];
+    if ((layers & layer_bit(layer)) && !first) first = layer;
   }
-  if (!c.found && !board_pnt_inside(c.pad->x, c.pad->y))
+  // The box over every group's copper.
+  int32_t x1, y1, x2, y2, r = 0, clear = 0;
+  pad_extent(c.pad, &x1, &y1, &x2, &y2, &r, &clear);
+  trc_sweep(x1, y1, x2, y2, 1, clamp_margin(int64_t{r} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
+            pad_edge_visit, &c);
+  if (!c.found && !c.edge_hit && !board_pnt_inside(c.pad->x, c.pad->y))
     violation(c, !c.collect, c.pad->x, c.pad->y);
 }
 
@@ -600,12 +605,16 @@ int drc_check_pad(const pad_handle* pad, int collect) {
   }
   // The board outline: with an outline clearance, the pad keeps it from the
   // edge; whatever the clearance, its copper must not reach beyond the edge.
+  marked = marked || c.marker_added;
+  c.marker_added = false;
   if (!c.found && board_clearance() != 0) {
     const int64_t m = int64_t{rr} + std::max(board_clearance(), ext_clear);
     trc_sweep(rx1, ry1, rx2, ry2, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
               pad_copper_visit, &c);
   }
-  if (!c.found) pad_outside_board(c, layers);
+  // (The clearance stage measures one layer group's shape: the pieces across
+  // the pad are looked for on every group.)
+  if (!c.found && !c.marker_added) pad_outside_board(c, layers);
   marked = marked || c.marker_added;
 
   // Board texts on the pad's layers.
