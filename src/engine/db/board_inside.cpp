@@ -194,19 +194,33 @@ namespace {
 bool keep_on = false;
 bool kept = false;
 board_outline_shape kept_shape;
+
+// The copy: the kept one, or taken into `local`.
+const board_outline_shape& outline_now(board_outline_shape* local) {
+  if (!keep_on) {
+    board_outline_take(local);
+    return *local;
+  }
+  if (!kept) {
+    board_outline_take(&kept_shape);
+    kept = true;
+  }
+  return kept_shape;
+}
+
 }  // namespace
 
 int board_pnt_inside(int32_t x, int32_t y) {
-  if (keep_on) {
-    if (!kept) {
-      board_outline_take(&kept_shape);
-      kept = true;
-    }
-    return board_outline_holds(kept_shape, x, y);
-  }
-  board_outline_shape s;
-  board_outline_take(&s);
-  return board_outline_holds(s, x, y);
+  board_outline_shape local;
+  return board_outline_holds(outline_now(&local), x, y);
+}
+
+int board_box_within(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+  board_outline_shape local;
+  const board_outline_shape& s = outline_now(&local);
+  if (s.by == board_outline_shape::bound::none) return 1;
+  if (!s.box_only) return 0;
+  return x1 >= s.x1 && x2 <= s.x2 && y1 >= s.y1 && y2 <= s.y2 ? 1 : 0;
 }
 
 void board_outline_keep(int on) {

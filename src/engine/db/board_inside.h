@@ -53,6 +53,12 @@ int board_outline_holds(const board_outline_shape& s, int32_t x, int32_t y);
 // needed, while board_outline_keep is on).
 int board_pnt_inside(int32_t x, int32_t y);
 
+// 1 when the box (x1 <= x2, y1 <= y2) lies within the outline and the
+// outline is a rectangle (or the board extent serves, or there is none): no
+// piece can cross the box. 0 when it does not, and for any other outline,
+// which the caller then measures piece by piece. Kept as board_pnt_inside.
+int board_box_within(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
+
 // While on, board_pnt_inside keeps the copy it took; each call empties what
 // is kept.
 void board_outline_keep(int on);

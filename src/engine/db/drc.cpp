@@ -75,6 +75,11 @@ int64_t sq(int64_t v) { return v * v; }
 int32_t clamp_margin(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
 }
+// A coordinate grown by a margin, kept within reach of the working area.
+int32_t clamp_margin_signed(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, -4 * int64_t{WORLD_LIMIT}, 4 * int64_t{WORLD_LIMIT}));
+}
 int32_t max_width() { return trc_max_width(); }
 int32_t max_clearance() { return trc_max_clearance(); }
 int32_t board_clearance() { return std::max(0, trc_code_clearance(TRC_CODE_BOARD)); }
@@ -303,6 +308,11 @@ void trc_outside_board(check_state& c, int32_t x1, int32_t y1, int32_t x2, int32
     }
     return;
   }
+  const int64_t lo_x = int64_t{std::min(x1, x2)} - w, hi_x = int64_t{std::max(x1, x2)} + w;
+  const int64_t lo_y = int64_t{std::min(y1, y2)} - w, hi_y = int64_t{std::max(y1, y2)} + w;
+  if (board_box_within(clamp_margin_signed(lo_x), clamp_margin_signed(lo_y),
+                       clamp_margin_signed(hi_x), clamp_margin_signed(hi_y)))
+    return;
   if (edges)
     trc_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
               trc_edge_visit, &c);
@@ -524,6 +534,9 @@ void pad_outside_board(check_state& c, uint32_t layers) {
   // The box over every group's copper.
   int32_t x1, y1, x2, y2, r = 0, clear = 0;
   pad_extent(c.pad, &x1, &y1, &x2, &y2, &r, &clear);
+  if (board_box_within(clamp_margin_signed(int64_t{x1} - r), clamp_margin_signed(int64_t{y1} - r),
+                       clamp_margin_signed(int64_t{x2} + r), clamp_margin_signed(int64_t{y2} + r)))
+    return;
   trc_sweep(x1, y1, x2, y2, 1, clamp_margin(int64_t{r} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
             pad_edge_visit, &c);
   if (!c.found && !c.edge_hit && !board_pnt_inside(c.pad->x, c.pad->y))
