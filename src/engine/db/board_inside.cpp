@@ -146,7 +146,69 @@ int crossings(const board_outline_shape& s, int32_t x, int32_t y) {
   return n;
 }
 
+// Whether the segment meets the rectangle (bounds included).
+bool seg_meets_rect(const board_outline_shape::line& l, double rx0, double ry0, double rx1,
+                    double ry1) {
+  double t0 = 0, t1 = 1;
+  const double dx = double(l.x2) - l.x1, dy = double(l.y2) - l.y1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {l.x1 - rx0, rx1 - l.x1, l.y1 - ry0, ry1 - l.y1};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
+    if (t0 > t1) return false;
+  }
+  return true;
+}
+
+// Whether the arc's circle, a unit either side, meets the rectangle.
+bool circle_meets_rect(const board_outline_shape::arc& a, double rx0, double ry0, double rx1,
+                       double ry1) {
+  const double nx = std::clamp(double(a.cx), rx0, rx1) - a.cx;
+  const double ny = std::clamp(double(a.cy), ry0, ry1) - a.cy;
+  const double fx = std::max(std::abs(rx0 - a.cx), std::abs(rx1 - a.cx));
+  const double fy = std::max(std::abs(ry0 - a.cy), std::abs(ry1 - a.cy));
+  const double r = a.r;
+  return std::sqrt(nx * nx + ny * ny) <= r + 1 && std::sqrt(fx * fx + fy * fy) >= r - 1;
+}
+
+constexpr int kCells = 64;  // cells along each side of an indexed outline's box
+
 }  // namespace
+
+void board_outline_index(board_outline_shape* s) {
+  s->cells.clear();
+  if (s->by != board_outline_shape::bound::pieces || s->box_only) return;
+  const int64_t w = int64_t{s->x2} - s->x1 + 1, h = int64_t{s->y2} - s->y1 + 1;
+  s->cols = static_cast<int>(std::min<int64_t>(kCells, w));
+  s->rows = static_cast<int>(std::min<int64_t>(kCells, h));
+  s->cell_w = (w + s->cols - 1) / s->cols;
+  s->cell_h = (h + s->rows - 1) / s->rows;
+  s->cells.assign(static_cast<size_t>(s->cols) * s->rows, 0);
+  for (int j = 0; j < s->rows; ++j) {
+    for (int i = 0; i < s->cols; ++i) {
+      // The cell's points, a unit beyond on every side.
+      const int64_t ax = s->x1 + i * s->cell_w, ay = s->y1 + j * s->cell_h;
+      const double rx0 = double(ax) - 1, ry0 = double(ay) - 1;
+      const double rx1 = double(ax + s->cell_w - 1) + 1, ry1 = double(ay + s->cell_h - 1) + 1;
+      bool near = false;
+      for (const auto& l : s->lines)
+        if (!near) near = seg_meets_rect(l, rx0, ry0, rx1, ry1);
+      for (const auto& a : s->arcs)
+        if (!near) near = circle_meets_rect(a, rx0, ry0, rx1, ry1);
+      if (near) continue;
+      const int inside = crossings(*s, static_cast<int32_t>(ax), static_cast<int32_t>(ay)) % 2;
+      s->cells[static_cast<size_t>(j) * s->cols + i] = inside ? 1 : 2;
+    }
+  }
+}
 
 void board_outline_take(board_outline_shape* out) {
   *out = board_outline_shape{};
@@ -186,6 +248,11 @@ int board_outline_holds(const board_outline_shape& s, int32_t x, int32_t y) {
   if (s.by == board_outline_shape::bound::none) return 1;
   if (x < s.x1 || x > s.x2 || y < s.y1 || y > s.y2) return 0;
   if (s.box_only) return 1;
+  if (!s.cells.empty()) {
+    const uint8_t cell = s.cells[static_cast<size_t>((y - s.y1) / s.cell_h) * s.cols +
+                                 static_cast<size_t>((x - s.x1) / s.cell_w)];
+    if (cell) return cell == 1 ? 1 : 0;
+  }
   if (on_piece(s, x, y)) return 1;
   return crossings(s, x, y) % 2;
 }
@@ -203,6 +270,7 @@ const board_outline_shape& outline_now(board_outline_shape* local) {
   }
   if (!kept) {
     board_outline_take(&kept_shape);
+    board_outline_index(&kept_shape);
     kept = true;
   }
   return kept_shape;
@@ -219,8 +287,15 @@ int board_box_within(int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
   board_outline_shape local;
   const board_outline_shape& s = outline_now(&local);
   if (s.by == board_outline_shape::bound::none) return 1;
-  if (!s.box_only) return 0;
-  return x1 >= s.x1 && x2 <= s.x2 && y1 >= s.y1 && y2 <= s.y2 ? 1 : 0;
+  if (x1 < s.x1 || x2 > s.x2 || y1 < s.y1 || y2 > s.y2) return 0;
+  if (s.box_only) return 1;
+  if (s.cells.empty()) return 0;
+  const int64_t i1 = (int64_t{x1} - s.x1) / s.cell_w, i2 = (int64_t{x2} - s.x1) / s.cell_w;
+  const int64_t j1 = (int64_t{y1} - s.y1) / s.cell_h, j2 = (int64_t{y2} - s.y1) / s.cell_h;
+  for (int64_t j = j1; j <= j2; ++j)
+    for (int64_t i = i1; i <= i2; ++i)
+      if (s.cells[static_cast<size_t>(j * s.cols + i)] != 1) return 0;
+  return 1;
 }
 
 void board_outline_keep(int on) {

@@ -41,10 +41,20 @@ struct board_outline_shape {
   // The pieces are the four sides of their box and nothing else: the box
   // alone answers.
   bool box_only = false;
+  // Cells over the box (board_outline_index): 1 wholly inside, 2 wholly
+  // outside, 0 a piece passes within a unit of it. Empty: not indexed.
+  std::vector<uint8_t> cells;
+  int cols = 0, rows = 0;
+  int64_t cell_w = 1, cell_h = 1;
 };
 
 // Takes the outline's copy as it is now.
 void board_outline_take(board_outline_shape* out);
+
+// Cuts the box of a taken outline into cells and marks those no piece comes
+// near as inside or outside, so that most points and boxes are answered by
+// their cells (for a shape that is asked many times).
+void board_outline_index(board_outline_shape* s);
 
 // 1 when the point lies inside the outline or on it, 0 outside.
 int board_outline_holds(const board_outline_shape& s, int32_t x, int32_t y);
@@ -53,10 +63,10 @@ int board_outline_holds(const board_outline_shape& s, int32_t x, int32_t y);
 // needed, while board_outline_keep is on).
 int board_pnt_inside(int32_t x, int32_t y);
 
-// 1 when the box (x1 <= x2, y1 <= y2) lies within the outline and the
-// outline is a rectangle (or the board extent serves, or there is none): no
-// piece can cross the box. 0 when it does not, and for any other outline,
-// which the caller then measures piece by piece. Kept as board_pnt_inside.
+// 1 when the box (x1 <= x2, y1 <= y2) surely lies within the outline: the
+// outline is a rectangle holding it (or the board extent serves, or there is
+// none), or the box lies in cells wholly inside a kept outline. 0 otherwise;
+// the caller then measures the outline's pieces. Kept as board_pnt_inside.
 int board_box_within(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 
 // While on, board_pnt_inside keeps the copy it took; each call empties what

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -94,10 +95,29 @@ TEST(BoardInside, PointsAgainstOutlinesOfEveryForm) {
     outline_store(c);
     board_outline_shape s;
     board_outline_take(&s);
+    board_outline_shape indexed = s;
+    board_outline_index(&indexed);
     for (const auto& p : c.probes) {
       EXPECT_EQ(board_outline_holds(s, p.x, p.y), p.inside) << "(" << p.x << ", " << p.y << ")";
+      EXPECT_EQ(board_outline_holds(indexed, p.x, p.y), p.inside)
+          << "(" << p.x << ", " << p.y << ")";
       EXPECT_EQ(board_pnt_inside(p.x, p.y), p.inside) << "(" << p.x << ", " << p.y << ")";
     }
+    // The cells answer as the pieces do, everywhere.
+    int differ = 0;
+    for (int32_t y = -1050; y <= 1050; y += 7)
+      for (int32_t x = -1050; x <= 1050; x += 7)
+        differ += board_outline_holds(s, x, y) != board_outline_holds(indexed, x, y);
+    EXPECT_EQ(differ, 0);
+    // A box the outline holds away from its pieces, and one across the right
+    // edge that none but "none" holds.
+    board_outline_keep(1);
+    const bool triangle = std::string(c.name) == "triangle";
+    EXPECT_EQ(
+        triangle ? board_box_within(100, 100, 200, 200) : board_box_within(-900, -900, -700, -700),
+        1);
+    EXPECT_EQ(board_box_within(900, -100, 1100, 100), std::string(c.name) == "none" ? 1 : 0);
+    board_outline_keep(0);
     trc_layer_clear(LAYER_BOARD);
   }
 }
