@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/db/board_inside.h"
 #include "engine/db/cmp.h"
 #include "engine/db/design.h"
 #include "engine/db/kept_table.h"
@@ -59,6 +60,8 @@ struct check_state {
   const pad_handle* pad = nullptr;  // the pad or via checked
   text_stage* text = nullptr;       // the text stage of a copper check
   txt_check* txt = nullptr;         // the text checked
+  int edge_layers[3] = {0, 0, 0};   // pad check: a layer of each group it has copper in
+  bool edge_hit = false;            // pad check: a piece of the outline across the pad
 };
 
 blk_pool* pool() {
@@ -71,6 +74,11 @@ int32_t half(int64_t w) { return static_cast<int32_t>((w + 1) / 2); }
 int64_t sq(int64_t v) { return v * v; }
 int32_t clamp_margin(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, 0, 4 * int64_t{WORLD_LIMIT}));
+}
+// A coordinate grown by a margin, kept within reach of the working area.
+int32_t clamp_margin_signed(int64_t v) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(v, -4 * int64_t{WORLD_LIMIT}, 4 * int64_t{WORLD_LIMIT}));
 }
 int32_t max_width() { return trc_max_width(); }
 int32_t max_clearance() { return trc_max_clearance(); }
@@ -251,6 +259,78 @@ void stage_end(check_state& c, int bit) {
   c.marker_added = false;
 }
 
+// ---- Copper beyond the board outline ------------------------------------------------
+//
+// Copper that reaches across the outline or lies wholly beyond it is an
+// error whatever the outline clearance: the clearance (0 = none) only sets
+// how far copper on the board keeps from the edge.
+
+int trc_edge_visit(trc_handle* edge, void* context) {
+  check_state& c = *static_cast<check_state*>(context);
+  if (!trc_crosses_edge(edge, c.obj)) return 0;
+  if (stop_mode()) {
+    c.found = true;
+    return 1;
+  }
+  gpnt* pts = trc_contact_points(edge, c.obj);
+  for (const gpnt* p = pts; p; p = p->next) mark_add(c, p->x, p->y);
+  pnt_free_list(&pts);
+  return 0;
+}
+
+// A point of the object: a line's or arc's first end.
+bool first_point(const trc_handle* h, int32_t* x, int32_t* y) {
+  int32_t x2, y2;
+  if (kind_of(h) == TRC_ARC) {
+    arc_end_pnts(static_cast<const trc_arc*>(h->rec)->arc, x, y, &x2, &y2);
+    return true;
+  }
+  return trc_seg_ends(h, x, y, &x2, &y2) != 0;
+}
+
+// With `edges`, the outline's pieces are looked for across the object; the
+// caller leaves them out when the outline clearance stage measured them
+// already (copper keeping the clearance from the edge does not reach
+// across it).
+void trc_outside_board(check_state& c, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int box,
+                       int32_t w, bool edges) {
+  const trc_handle* obj = c.obj;
+  if (kind_of(obj) == TRC_POLY) {
+    // A pour's copper: the first point of a fill contour beyond the outline.
+    const auto* p = static_cast<const trc_poly*>(obj->rec);
+    for (const glist* l = p->fill; l && !c.found; l = l->next) {
+      if (!l->item) continue;
+      for (const gpnt* q = l->item->pnts; q; q = q->next) {
+        if (board_pnt_inside(q->x, q->y)) continue;
+        violation(c, stop_mode(), q->x, q->y);
+        break;
+      }
+    }
+    return;
+  }
+  const int64_t lo_x = int64_t{std::min(x1, x2)} - w, hi_x = int64_t{std::max(x1, x2)} + w;
+  const int64_t lo_y = int64_t{std::min(y1, y2)} - w, hi_y = int64_t{std::max(y1, y2)} + w;
+  if (board_box_within(clamp_margin_signed(lo_x), clamp_margin_signed(lo_y),
+                       clamp_margin_signed(hi_x), clamp_margin_signed(hi_y)))
+    return;
+  if (edges)
+    trc_sweep(x1, y1, x2, y2, box, clamp_margin(int64_t{w} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
+              trc_edge_visit, &c);
+  if (c.found || c.marker_added) return;
+  int32_t x, y;
+  if (first_point(obj, &x, &y) && !board_pnt_inside(x, y)) violation(c, stop_mode(), x, y);
+}
+
+int pad_edge_visit(trc_handle* edge, void* context) {
+  check_state& c = *static_cast<check_state*>(context);
+  bool across = false;
+  for (const int layer : c.edge_layers)
+    across = across || (layer && pad_crosses_edge(edge, c.pad, layer));
+  if (!across) return 0;
+  c.edge_hit = true;
+  return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
+}
+
 }  // namespace
 
 // ---- Working area ------------------------------------------------------------------------
@@ -351,12 +431,17 @@ int drc_check_trc(const trc_handle* object) {
     trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), layer, copper_kinds(), trc_copper_visit, &c);
     stage_end(c, DRC_COPPER);
   }
-  // The board outline.
-  if (!c.found && board_clearance() != 0) {
-    const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
-                      std::max(own_clear, board_clearance());
-    trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
-              trc_copper_visit, &c);
+  // The board outline: with an outline clearance, copper keeps it from the
+  // edge; whatever the clearance, copper must not reach beyond the edge.
+  if (!c.found) {
+    if (board_clearance() != 0) {
+      const int64_t m = int64_t{w} + half(std::max(0, trc_code_width(TRC_CODE_BOARD))) +
+                        std::max(own_clear, board_clearance());
+      trc_sweep(x1, y1, x2, y2, box, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
+                trc_copper_visit, &c);
+    }
+    if (!c.found && !c.marker_added)
+      trc_outside_board(c, x1, y1, x2, y2, box, w, board_clearance() == 0);
     stage_end(c, DRC_BOARD);
   }
   // Board texts of the layer.
@@ -438,6 +523,26 @@ int pad_copper_visit(trc_handle* h, void* context) {
   return violation(c, !c.collect, c.pad->x, c.pad->y) ? 1 : 0;
 }
 
+// The pad's copper beyond the board outline: on each layer group it has
+// copper in, a piece of the outline across it; else its centre beyond the
+// outline.
+void pad_outside_board(check_state& c, uint32_t layers) {
+  for (int layer = 1; layer <= num_layers && layer <= LAYER_MAX; ++layer) {
+    int& first = c.edge_layers[pad_layer_group(layer)];
+    if ((layers & layer_bit(layer)) && !first) first = layer;
+  }
+  // The box over every group's copper.
+  int32_t x1, y1, x2, y2, r = 0, clear = 0;
+  pad_extent(c.pad, &x1, &y1, &x2, &y2, &r, &clear);
+  if (board_box_within(clamp_margin_signed(int64_t{x1} - r), clamp_margin_signed(int64_t{y1} - r),
+                       clamp_margin_signed(int64_t{x2} + r), clamp_margin_signed(int64_t{y2} + r)))
+    return;
+  trc_sweep(x1, y1, x2, y2, 1, clamp_margin(int64_t{r} + 1), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
+            pad_edge_visit, &c);
+  if (!c.found && !c.edge_hit && !board_pnt_inside(c.pad->x, c.pad->y))
+    violation(c, !c.collect, c.pad->x, c.pad->y);
+}
+
 // 1 at 0 or 180 degrees, 2 at 90 or 270, 12 at the other 45-degree steps, 16
 // otherwise.
 int direction_class(int16_t rot) {
@@ -511,12 +616,18 @@ int drc_check_pad(const pad_handle* pad, int collect) {
       trc_sweep_minus(sx, sy, rx1, ry1, span, span, layer, copper_kinds(), pad_copper_visit, &c);
     }
   }
-  // The board outline.
+  // The board outline: with an outline clearance, the pad keeps it from the
+  // edge; whatever the clearance, its copper must not reach beyond the edge.
+  marked = marked || c.marker_added;
+  c.marker_added = false;
   if (!c.found && board_clearance() != 0) {
     const int64_t m = int64_t{rr} + std::max(board_clearance(), ext_clear);
     trc_sweep(rx1, ry1, rx2, ry2, 0, clamp_margin(m), LAYER_BOARD, TRC_ALL & ~TRC_POLY,
               pad_copper_visit, &c);
   }
+  // (The clearance stage measures one layer group's shape: the pieces across
+  // the pad are looked for on every group.)
+  if (!c.found && !c.marker_added) pad_outside_board(c, layers);
   marked = marked || c.marker_added;
 
   // Board texts on the pad's layers.
@@ -756,6 +867,7 @@ void drc_reset() {
   pad_relations.clear();
   pad_rect_keep(0);
   pad_sweep_keep(0);
+  board_outline_keep(0);
   hooks = drc_draw_hooks{};
   drc_mark_colour = 15;
   inherit_net = INHERIT_NONE;
@@ -773,4 +885,5 @@ void drc_batch_running_set(int on) {
   pad_relations.clear();
   pad_rect_keep(batch_running);
   pad_sweep_keep(batch_running);
+  board_outline_keep(batch_running);
 }

@@ -530,3 +530,47 @@ gpnt* trc_contact_points(const trc_handle* a, const trc_handle* b) {
   }
   return list;
 }
+
+// ---- The board outline against copper ------------------------------------------------
+
+int trc_crosses_edge(const trc_handle* edge, const trc_handle* object) {
+  shape_of e, o;
+  if (!shape_get(edge, &e) || !shape_get(object, &o)) return 0;
+  if (e.kind == TRC_POLY || o.kind == TRC_POLY || o.w <= 0) return 0;
+  const int64_t d2 = shape_dist2(e, o, o.w);
+  return d2 != NO_DIST && d2 < sq(o.w) ? 1 : 0;
+}
+
+int pad_crosses_edge(const trc_handle* edge, const pad_handle* pad, int layer) {
+  shape_of e;
+  if (!pad || !pad->pad || !shape_get(edge, &e) || e.kind == TRC_POLY) return 0;
+  const pad_rec* rec = pad->pad;
+  int32_t radius = 0, r = 0, clear = 0;
+  const int group = pad_layer_group(layer);
+  gpoly* outline = nullptr;
+  if (!pad_shape_round(group, rec->code, &radius) && rec->rot % 5760 != 0)
+    outline = pad_inner_outline(pad, layer, &r, &clear);
+  int64_t d2;
+  if (outline) {
+    d2 = is_line(e.kind) ? seg_poly_dist2(&e.seg, outline) : arc_poly_dist2(e.arc, outline);
+    poly_free(outline);
+    if (d2 == NO_DIST) return 0;
+    return d2 < sq(r) || (r == 0 && d2 == 0) ? 1 : 0;
+  }
+  local_box here;
+  pad_box(pad, &here.box, layer, &r, &clear, 0);
+  if (r > 0) {
+    d2 = is_line(e.kind)
+             ? (seg_box_overlap(&e.seg, &here.box) ? 0 : seg_box_dist2(&e.seg, &here.box))
+             : (arc_box_overlap(e.arc, &here.box) ? 0 : arc_box_dist2(e.arc, &here.box));
+    return d2 != NO_DIST && d2 < sq(r) ? 1 : 0;
+  }
+  // Square corners: the copper is the box; a piece along one of its sides
+  // only touches it.
+  const gbox& b = here.box;
+  if (int64_t{b.x2} - b.x1 >= 2 && int64_t{b.y2} - b.y1 >= 2)
+    box_set(&here.box, b.x1 + 1, b.y1 + 1, b.x2 - 1, b.y2 - 1);
+  return (is_line(e.kind) ? seg_box_overlap(&e.seg, &here.box) : arc_box_overlap(e.arc, &here.box))
+             ? 1
+             : 0;
+}

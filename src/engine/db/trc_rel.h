@@ -65,5 +65,16 @@ int pad_pad_relation(const pad_handle* a, const pad_handle* b);
 // a's line within its extent. Null for unknown kinds.
 gpnt* trc_contact_points(const trc_handle* a, const trc_handle* b);
 
+// The board outline's pieces (layer 33) against copper: whether the copper
+// reaches across the piece `edge`, a straight piece, vector or arc of the
+// outline. A copper line or arc reaches across when the piece passes nearer
+// to it than half its width; a pad or via on the layer when the piece
+// passes within its corner radius of its inner box (or turned rectangle),
+// and for square corners through the inside of its box. Copper that only
+// touches the piece from one side does not reach across. Polygons answer 0
+// (their copper is measured by its points, board_inside.h).
+int trc_crosses_edge(const trc_handle* edge, const trc_handle* object);
+int pad_crosses_edge(const trc_handle* edge, const pad_handle* pad, int layer);
+
 // Back to the start state (tests): no drag.
 void trc_rel_reset();

@@ -5,6 +5,7 @@
 
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
+#include "engine/db/board_inside.h"
 #include "engine/db/design.h"
 #include "engine/db/host_glue.h"
 #include "engine/db/nets.h"
@@ -229,6 +230,8 @@ void autoroute_run() {
   via_group_weight = via_groups_count();
   autoroute_flag = 1;
   pad_sweep_keep(1);  // the pad sweeps walk sorted arrays that follow the vias
+  // The outline is measured once: the run does not change it.
+  board_outline_keep(1);
   via_expand_texts_forget();
 
   // The stored code is kept whole (also when the grid refuses a shift now),
@@ -285,6 +288,7 @@ void autoroute_run() {
   via_shift = saved_via_shift;
   autoroute_flag = 0;
   pad_sweep_keep(0);
+  board_outline_keep(0);
   via_expand_texts_forget();
   route_profile_show(method);
   follow_redraw_hold(0);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "engine/db/board_inside.h"
 #include "engine/db/design.h"
 #include "engine/db/pad_sweep.h"
 #include "engine/db/router_opts.h"
@@ -39,6 +40,12 @@ route_rect board_area() {
 }
 
 }  // namespace
+
+int route_on_board(int32_t x, int32_t y) {
+  const route_rect area = board_area();
+  if (x < area.x1 || x > area.x2 || y < area.y1 || y > area.y2) return 0;
+  return board_pnt_inside(x, y);
+}
 
 int route_side_a(int side) { return side_a[side_index(side)]; }
 int route_side_b(int side) { return side_b[side_index(side)]; }
@@ -87,6 +94,12 @@ int route_window_straight(const pad_rec* pad1, const pad_rec* pad2, int32_t x1, 
     route_win.y1 -= kBusWiden;
     route_win.y2 += kBusWiden;
   }
+  // Like every window, held to the board less the outline margin.
+  const route_rect board = board_area();
+  route_win.x1 = std::max(route_win.x1, board.x1);
+  route_win.y1 = std::max(route_win.y1, board.y1);
+  route_win.x2 = std::min(route_win.x2, board.x2);
+  route_win.y2 = std::min(route_win.y2, board.y2);
 
   const bool lined_up = dir == kVertical ? x1 == x2 : y1 == y2;
   if (lined_up || (mark1 && mark2)) {

@@ -37,5 +37,12 @@ void route_window_set(int32_t x1, int32_t y1, int32_t x2, int32_t y2);
 int route_window_straight(const pad_rec* pad1, const pad_rec* pad2, int32_t x1, int32_t y1,
                           int32_t x2, int32_t y2, int mark1, int mark2);
 
+// 1 when copper of the router may be centred at the point: within the
+// board extent less the outline margin (the area every routing window is
+// clipped to) and inside the board outline (engine/db/board_inside.h). The
+// search holds every probe line and via place to it; the free extent and
+// the via walk keep the copper's edge clear of the outline itself.
+int route_on_board(int32_t x, int32_t y);
+
 // Back to the state at program start (tests call it between cases).
 void route_window_reset();

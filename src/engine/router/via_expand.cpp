@@ -28,6 +28,7 @@
 #include "engine/router/route_conn.h"
 #include "engine/router/route_guard.h"
 #include "engine/router/route_run.h"
+#include "engine/router/route_window.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/trig.h"
 #include "libs/pelib/blk.h"
@@ -80,6 +81,9 @@ int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int laye
   if (d != 1 && d != 2 && d != 4 && d != 8) return 0;
   int32_t x, y, x1, y1, x2, y2;
   line_frame_to_xy(d, c, p, &x, &y);
+  // A line through a point off the board would lie beyond the outline: the
+  // free extent only keeps lines from crossing it.
+  if (!route_on_board(x, y)) return 0;
   line_frame_to_xy(d, c, *lo, &x1, &y1);
   line_frame_to_xy(d, c, *hi, &x2, &y2);
   if (!trc_expand(x, y, &x1, &y1, &x2, &y2, layer, autoroute_net, static_cast<int>(autoroute_code),
@@ -1064,6 +1068,21 @@ via_pt* via_expand(int32_t x, int32_t y, int32_t lo, int32_t hi, int layer1, int
         for (int j : {2, 3})
           if (w.cur[j] == w.cur[0]) w.active[j] = false;
     }
+  }
+  // The walk keeps a via's copper clear of the outline's pieces; a place
+  // found sideways may still lie beyond them, off the board.
+  via_pt** link = &w.list;
+  while (*link) {
+    via_pt* v = *link;
+    const int32_t bx = diag ? (v->x + v->y) >> 1 : v->x;
+    const int32_t by = diag ? (v->y - v->x) >> 1 : v->y;
+    if (route_on_board(bx + dx, by + dy)) {
+      link = &v->next;
+      continue;
+    }
+    *link = v->next;
+    v->next = nullptr;
+    via_pts_free(v);
   }
   return w.list;
 }

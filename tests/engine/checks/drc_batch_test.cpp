@@ -24,6 +24,7 @@
 #include "engine/db/pad_sweep.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
+#include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/db/trc_rel.h"
@@ -115,6 +116,43 @@ TEST_F(DrcBatch, GoldenReportOfEveryKind) {
   EXPECT_EQ(host.beeps(), beep_tune_notes(0));
   EXPECT_GT(drc_error_count(), 10);
   EXPECT_TRUE(host.warnings().empty());
+}
+
+// With an outline clearance of 0 the copper near the edge passes, and every
+// object reaching across the outline or lying beyond it is reported in the
+// report's usual form: pieces, an arc and a polygon by layer, the via and
+// the pins among the pins.
+TEST_F(DrcBatch, CopperBeyondTheOutlineWithoutClearance) {
+  trc_size_tab[TRC_BOARD_CLEARANCE] = 0;
+  const int32_t corner[5][2] = {
+      {-1000, -1000}, {1000, -1000}, {1000, 1000}, {-1000, 1000}, {-1000, -1000}};
+  for (int i = 1; i < 5; ++i)
+    trc_insert_seg(corner[i - 1][0], corner[i - 1][1], corner[i][0], corner[i][1], LAYER_BOARD,
+                   ANY_NET, TRC_CODE_BOARD, 0);
+  b.on(1).net(1).seg(-500, 990, 500, 990);  // its edge on the outline: passes
+  b.on(1).net(2).seg(-700, 900, -700, 1100);
+  b.on(2).net(1).seg(2000, 0, 2500, 0);
+  b.on(4).net(1).arc(0, 1500, 100, 0, ANGLE_180);
+  b.on(3).net(2).poly({{1500, 0}, {1800, 0}, {1800, 300}, {1500, 300}},
+                      {{{1500, 0}, {1800, 0}, {1800, 300}, {1500, 300}}});
+  b.net(1).via(0, -1200, VIA).via(0, 0, VIA);
+  b.shape({"P3", {{"1", TH, 0, 0}, {"2", TH, 100, 0}, {"3", TH, 200, 0}}, {}, {}, {}});
+  b.component("U1", "P3", 900, 500);  // pin 1 inside, pins 2 and 3 across and beyond the edge
+  EXPECT_EQ(drc_run_all(), 0);
+  const std::string text = report();
+  for (int layer : {1, 2, 3, 4})
+    EXPECT_NE(text.find("Errors in layer " + layer_name(layer)), std::string::npos) << layer;
+  EXPECT_NE(text.find("\n|  "), std::string::npos);
+  EXPECT_NE(text.find("\n-  "), std::string::npos);
+  EXPECT_NE(text.find("\na  "), std::string::npos);
+  EXPECT_NE(text.find("\np  "), std::string::npos);
+  EXPECT_NE(text.find("Errors in pins"), std::string::npos);
+  EXPECT_NE(text.find("VIA X:"), std::string::npos);
+  EXPECT_EQ(text.find("U1 pin 1,"), std::string::npos);
+  EXPECT_NE(text.find("U1 pin 2,"), std::string::npos);
+  EXPECT_NE(text.find("U1 pin 3,"), std::string::npos);
+  // Two pieces, the arc, the polygon, one via and two pins.
+  EXPECT_EQ(drc_failed_objects(), 7);
 }
 
 TEST_F(DrcBatch, PassOrderAndDebugLog) {

@@ -440,16 +440,75 @@ TEST(DrcTest, PadChecksStopWithoutCollect) {
   EXPECT_EQ(list_count(drc_marks()), 2);
 }
 
-TEST(DrcTest, BoardOutlineOnlyWithAClearance) {
+// The outline clearance keeps copper on the board away from the edge; copper
+// that reaches across the edge or lies beyond it fails whatever the
+// clearance, 0 included. Code 0 is 20 wide (clearance 10), the via round
+// with radius 20.
+TEST(DrcTest, BoardOutlineClearanceAndCopperBeyondTheEdge) {
   auto b = tech();
-  // The outline's copy on layer 33 (trace code 33).
-  trc_insert_seg(-1000, 100, 1000, 100, LAYER_BOARD, NO_NET, TRC_CODE_BOARD, 0);
-  trc_size_tab[TRC_BOARD_CLEARANCE] = 0;
-  EXPECT_EQ(drc_check_seg(-100, 90, 100, 90, 1, 1, 0), 1);
-  trc_size_tab[TRC_BOARD_CLEARANCE] = 20;
-  EXPECT_EQ(drc_check_seg(-100, 90, 100, 90, 1, 1, 0), 0);
-  EXPECT_EQ(drc_result_get(), DRC_BOARD);
-  EXPECT_EQ(drc_check_seg(-100, 69, 100, 69, 1, 1, 0), 1);
+  // The outline's copy on layer 33 (trace code 33): the rectangle
+  // (-1000, -1000)-(1000, 1000) with a notch from the top edge down to y =
+  // 500 between x = -200 and 200.
+  const std::vector<std::pair<int32_t, int32_t>> edge = {
+      {-1000, -1000}, {1000, -1000}, {1000, 1000},  {200, 1000},   {200, 500},
+      {-200, 500},    {-200, 1000},  {-1000, 1000}, {-1000, -1000}};
+  for (size_t i = 1; i < edge.size(); ++i)
+    trc_insert_seg(edge[i - 1].first, edge[i - 1].second, edge[i].first, edge[i].second,
+                   LAYER_BOARD, ANY_NET, TRC_CODE_BOARD, 0);
+  struct probe {
+    const char* what;
+    char kind;  // S segment, A arc (a, b centre, c radius, a half turn up), V via
+    int32_t a, b, c, d;
+    int clear0, clear20;  // the check's answer at outline clearance 0 and 20
+  } probes[] = {
+      {"well inside", 'S', -100, 0, 100, 0, 1, 1},
+      {"its edge 5 from the outline", 'S', 300, 985, 600, 985, 1, 0},
+      {"its edge on the outline", 'S', 300, 990, 600, 990, 1, 0},
+      {"reaching 1 across", 'S', 300, 991, 600, 991, 0, 0},
+      {"crossing the outline", 'S', 500, 900, 500, 1100, 0, 0},
+      {"wholly beyond, far from it", 'S', -100, 1500, 100, 1500, 0, 0},
+      {"in the notch", 'S', -100, 700, 100, 700, 0, 0},
+      {"below the notch", 'S', -100, 475, 100, 475, 1, 0},
+      {"a diagonal out of a corner", 'S', 900, 900, 1100, 1100, 0, 0},
+      {"an arc beyond", 'A', 0, 1500, 100, 0, 0, 0},
+      {"an arc inside", 'A', 0, 0, 100, 0, 1, 1},
+      {"a via inside", 'V', 0, 0, 0, 0, 1, 1},
+      {"a via touching the edge from inside", 'V', 500, 980, 0, 0, 1, 0},
+      {"a via across the edge", 'V', 500, 990, 0, 0, 0, 0},
+      {"a via in the notch", 'V', 0, 800, 0, 0, 0, 0},
+      {"a via beyond", 'V', 0, 3000, 0, 0, 0, 0},
+  };
+  for (const int32_t clearance : {0, 20}) {
+    trc_size_tab[TRC_BOARD_CLEARANCE] = clearance;
+    for (const probe& p : probes) {
+      SCOPED_TRACE(std::string(p.what) + ", outline clearance " + std::to_string(clearance));
+      const int want = clearance ? p.clear20 : p.clear0;
+      int got = 0;
+      if (p.kind == 'S') {
+        got = drc_check_seg(p.a, p.b, p.c, p.d, 1, 1, 0);
+        EXPECT_EQ(drc_result_get(), want ? 0 : DRC_BOARD);
+      } else if (p.kind == 'A') {
+        b.on(1).net(1).arc(p.a, p.b, p.c, 0, ANGLE_180);
+        trc_handle h = b.last();
+        got = drc_check_trc(&h);
+        EXPECT_EQ(drc_result_get(), want ? 0 : DRC_BOARD);
+        ASSERT_TRUE(trc_remove(&h));
+      } else {
+        got = drc_check_via(p.a, p.b, 1, VIA, 0, LAYER_MASK_ALL, 0, 1);
+      }
+      EXPECT_EQ(got, want);
+      // A failing check leaves its markers (none while the router runs).
+      EXPECT_EQ(drc_marks() != nullptr, want == 0);
+      if (p.kind == 'A') continue;
+      autoroute_flag = 1;
+      if (p.kind == 'S')
+        EXPECT_EQ(drc_check_seg(p.a, p.b, p.c, p.d, 1, 1, 0), want);
+      else
+        EXPECT_EQ(drc_check_via(p.a, p.b, 1, VIA, 0, LAYER_MASK_ALL, 0, 0), want);
+      EXPECT_EQ(drc_marks(), nullptr);
+      autoroute_flag = 0;
+    }
+  }
 }
 
 TEST(DrcTest, ViaRefusedNearComponentsWhileAutorouting) {

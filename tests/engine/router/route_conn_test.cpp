@@ -228,10 +228,10 @@ TEST_F(RouteConn, CopperStartsItsLinesAtAGridPointOnThePiece) {
       {"... not the grid point beyond", 12, 18, 19, 21, 0},
       {"rounded below the low end: the low end", -18, -12, -19, -17, 1},
   };
-  int32_t y = 0;
+  int32_t y = -2000;
   for (const piece_case& c : cases) {
     SCOPED_TRACE(c.name);
-    y += 1000;  // each piece on a line of its own
+    y += 800;  // each piece on a line of its own, all on the board
     b.on(1).net(a).code(0).seg(c.low, y, c.high, y);
     trc_handle* piece = trc_find_near((c.low + c.high) / 2, y, 1, 1, TRC_HOR);
     ASSERT_NE(piece, nullptr);

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
@@ -92,6 +93,49 @@ TEST_F(RouteOracle, RouteAllLaysNothingWrongOnGeneratedBoards) {
     EXPECT_EQ(r.open_before, r.routed + r.open_after);
     EXPECT_EQ(r.parted, 0);
     std::printf("%s: %d of %d connections routed\n", c.name, r.routed, r.open_before);
+  }
+}
+
+// Route All lays nothing off the board: its outline, drawn close round the
+// pads with an outline clearance of 0, holds every piece and via, whatever
+// the grid, also where the outline is no rectangle. The oracle measures the
+// copper against the outline itself.
+TEST_F(RouteOracle, RouteAllKeepsEveryPieceAndViaOnTheBoard) {
+  struct board_case {
+    const char* name;
+    route_board_options o;
+  };
+  // Each of these boards had copper laid off it: beyond the box of the
+  // outline, and on the last one into the slot.
+  auto th = [](int headers, uint64_t seed, int32_t grid, int32_t margin, bool slot) {
+    route_board_options o{headers, 2, seed, grid, false, false};
+    o.through_hole = true;
+    o.outline_margin = margin;
+    o.outline_slot = slot;
+    return o;
+  };
+  auto four = [](int components, uint64_t seed, int32_t grid, int32_t margin) {
+    route_board_options o{components, 4, seed, grid, false, false};
+    o.outline_margin = margin;
+    return o;
+  };
+  const board_case cases[] = {
+      {"through-hole headers", th(12, 5, 60, 40, false)},
+      {"4 layers", four(8, 7, 60, 40)},
+      {"through-hole headers, a slot in the outline", th(12, 9, 60, 40, true)},
+      {"through-hole headers", th(20, 9, 12, 100, false)},
+      {"4 layers", four(16, 7, 12, 60)},
+      {"through-hole headers, a slot in the outline", th(12, 8, 12, 100, true)},
+  };
+  for (const board_case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + ", grid " + std::to_string(c.o.grid));
+    ASSERT_EQ(route_board(c.o), 0);
+    ASSERT_EQ(copper_off_board(), "");
+    EXPECT_EQ(routed_checked(route_all), "");
+    const autoroute_result& r = autoroute_last_result();
+    EXPECT_GT(r.routed, 0);
+    std::printf("%s, grid %d: %d of %d connections routed\n", c.name, c.o.grid, r.routed,
+                r.open_before);
   }
 }
 

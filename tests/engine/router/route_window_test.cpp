@@ -111,6 +111,18 @@ TEST_F(RouteWindow, BusWindowLayerAndWidth) {
        2,
        {940, 1000, 1110, 3000}},
       {"vertical, wide", 'O', &both, &both, 1000, 1000, 1100, 3000, 1, 2, {1000, 1000, 1100, 3000}},
+      // Widened across the board's edge: held to the board less 40.
+      {"vertical, narrow, at the edge",
+       'O',
+       &both,
+       &both,
+       50,
+       1000,
+       60,
+       7990,
+       1,
+       2,
+       {40, 1000, 120, 7960}},
       {"horizontal, narrow", 'O', &both, &both, 4000, 700, 1000, 720, 1, 1, {1000, 640, 4000, 780}},
       // The only vertical layer is missing on one pad.
       {"vertical, one pad on top only", 'O', &both, &top, 1000, 1000, 1000, 3000, 0, 0, {}},

@@ -36,6 +36,9 @@ struct ProbeExtentTest : ::testing::Test {
   void SetUp() override {
     txt_pool_init();
     router_pools_init();
+    // A board that holds every probe (no line is made off the board).
+    board_min = {-20000, -20000};
+    board_max = {20000, 20000};
   }
   void TearDown() override { free_stores(); }
 };

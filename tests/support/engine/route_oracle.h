@@ -34,10 +34,24 @@ struct route_board_options {
   // pours they held, without routing directions (the router uses the outer
   // layers and vias through the planes).
   bool inner_planes = false;
+  // A board of through-hole headers instead of the generated one (two
+  // layers, the clearance check's technology, nets of two to four pins
+  // across the headers).
+  bool through_hole = false;
+  // From 0 up: the outline becomes the box of every pad's copper grown by
+  // this much, with an outline clearance of 0, so that the router's lines
+  // along the board's edges run close to it.
+  int32_t outline_margin = -1;
+  // With outline_margin: a slot 80 wide cut into the board from its bottom
+  // edge, in the widest gap between the pads of the lowest row, up to 100
+  // above their centres (the outline is then no rectangle, and connections
+  // across the gap must go round the slot).
+  bool outline_slot = false;
 };
 
-// Makes the board (a new design): generated, its copper and vias taken away
-// as the options say, the grid set and every copper layer given a routing
+// Makes the board (a new design): generated (or of through-hole headers),
+// its copper and vias taken away as the options say, its outline drawn anew
+// when they ask, the grid set and every copper layer given a routing
 // direction (odd layers horizontal, even vertical) unless it is a plane.
 // 0, or -1 when the generator refused the options.
 int route_board(const route_board_options& options);
@@ -56,11 +70,21 @@ route_snapshot route_snapshot_now(const std::string& folder);
 // the groups that hold a component pin, less one.
 int open_pin_groups(const net_groups& groups);
 
+// The copper off the board, one a line: every piece and via whose copper
+// reaches beyond the board outline (the "BOARD" shape's lines) or lies
+// wholly beyond it, measured here with the graph library's distances and a
+// ray count of its own, not with the check's. Copper areas and arcs are not
+// measured (the router lays neither); an outline with arcs measures its
+// lines only. Empty when all lies on the board, or the design has no
+// outline.
+std::string copper_off_board();
+
 // The faults of the design now against the snapshot taken before a Route
 // command, one a line; empty when
 //  - the batch check finds nothing it did not find before;
 //  - no net has more copper groups than before and no two pads or vias that
 //    were joined are apart;
+//  - no copper lies off the board (copper_off_board);
 //  - what the run reports routed is joined: `routed`, the count the run
 //    reports (autoroute_last_result().routed), is at most the number of
 //    open connections the union-find counts less than before.
