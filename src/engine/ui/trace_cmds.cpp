@@ -176,7 +176,9 @@ int route_pick_move() {
     } else {
       trc_handle* t = trc_find_near(x, y, near_radius(), cur_layer, kPickKinds);
       if (!t) {
-        show_error(ERR_NO_SEGMENT_HERE);
+        // Nothing to pick on this layer: said on the status line, and the
+        // next point is asked at once.
+        show_error_status(ERR_NO_SEGMENT_HERE);
       } else if (copper_kind(t) == TRC_VEC) {
         show_error(ERR_ANY_ANGLE_DRAG);
         stat_refresh();
@@ -300,7 +302,7 @@ int trace_delete() {
     const int32_t radius = std::max<int32_t>((trc_max_width() + 1) / 2, grid_size);
     trc_handle* t = trc_pick(x1, y1, radius, grid_size, cur_layer, kPickKinds);
     if (!t) {
-      show_error(ERR_NO_TRACE_HERE);
+      show_error_status(ERR_NO_TRACE_HERE);
       continue;
     }
     crsh_line_install_straight(x1, y1);
@@ -343,7 +345,7 @@ int trace_layer_push() {
   while (get_point(MSG_LAYER_PUSH_PICK, &x, &y) != POINT_CANCEL) {
     trc_handle* t = trc_find_near(x, y, near_radius(), cur_layer, kPickKinds);
     if (!t) {
-      show_error(ERR_NO_TRACE_HERE);
+      show_error_status(ERR_NO_TRACE_HERE);
     } else if (copper_kind(t) == TRC_VEC) {
       show_error(ERR_ANY_ANGLE_LAYER_CHANGE);
       stat_refresh();

@@ -584,6 +584,46 @@ TEST_F(TraceCmds, TheMiddleButtonAtThePickPromptPicksOnTheOtherActiveLayer) {
   cur_layer = 1;
 }
 
+// A click that finds nothing on the current layer (the trace there lies on
+// the other layer) is answered on the status line, without a box to close,
+// and the command waits for the next point.
+TEST_F(TraceCmds, NothingHereOnTheCurrentLayerIsAnsweredOnTheStatusLine) {
+  struct row {
+    const char* what;
+    int (*command)();
+    int error;
+    int prompt;
+  };
+  const row rows[] = {
+      {"move", trace_move, ERR_NO_SEGMENT_HERE.number, MSG_MOVE_PICK_SEGMENT_OR_VIA.number},
+      {"delete", trace_delete, ERR_NO_TRACE_HERE.number, MSG_DELETE_TRACE_FIRST_POINT.number},
+      {"layer push", trace_layer_push, ERR_NO_TRACE_HERE.number, MSG_LAYER_PUSH_PICK.number},
+  };
+  b.on(2).net(2).seg(0, 300, 600, 300);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    cur_layer = 1;
+    ui.paint();
+    ui.clear_log();
+    const std::string before = dump();
+    command_session s(ui);
+    ui.click(300, 300).key(KEY_ESC);
+    run(s, r.command);
+    EXPECT_EQ(errors_of(s), (std::vector<int>{r.error}));
+    int on_status = 0, in_box = 0, prompts = 0;
+    for (const shown_message& m : s.messages()) {
+      if (m.file == 'e' && m.channel == message_channel::status) ++on_status;
+      if (m.channel == message_channel::box) ++in_box;
+      if (m.file == 'm' && m.number == r.prompt) ++prompts;
+    }
+    EXPECT_EQ(on_status, 1);
+    EXPECT_EQ(in_box, 0);
+    EXPECT_EQ(prompts, 2) << "asked again after the answer";
+    EXPECT_TRUE(ui.dialogs().empty());
+    EXPECT_EQ(dump(), before);
+  }
+}
+
 // ---- Object status
 // ---------------------------------------------------------------------------------
 
