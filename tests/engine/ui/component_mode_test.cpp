@@ -227,8 +227,10 @@ TEST_F(ComponentMode, ANetlistReadSwitchesOnThePlacementAids) {
   EXPECT_EQ(move_rats_get(), 0);
 }
 
+// The lines to the nearest pins follow a moving component from start-up on
+// (the View Items "Ratsnest" option starts on), without F3.
 TEST_F(ComponentMode, MoveAndMoveBackWithTheRatsnestFollowing) {
-  move_rats_set(1);
+  EXPECT_EQ(move_rats_get(), 1) << "on from start-up";
   ASSERT_EQ(component_mode_enter(), 1);
   command_session s(ui);
   std::vector<move_rat_line> at_pick, after_step;
