@@ -31,6 +31,7 @@
 #include "frontend/zb_crash.h"
 #include "frontend/zb_help.h"
 #include "frontend/zb_instance.h"
+#include "frontend/zb_placement.h"
 #include "frontend/zb_rescale.h"
 #include "frontend/zb_splash.h"
 #include "frontend/zb_util.h"
@@ -177,17 +178,13 @@ bool CZbwinApp::InitInstance() {
   zb_window_placement placement;
   const bool placed = ReadWindowPlacement(&placement);
   if (placed) {
-    // A window saved larger than the screen starts within it.
+    // A window saved larger than the screen starts within it, frame and
+    // title bar included.
     const QScreen* screen = QGuiApplication::screenAt(
         QPoint(static_cast<int>((int64_t{placement.left} + placement.right) / 2),
                static_cast<int>((int64_t{placement.top} + placement.bottom) / 2)));
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-      const QRect a = screen->availableGeometry();
-      placement = zb_fit_placement(placement, a.x(), a.y(), a.width(), a.height());
-    }
-    frame_->setGeometry(placement.left, placement.top, placement.right - placement.left,
-                        placement.bottom - placement.top);
+    zb_place_window(frame_.get(), placement, screen ? screen->availableGeometry() : QRect());
   } else {
     frame_->resize(1000, 700);
   }
