@@ -204,22 +204,33 @@ bool CZbwinApp::InitInstance() {
 }
 
 void CZbwinApp::ProcessCommandLine() {
-  // Start-up is over: the start-up window closes shortly (at once on a key
-  // or a click).
-  if (splash_) {
-    splash_->DisableCancel();
+  // Start-up is over once a design named on the command line is read: the
+  // start-up window shows the reading as its last stage, then closes
+  // shortly (at once on a key or a click).
+  auto ready = [this] {
+    if (!splash_) return;
     splash_->FillProgress();
     splash_->SetStatusText("Ready");
     splash_->StartCloseTimer(CSplashDlg::kCloseDelayMs);
+  };
+  if (splash_) splash_->DisableCancel();
+  if (options_.command_line.file.empty()) {
+    ready();
+    OfferCrashLog();
+    return;
   }
   OfferCrashLog();
-  if (!options_.command_line.file.empty()) {
-    const std::string file = options_.command_line.file;
-    options_.command_line.file.clear();
-    backend_->run_command([this, file] {
-      if (!OpenDocumentFile(file)) command_line_failed_ = true;
-    });
+  const std::string file = options_.command_line.file;
+  options_.command_line.file.clear();
+  if (splash_) {
+    splash_->SetStatusText(QString("Reading %1...")
+                               .arg(qt_from_path(std::filesystem::path(file).filename().string())));
+    for (int i = 0; i < CSplashDlg::kProgressMax / 10; ++i) splash_->StepProgress();
   }
+  backend_->run_command([this, file, ready] {
+    if (!OpenDocumentFile(file)) command_line_failed_ = true;
+    ready();
+  });
 }
 
 int CZbwinApp::ExitInstance() {
