@@ -125,6 +125,15 @@ shape_preview_map shape_preview_calc(int32_t min_x, int32_t min_y, int32_t max_x
   };
   while (scale < 5000 && !fits(scale)) ++scale;
   m.scale = static_cast<int>(scale);
+  // The picture in the middle of the box: the origin moves out by half the
+  // room the widened extents leave on each axis (in design units).
+  auto half_room = [&](int64_t size, int client, int dpi) -> int64_t {
+    if (client <= 0 || dpi <= 0) return 0;
+    const int64_t room = int64_t{client} * scale * 1200 / (int64_t{dpi} * 100) - size;
+    return room > 0 ? room / 2 : 0;
+  };
+  m.origin_x = static_cast<int32_t>(x0 - half_room(w, client_w, dpi_x));
+  m.origin_y = static_cast<int32_t>(y1 + half_room(h, client_h, dpi_y));
   return m;
 }
 

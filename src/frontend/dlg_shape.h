@@ -41,12 +41,12 @@ shape_folder_listing shape_folder_list(const std::string& folder, const std::str
 
 // The preview's mapping of a shape's extents onto a client area: the extents
 // widened on each side by a twentieth of their width and height; the origin
-// is the upper left corner of the widened extents (smallest x, largest y);
-// the scale (percent: at 100 one inch of design shows as one logical inch)
-// is the larger of the horizontal and vertical scales that fit, each rounded
-// to the nearest whole number (5000 for a client width of 0; the horizontal
-// one for a client height of 0), held within 1..5000 and raised where the
-// rounding would let the widened extents overflow the client area.
+// (the client area's upper left corner) puts the widened extents in the
+// middle of the client area; the scale (percent: at 100 one inch of design shows as one logical
+// inch) is the larger of the horizontal and vertical scales that fit, each rounded to the nearest
+// whole number (5000 for a client width of 0; the horizontal one for a client height of 0), held
+// within 1..5000 and raised where the rounding would let the widened extents overflow the client
+// area.
 struct shape_preview_map {
   int scale = 100;
   int32_t origin_x = 0, origin_y = 0;

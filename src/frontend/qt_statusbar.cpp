@@ -20,12 +20,38 @@ QSize CStatusPane::minimumSizeHint() const {
   return {minimumWidth(), QLabel::minimumSizeHint().height()};
 }
 
-void CStatusPane::paintEvent(QPaintEvent*) {
-  QPainter p(this);
-  drawFrame(&p);
+QRect CStatusPane::TextRect() const {
   QRect r = contentsRect();
   const int m = margin() + (indent() > 0 ? indent() : 0);
   r.adjust(m, margin(), -margin(), -margin());
+  return r;
+}
+
+bool CStatusPane::IsCut() const {
+  const QString t = text();
+  if (t.isEmpty()) return false;
+  return fontMetrics().elidedText(t, Qt::ElideRight, std::max(0, TextRect().width())) != t;
+}
+
+void CStatusPane::UpdateTip() {
+  const QString tip = IsCut() ? text() : QString();
+  if (toolTip() != tip) setToolTip(tip);
+}
+
+void CStatusPane::SetPaneText(const QString& text) {
+  setText(text);
+  UpdateTip();
+}
+
+void CStatusPane::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  UpdateTip();
+}
+
+void CStatusPane::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  drawFrame(&p);
+  const QRect r = TextRect();
   const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, r.width()));
   style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), shown,
                         foregroundRole());
@@ -75,7 +101,7 @@ void CMainStatusBar::SetPaneTextNow(int pane, const char* text) {
   if (pane < 0 || pane > kMaxPane) return;
   const QString t = qt_from_latin1(text);
   MakePanes(pane, t);
-  QLabel* label = panes_[static_cast<size_t>(pane)];
-  label->setText(t);
+  CStatusPane* label = panes_[static_cast<size_t>(pane)];
+  label->SetPaneText(t);
   if (label->isVisible()) label->repaint();
 }

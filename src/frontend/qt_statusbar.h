@@ -3,8 +3,9 @@
 //
 // Panes keep their widths whatever they are given to show: a text longer
 // than its pane is cut short with an ellipsis where it is drawn (the pane
-// still holds the whole text), so a long message never widens the bar, and
-// with it the main window, beyond the screen.
+// still holds the whole text, and shows it as its tool tip), so a long
+// message never widens the bar, and with it the main window, beyond the
+// screen.
 #pragma once
 
 #include <QLabel>
@@ -13,7 +14,7 @@
 
 // One pane: its text drawn cut to the pane's width; its text never asks the
 // layout for more width (pane 0 takes what is left, the others have a fixed
-// width).
+// width). While the text is cut, the whole text is the pane's tool tip.
 class CStatusPane : public QLabel {
   Q_OBJECT
 
@@ -21,9 +22,18 @@ class CStatusPane : public QLabel {
   explicit CStatusPane(QWidget* parent = nullptr);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  // The text, and the tool tip that follows it.
+  void SetPaneText(const QString& text);
+  // Whether the text is wider than the pane (drawn cut short).
+  bool IsCut() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  QRect TextRect() const;
+  void UpdateTip();
 };
 
 class CMainStatusBar : public QStatusBar {

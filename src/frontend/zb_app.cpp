@@ -31,6 +31,7 @@
 #include "frontend/zb_crash.h"
 #include "frontend/zb_help.h"
 #include "frontend/zb_instance.h"
+#include "frontend/zb_placement.h"
 #include "frontend/zb_rescale.h"
 #include "frontend/zb_splash.h"
 #include "frontend/zb_util.h"
@@ -177,17 +178,13 @@ bool CZbwinApp::InitInstance() {
   zb_window_placement placement;
   const bool placed = ReadWindowPlacement(&placement);
   if (placed) {
-    // A window saved larger than the screen starts within it.
+    // A window saved larger than the screen starts within it, frame and
+    // title bar included.
     const QScreen* screen = QGuiApplication::screenAt(
         QPoint(static_cast<int>((int64_t{placement.left} + placement.right) / 2),
                static_cast<int>((int64_t{placement.top} + placement.bottom) / 2)));
     if (!screen) screen = QGuiApplication::primaryScreen();
-    if (screen) {
-      const QRect a = screen->availableGeometry();
-      placement = zb_fit_placement(placement, a.x(), a.y(), a.width(), a.height());
-    }
-    frame_->setGeometry(placement.left, placement.top, placement.right - placement.left,
-                        placement.bottom - placement.top);
+    zb_place_window(frame_.get(), placement, screen ? screen->availableGeometry() : QRect());
   } else {
     frame_->resize(1000, 700);
   }
@@ -207,22 +204,33 @@ bool CZbwinApp::InitInstance() {
 }
 
 void CZbwinApp::ProcessCommandLine() {
-  // Start-up is over: the start-up window closes shortly (at once on a key
-  // or a click).
-  if (splash_) {
-    splash_->DisableCancel();
+  // Start-up is over once a design named on the command line is read: the
+  // start-up window shows the reading as its last stage, then closes
+  // shortly (at once on a key or a click).
+  auto ready = [this] {
+    if (!splash_) return;
     splash_->FillProgress();
     splash_->SetStatusText("Ready");
     splash_->StartCloseTimer(CSplashDlg::kCloseDelayMs);
+  };
+  if (splash_) splash_->DisableCancel();
+  if (options_.command_line.file.empty()) {
+    ready();
+    OfferCrashLog();
+    return;
   }
   OfferCrashLog();
-  if (!options_.command_line.file.empty()) {
-    const std::string file = options_.command_line.file;
-    options_.command_line.file.clear();
-    backend_->run_command([this, file] {
-      if (!OpenDocumentFile(file)) command_line_failed_ = true;
-    });
+  const std::string file = options_.command_line.file;
+  options_.command_line.file.clear();
+  if (splash_) {
+    splash_->SetStatusText(QString("Reading %1...")
+                               .arg(qt_from_path(std::filesystem::path(file).filename().string())));
+    for (int i = 0; i < CSplashDlg::kProgressMax / 10; ++i) splash_->StepProgress();
   }
+  backend_->run_command([this, file, ready] {
+    if (!OpenDocumentFile(file)) command_line_failed_ = true;
+    ready();
+  });
 }
 
 int CZbwinApp::ExitInstance() {

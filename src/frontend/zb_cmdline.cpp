@@ -217,20 +217,26 @@ std::string zb_format_placement(const zb_window_placement& p) {
 }
 
 zb_window_placement zb_fit_placement(const zb_window_placement& p, int x, int y, int width,
-                                     int height) {
+                                     int height, const zb_frame_margins& frame) {
   if (width <= 0 || height <= 0) return p;
   zb_window_placement out = p;
-  auto fit = [](int32_t* lo, int32_t* hi, int64_t start, int64_t size) {
+  // The client span [lo, hi) with the frame's before and after widths kept
+  // within [start, start + size).
+  auto fit = [](int32_t* lo, int32_t* hi, int64_t start, int64_t size, int64_t before,
+                int64_t after) {
+    before = std::max<int64_t>(before, 0);
+    after = std::max<int64_t>(after, 0);
     int64_t a = *lo, b = *hi;
     if (b < a) b = a;
-    const int64_t len = std::min<int64_t>(b - a, size);
-    if (a + len > start + size) a = start + size - len;
-    if (a < start) a = start;
+    const int64_t room = std::max<int64_t>(size - before - after, 0);
+    const int64_t len = std::min<int64_t>(b - a, room);
+    if (a + len + after > start + size) a = start + size - after - len;
+    if (a - before < start) a = start + before;
     *lo = static_cast<int32_t>(a);
     *hi = static_cast<int32_t>(a + len);
   };
-  fit(&out.left, &out.right, x, width);
-  fit(&out.top, &out.bottom, y, height);
+  fit(&out.left, &out.right, x, width, frame.left, frame.right);
+  fit(&out.top, &out.bottom, y, height, frame.top, frame.bottom);
   return out;
 }
 

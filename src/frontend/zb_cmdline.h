@@ -72,13 +72,20 @@ struct zb_window_placement {
 // (blanks around them allowed), else nothing.
 std::optional<zb_window_placement> zb_parse_placement(const std::string& text);
 std::string zb_format_placement(const zb_window_placement& p);
-// The placement with its normal rectangle fitted to the screen's free area
-// (x, y, width, height): no wider or taller than the area, and moved inside
-// it; an empty area changes nothing. A saved window larger than the screen
-// (saved on another screen, or widened by a long status text) starts
-// within it again.
+// The widths of a window's frame around its client area (the title bar on
+// top).
+struct zb_frame_margins {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool operator==(const zb_frame_margins&) const = default;
+};
+// The placement with its normal rectangle (the client area) fitted to the
+// screen's free area (x, y, width, height) together with the frame around
+// it: the framed window no wider or taller than the area, and moved inside
+// it, so that the title bar stays on the screen; an empty area changes
+// nothing. A saved window larger than the screen (saved on another screen,
+// or widened by a long status text) starts within it again.
 zb_window_placement zb_fit_placement(const zb_window_placement& p, int x, int y, int width,
-                                     int height);
+                                     int height, const zb_frame_margins& frame = {});
 
 // The text of the help-context box: "Help context ID = '%X' '%ud'".
 std::string zb_help_id_text(uint32_t data, uint32_t command);

@@ -81,12 +81,12 @@ int drill_default(const char* ipf_path, QWidget*) {
   host_ui().status_pane_set(0, message_text(MSG_MAKE_DRILL_FILE));
   char initial[PATH_MAX];
   std::snprintf(initial, sizeof initial, "%s", d.design.empty() ? ipf_path : d.design.c_str());
-  path_set_ext(initial, ".DRL");
+  path_set_ext(initial, ".drl");
   file_dialog_request request;
   request.save = true;
   request.title = message_text(MSG_MAKE_DRILL_FILE);
-  request.filter = "Excellon drill files (*.DRL)|*.DRL;*.drl|All files (*.*)|*||";
-  request.default_ext = "DRL";
+  request.filter = "Excellon drill files (*.drl)|*.drl;*.DRL|All files (*.*)|*||";
+  request.default_ext = "drl";
   std::string path = initial;
   if (host_ui().file_dialog(request, path) != ID_OK) return 0;
   if (!file_replace(path, excellon_text(d))) {

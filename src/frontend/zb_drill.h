@@ -16,6 +16,6 @@ std::string excellon_text(const ipf_data& data);
 std::string excellon_inch(int64_t units);
 
 // The post-processor's Drill: reads the IPF, asks for the drill file in a
-// save dialog (beside the design, "<design>.DRL") and writes it through a
+// save dialog (beside the design, "<design>.drl") and writes it through a
 // temporary file renamed over the old one. 1 when written.
 int drill_default(const char* ipf_path, QWidget* parent);

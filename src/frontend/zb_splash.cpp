@@ -112,6 +112,10 @@ void CSplashDlg::Show() {
   shown_ = true;
   position_ = 0;
   bar_->setValue(0);
+  if (!filtering_) {
+    qApp->installEventFilter(this);
+    filtering_ = true;
+  }
   show();
   raise();
   repaint();
@@ -145,13 +149,9 @@ void CSplashDlg::DisableCancel() { cancel_->setEnabled(false); }
 void CSplashDlg::StartCloseTimer(int ms) {
   if (!shown_) return;
   close_timer_.start(std::max(ms, 0));
-  if (!filtering_) {
-    qApp->installEventFilter(this);
-    filtering_ = true;
-  }
 }
 
-bool CSplashDlg::eventFilter(QObject*, QEvent* event) {
+bool CSplashDlg::eventFilter(QObject* watched, QEvent* event) {
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
@@ -160,6 +160,14 @@ bool CSplashDlg::eventFilter(QObject*, QEvent* event) {
       // once; the event goes on as usual.
       if (shown_ && close_timer_.isActive()) close_timer_.start(0);
       break;
+    case QEvent::Show: {
+      // A box or dialog that waits for an answer (an error while a design
+      // named on the command line is read) is not left behind this window,
+      // which stays on top: the start-up window goes at once.
+      const auto* w = qobject_cast<const QWidget*>(watched);
+      if (shown_ && w && w != this && w->isWindow() && w->isModal()) CloseNow();
+      break;
+    }
     default:
       break;
   }

@@ -1,11 +1,15 @@
 // The start-up window: a picture with the program's name, a status line, a
 // progress bar and a Cancel button, shown without a frame while the program
-// starts. Start-up writes its stages into it; once the event loop runs, the
-// bar is filled and the close timer started, and the window closes when the
+// starts. Start-up writes its stages into it (the reading of a design named
+// on the command line the last); once that is done, the bar is filled and
+// the close timer started, and the window closes when the
 // timer fires, or at once when a key or a mouse button is pressed anywhere in
 // the program after the timer was started. Cancel (or Esc) closes it at
 // once and is noted (IsCancelled); start-up greys it once the event loop
 // runs.
+//
+// A box or dialog that waits for an answer closes it at once (it stays on
+// top and would hide the box).
 //
 // Every operation but DisableCancel and IsCancelled does nothing while the
 // window is not shown (never shown, or closed).

@@ -242,12 +242,14 @@ void list_fill(QComboBox* combo, const std::vector<list_entry>& entries) {
 }
 
 // The defined trace codes: "c: <code>, w: <width>". A code the technology
-// leaves undefined has no width (0, or -1 without tables).
-std::vector<list_entry> trace_code_entries() {
+// leaves undefined has no width (0, or -1 without tables). The code that
+// routing uses (`current`) is listed whatever its width, so that the box
+// always shows it, a width of 0 included.
+std::vector<list_entry> trace_code_entries(int current) {
   std::vector<list_entry> out;
   for (int code = 0; code < TRC_CODES; ++code) {
     const int32_t w = trc_code_width(code);
-    if (w <= 0) continue;
+    if (w < 0 || (w == 0 && code != current)) continue;
     char text[64];
     std::snprintf(text, sizeof text, "c: %2d, w: %8.8s", code, coord_text(w).c_str());
     out.push_back({qt_from_latin1(text), code});
@@ -278,12 +280,12 @@ std::vector<list_entry> via_code_entries() {
 void CTraceBar::UpdateTraceCodes(bool refill) {
   // A list that no longer matches the technology (a design loaded, a code
   // edited) is built again as well.
-  const std::vector<list_entry> entries = trace_code_entries();
+  const int code = route_trc_code_get();
+  const std::vector<list_entry> entries = trace_code_entries(code);
   if (refill || !list_holds(width_, entries)) {
     list_fill(width_, entries);
     refill = true;
   }
-  const int code = route_trc_code_get();
   if (!refill && code == last_code_) return;
   width_->setCurrentIndex(width_->findData(code));
   last_code_ = code;

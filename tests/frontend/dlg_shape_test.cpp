@@ -153,10 +153,17 @@ TEST(ShapePreviewScale, FitsTheWidenedExtentsRoundedAndHeldWithinLimits) {
     EXPECT_EQ(m.scale, r.scale) << r.x0 << "," << r.y0 << "-" << r.x1 << "," << r.y1 << " in "
                                 << r.cw << "x" << r.ch;
   }
-  // The origin is the widened upper left corner.
+  // The picture is centred: the widened extents (-110..110, -220..220) at
+  // scale 12 show 146 by 293 pixels; the 450 by 450 design units of the box
+  // leave 230 across and 10 down, half of each on either side.
   const shape_preview_map m = shape_preview_calc(-100, -200, 100, 200, 300, 300, 96, 96);
-  EXPECT_EQ(m.origin_x, -110);
-  EXPECT_EQ(m.origin_y, 220);
+  ASSERT_EQ(m.scale, 12);
+  EXPECT_EQ(m.origin_x, -110 - 115);
+  EXPECT_EQ(m.origin_y, 220 + 5);
+  // A box of no size: the widened upper left corner.
+  const shape_preview_map none = shape_preview_calc(-100, -200, 100, 200, 0, 0, 96, 96);
+  EXPECT_EQ(none.origin_x, -110);
+  EXPECT_EQ(none.origin_y, 220);
 }
 
 // ---- Shape list -------------------------------------------------------------------------------

@@ -943,6 +943,47 @@ TEST_F(FrameWindow, LongStatusTextsDoNotWidenTheWindow) {
   }
 }
 
+// A pane whose text is cut shows the whole text as its tool tip (a text that
+// fits has none); the message pane takes the width that the other panes
+// leave, at any window width.
+TEST_F(FrameWindow, ACutPaneShowsItsWholeTextAsItsToolTip) {
+  CMainStatusBar* bar = frame->Status();
+  const std::string routed =
+      "Routing time: 0:00:00 Routed 10 of 10 connections, 0 open, 0 left out of 12 nets";
+  const std::string tech = "Technology file /home/user/zuroza/tech/missing-class.tec: not found";
+  for (int width : {800, 1600}) {
+    SCOPED_TRACE(width);
+    frame->resize(width, 600);
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    // The message pane runs from the bar's left edge up to the next pane.
+    QLabel* pane0 = bar->Pane(0);
+    EXPECT_LE(pane0->geometry().left(), 4);
+    EXPECT_LE(bar->Pane(1)->geometry().left() - pane0->geometry().right(), 10)
+        << "the message pane takes the rest";
+    for (const std::string& text : {routed, tech, std::string("Ready"), std::string()}) {
+      bar->SetPaneTextNow(0, text.c_str());
+      const bool cut =
+          pane0->fontMetrics().horizontalAdvance(pane0->text()) > pane0->contentsRect().width();
+      EXPECT_EQ(pane0->toolTip().toStdString(), cut ? text : std::string()) << text;
+    }
+    // A layer pane cut short: its tip.
+    bar->SetPaneTextNow(5, "A_VERY_LONG_INNER_LAYER_NAME (ANOTHER_LONG_LAYER_NAME)");
+    EXPECT_EQ(bar->Pane(5)->toolTip(), "A_VERY_LONG_INNER_LAYER_NAME (ANOTHER_LONG_LAYER_NAME)");
+    bar->SetPaneTextNow(5, "Top (Bottom)");
+    EXPECT_EQ(bar->Pane(5)->toolTip(), "");
+  }
+  // At 800 pixels the routing summary is cut; made wide enough, the tip goes.
+  frame->resize(800, 600);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  bar->SetPaneTextNow(0, routed.c_str());
+  ASSERT_EQ(bar->Pane(0)->toolTip().toStdString(), routed);
+  frame->resize(2400, 600);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  if (bar->Pane(0)->width() > bar->Pane(0)->fontMetrics().horizontalAdvance(routed.c_str()) + 20) {
+    EXPECT_EQ(bar->Pane(0)->toolTip(), "");
+  }
+}
+
 TEST_F(FrameWindow, TheTitleShowsTheDesignAndTheModifiedMark) {
   frame->OnUpdateFrameTitle("board.DDF", false);
   EXPECT_EQ(frame->windowTitle(), "Fernholt Zuroza - board.DDF");

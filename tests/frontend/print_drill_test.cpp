@@ -352,6 +352,9 @@ TEST_F(PrintDrill, DrillWritesTheGoldenExcellonFile) {
   const std::string old = dir.write("out.DRL", "old contents");
   host.file(out);
   EXPECT_EQ(zb_file_drill(nullptr), 1);
+  // The name proposed is the design's with the drill extension in lower case.
+  EXPECT_EQ(host.last_file_proposed(), dir.file("board.drl"));
+  EXPECT_EQ(host.last_file_request().default_ext, "drl");
   std::string text = zt::TempDir::read(out);
   // The design path differs from run to run: the golden file names it "board.DDF".
   const std::string full = dir.file("board.DDF");

@@ -42,6 +42,7 @@
 #include "frontend/zb_frame.h"
 #include "frontend/zb_help.h"
 #include "frontend/zb_instance.h"
+#include "frontend/zb_placement.h"
 #include "frontend/zb_util.h"
 #include "host/prompts.h"
 #include "libs/rtl/fatal.h"
@@ -304,6 +305,76 @@ TEST(ShellPlacement, ASavedWindowIsFittedToTheScreen) {
   EXPECT_EQ(zb_fit_placement(*p, 0, 0, 0, 0), *p) << "no screen: kept";
   const auto extreme = zb_parse_placement("0,1,-1,-1,-1,-1,-2147483648,0,2147483647,10");
   EXPECT_EQ(zb_fit_placement(*extreme, 0, 0, 800, 600).right, 800);
+}
+
+// The frame around the client area counts: a window saved larger than the
+// screen starts with its title bar and borders inside the free area.
+TEST(ShellPlacement, TheFrameIsFittedWithTheWindow) {
+  struct fit_case {
+    const char* saved;
+    int32_t left, top, right, bottom;
+  };
+  const zb_frame_margins frame{4, 30, 4, 4};
+  // The free area: (0, 0) to (1600, 1000).
+  for (const fit_case& c : {
+           fit_case{"0,1,-1,-1,-1,-1,0,0,2400,1600", 4, 30, 1596, 996},  // larger: shrunk
+           {"0,1,-1,-1,-1,-1,100,100,900,700", 100, 100, 900, 700},      // fits: kept
+           {"0,1,-1,-1,-1,-1,100,10,900,610", 100, 30, 900, 630},        // title bar off: down
+           {"0,1,-1,-1,-1,-1,1000,600,1600,1000", 996, 596, 1596, 996},  // at the corner
+       }) {
+    SCOPED_TRACE(c.saved);
+    const auto p = zb_parse_placement(c.saved);
+    ASSERT_TRUE(p);
+    const zb_window_placement f = zb_fit_placement(*p, 0, 0, 1600, 1000, frame);
+    EXPECT_EQ(f.left, c.left);
+    EXPECT_EQ(f.top, c.top);
+    EXPECT_EQ(f.right, c.right);
+    EXPECT_EQ(f.bottom, c.bottom);
+  }
+  // A frame wider than the area leaves an empty client span inside it.
+  const auto p = zb_parse_placement("0,1,-1,-1,-1,-1,0,0,500,500");
+  const zb_window_placement f = zb_fit_placement(*p, 0, 0, 20, 20, {15, 15, 15, 15});
+  EXPECT_EQ(f.right - f.left, 0);
+  EXPECT_EQ(f.bottom - f.top, 0);
+}
+
+// The program puts its window at the saved place with a guessed frame, and
+// once the window system tells the real frame, fits it again with that.
+TEST(ShellPlacement, TheWindowIsPlacedWithItsFrameOnTheScreen) {
+  QWidget window;
+  zb_frame_margins reported{};  // unknown until "shown"
+  const auto source = [&](const QWidget*) { return reported; };
+  const auto saved = zb_parse_placement("0,1,-1,-1,-1,-1,0,0,2400,1600");
+  const QRect free_area(0, 0, 1600, 1000);
+  zb_place_window(&window, *saved, free_area, source);
+  const QRect guessed = window.geometry();
+  EXPECT_GT(guessed.top(), 0) << "room left for a title bar";
+  EXPECT_TRUE(free_area.contains(guessed));
+  EXPECT_LE(guessed.bottom(), 999);
+  // The window system's frame: a taller title bar and borders.
+  reported = {5, 40, 5, 5};
+  QMoveEvent move(guessed.topLeft(), QPoint());
+  QApplication::sendEvent(&window, &move);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.geometry() != guessed; }, 2000));
+  const QRect fitted = window.geometry();
+  EXPECT_TRUE(free_area.contains(fitted.adjusted(-5, -40, 5, 5)))
+      << fitted.x() << "," << fitted.y();
+  EXPECT_EQ(fitted.width(), 1590);
+  // Fitted once: a later move (the user's) is left alone.
+  window.setGeometry(-100, -100, 800, 600);
+  QMoveEvent again(QPoint(-100, -100), QPoint());
+  QApplication::sendEvent(&window, &again);
+  for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+  EXPECT_EQ(window.geometry(), QRect(-100, -100, 800, 600));
+  // A known frame is used at once; an empty free area keeps the placement.
+  QWidget other;
+  zb_place_window(&other, *saved, free_area, [](const QWidget*) {
+    return zb_frame_margins{2, 20, 2, 2};
+  });
+  EXPECT_EQ(other.geometry(), QRect(2, 20, 1596, 978));
+  QWidget as_saved;
+  zb_place_window(&as_saved, *saved, QRect(), source);
+  EXPECT_EQ(as_saved.geometry(), QRect(0, 0, 2400, 1600));
 }
 
 TEST(ShellText, HelpIdsSaveNamesAndDataPaths) {

@@ -7,7 +7,9 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "engine/files/design_io.h"
 #include "frontend/dlg_base.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_frame.h"
@@ -133,6 +135,81 @@ TEST(SplashInTheProgram, StartUpShowsItAndTheEventLoopClosesIt) {
   QTest::keyClick(app.Frame(), Qt::Key_Shift);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s->IsShown(); }, 3000));
   app.ExitInstance();
+}
+
+// A design named on the command line is read as the start-up window's last
+// stage: while it is read the window says so and the bar is not full; then
+// "Ready", the bar full and the close timer.
+struct reading_seen {
+  CSplashDlg* splash = nullptr;
+  bool loaded = false;
+  QString text;
+  int bar = -1;
+  bool timer = true;
+};
+reading_seen seen;
+
+int watching_load(const char*) {
+  seen.loaded = true;
+  if (seen.splash) {
+    seen.text = seen.splash->StatusText();
+    seen.bar = seen.splash->ShownProgress();
+    seen.timer = seen.splash->CloseTimerRunning();
+  }
+  return DESIGN_LOAD_OK;
+}
+int no_save(const char*) { return 0; }
+
+TEST(SplashInTheProgram, ADesignNamedOnTheCommandLineIsReadBeforeReady) {
+  TempDir dir;
+  zb_app_options opts;
+  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
+                                     dir.file("state").c_str(), dir.path().c_str());
+  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
+  opts.crash_handler = false;
+  opts.splash = true;
+  opts.command_line.file = dir.write("board.DDF", "x");
+  seen = {};
+  const design_io_service before = design_io_set({watching_load, no_save});
+  {
+    CZbwinApp app(opts);
+    ASSERT_TRUE(app.InitInstance());
+    seen.splash = app.Splash();
+    ASSERT_NE(seen.splash, nullptr);
+    app.ProcessCommandLine();
+    ASSERT_TRUE(QTest::qWaitFor([] { return seen.loaded; }, 3000));
+    EXPECT_EQ(seen.text, "Reading board.DDF...");
+    EXPECT_GT(seen.bar, 0);
+    EXPECT_LT(seen.bar, CSplashDlg::kProgressMax);
+    EXPECT_FALSE(seen.timer);
+    EXPECT_EQ(seen.splash->StatusText(), "Ready");
+    EXPECT_EQ(seen.splash->ShownProgress(), CSplashDlg::kProgressMax);
+    EXPECT_TRUE(seen.splash->CloseTimerRunning());
+    app.ExitInstance();
+  }
+  seen = {};
+  design_io_set(before);
+}
+
+// A box that waits for an answer is not hidden behind the start-up window:
+// the window closes as the box shows.
+TEST(Splash, ABoxThatWaitsForAnAnswerClosesIt) {
+  CSplashDlg s;
+  s.Show();
+  QDialog box;
+  box.setModal(true);
+  QTimer::singleShot(0, &box, [&] {
+    EXPECT_FALSE(s.IsShown());
+    box.reject();
+  });
+  box.exec();
+  EXPECT_FALSE(s.IsShown());
+  // A window that does not wait leaves it alone.
+  s.Show();
+  QWidget plain;
+  plain.show();
+  QApplication::processEvents();
+  EXPECT_TRUE(s.IsShown());
 }
 
 }  // namespace

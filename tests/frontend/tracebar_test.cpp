@@ -120,7 +120,8 @@ TEST_F(TraceBarTest, TheWidthListHoldsTheDefinedCodesAndAnEntrySetsItsOwnCode) {
                                                   QString::fromLatin1(width_text(1, 40)),
                                                   QString::fromLatin1(width_text(2, 60))}));
   EXPECT_TRUE(items(bar.WidthCombo())[0].startsWith("c:  0, w: "));
-  // A gap: codes 0 and 2. The second entry is code 2.
+  // A gap: codes 0 and 2 (routing on code 0). The second entry is code 2.
+  route_trc_code_set(0);
   define_codes({{0, 20}, {2, 60}});
   bar.UpdateTraceCodes(true);
   ASSERT_EQ(bar.WidthCombo()->count(), 2);
@@ -132,6 +133,26 @@ TEST_F(TraceBarTest, TheWidthListHoldsTheDefinedCodesAndAnEntrySetsItsOwnCode) {
   define_codes({{0, 20}, {2, 60}, {5, 100}});
   bar.UpdateTraceCodes(false);
   EXPECT_EQ(bar.WidthCombo()->count(), 3);
+  EXPECT_EQ(bar.WidthCombo()->currentData().toInt(), 2);
+}
+
+// The code routing uses is shown even when its width is 0 (the box is never
+// blank while routing has a code); once another code is chosen, the list
+// holds the defined codes again.
+TEST_F(TraceBarTest, TheCurrentCodeIsListedEvenWithAWidthOf0) {
+  define_codes({{0, 20}, {2, 60}});
+  route_trc_code_set(1);
+  CTraceBar bar;
+  bar.OnInitDialogBar();
+  EXPECT_EQ(items(bar.WidthCombo()), (QStringList{QString::fromLatin1(width_text(0, 20)),
+                                                  QString::fromLatin1(width_text(1, 0)),
+                                                  QString::fromLatin1(width_text(2, 60))}));
+  EXPECT_EQ(bar.WidthCombo()->currentText(), QString::fromLatin1(width_text(1, 0)));
+  bar.WidthCombo()->setCurrentIndex(2);
+  emit bar.WidthCombo()->activated(2);
+  EXPECT_EQ(route_trc_code_get(), 2);
+  bar.UpdateTraceCodes(false);
+  EXPECT_EQ(bar.WidthCombo()->count(), 2);
   EXPECT_EQ(bar.WidthCombo()->currentData().toInt(), 2);
 }
 

@@ -29,7 +29,10 @@ constexpr int32_t kQuarterTurn = 5760;
 // Status columns kept free at the right of the text area.
 constexpr int kStatusRightColumns = 24;
 
-int move_rats_option = 0;
+// The View Items "Ratsnest" option: a moving component shows its lines to
+// the nearest pins from the start (the settings may turn it off).
+constexpr int kMoveRatsDefault = 1;
+int move_rats_option = kMoveRatsDefault;
 
 // Puts the taken pads back exactly as they were and ends the fit level and
 // the step's record without a change (its end draws the pads' place
@@ -170,7 +173,7 @@ int cmp_glue_cmd(cmp_rec* component) {
 void component_edit_reset() {
   place_rotation = 0;
   move_rats_on = 0;
-  move_rats_option = 0;
+  move_rats_option = kMoveRatsDefault;
   cmp_rotation_shown = 0;
   cmp_status_col = 0;
   placement_aids_reset();

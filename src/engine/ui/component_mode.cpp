@@ -145,9 +145,14 @@ int cmp_rotation_degrees(int32_t rotation) {
   return static_cast<int>(r >= 0 ? r / 64 : -((-r + 63) / 64));
 }
 
+std::string cmp_rotation_text(int32_t rotation) {
+  const int degrees = cmp_rotation_degrees(rotation);
+  if (rotation >= 0) return message_fmt(MSG_COMPONENT_ROTATION, degrees);
+  return message_fmt(MSG_ROTATION_BOTTOM, degrees <= -360 ? 0 : -degrees);
+}
+
 void cmp_rotation_show() {
-  const std::string text =
-      message_fmt(MSG_COMPONENT_ROTATION, cmp_rotation_degrees(place_rotation));
+  const std::string text = cmp_rotation_text(place_rotation);
   stat_printf(0, cmp_status_col, "%s", text.c_str());
   cmp_rotation_shown = 1;
 }

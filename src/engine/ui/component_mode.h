@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct cmp_rec;
 struct shape_rec;
@@ -61,10 +62,16 @@ int cmp_move_loop(int drag);
 // place_rotation from the component, "name = alias" on the status line and
 // the rotation after it.
 void cmp_status_show(const cmp_rec* component);
-// Writes the rotation in whole degrees at the status column.
+// Writes the rotation text (cmp_rotation_text of place_rotation) at the
+// status column.
 void cmp_rotation_show();
-// The whole degrees shown for a rotation: (rotation + 32) / 64 rounded down.
+// The whole degrees of a rotation: (rotation + 32) / 64 rounded down
+// (negative on the bottom side, whose 0 is -360).
 int cmp_rotation_degrees(int32_t rotation);
+// The rotation as the component dialogs give it: whole degrees 0..359 and,
+// on the bottom side, the side named ("Rotation 270 deg, bottom side" for
+// -17280, "Rotation 0 deg, bottom side" for -23040).
+std::string cmp_rotation_text(int32_t rotation);
 
 // The keys of the shape cursor: the middle button turns by 90 degrees, F5
 // changes the side (and the current layer). Return 0 (the key is used).

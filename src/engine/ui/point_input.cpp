@@ -70,10 +70,15 @@ bool outside_view(int32_t x, int32_t y) {
   return x < win_x0 || x > win_x1 || y < win_y0 || y > win_y1;
 }
 
+// The answer to the last point, shown once after the next prompt.
+std::string prompt_note;
+
 void show_prompt(message_id<> prompt) {
   stat_clear_line0();
   const char* text = message_text(prompt);
-  stat_print_at(0, text ? text : "");
+  std::string line = text ? text : "";
+  if (!prompt_note.empty()) line += "   " + prompt_note;
+  stat_print_at(0, line.c_str());
 }
 
 // The layer keys: 'T' or 'B' asks for a letter, a digit for an inner layer
@@ -174,6 +179,7 @@ void bind_toggle(int key1, int key2, keypre_handler fn) {
 
 int point_input_loop(message_id<> prompt, int32_t* x, int32_t* y, int bend) {
   if (prompt != MSG_NONE) show_prompt(prompt);
+  prompt_note.clear();
   input_ptr_resume();
   if (bend) crsh_line_mode_set(routing_angle);
   key_bind(KEY_PAD_STAR, nullptr);
@@ -529,7 +535,10 @@ void input_services_register() {
   prompt_services_set(s);
 }
 
+void prompt_note_set(const std::string& text) { prompt_note = text; }
+
 void point_input_reset() {
+  prompt_note.clear();
   last_x = last_y = 0;
   point_source = 1;
   layer_keys = 0;

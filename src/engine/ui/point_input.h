@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "host/prompts.h"
 #include "libs/pelib/msgcat.h"
@@ -36,6 +37,10 @@ int get_bend_point_mode(message_id<> prompt, int32_t* x, int32_t* y, int angle, 
 int point_input(message_id<> prompt, int32_t* x, int32_t* y, int bend);
 // One round of keys until Enter, the left button, Esc or keypad '*'.
 int point_input_loop(message_id<> prompt, int32_t* x, int32_t* y, int bend);
+// A short answer to the last point (such as "nothing here") that the next
+// point input shows after its prompt, once, so that the prompt does not wipe
+// it at once.
+void prompt_note_set(const std::string& text);
 // The coordinate dialog from (0, 0): 2 confirmed (x, y set), 1 cancelled
 // (x, y untouched).
 int get_point_typed(int32_t* x, int32_t* y);

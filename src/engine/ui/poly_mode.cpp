@@ -310,8 +310,13 @@ int poly_enter(int ask) {
     return 0;
   }
   if (ask) {
+    // The closed outline stays on the screen while its keeping is asked.
+    st.closed = true;
+    poly_outline_draw();
     int answer = 'Y';
     ask_yes_no_msg(MSG_KEEP_OUTLINE, &answer);
+    poly_outline_erase();
+    st.closed = false;
     if (answer != 'Y') {
       poly_points_clear();
       return 0;

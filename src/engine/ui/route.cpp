@@ -234,6 +234,23 @@ void two_lowest(uint32_t mask, int* l1, int* l2) {
 
 int16_t via_rot() { return static_cast<int16_t>(via_rotation * 64); }
 
+// A piece that ends on a pad or via of the routed net without copper on the
+// routed layer (a surface pad of the other side) makes no contact with it:
+// the status line says why the connection stays open.
+void off_layer_end_note(int32_t x, int32_t y) {
+  if (route_net == NO_NET) return;
+  if (pad_handle* on = pad_find_near(x, y, search_margin, cur_layer)) {
+    const bool contact = pad_on_layer(on->pad, cur_layer, 0) != 0;
+    pad_handle_free(on);
+    if (contact) return;
+  }
+  pad_handle* p = pad_find_near(x, y, search_margin, 0);
+  if (!p) return;
+  const bool off = p->pad->net == route_net && !pad_on_layer(p->pad, cur_layer, 0);
+  pad_handle_free(p);
+  if (off) show_error_status(ERR_PAD_NOT_ON_ROUTED_LAYER, layer_name(cur_layer));
+}
+
 }  // namespace
 
 // ---- Commands ----
@@ -465,6 +482,7 @@ int route_commit(int32_t x, int32_t y) {
   }
   if (was) crsh_show();
   guide_line_follow();
+  if (stored) off_layer_end_note(x, y);
   gfx_flush();
   return stored ? 1 : 0;
 }

@@ -58,10 +58,15 @@ int pin_crsh(int32_t x, int32_t y, int) {
 }
 
 void rotation_show() {
-  // Whole degrees, halves away from zero on both sides.
+  // Whole degrees 0..359, halves rounded up. A negative angle is a surface
+  // pad on the bottom side, stored as the angle plus a full turn: that
+  // rotation is shown, with the side named.
   const int a = shape_pad_angle;
-  const int degrees = (a < 0 ? a - 32 : a + 32) / 64;
-  stat_print_at(mv.status_col + 1, message_fmt(MSG_PIN_ROTATION, degrees).c_str());
+  const int stored = a < 0 ? a + ANGLE_FULL : a;
+  const int degrees = (stored + 32) / 64 % 360;
+  const std::string text =
+      a < 0 ? message_fmt(MSG_ROTATION_BOTTOM, degrees) : message_fmt(MSG_PIN_ROTATION, degrees);
+  stat_print_at(mv.status_col + 1, text.c_str());
 }
 
 // The number part of a pin name ("" when it has none).

@@ -52,6 +52,14 @@ int32_t near_radius() { return (grid_size + 1) / 2; }
 
 int copper_kind(const trc_handle* t) { return t->kind & ~TRC_UNSTORED; }
 
+// Nothing to pick on the current layer: the answer goes to the status line
+// (with a beep) and stays there beside the prompt for the next point, which
+// is asked at once.
+void nothing_here(error_id<> id) {
+  show_error_status(id);
+  prompt_note_set(error_fmt(id));
+}
+
 // Whether the handle's record is still the one stored at its position.
 bool via_stored(const pad_handle* via, const pad_rec* rec) {
   if (!via || !rec) return false;
@@ -176,7 +184,7 @@ int route_pick_move() {
     } else {
       trc_handle* t = trc_find_near(x, y, near_radius(), cur_layer, kPickKinds);
       if (!t) {
-        show_error(ERR_NO_SEGMENT_HERE);
+        nothing_here(ERR_NO_SEGMENT_HERE);
       } else if (copper_kind(t) == TRC_VEC) {
         show_error(ERR_ANY_ANGLE_DRAG);
         stat_refresh();
@@ -300,7 +308,7 @@ int trace_delete() {
     const int32_t radius = std::max<int32_t>((trc_max_width() + 1) / 2, grid_size);
     trc_handle* t = trc_pick(x1, y1, radius, grid_size, cur_layer, kPickKinds);
     if (!t) {
-      show_error(ERR_NO_TRACE_HERE);
+      nothing_here(ERR_NO_TRACE_HERE);
       continue;
     }
     crsh_line_install_straight(x1, y1);
@@ -343,7 +351,7 @@ int trace_layer_push() {
   while (get_point(MSG_LAYER_PUSH_PICK, &x, &y) != POINT_CANCEL) {
     trc_handle* t = trc_find_near(x, y, near_radius(), cur_layer, kPickKinds);
     if (!t) {
-      show_error(ERR_NO_TRACE_HERE);
+      nothing_here(ERR_NO_TRACE_HERE);
     } else if (copper_kind(t) == TRC_VEC) {
       show_error(ERR_ANY_ANGLE_LAYER_CHANGE);
       stat_refresh();

@@ -190,6 +190,18 @@ TEST_F(ComponentMode, RotationAndSideTables) {
   const deg degs[] = {{5760, 90}, {-5760, -90}, {31, 0},       {32, 1},
                       {-32, 0},   {-33, -1},    {-23040, -360}};
   for (const deg& d : degs) EXPECT_EQ(cmp_rotation_degrees(d.rotation), d.degrees) << d.rotation;
+  // The text shown: as the component dialogs give the rotation, 0..359, the
+  // bottom side named.
+  const std::pair<int32_t, const char*> texts[] = {
+      {0, "Rotation 0 deg"},
+      {5760, "Rotation 90 deg"},
+      {17280, "Rotation 270 deg"},
+      {-23040, "Rotation 0 deg, bottom side"},
+      {-5760, "Rotation 90 deg, bottom side"},
+      {-17280, "Rotation 270 deg, bottom side"},
+      {-33, "Rotation 1 deg, bottom side"},
+  };
+  for (const auto& [rotation, text] : texts) EXPECT_EQ(cmp_rotation_text(rotation), text);
 }
 
 TEST_F(ComponentMode, StatusTextNamesTheComponentAndItsRotation) {
@@ -202,6 +214,13 @@ TEST_F(ComponentMode, StatusTextNamesTheComponentAndItsRotation) {
   EXPECT_EQ(shown.substr(0, 9), std::string("R1 = ") + r1->alias + " ");
   EXPECT_EQ(shown.substr(9, rotation.size()), rotation);
   EXPECT_EQ(cmp_rotation_shown, 1);
+  // A component on the bottom at 0, turned a quarter: no negative degrees.
+  r1->rotation = -23040;
+  cmp_status_show(r1);
+  EXPECT_NE(ui.status().find("Rotation 0 deg, bottom side"), std::string::npos) << ui.status();
+  shape_cursor_rotate_key(KEY_MBUTTON);
+  EXPECT_NE(ui.status().find("Rotation 90 deg, bottom side"), std::string::npos) << ui.status();
+  r1->rotation = 5760;
 
   cmp_place_prompt("R9");
   const std::string placing = message_fmt(MSG_PLACING, "R9") + " ";
@@ -227,8 +246,10 @@ TEST_F(ComponentMode, ANetlistReadSwitchesOnThePlacementAids) {
   EXPECT_EQ(move_rats_get(), 0);
 }
 
+// The lines to the nearest pins follow a moving component from start-up on
+// (the View Items "Ratsnest" option starts on), without F3.
 TEST_F(ComponentMode, MoveAndMoveBackWithTheRatsnestFollowing) {
-  move_rats_set(1);
+  EXPECT_EQ(move_rats_get(), 1) << "on from start-up";
   ASSERT_EQ(component_mode_enter(), 1);
   command_session s(ui);
   std::vector<move_rat_line> at_pick, after_step;

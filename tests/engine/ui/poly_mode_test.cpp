@@ -113,8 +113,13 @@ class PolyEdit : public ::testing::Test {
 TEST_F(PolyEdit, EnteredOutlineIsKeptAndCreatedOnTheCurrentLayer) {
   cur_layer = 2;
   command_session s(ui);
-  ui.click(0, 0).click(600, 0).click(600, 600).click(0, 600).key(KEY_ESC).yes();
+  // The closed outline is on the screen while its keeping is asked.
+  bool shown_while_asked = false;
+  ui.click(0, 0).click(600, 0).click(600, 600).click(0, 600).key(KEY_ESC).yes(
+      [&] { shown_while_asked = poly_outline_shown() && poly_state().closed; });
   EXPECT_EQ(s.run([] { return poly_enter(1); }), 1);
+  EXPECT_TRUE(shown_while_asked);
+  EXPECT_FALSE(poly_outline_shown());
   EXPECT_FALSE(s.exhausted());
   EXPECT_TRUE(s.shown(MSG_POLYGON_FIRST_POINT));
   EXPECT_TRUE(s.shown(MSG_POLYGON_NEXT_POINT));

@@ -454,6 +454,37 @@ TEST_F(Route, SurfacePadWithoutTheTargetLayerKeepsTheLayer) {
   EXPECT_EQ(screen_check(ui), "");
 }
 
+// A trace routed on the bottom that ends on a pad of its net with no copper
+// there stores its leg and says on the status line why it stays unconnected;
+// a pad that has the layer, or a pad of another net, gives no such word.
+TEST_F(Route, EndingOnAPadOfTheNetWithoutTheRoutedLayerSaysSo) {
+  struct row {
+    const char* name;
+    bool same_net;
+    int code;
+    uint32_t mask;
+    bool noted;
+  };
+  for (const row& c : {row{"top surface pad of the net", true, SMD, 1, true},
+                       row{"bottom surface pad of the net", true, SMD, 2, false},
+                       row{"through-hole pad of the net", true, TH, 0xFFFFFFFFu, false},
+                       row{"top surface pad of another net", false, SMD, 1, false}}) {
+    SCOPED_TRACE(c.name);
+    engine_exit(0);
+    SetUp();
+    b.net(sig).pad(0, 0, fake_cmp(), 0, TH);
+    b.net(c.same_net ? sig : gnd).pad(300, 0, fake_cmp(), 1, c.code, 0, c.mask);
+    paint();
+    cur_layer = 2;
+    command_session s(ui);
+    ui.click(0, 0).click(300, 0).key(KEY_ESC).key(KEY_ESC).key(KEY_ESC);
+    EXPECT_EQ(route(trace_new, s), 1);
+    EXPECT_NE(copper().find("L2 HOR y=0 x=0..300"), std::string::npos) << copper();
+    EXPECT_EQ(s.shown(ERR_PAD_NOT_ON_ROUTED_LAYER, message_channel::status), c.noted);
+    EXPECT_EQ(screen_check(ui), "");
+  }
+}
+
 // The ways a trace ends leave nothing of the routing on the screen: the
 // pad highlight marks and the guide line go with it. Ended with the right
 // button after a via, on a surface pad of the other layer, and after the

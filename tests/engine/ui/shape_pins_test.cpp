@@ -447,9 +447,12 @@ TEST_F(ShapePins, ASurfacePadTurnsOverTheBottomAndBack) {
       if (t.find(text) != std::string::npos) return true;
     return false;
   };
+  // The side is named and the degrees stay within 0..359 on both sides.
   EXPECT_TRUE(said("Rotation 270 deg"));
-  EXPECT_TRUE(said("Rotation -90 deg"));
-  EXPECT_TRUE(said("Rotation -360 deg"));
+  EXPECT_TRUE(said("Rotation 0 deg, bottom side"));
+  EXPECT_TRUE(said("Rotation 90 deg, bottom side"));
+  EXPECT_TRUE(said("Rotation 270 deg, bottom side"));
+  EXPECT_FALSE(said("Rotation -"));
   EXPECT_EQ(screen_check(ui), "");
 }
 

@@ -584,6 +584,52 @@ TEST_F(TraceCmds, TheMiddleButtonAtThePickPromptPicksOnTheOtherActiveLayer) {
   cur_layer = 1;
 }
 
+// A click that finds nothing on the current layer (the trace there lies on
+// the other layer) is answered on the status line, without a box to close;
+// the command asks for the next point at once, and the answer stays on the
+// status line beside that prompt.
+TEST_F(TraceCmds, NothingHereOnTheCurrentLayerIsAnsweredOnTheStatusLine) {
+  struct row {
+    const char* what;
+    int (*command)();
+    int error;
+    message_id<> prompt;
+  };
+  const row rows[] = {
+      {"move", trace_move, ERR_NO_SEGMENT_HERE.number, MSG_MOVE_PICK_SEGMENT_OR_VIA},
+      {"delete", trace_delete, ERR_NO_TRACE_HERE.number, MSG_DELETE_TRACE_FIRST_POINT},
+      {"layer push", trace_layer_push, ERR_NO_TRACE_HERE.number, MSG_LAYER_PUSH_PICK},
+  };
+  b.on(2).net(2).seg(0, 300, 600, 300);
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    cur_layer = 1;
+    ui.paint();
+    ui.clear_log();
+    const std::string before = dump();
+    command_session s(ui);
+    ui.click(300, 300).key(KEY_ESC);
+    run(s, r.command);
+    EXPECT_EQ(errors_of(s), (std::vector<int>{r.error}));
+    int on_status = 0, in_box = 0;
+    for (const shown_message& m : s.messages()) {
+      if (m.file == 'e' && m.channel == message_channel::status) ++on_status;
+      if (m.channel == message_channel::box) ++in_box;
+    }
+    EXPECT_EQ(on_status, 1);
+    EXPECT_EQ(in_box, 0);
+    EXPECT_TRUE(ui.dialogs().empty());
+    // The next prompt keeps the answer in view.
+    const std::string prompt = message_text(r.prompt);
+    const std::string answer = error_text_number(r.error);
+    int beside = 0;
+    for (const std::string& t : ui.status_texts())
+      if (t.rfind(prompt, 0) == 0 && t.find(answer) != std::string::npos) ++beside;
+    EXPECT_EQ(beside, 1);
+    EXPECT_EQ(dump(), before);
+  }
+}
+
 // ---- Object status
 // ---------------------------------------------------------------------------------
 

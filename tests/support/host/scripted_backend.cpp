@@ -368,6 +368,7 @@ int scripted_host::message_box(msgbox_kind kind, const char* text, const char* c
     case msgbox_kind::yes_no: {
       std::optional<step> s =
           take_answer(dialog_name(dialog_kind::question), "the question \"" + t + "\"", true);
+      if (s && s->fn) s->fn();
       return s ? s->a : ID_NO;
     }
   }
@@ -389,6 +390,8 @@ void scripted_host::edit_bar_label_set(const char* text) {
 
 int scripted_host::file_dialog(const file_dialog_request& request, std::string& path) {
   record(shown_kind::dialog, std::string(request.save ? "Save: " : "Open: ") + request.title);
+  last_file_request_ = request;
+  last_file_proposed_ = path;
   std::optional<step> s = take_answer(dialog_name(dialog_kind::file),
                                       "the file dialog \"" + request.title + "\"", true);
   if (!s || s->a != ID_OK) return ID_CANCEL;

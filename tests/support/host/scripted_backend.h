@@ -140,6 +140,9 @@ class scripted_host : public host_backend {
   std::vector<std::string> hooks() const { return texts(shown_kind::hook); }
   std::vector<std::string> dialogs() const { return texts(shown_kind::dialog); }
   std::vector<std::string> programs() const { return texts(shown_kind::program); }
+  // The last file dialog's request and the path it was opened with.
+  const file_dialog_request& last_file_request() const { return last_file_request_; }
+  const std::string& last_file_proposed() const { return last_file_proposed_; }
   // Texts written to a status pane, in order.
   std::vector<std::string> status_texts(int pane = 0) const;
   // The current text of a status pane.
@@ -290,6 +293,8 @@ class scripted_host : public host_backend {
   std::vector<std::string> problems_;
   std::vector<shown_item> log_;
   std::map<int, std::string> panes_;
+  file_dialog_request last_file_request_;
+  std::string last_file_proposed_;
   edit_bar_state edit_bar_;
   int wait_depth_ = 0;
   int presents_ = 0;
@@ -374,6 +379,10 @@ class scripted_steps : public scripted_host {
   // ---- Answers ----
   Self& yes() { return close(dialog_kind::question, ID_YES); }
   Self& no() { return close(dialog_kind::question, ID_NO); }
+  // The same, running test code while the question is shown (checks of
+  // what the screen shows meanwhile).
+  Self& yes(std::function<void()> while_asked) { return answer(ID_YES, std::move(while_asked)); }
+  Self& no(std::function<void()> while_asked) { return answer(ID_NO, std::move(while_asked)); }
   Self& file(const std::string& path) {
     step s = dialog_step(dialog_name(dialog_kind::file));
     s.text = path;
@@ -406,6 +415,11 @@ class scripted_steps : public scripted_host {
     return push(dialog_step(dialog_name(kind), result));
   }
   Self& cancel(dialog_kind kind) { return close(kind, ID_CANCEL); }
+  Self& answer(int result, std::function<void()> while_asked) {
+    step s = dialog_step(dialog_name(dialog_kind::question), result);
+    s.fn = std::move(while_asked);
+    return push(std::move(s));
+  }
 
  protected:
   Self& self() { return static_cast<Self&>(*this); }
