@@ -337,6 +337,7 @@ int shp_index_build(const char* file) {
   std::string line;
   int64_t offset = 0;
   int number = 0;
+  int records = 0;  // lines that start a record ('*' and a letter)
   int bad_letter = 0;
   for (;;) {
     line.clear();
@@ -353,6 +354,7 @@ int shp_index_build(const char* file) {
     if (p + 1 < line.size() && line[p] == '*' && line[p + 1] != ' ' && line[p + 1] != '\t' &&
         line[p + 1] != '\r') {
       const int letter = std::toupper(static_cast<unsigned char>(line[p + 1]));
+      ++records;
       if (std::strchr("CLNPTVX", letter)) {
         // passed over
       } else if (letter == 'S') {
@@ -384,7 +386,9 @@ int shp_index_build(const char* file) {
     return -1;
   }
   if (index_list.empty()) {
-    show_error(ERR_FILE_ERROR);
+    // What the file holds instead, so that a file of the wrong kind (a
+    // program, a library of another form, an empty file) tells itself.
+    show_error(ERR_NO_SHAPE_RECORD, std::string(path_file_part(file)), number, records);
     stat_clear();
     return -1;
   }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -177,9 +178,38 @@ TEST_F(ShapeLib, IndexRefusesUnknownRecordsAndFilesWithoutShapes) {
   ASSERT_EQ(host.warnings().size(), 1u);
   EXPECT_NE(host.warnings()[0].find("bad.ddf, line 10: bad 'Q' record"), std::string::npos)
       << host.warnings()[0];
-  EXPECT_EQ(shp_index_build(dir.write("none.ddf", "*P X 4 80\n").c_str()), -1);
+  // A file without shapes says what it holds instead.
+  struct row {
+    const char* name;
+    std::string text;
+    int lines, records;
+  };
+  const row rows[] = {
+      {"none.ddf", "*P X 4 80\n\n*S BOARD\n" + std::string(R0805_BODY), 3 + 8, 2},
+      {"zeros.LIB", std::string(4096, '\0'), 1, 0},
+      {"empty.LIB", "", 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    host.clear_log();
+    EXPECT_EQ(shp_index_build(dir.write(r.name, r.text).c_str()), -1);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_NO_SHAPE_RECORD, std::string(r.name), r.lines,
+                                                r.records)),
+              std::string::npos)
+        << host.warnings()[0];
+  }
+  host.clear_log();
   EXPECT_EQ(shp_load_from_file(0, dir.file("missing.ddf").c_str(), nullptr), -1);
-  EXPECT_EQ(host.warnings().size(), 3u);
+  EXPECT_EQ(host.warnings().size(), 1u);
+  // A folder is named as one.
+  host.clear_log();
+  std::filesystem::create_directories(dir.file("folder.ddf"));
+  EXPECT_EQ(shp_load_from_file(0, dir.file("folder.ddf").c_str(), nullptr), -1);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_FILE_IS_FOLDER, dir.file("folder.ddf"))),
+            std::string::npos)
+      << host.warnings()[0];
 }
 
 // The stores come from the board builder (no data files needed).
