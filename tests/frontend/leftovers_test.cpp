@@ -8,7 +8,6 @@
 
 #include <QFileInfo>
 #include <QStandardPaths>
-
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -84,8 +83,7 @@ TEST(GuideFolder, AFolderThatIsNotOursIsRefused) {
     ASSERT_EQ(::chown(path.c_str(), 4242, 4242), 0);
     {
       guide_folder folder(path);
-      EXPECT_NE(folder.error.find("not a folder of this user"), std::string::npos)
-          << folder.error;
+      EXPECT_NE(folder.error.find("not a folder of this user"), std::string::npos) << folder.error;
     }
     EXPECT_TRUE(fs::is_directory(path + "/theirs"));
   }

@@ -733,9 +733,9 @@ int net_import(int netlist) {
     // A file that is there but no readable file (a folder, a FIFO) was
     // named with its reason already.
     if (!open_refused_unreadable_kind()) show_error(ERR_NETLIST_FILE_UNREADABLE);
-  }
-  else if (!net_import_last.refused)
+  } else if (!net_import_last.refused) {
     design_log_entry(7);
+  }
   redraw_or_zoom_full();
   stat_clear();
   return 1;

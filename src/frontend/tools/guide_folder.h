@@ -70,8 +70,7 @@ class guide_folder {
   bool empty_it() {
     std::error_code ec;
     std::vector<std::filesystem::path> entries;
-    for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end;
-         it.increment(ec))
+    for (std::filesystem::directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec))
       entries.push_back(it->path());
     for (size_t i = 0; !ec && i < entries.size(); ++i) std::filesystem::remove_all(entries[i], ec);
     if (ec) error = "cannot empty " + path_ + ": " + ec.message();

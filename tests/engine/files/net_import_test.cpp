@@ -253,15 +253,21 @@ TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
   struct row {
     const char* what;
     std::string text;
-    int line;  // of the refused record (-1: any); 0: no netlist at all
+    int line;                    // of the refused record (-1: any); 0: no netlist at all
     const char* name = nullptr;  // a net name refused, as the message shows it
   };
   const std::string forty_one(41, 'N');
   const row rows[] = {
       // Net names the design could not be saved with: the byte shown as an
       // escape, the name never cut or taken from the next line.
-      {"a net name with a control byte", "*A\nR1-1 \n*N\x01" "1\nR2-2 \n", 3, "N\\x011"},
-      {"a net name with a delete byte", "*A\nR1-1 \n\n*N\x7f" "1\nR2-2 \n", 4, "N\\x7f1"},
+      {"a net name with a control byte",
+       "*A\nR1-1 \n*N\x01"
+       "1\nR2-2 \n",
+       3, "N\\x011"},
+      {"a net name with a delete byte",
+       "*A\nR1-1 \n\n*N\x7f"
+       "1\nR2-2 \n",
+       4, "N\\x7f1"},
       {"a first net name with a control byte", "*\x1b[2J\nR1-1 \n", 1, "\\x1b[2J"},
       {"a net name of 41 characters", "*A\nR1-1 \n*" + forty_one + "\nR2-2 \n", 3,
        forty_one.c_str()},

@@ -14,6 +14,7 @@
 #include "engine/db/shp_geom.h"
 #include "engine/engine_life.h"
 #include "libs/pelib/libdir.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
@@ -194,8 +195,8 @@ TEST_F(ShapeLib, IndexRefusesUnknownRecordsAndFilesWithoutShapes) {
     host.clear_log();
     EXPECT_EQ(shp_index_build(dir.write(r.name, r.text).c_str()), -1);
     ASSERT_EQ(host.warnings().size(), 1u);
-    EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_NO_SHAPE_RECORD, std::string(r.name), r.lines,
-                                                r.records)),
+    EXPECT_NE(host.warnings()[0].find(
+                  error_fmt(ERR_NO_SHAPE_RECORD, std::string(r.name), r.lines, r.records)),
               std::string::npos)
         << host.warnings()[0];
   }

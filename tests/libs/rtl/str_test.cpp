@@ -253,13 +253,19 @@ TEST(StrPrintable, EscapesInvisibleBytesAndCuts) {
   };
   const row rows[] = {
       {"N1", std::string::npos, "N1"},
-      {"N\x01" "1", std::string::npos, "N\\x011"},
-      {"N\x7f" "1", std::string::npos, "N\\x7f1"},
+      {"N\x01"
+       "1",
+       std::string::npos, "N\\x011"},
+      {"N\x7f"
+       "1",
+       std::string::npos, "N\\x7f1"},
       {std::string("A\0B", 3), std::string::npos, "A\\x00B"},
       {"\t\r\n\x1a", std::string::npos, "\\x09\\x0d\\x0a\\x1a"},
       {"\x80\x9f\xa0\xb5\xff", std::string::npos, "\\x80\\x9f\xa0\xb5\xff"},
       {"back\\slash", std::string::npos, "back\\slash"},
-      {"\x7f" "ELF\x02", 4, "\\x7fELF..."},
+      {"\x7f"
+       "ELF\x02",
+       4, "\\x7fELF..."},
       {"ABCDEF", 6, "ABCDEF"},
       {"", 0, ""},
   };
