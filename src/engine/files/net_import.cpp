@@ -100,8 +100,8 @@ int position_of_code(int wanted) {
   return 0;
 }
 
-// The most of a refused record's text a message quotes (a program's bytes
-// read as a netlist would otherwise fill the box).
+// The most characters of a refused record's text a message quotes (a
+// program's bytes read as a netlist would otherwise fill the box).
 constexpr size_t RECORD_EXCERPT_MAX = 40;
 
 // A record the netlist grammar does not allow: the file, its line and the
@@ -190,7 +190,7 @@ int read_name(scan_rec* s, char* name, bool* paren, bool strict) {
 void report_name_refused(const scan_rec* s, int line, int r) {
   if (r == NAME_UNSTORABLE)
     show_error(ERR_NETLIST_NET_NAME_UNSTORABLE, std::string(path_file_part(s->file_name)), line,
-               str_printable(refused_name, NET_IMPORT_NAME_MAX + 20));
+               str_printable(refused_name, 2 * NET_IMPORT_NAME_MAX));
   else
     report_refused(s, line, "*");
 }

@@ -179,14 +179,13 @@ std::string str_latin1_to_utf8(std::string_view s) {
 }
 
 std::string str_printable(std::string_view s, size_t max) {
-  const bool cut = s.size() > max;
-  if (cut) s = s.substr(0, max);
+  static const char digits[] = "0123456789abcdef";
   std::string out;
-  out.reserve(s.size() + 3);
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-      static const char digits[] = "0123456789abcdef";
+    const bool invisible = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (out.size() + (invisible ? 4 : 1) > max) return out + "...";
+    if (invisible) {
       out += "\\x";
       out.push_back(digits[c >> 4]);
       out.push_back(digits[c & 15]);
@@ -194,7 +193,6 @@ std::string str_printable(std::string_view s, size_t max) {
       out.push_back(ch);
     }
   }
-  if (cut) out += "...";
   return out;
 }
 

@@ -244,7 +244,8 @@ TEST(Utf8, FromLatin1AndTheCheck) {
 }
 
 // A quoted text shows its invisible bytes as escapes and is cut to its
-// excerpt; printable ASCII and Latin-1 letters (0xFF included) stay.
+// excerpt (never inside an escape); printable ASCII and Latin-1 letters
+// (0xFF included) stay.
 TEST(StrPrintable, EscapesInvisibleBytesAndCuts) {
   struct row {
     std::string text;
@@ -265,8 +266,13 @@ TEST(StrPrintable, EscapesInvisibleBytesAndCuts) {
       {"back\\slash", std::string::npos, "back\\slash"},
       {"\x7f"
        "ELF\x02",
-       4, "\\x7fELF..."},
+       7, "\\x7fELF..."},
+      {"\x7f"
+       "ELF\x02",
+       6, "\\x7fEL..."},
+      {"\x01\x02", 7, "\\x01..."},
       {"ABCDEF", 6, "ABCDEF"},
+      {"ABCDEFG", 6, "ABCDEF..."},
       {"", 0, ""},
   };
   for (const row& r : rows) EXPECT_EQ(str_printable(r.text, r.max), r.want) << r.want;
