@@ -213,6 +213,44 @@ TEST_F(ShapeLib, IndexRefusesUnknownRecordsAndFilesWithoutShapes) {
       << host.warnings()[0];
 }
 
+// A shape that cannot be loaded for the editor says what was found: no
+// such entry (how many the directory lists), a text cut short, a damaged
+// field.
+TEST_F(ShapeLib, AShapeThatCannotBeLoadedSaysWhatWasFound) {
+  const std::string none = dir.write("none.LIB", zt::lib_build({}) + std::string(4096, '\0'));
+  const std::string cut = dir.write("cut.LIB", zt::lib_build({{"CUT", "0 -100 60"}}));
+  const std::string bad =
+      dir.write("bad.ddf", std::string("*P X 4 80\n*S BAD\n0 -100 60 0 50 100\nx y\n"));
+  char name[21];
+  struct row {
+    const char* what;
+    int (*load)(const char* path, char* name);
+    std::string path;
+    std::string said;
+  };
+  auto from_library = [](const char* path, char* name) {
+    return shp_load_lib_entry(path, 0, name);
+  };
+  auto from_design = [](const char* path, char* name) { return shp_load_from_file(0, path, name); };
+  const row rows[] = {
+      {"a library without entries", from_library, none,
+       error_fmt(ERR_LIBRARY_ENTRY_MISSING, std::string("none.LIB"), 1, 0)},
+      {"an entry cut short", from_library, cut,
+       error_fmt(ERR_SHAPE_NOT_READ, std::string("cut.LIB"), std::string("CUT"),
+                 std::string("the file ends inside it"))},
+      {"a damaged shape of a design", from_design, bad,
+       error_fmt(ERR_SHAPE_NOT_READ, std::string("bad.ddf"), std::string("BAD"),
+                 std::string("a field of it holds no valid value"))},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    host.clear_log();
+    EXPECT_EQ(r.load(r.path.c_str(), name), -1);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(host.warnings()[0].find(r.said), std::string::npos) << host.warnings()[0];
+  }
+}
+
 // The stores come from the board builder (no data files needed).
 struct ShapeReload : ::testing::Test {
   zt::scripted_backend host;
