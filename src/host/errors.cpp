@@ -98,13 +98,15 @@ void beep_tune(int n) { beep_tune_play(n); }
 
 bool open_refused_unreadable_kind() {
   const file_refusal why = file_last_refusal();
-  return why == file_refusal::not_regular || why == file_refusal::too_large ||
-         why == file_refusal::unreadable;
+  return why == file_refusal::folder || why == file_refusal::not_regular ||
+         why == file_refusal::too_large || why == file_refusal::unreadable;
 }
 
 int show_open_error(const char* path, error_report how) {
   const std::string name = path ? path : "";
   switch (file_last_refusal()) {
+    case file_refusal::folder:
+      return show_error(ERR_FILE_IS_FOLDER, how, name);
     case file_refusal::not_regular:
       return show_error(ERR_FILE_NOT_REGULAR, how, name);
     case file_refusal::too_large:

@@ -55,15 +55,15 @@ int show_error_status(error_id<K...> id, const A&... args) {
 }
 
 // Reports why the last read open (libs/rtl/fileopen.h) refused path, as
-// `how` says: ERR_FILE_NOT_REGULAR for a FIFO, socket or device,
-// ERR_FILE_TOO_LARGE beyond the read limit, ERR_FILE_CANNOT_OPEN with the
-// system's reason for a file that is there but cannot be opened (no
-// permission, a loop of links), else (a file or folder that is not there)
-// ERR_FILE_NOT_FOUND. Returns what the report returned.
+// `how` says: ERR_FILE_IS_FOLDER for a folder, ERR_FILE_NOT_REGULAR for a
+// FIFO, socket or device, ERR_FILE_TOO_LARGE beyond the read limit,
+// ERR_FILE_CANNOT_OPEN with the system's reason for a file that is there but
+// cannot be opened (no permission, a loop of links), else (a file that is
+// not there) ERR_FILE_NOT_FOUND. Returns what the report returned.
 int show_open_error(const char* path, error_report how = error_report::box);
-// True when the last read open refused a file that is there as no regular
-// file, as too large or as one the system will not open (the cases
-// show_open_error names the file for).
+// True when the last read open refused a file that is there as a folder or
+// another kind of no regular file, as too large or as one the system will
+// not open (the cases show_open_error names the file for).
 bool open_refused_unreadable_kind();
 
 // Reports why the last replacement (libs/rtl/safefile.h) refused the file

@@ -14,6 +14,13 @@ int main(int argc, char** argv) {
   // this run, never into the user's own configuration.
   QTemporaryDir config;
   if (config.isValid()) setenv("XDG_CONFIG_HOME", config.path().toLocal8Bit().constData(), 1);
+  // Without a runtime folder Qt makes one in /tmp ("runtime-<user>") that
+  // outlives the run; the run's own (mode 0700) goes with it. The programs
+  // the tests start inherit it.
+  QTemporaryDir runtime;
+  const char* given = std::getenv("XDG_RUNTIME_DIR");
+  if ((given == nullptr || *given == '\0') && runtime.isValid())
+    setenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit().constData(), 1);
   QApplication app(argc, argv);
   return zt::test_main(&argc, argv);
 }

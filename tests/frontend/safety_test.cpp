@@ -491,16 +491,18 @@ class SafetyOpen : public ::testing::Test {
   CZbwinDoc doc{&ui};
 };
 
-// A folder is no design: refused with the not-found error, the title and the
-// design stay, and nothing is written beside it.
-TEST_F(SafetyOpen, AFolderIsRefusedWithTheNotFoundError) {
+// A folder is no design: refused with an error that names it as a folder,
+// the title and the design stay, and nothing is written beside it.
+TEST_F(SafetyOpen, AFolderIsRefusedAndNamedAsOne) {
   fs::create_directories(dir.file("designs/board.ddf"));
   const auto before = listing(dir.file("designs"));
   EXPECT_EQ(doc.OnOpenDocument(dir.file("designs/board.ddf")), 0);
   EXPECT_EQ(doc.GetTitle(), "Untitled");
   EXPECT_EQ(doc.GetPathName(), "");
   ASSERT_EQ(host.warnings().size(), 1u);
-  EXPECT_NE(host.warnings()[0].find("File not found"), std::string::npos);
+  EXPECT_NE(host.warnings()[0].find(dir.file("designs/board.ddf") + " is a folder, not a file"),
+            std::string::npos)
+      << host.warnings()[0];
   EXPECT_EQ(listing(dir.file("designs")), before);
 }
 

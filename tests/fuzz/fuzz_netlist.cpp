@@ -1,6 +1,7 @@
 // Fuzzes the netlist import: the input is a netlist file merged into a small
 // design of four two-pin components. After every import the import's marks
-// are cleared from every pad and net.
+// are cleared from every pad and net, and every net has a name the design
+// can be saved with (or none: a dropped net).
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   net_for_each(
       [](net_rec* r, uint32_t, void*) {
         if (r->flags & 0xC0) std::abort();
+        if (r->name[0] && !net_name_valid(r->name)) std::abort();
       },
       nullptr);
   if (net_count > 100000) make_design();

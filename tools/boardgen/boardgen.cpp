@@ -40,6 +40,13 @@ int usage() {
   return 2;
 }
 
+// An option's value that is no number in its range: the option and what it
+// takes are named.
+int bad_value(const std::string& option, const std::string& takes, const char* value) {
+  std::fprintf(stderr, "boardgen: %s takes %s, not '%s'\n", option.c_str(), takes.c_str(), value);
+  return 2;
+}
+
 bool number(const char* text, long long lo, long long hi, long long* out) {
   char* end = nullptr;
   const long long v = std::strtoll(text, &end, 10);
@@ -62,18 +69,26 @@ int main(int argc, char** argv) {
       const char* value = argv[++i];
       if (a == "-name") {
         name = value;
-      } else if (a == "-n" && number(value, BOARDGEN_MIN_COMPONENTS, BOARDGEN_MAX_COMPONENTS, &v)) {
+      } else if (a == "-n") {
+        if (!number(value, BOARDGEN_MIN_COMPONENTS, BOARDGEN_MAX_COMPONENTS, &v))
+          return bad_value(a,
+                           std::to_string(BOARDGEN_MIN_COMPONENTS) + ".." +
+                               std::to_string(BOARDGEN_MAX_COMPONENTS) + " components",
+                           value);
         o.components = static_cast<int>(v);
-      } else if (a == "-l" && number(value, 2, 4, &v) && (v == 2 || v == 4)) {
+      } else if (a == "-l") {
+        if (!number(value, 2, 4, &v) || v == 3) return bad_value(a, "2 or 4 layers", value);
         o.layers = static_cast<int>(v);
-      } else if (a == "-s" && number(value, 0, 0x7FFFFFFFFFFFFFFFll, &v)) {
+      } else if (a == "-s") {
+        if (!number(value, 0, 0x7FFFFFFFFFFFFFFFll, &v))
+          return bad_value(a, "a seed of 0..9223372036854775807", value);
         o.seed = static_cast<uint64_t>(v);
-      } else if (a == "-arcpoints" && number(value, 8, 1024, &v)) {
+      } else if (a == "-arcpoints") {
+        if (!number(value, 8, 1024, &v)) return bad_value(a, "8..1024 points", value);
         o.pour_arc_points = static_cast<int>(v);
-      } else if (a == "-tile" && number(value, 0, 1000, &v)) {
+      } else {  // -tile
+        if (!number(value, 0, 1000, &v)) return bad_value(a, "0..1000 cells", value);
         o.pour_tile = static_cast<int>(v);
-      } else {
-        return usage();
       }
     } else if (a == "-nopour") {
       o.pours = false;

@@ -171,6 +171,15 @@ uint32_t net_new(const char* name, uint8_t flags) {
   return net_insert(r);
 }
 
+bool net_name_valid(const char* name) {
+  if (!name) return false;
+  const size_t n = std::strlen(name);
+  if (n == 0 || n > static_cast<size_t>(NET_NAME_MAX)) return false;
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(name); *p; ++p)
+    if (*p <= ' ' || *p == 127) return false;
+  return true;
+}
+
 int net_name_set(uint32_t number, const char* name) {
   net_rec* r = net_by_number(number);
   if (!r) return 0;

@@ -84,6 +84,10 @@ uint32_t net_new(const char* name, uint8_t flags);
 // or 0 when there is no such net or the name is too long (an error is shown,
 // nothing changes).
 int net_name_set(uint32_t number, const char* name);
+// Whether a name is one a design file can store and read back: 1..40
+// characters, none a blank or a control byte (0..32 and 127). Every other
+// byte, 0x80..0xFF included, is a character of the name.
+bool net_name_valid(const char* name);
 // Deletes a net: its name becomes empty; number and record stay for the next
 // net_new. 1, or 0 when there is no such net.
 int net_delete(uint32_t number);

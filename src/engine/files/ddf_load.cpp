@@ -365,9 +365,9 @@ int ddf_load(const char* path) {
   if (!st.scan) {
     ddf_loading = 0;
     // Only a design that does not exist is built from its placement file. A
-    // folder gets the not-found error; a FIFO, a device, an oversized file
-    // or one the system will not open (no permission) is named with the
-    // reason. Nothing was read: the design stays as it was.
+    // folder, a FIFO, a device, an oversized file or one the system will not
+    // open (no permission) is named with the reason. Nothing was read: the
+    // design stays as it was.
     if (file_last_refusal() != file_refusal::missing) {
       show_open_error(file.c_str());
       return DDF_LOAD_MISSING;

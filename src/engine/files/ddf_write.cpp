@@ -34,6 +34,7 @@
 #include "libs/rtl/basetypes.h"
 #include "libs/rtl/paths.h"
 #include "libs/rtl/safefile.h"
+#include "libs/rtl/str.h"
 
 namespace {
 
@@ -57,8 +58,10 @@ constexpr int REFUSED = DDF_WRITE_REFUSED;
 bool in_range(int64_t v, int64_t lo, int64_t hi) { return v >= lo && v <= hi; }
 bool coord_ok(int64_t v) { return in_range(v, -WORLD_LIMIT, WORLD_LIMIT); }
 
+// The text is quoted with its invisible bytes as escapes: those are most
+// often what cannot be written.
 int refuse_text(const char* what, const char* text) {
-  show_error(ERR_SAVE_BAD_TEXT, std::string(what), std::string(text ? text : ""));
+  show_error(ERR_SAVE_BAD_TEXT, std::string(what), str_printable(text ? text : ""));
   return REFUSED;
 }
 
@@ -436,7 +439,7 @@ int write_nets(std::string* out) {
       PUT(out, "*N \" 0 %d %d %d %d 0 0 0;\n", NO_POINT, NO_POINT, NO_POINT, NO_POINT);
       continue;
     }
-    if (r->name[0] && !name_ok(r->name, NET_NAME_MAX)) return refuse_text("net name", r->name);
+    if (r->name[0] && !net_name_valid(r->name)) return refuse_text("net name", r->name);
     if (!extent_ok(r->min_x) || !extent_ok(r->max_x) || !extent_ok(r->min_y) ||
         !extent_ok(r->max_y))
       return refuse_value("net", std::to_string(n));

@@ -100,11 +100,16 @@ int position_of_code(int wanted) {
   return 0;
 }
 
+// The most characters of a refused record's text a message quotes (a
+// program's bytes read as a netlist would otherwise fill the box).
+constexpr size_t RECORD_EXCERPT_MAX = 40;
+
 // A record the netlist grammar does not allow: the file, its line and the
-// text, and that nothing was imported.
+// start of the text (invisible bytes as escapes), and that nothing was
+// imported.
 void report_refused(const scan_rec* s, int line, const char* what) {
   show_error(ERR_NETLIST_REFUSED, std::string(path_file_part(s->file_name)), line,
-             std::string(what));
+             str_printable(what, RECORD_EXCERPT_MAX));
 }
 
 // The header: "KEY=int" pairs up to the first '*'. 0 with the last level
@@ -130,16 +135,64 @@ int read_header(scan_rec* s, int32_t* level) {
   }
 }
 
+// A name read that the import refuses (strict reading): empty, or one a
+// design file cannot store (net_name_valid).
+constexpr int NAME_EMPTY = -10;
+constexpr int NAME_UNSTORABLE = -11;
+// The whole normalised name last refused as NAME_UNSTORABLE, for the message.
+std::string refused_name;
+
+// True when nothing but blanks and line ends is left in the file.
+bool only_blank_lines_left(scan_rec* s) {
+  char token[SCAN_TOKEN_SIZE];
+  while (scan_token(s, token, "\n", sizeof token) == 0)
+    if (token[0] != '\0') return false;
+  return true;
+}
+
 // A net name ended by '(' or a line end, normalised. 0 with *paren set, or a
-// field error.
-int read_name(scan_rec* s, char* name, bool* paren) {
-  char raw[NET_IMPORT_NAME_MAX + 1];
-  const int r = scan_field(s, raw, "(\n", FIELD_TEXT, sizeof raw);
-  if (r != 0) return r;
-  *paren = scan_terminator(s) == '(';
+// field error. Lenient reading (the netlist comparison) cuts the name to 40
+// characters and, as every field, passes over an empty one. Strict reading
+// (the import) takes the text after the '*' on its line as the name: an
+// empty one is NAME_EMPTY (unless nothing follows in the file: the end), and
+// one that the design could not be saved with (a control byte, more than 40
+// characters) is NAME_UNSTORABLE, so that it is refused rather than cut or
+// taken from the next line.
+int read_name(scan_rec* s, char* name, bool* paren, bool strict) {
+  if (!strict) {
+    char raw[NET_IMPORT_NAME_MAX + 1];
+    const int r = scan_field(s, raw, "(\n", FIELD_TEXT, sizeof raw);
+    if (r != 0) return r;
+    *paren = scan_terminator(s) == '(';
+    name_normalize(raw);
+    std::snprintf(name, NET_IMPORT_NAME_MAX + 1, "%s", raw);
+    return 0;
+  }
+  char raw[SCAN_TOKEN_SIZE];
+  if (scan_token(s, raw, "(\n", sizeof raw) != 0) return FIELD_EOF;
+  const int t = scan_terminator(s);
+  *paren = t == '(';
   name_normalize(raw);
-  std::snprintf(name, NET_IMPORT_NAME_MAX + 1, "%s", raw);
+  if (raw[0] == '\0') {
+    if (t != '(' && only_blank_lines_left(s)) return FIELD_EOF;
+    return NAME_EMPTY;
+  }
+  if (!net_name_valid(raw)) {
+    refused_name = raw;
+    return NAME_UNSTORABLE;
+  }
+  str_copy(name, raw, NET_IMPORT_NAME_MAX + 1);  // at most 40 characters here
   return 0;
+}
+
+// Reports a name that read_name refused (NAME_EMPTY, NAME_UNSTORABLE); the
+// line is that of its '*'.
+void report_name_refused(const scan_rec* s, int line, int r) {
+  if (r == NAME_UNSTORABLE)
+    show_error(ERR_NETLIST_NET_NAME_UNSTORABLE, std::string(path_file_part(s->file_name)), line,
+               str_printable(refused_name, 2 * NET_IMPORT_NAME_MAX));
+  else
+    report_refused(s, line, "*");
 }
 
 bool next_paren = false;
@@ -233,10 +286,11 @@ int read_pins(scan_rec* s, std::vector<std::pair<std::string, std::string>>* pin
       return -1;
     }
     if (t == '*') {
-      const int r = read_name(s, next_name, &next_paren);
+      const int star_line = s->line;
+      const int r = read_name(s, next_name, &next_paren, strict);
       if (r == 0) return 1;
       if (strict && r != FIELD_EOF) {
-        report_refused(s, line, "*");
+        report_name_refused(s, star_line, r);
         return -1;
       }
       return 0;
@@ -482,8 +536,13 @@ read_result read_netlist(scan_rec* s, int32_t* level, F&& on_entry) {
   if (h != 0) return read_result::no_netlist;
   netlist_entry e;
   bool paren = false;
-  if (read_name(s, e.name, &paren) != 0)
-    return scan_stopped(s) ? read_result::stopped : read_result::no_netlist;
+  const int star_line = s->line;
+  if (const int r = read_name(s, e.name, &paren, true); r != 0) {
+    if (scan_stopped(s)) return read_result::stopped;
+    if (r != NAME_EMPTY && r != NAME_UNSTORABLE) return read_result::no_netlist;
+    report_name_refused(s, star_line, r);
+    return read_result::refused;
+  }
   for (;;) {
     const int line = s->line;
     if (paren) {
@@ -670,10 +729,13 @@ int net_import(int netlist) {
     const int c = code_at_position(position);
     if (c >= 0) code = c;
   }
-  if (net_import_file(path.c_str(), code) != 0)
-    show_error(ERR_NETLIST_FILE_UNREADABLE);
-  else if (!net_import_last.refused)
+  if (net_import_file(path.c_str(), code) != 0) {
+    // A file that is there but no readable file (a folder, a FIFO) was
+    // named with its reason already.
+    if (!open_refused_unreadable_kind()) show_error(ERR_NETLIST_FILE_UNREADABLE);
+  } else if (!net_import_last.refused) {
     design_log_entry(7);
+  }
   redraw_or_zoom_full();
   stat_clear();
   return 1;
@@ -687,4 +749,5 @@ void net_import_reset() {
   net_import_last = net_import_counts{};
   after_hook = nullptr;
   next_paren = false;
+  refused_name.clear();
 }

@@ -337,6 +337,7 @@ int shp_index_build(const char* file) {
   std::string line;
   int64_t offset = 0;
   int number = 0;
+  int records = 0;  // lines that start a record ('*' and a letter)
   int bad_letter = 0;
   for (;;) {
     line.clear();
@@ -353,6 +354,7 @@ int shp_index_build(const char* file) {
     if (p + 1 < line.size() && line[p] == '*' && line[p + 1] != ' ' && line[p + 1] != '\t' &&
         line[p + 1] != '\r') {
       const int letter = std::toupper(static_cast<unsigned char>(line[p + 1]));
+      ++records;
       if (std::strchr("CLNPTVX", letter)) {
         // passed over
       } else if (letter == 'S') {
@@ -384,12 +386,28 @@ int shp_index_build(const char* file) {
     return -1;
   }
   if (index_list.empty()) {
-    show_error(ERR_FILE_ERROR);
+    // What the file holds instead, so that a file of the wrong kind (a
+    // program, a library of another form, an empty file) tells itself.
+    show_error(ERR_NO_SHAPE_RECORD, std::string(path_file_part(file)), number, records);
     stat_clear();
     return -1;
   }
   return 0;
 }
+
+namespace {
+
+// A shape of a library or design file that could not be read: the file,
+// the shape and what was found instead.
+void report_shape_not_read(const char* path, const char* name, const char* found) {
+  show_error(ERR_SHAPE_NOT_READ, std::string(path_file_part(path)), str_printable(name),
+             std::string(found));
+}
+const char* shape_read_failure(int r) {
+  return r == SHAPE_READ_EOF ? "the file ends inside it" : "a field of it holds no valid value";
+}
+
+}  // namespace
 
 int shp_load_from_file(int i, const char* path, char* name_buffer) {
   if (!file_exists(path ? path : "")) {
@@ -407,11 +425,14 @@ int shp_load_from_file(int i, const char* path, char* name_buffer) {
   }
   char name[SHAPE_NAME_MAX + 1] = "";
   int result = -1;
-  if (shp_index_name(i, name, sizeof name) == 0 && shp_index_seek(scan, i) == 0 &&
-      shape_read(scan, name, DDF_VERSION_MAJOR, DDF_VERSION_MINOR, 0, 0) == 0) {
-    result = 0;
+  if (shp_index_name(i, name, sizeof name) != 0 || shp_index_seek(scan, i) != 0) {
+    show_error(ERR_LIBRARY_ENTRY_MISSING, std::string(path_file_part(path)), i + 1,
+               shp_index_count());
+  } else if (const int r = shape_read(scan, name, DDF_VERSION_MAJOR, DDF_VERSION_MINOR, 0, 0);
+             r != 0) {
+    report_shape_not_read(path, name, shape_read_failure(r));
   } else {
-    show_error(ERR_FILE_ERROR);
+    result = 0;
   }
   if (name_buffer) std::snprintf(name_buffer, SHAPE_NAME_MAX + 1, "%s", name);
   scan_close(scan);
@@ -450,10 +471,18 @@ int shp_load_lib_entry(const char* path, int i, char* name_buffer) {
     // Stored names may carry trailing blanks.
     size_t n = std::strlen(name);
     while (n > 0 && (name[n - 1] == ' ' || name[n - 1] == '\t')) name[--n] = '\0';
-    if (lib_seek(dir, i) && shape_read(scan, name, DDF_VERSION_MAJOR, DDF_VERSION_MINOR, 0, 0) == 0)
+    if (!lib_seek(dir, i))
+      report_shape_not_read(path, name, "its text lies beyond the end of the file");
+    else if (const int r = shape_read(scan, name, DDF_VERSION_MAJOR, DDF_VERSION_MINOR, 0, 0); r)
+      report_shape_not_read(path, name, shape_read_failure(r));
+    else
       result = 0;
+  } else {
+    int listed = 0;
+    char other[SHAPE_NAME_MAX + 1];
+    while (shp_lib_entry_name(listed, other, sizeof other) == 0) ++listed;
+    show_error(ERR_LIBRARY_ENTRY_MISSING, std::string(path_file_part(path)), i + 1, listed);
   }
-  if (result != 0) show_error(ERR_FILE_ERROR);
   if (name_buffer) std::snprintf(name_buffer, SHAPE_NAME_MAX + 1, "%s", name);
   shp_lib_set(nullptr);
   lib_close(dir);

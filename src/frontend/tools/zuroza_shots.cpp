@@ -11,7 +11,8 @@
 // OUTDIR as PNG: the start-up window, the board as opened (with the
 // bird's-eye view of it at the left), a trace being routed, a component
 // being moved with its ratsnest lines, a poured polygon, the design-rule
-// check's marks, the Options sheet and the Create component dialog. Ends
+// check's marks, the Options sheet, the Create component dialog, the Edit
+// padstack dialog and a gate swap showing its gates' force vectors. Ends
 // with 0 when every picture was written (and, with --check, each equals its
 // reference; a differing one gets NAME.diff.png beside it, its differing
 // pixels red).
@@ -21,15 +22,8 @@
 // with the Fusion style and palette, the DejaVu Sans font at 9 points, no
 // scaling and no blinking text cursor, a fixed window size and fresh
 // settings.
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-// check's marks, the Options sheet, the Create component dialog, the Edit
-// padstack dialog and a gate swap showing its gates' force vectors. Ends
-// with 0 when every picture was written. Run it under
-// QT_QPA_PLATFORM=offscreen (scripts/shots does).
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
@@ -66,6 +60,7 @@
 #include "frontend/dlg_trace.h"
 #include "frontend/qt_text.h"
 #include "frontend/qt_view.h"
+#include "frontend/tools/guide_folder.h"
 #include "frontend/view_pads.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
@@ -424,52 +419,8 @@ const char* const kPictureNames[kPictures] = {"startup",       "board",      "ro
                                               "pour",          "drc-dialog", "drc",   "options",
                                               "component-new", "padstack",   "swap"};
 
-// The folder the program runs in, fixed so that the pictures show the same
-// paths. Held under a lock for the run (a second run waits), made afresh
-// with mode 0700; a folder of that name that is not ours (another user's,
-// or a link) is refused, never used or removed.
+// The folder the program runs in (guide_folder.h).
 constexpr const char* kGuideDir = "/tmp/zuroza-guide";
-
-class guide_folder {
- public:
-  // Empty `error` when the folder is ready.
-  guide_folder() {
-    const std::string lock = std::string(kGuideDir) + ".lock";
-    lock_fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    struct stat st;
-    if (lock_fd_ < 0 || ::fstat(lock_fd_, &st) != 0 || st.st_uid != ::getuid() ||
-        ::flock(lock_fd_, LOCK_EX) != 0) {
-      error = "cannot lock " + lock + " (another user's?)";
-      return;
-    }
-    if (!clear()) return;
-    if (::mkdir(kGuideDir, 0700) != 0) error = std::string("cannot make ") + kGuideDir;
-  }
-  ~guide_folder() {
-    if (error.empty()) clear();
-    if (lock_fd_ >= 0) ::close(lock_fd_);  // releases the lock
-  }
-  guide_folder(const guide_folder&) = delete;
-  guide_folder& operator=(const guide_folder&) = delete;
-
-  std::string error;
-
- private:
-  // Removes what an earlier run left, if it is a folder of ours.
-  bool clear() {
-    struct stat st;
-    if (::lstat(kGuideDir, &st) != 0) return true;
-    if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
-      error = std::string(kGuideDir) + " is not a folder of this user: remove it first";
-      return false;
-    }
-    std::error_code ec;
-    std::filesystem::remove_all(kGuideDir, ec);
-    if (ec) error = std::string("cannot remove ") + kGuideDir + ": " + ec.message();
-    return !ec;
-  }
-  int lock_fd_ = -1;
-};
 
 // Compares OUT/name.png with REF/name.png for every picture; writes
 // OUT/name.diff.png for each that differs. Returns the number that differ.
@@ -518,6 +469,11 @@ int compare_pictures(const QString& ref, const QString& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool check = argc == 4 && std::strcmp(argv[1], "--check") == 0;
+  if (!(argc == 2 && argv[1][0] != '-') && !check) {
+    std::fputs("usage: zuroza-shots OUTDIR | zuroza-shots --check REFDIR OUTDIR\n", stderr);
+    return 2;
+  }
   // The pictures must not depend on the desktop they are made on.
   for (const char* v :
        {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_AUTO_SCREEN_SCALE_FACTOR",
@@ -525,6 +481,24 @@ int main(int argc, char** argv) {
         "QT_DEVICE_PIXEL_RATIO", "QT_SCALE_FACTOR_ROUNDING_POLICY"})
     ::unsetenv(v);
   ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+
+  // The program's own folders, settings, runtime files and a copy of the
+  // sample board all in the guide's folder: nothing of the user's and
+  // nothing checked in changes, and nothing stays behind. (Without a
+  // runtime folder Qt would make one in /tmp that outlives the run.)
+  guide_folder folder(kGuideDir);
+  if (!folder.error.empty()) {
+    std::fprintf(stderr, "zuroza-shots: %s\n", folder.error.c_str());
+    return 1;
+  }
+  const std::string dir = kGuideDir;
+  const std::string runtime = dir + "/runtime";
+  if (::mkdir(runtime.c_str(), 0700) != 0) {
+    std::fprintf(stderr, "zuroza-shots: cannot make %s\n", runtime.c_str());
+    return 1;
+  }
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+
   QApplication qapp(argc, argv);
   QApplication::setApplicationName("Fernholt Zuroza");
   QApplication::setOrganizationName("Tessaron");
@@ -535,13 +509,7 @@ int main(int argc, char** argv) {
   QApplication::setFont(font);
   QApplication::setCursorFlashTime(0);
 
-  const QStringList args = QApplication::arguments().mid(1);
-  const bool check = args.size() == 3 && args[0] == "--check";
-  if (!(args.size() == 1 && !args[0].startsWith("-")) && !check) {
-    std::fputs("usage: zuroza-shots OUTDIR | zuroza-shots --check REFDIR OUTDIR\n", stderr);
-    return 2;
-  }
-  const QString out = QDir(args.back()).absolutePath();
+  const QString out = QDir(QString::fromLocal8Bit(argv[argc - 1])).absolutePath();
   if (!QDir().mkpath(out)) {
     std::fprintf(stderr, "zuroza-shots: cannot make %s\n", out.toLocal8Bit().constData());
     return 1;
@@ -553,14 +521,6 @@ int main(int argc, char** argv) {
   }
   while (data_dir.size() > 1 && data_dir.back() == '/') data_dir.pop_back();
 
-  // The program's own folders, settings and a copy of the sample board all in
-  // the guide's folder: nothing of the user's and nothing checked in changes.
-  guide_folder folder;
-  if (!folder.error.empty()) {
-    std::fprintf(stderr, "zuroza-shots: %s\n", folder.error.c_str());
-    return 1;
-  }
-  const std::string dir = kGuideDir;
   const std::string board = dir + "/sample.ddf";
   std::string sample;
   bool read = false;
@@ -612,7 +572,7 @@ int main(int argc, char** argv) {
     app.ExitInstance();
   }
   if (failures == 0 && check) {
-    const QString ref = QDir(args[1]).absolutePath();
+    const QString ref = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     const int differing = compare_pictures(ref, out);
     if (differing != 0) {
       std::fprintf(stderr,

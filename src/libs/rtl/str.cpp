@@ -178,6 +178,24 @@ std::string str_latin1_to_utf8(std::string_view s) {
   return out;
 }
 
+std::string str_printable(std::string_view s, size_t max) {
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    const bool invisible = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (out.size() + (invisible ? 4 : 1) > max) return out + "...";
+    if (invisible) {
+      out += "\\x";
+      out.push_back(digits[c >> 4]);
+      out.push_back(digits[c & 15]);
+    } else {
+      out.push_back(ch);
+    }
+  }
+  return out;
+}
+
 bool str_utf8_valid(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {

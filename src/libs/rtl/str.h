@@ -68,6 +68,12 @@ int str_index(char c, const char* s);
 // Texts for people outside the program: the engine's 8-bit texts are
 // Latin-1; the result is the same characters in UTF-8.
 std::string str_latin1_to_utf8(std::string_view s);
+// A text quoted in a message: every byte that shows nothing (0..31, 127 and
+// the Latin-1 controls 128..159) written as "\xNN", so that a name with an
+// invisible byte does not look like another name. The result holds at most
+// `max` characters of the text (an escape counts 4 and is never split); a
+// longer text is cut there and "..." follows.
+std::string str_printable(std::string_view s, size_t max = std::string_view::npos);
 // Whether the bytes are well-formed UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).
 bool str_utf8_valid(std::string_view s);

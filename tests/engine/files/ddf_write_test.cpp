@@ -255,6 +255,23 @@ TEST_F(DdfWrite, ValuesTheFormatCannotHoldRefuseTheSave) {
        error_fmt(ERR_SAVE_PAD_SIZE, 16, 1, 40000)},
       {"net name with a blank", [] { net_name_set(0, "TWO WORDS"); },
        error_fmt(ERR_SAVE_BAD_TEXT, std::string("net name"), std::string("TWO WORDS"))},
+      // An invisible byte is shown as an escape, not as nothing.
+      {"net name with a control byte",
+       [] {
+         net_name_set(0,
+                      "N\x01"
+                      "1");
+       },
+       error_fmt(ERR_SAVE_BAD_TEXT, std::string("net name"), std::string("N\\x011"))},
+      {"net name with a delete byte",
+       [] {
+         net_name_set(0,
+                      "N\x7f"
+                      "1");
+       },
+       error_fmt(ERR_SAVE_BAD_TEXT, std::string("net name"), std::string("N\\x7f1"))},
+      {"board text with a tab", [] { std::strcpy(txt_list->text, "A\tB"); },
+       error_fmt(ERR_SAVE_BAD_TEXT, std::string("board text"), std::string("A\\x09B"))},
       {"empty board text", [] { txt_list->text[0] = '\0'; },
        error_fmt(ERR_SAVE_BAD_TEXT, std::string("board text"), std::string(""))},
       {"board text with a leading blank", [] { std::strcpy(txt_list->text, " HI"); },

@@ -253,9 +253,28 @@ TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
   struct row {
     const char* what;
     std::string text;
-    int line;  // of the refused record (-1: any); 0: no netlist at all
+    int line;                    // of the refused record (-1: any); 0: no netlist at all
+    const char* name = nullptr;  // a net name refused, as the message shows it
   };
+  const std::string forty_one(41, 'N');
   const row rows[] = {
+      // Net names the design could not be saved with: the byte shown as an
+      // escape, the name never cut or taken from the next line.
+      {"a net name with a control byte",
+       "*A\nR1-1 \n*N\x01"
+       "1\nR2-2 \n",
+       3, "N\\x011"},
+      {"a net name with a delete byte",
+       "*A\nR1-1 \n\n*N\x7f"
+       "1\nR2-2 \n",
+       4, "N\\x7f1"},
+      {"a first net name with a control byte", "*\x1b[2J\nR1-1 \n", 1, "\\x1b[2J"},
+      {"a net name of 41 characters", "*A\nR1-1 \n*" + forty_one + "\nR2-2 \n", 3,
+       forty_one.c_str()},
+      {"a record without a name", "*A\nR1-1 C1-1 \n*\nR2-1 C2-1 \n*B\nR2-2 \n", 3},
+      {"a record with a blank name", "*A\nR1-1 C1-1 \n* \t\nR2-1 \n", 3},
+      {"a first record without a name", "*\nR1-1 C1-1 \n*B\nR2-2 \n", 1},
+      {"options without a name", "*A\nR1-1 \n*(WIDTH=12)\nR2-2 \n", 3},
       {"a header value that is no swap level", "SWAP=x\n*A\nR1-1 \n", 1},
       {"a swap level out of range", "\n\nSWAP=300\n*A\nR1-1 \n", 3},
       {"options that do not close", "*A\nR1-1 \n*B(WIDTH=12\nR2-2 \n", 3},
@@ -283,10 +302,17 @@ TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
     EXPECT_EQ(swap_level, 1);
     ASSERT_EQ(host.warnings().size(), 1u);
     const std::string shown = host.warnings()[0];
+    // A short excerpt of the record, no raw bytes of it.
+    EXPECT_LT(shown.size(), 200u) << shown;
+    for (const char c : shown)
+      EXPECT_TRUE(static_cast<unsigned char>(c) >= ' ' && c != 127) << shown;
     if (r.line == 0)
       EXPECT_EQ(shown, error_fmt(ERR_NOT_A_NETLIST, std::string("in.net"))) << shown;
+    else if (r.name)
+      EXPECT_EQ(shown, error_fmt(ERR_NETLIST_NET_NAME_UNSTORABLE, std::string("in.net"), r.line,
+                                 std::string(r.name)));
     else if (r.line < 0)
-      EXPECT_NE(shown.find(": bad netlist record"), std::string::npos) << shown;
+      EXPECT_NE(shown.find(". Nothing was imported"), std::string::npos) << shown;
     else
       EXPECT_EQ(shown.rfind("in.net, line " + std::to_string(r.line) + ": bad netlist record", 0),
                 0u)
@@ -304,10 +330,14 @@ TEST_F(NetImport, ARefusedRecordOrAFileThatIsNoNetlistImportsNothing) {
   EXPECT_FALSE(net_import_last.interrupted);
   EXPECT_EQ(net_import_last.entries, 2);
   file_read_limit_set(0);
-  // The same netlist without the refused record imports.
-  EXPECT_EQ(import("*A\nR1-1 C1-1 \n*B\nR2-2 \n"), 0);
+  // The same netlist without the refused record imports; a '*' with only
+  // line ends after it ends the list, and bytes from 0x80 up (0xFF too) are
+  // characters of a name.
+  host.clear_log();
+  EXPECT_EQ(import("*A\nR1-1 C1-1 \n*B\xFF\xE9\nR2-2 \n*\n\n"), 0);
   EXPECT_FALSE(net_import_last.refused);
-  EXPECT_EQ(pin_nets(), "R1.1=A R1.2=- C1.1=A C1.2=- R2.1=- R2.2=B C2.1=- C2.2=- ");
+  EXPECT_EQ(pin_nets(), "R1.1=A R1.2=- C1.1=A C1.2=- R2.1=- R2.2=B\xFF\xE9 C2.1=- C2.2=- ");
+  EXPECT_TRUE(host.warnings().empty()) << host.warnings()[0];
 }
 
 TEST_F(NetImport, CommandAsksForFileAndCode) {

@@ -72,8 +72,8 @@ TEST_F(OutsideFiles, ADesignThatIsNoRegularFileIsRefusedAndTheDesignStays) {
       {fifo.path(), "is not a regular file"},
       {"/dev/zero", "is not a regular file"},
       {big, "is larger than"},
-      // A folder is no design: the not-found error, and no log beside it.
-      {dir.file("work/folder.ddf"), "File not found"},
+      // A folder is no design: named as a folder, and no log beside it.
+      {dir.file("work/folder.ddf"), "folder.ddf is a folder, not a file"},
       {dir.file("work/missing.ddf"), "File not found"},
   };
   const std::string good = small_design();
@@ -130,22 +130,45 @@ TEST_F(OutsideFiles, ATechnologyFileNamedInTheSettingsThatCannotBeReadIsReported
   EXPECT_FALSE(fifo.released_a_reader());
 }
 
-TEST_F(OutsideFiles, NetlistPlacementAndShapeLibraryReadersRefuseAFifo) {
+// A FIFO or a folder given as a netlist, placement file or shape library
+// is refused with one message that names it and says what it is.
+TEST_F(OutsideFiles, NetlistPlacementAndShapeLibraryReadersRefuseAFifoOrAFolder) {
   zt::FifoGuard fifo(dir.file("fifo.net"));
   ASSERT_TRUE(fifo.made());
-  const std::string path = fifo.path();
-  EXPECT_EQ(net_import_file(path.c_str(), 1), 1);
-  EXPECT_TRUE(warned("is not a regular file"));
-  host.clear_log();
-  placement_read(path.c_str());
-  EXPECT_TRUE(warned("is not a regular file"));
-  host.clear_log();
-  char name[64] = "";
-  EXPECT_EQ(shp_load_lib_entry(path.c_str(), 0, name), -1);
-  EXPECT_TRUE(warned("is not a regular file"));
-  host.clear_log();
-  EXPECT_EQ(shp_load_from_file(0, path.c_str(), name), -1);
-  EXPECT_TRUE(warned("is not a regular file"));
+  fs::create_directories(dir.file("folder.net"));
+  struct row {
+    std::string path;
+    std::string said;
+  };
+  const row rows[] = {
+      {fifo.path(), fifo.path() + " is not a regular file"},
+      {dir.file("folder.net"), dir.file("folder.net") + " is a folder, not a file"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.path);
+    const char* path = r.path.c_str();
+    host.clear_log();
+    EXPECT_EQ(net_import_file(path, 1), 1);
+    EXPECT_TRUE(warned(r.said));
+    // The command names it once (no second, vaguer box).
+    host.clear_log();
+    net_path = r.path;
+    host.yes().choose(0);
+    EXPECT_EQ(net_import(0), 1);
+    EXPECT_EQ(host.warnings().size(), 1u);
+    EXPECT_TRUE(warned(r.said));
+    host.clear_log();
+    placement_read(path);
+    EXPECT_TRUE(warned(r.said));
+    host.clear_log();
+    char name[64] = "";
+    EXPECT_EQ(shp_load_lib_entry(path, 0, name), -1);
+    EXPECT_TRUE(warned(r.said));
+    host.clear_log();
+    EXPECT_EQ(shp_load_from_file(0, path, name), -1);
+    EXPECT_TRUE(warned(r.said));
+  }
+  net_path.clear();
   EXPECT_FALSE(fifo.released_a_reader());
 }
 

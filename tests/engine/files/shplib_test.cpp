@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/db/shp_geom.h"
 #include "engine/engine_life.h"
 #include "libs/pelib/libdir.h"
+#include "libs/pelib/msgcat.h"
 #include "libs/pelib/scan.h"
 #include "libs/rtl/basetypes.h"
 #include "support/engine/board_builder.h"
@@ -177,9 +179,76 @@ TEST_F(ShapeLib, IndexRefusesUnknownRecordsAndFilesWithoutShapes) {
   ASSERT_EQ(host.warnings().size(), 1u);
   EXPECT_NE(host.warnings()[0].find("bad.ddf, line 10: bad 'Q' record"), std::string::npos)
       << host.warnings()[0];
-  EXPECT_EQ(shp_index_build(dir.write("none.ddf", "*P X 4 80\n").c_str()), -1);
+  // A file without shapes says what it holds instead.
+  struct row {
+    const char* name;
+    std::string text;
+    int lines, records;
+  };
+  const row rows[] = {
+      {"none.ddf", "*P X 4 80\n\n*S BOARD\n" + std::string(R0805_BODY), 3 + 8, 2},
+      {"zeros.LIB", std::string(4096, '\0'), 1, 0},
+      {"empty.LIB", "", 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    host.clear_log();
+    EXPECT_EQ(shp_index_build(dir.write(r.name, r.text).c_str()), -1);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(host.warnings()[0].find(
+                  error_fmt(ERR_NO_SHAPE_RECORD, std::string(r.name), r.lines, r.records)),
+              std::string::npos)
+        << host.warnings()[0];
+  }
+  host.clear_log();
   EXPECT_EQ(shp_load_from_file(0, dir.file("missing.ddf").c_str(), nullptr), -1);
-  EXPECT_EQ(host.warnings().size(), 3u);
+  EXPECT_EQ(host.warnings().size(), 1u);
+  // A folder is named as one.
+  host.clear_log();
+  std::filesystem::create_directories(dir.file("folder.ddf"));
+  EXPECT_EQ(shp_load_from_file(0, dir.file("folder.ddf").c_str(), nullptr), -1);
+  ASSERT_EQ(host.warnings().size(), 1u);
+  EXPECT_NE(host.warnings()[0].find(error_fmt(ERR_FILE_IS_FOLDER, dir.file("folder.ddf"))),
+            std::string::npos)
+      << host.warnings()[0];
+}
+
+// A shape that cannot be loaded for the editor says what was found: no
+// such entry (how many the directory lists), a text cut short, a damaged
+// field.
+TEST_F(ShapeLib, AShapeThatCannotBeLoadedSaysWhatWasFound) {
+  const std::string none = dir.write("none.LIB", zt::lib_build({}) + std::string(4096, '\0'));
+  const std::string cut = dir.write("cut.LIB", zt::lib_build({{"CUT", "0 -100 60"}}));
+  const std::string bad =
+      dir.write("bad.ddf", std::string("*P X 4 80\n*S BAD\n0 -100 60 0 50 100\nx y\n"));
+  char name[21];
+  struct row {
+    const char* what;
+    int (*load)(const char* path, char* name);
+    std::string path;
+    std::string said;
+  };
+  auto from_library = [](const char* path, char* name) {
+    return shp_load_lib_entry(path, 0, name);
+  };
+  auto from_design = [](const char* path, char* name) { return shp_load_from_file(0, path, name); };
+  const row rows[] = {
+      {"a library without entries", from_library, none,
+       error_fmt(ERR_LIBRARY_ENTRY_MISSING, std::string("none.LIB"), 1, 0)},
+      {"an entry cut short", from_library, cut,
+       error_fmt(ERR_SHAPE_NOT_READ, std::string("cut.LIB"), std::string("CUT"),
+                 std::string("the file ends inside it"))},
+      {"a damaged shape of a design", from_design, bad,
+       error_fmt(ERR_SHAPE_NOT_READ, std::string("bad.ddf"), std::string("BAD"),
+                 std::string("a field of it holds no valid value"))},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    host.clear_log();
+    EXPECT_EQ(r.load(r.path.c_str(), name), -1);
+    ASSERT_EQ(host.warnings().size(), 1u);
+    EXPECT_NE(host.warnings()[0].find(r.said), std::string::npos) << host.warnings()[0];
+  }
 }
 
 // The stores come from the board builder (no data files needed).

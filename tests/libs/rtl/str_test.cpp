@@ -242,3 +242,38 @@ TEST(Utf8, FromLatin1AndTheCheck) {
        })
     EXPECT_EQ(str_utf8_valid(c.text), c.valid) << c.text;
 }
+
+// A quoted text shows its invisible bytes as escapes and is cut to its
+// excerpt (never inside an escape); printable ASCII and Latin-1 letters
+// (0xFF included) stay.
+TEST(StrPrintable, EscapesInvisibleBytesAndCuts) {
+  struct row {
+    std::string text;
+    size_t max;
+    const char* want;
+  };
+  const row rows[] = {
+      {"N1", std::string::npos, "N1"},
+      {"N\x01"
+       "1",
+       std::string::npos, "N\\x011"},
+      {"N\x7f"
+       "1",
+       std::string::npos, "N\\x7f1"},
+      {std::string("A\0B", 3), std::string::npos, "A\\x00B"},
+      {"\t\r\n\x1a", std::string::npos, "\\x09\\x0d\\x0a\\x1a"},
+      {"\x80\x9f\xa0\xb5\xff", std::string::npos, "\\x80\\x9f\xa0\xb5\xff"},
+      {"back\\slash", std::string::npos, "back\\slash"},
+      {"\x7f"
+       "ELF\x02",
+       7, "\\x7fELF..."},
+      {"\x7f"
+       "ELF\x02",
+       6, "\\x7fEL..."},
+      {"\x01\x02", 7, "\\x01..."},
+      {"ABCDEF", 6, "ABCDEF"},
+      {"ABCDEFG", 6, "ABCDEF..."},
+      {"", 0, ""},
+  };
+  for (const row& r : rows) EXPECT_EQ(str_printable(r.text, r.max), r.want) << r.want;
+}
