@@ -5,8 +5,8 @@
 //                                       the one of the same name in REFDIR
 //
 // Starts the editor on a copy of the bundled sample board in a fixed folder
-// (/tmp/zuroza-guide, so that a path the program shows is the same in every
-// run), runs a few scripted steps with real mouse events through the view
+// (/tmp/zuroza-guide-UID, so that a path the program shows is the same in
+// every run), runs a few scripted steps with real mouse events through the view
 // and saves a picture of the main window (or of a dialog) after each into
 // OUTDIR as PNG: the start-up window, the board as opened (with the
 // bird's-eye view of it at the left), a trace being routed, a component
@@ -420,7 +420,9 @@ const char* const kPictureNames[kPictures] = {"startup",       "board",      "ro
                                               "component-new", "padstack",   "swap"};
 
 // The folder the program runs in (guide_folder.h).
-constexpr const char* kGuideDir = "/tmp/zuroza-guide";
+// One a user (a run of another user never meets it), named so that the
+// part of it that the cut status pane shows is the same for every user.
+std::string guide_dir() { return "/tmp/zuroza-guide-" + std::to_string(::getuid()); }
 
 // Compares OUT/name.png with REF/name.png for every picture; writes
 // OUT/name.diff.png for each that differs. Returns the number that differ.
@@ -486,12 +488,12 @@ int main(int argc, char** argv) {
   // sample board all in the guide's folder: nothing of the user's and
   // nothing checked in changes, and nothing stays behind. (Without a
   // runtime folder Qt would make one in /tmp that outlives the run.)
-  guide_folder folder(kGuideDir);
+  guide_folder folder(guide_dir());
   if (!folder.error.empty()) {
     std::fprintf(stderr, "zuroza-shots: %s\n", folder.error.c_str());
     return 1;
   }
-  const std::string dir = kGuideDir;
+  const std::string dir = guide_dir();
   const std::string runtime = dir + "/runtime";
   if (::mkdir(runtime.c_str(), 0700) != 0) {
     std::fprintf(stderr, "zuroza-shots: cannot make %s\n", runtime.c_str());
