@@ -9,6 +9,7 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
+#include "engine/db/design.h"
 #include "engine/db/journal.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
@@ -276,6 +277,11 @@ int via_reduce_nets() {
       edit_scope net_record;
       trc_cut_area(n, 255, TRC_VARIABLE, 0xFFFFFFFFu, NO_POINT, 0, 0, 0, 1);
       route_mode = 1;
+      // The cut is marked as a change of the design only when the record
+      // ends: the net's lists are built anew now (lists left from before the
+      // cut would name nothing open, and the net would be committed without
+      // its traces).
+      conn_dirty = 1;
       via_reduce_more = conn_build(n);
       if (via_reduce_more == 1 && route_pass() == 0) {
         net_record.rollback();
@@ -287,6 +293,7 @@ int via_reduce_nets() {
       } else {
         net_record.rollback();
         // The list then names what is open on the restored copper.
+        conn_dirty = 1;
         if (via_reduce_more == 1) conn_build(n);
       }
       route_mode = saved_mode;
