@@ -115,6 +115,13 @@ bool joined_without(const std::vector<trc_handle*>& copper, const std::vector<pa
   return true;
 }
 
+// Whether the piece is shorter than the rests the joining of copper keeps.
+bool shorter_than_a_rest(const straight_line& l) {
+  const bool diagonal = l.kind == TRC_D45 || l.kind == TRC_D135;
+  const int64_t extent = (diagonal ? 2 : 1) * (int64_t{l.t2} - l.t1);
+  return extent < (diagonal ? (3 * int64_t{grid_size} + 1) / 2 : int64_t{grid_size});
+}
+
 // One piece: 1 when it was taken out or shortened.
 int loose_trim_one(const trc_handle* piece, bool may_drop) {
   straight_line l;
@@ -175,7 +182,7 @@ int loose_trim_one(const trc_handle* piece, bool may_drop) {
 
   // A piece goes when what touches it is joined without it (one object or
   // none, or objects that touch each other).
-  const bool drop = may_drop && joined_without(copper, pads);
+  const bool drop = (may_drop || shorter_than_a_rest(l)) && joined_without(copper, pads);
   trc_handle* shorter = nullptr;
   if (!drop && (!copper.empty() || !pads.empty()) && lo < hi && (lo > l.t1 || hi < l.t2)) {
     int32_t sx1, sy1, sx2, sy2;
@@ -220,9 +227,6 @@ int loose_trim_one(const trc_handle* piece, bool may_drop) {
   return 0;
 }
 
-// The marked straight pieces and the Variable straight pieces of their nets
-// that reach them (the laying of a path may leave a piece it retraced with
-// an end that its neighbour no longer reaches).
 // Adds the Variable straight pieces of the object's net on its layer that
 // touch it (and are not in the list yet) to the list.
 void add_touching(const trc_handle* from, std::vector<trc_handle>* out) {

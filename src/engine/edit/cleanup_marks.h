@@ -27,7 +27,9 @@ struct loose_trim_scope {
   // Only pieces of this net (NO_NET: of every net).
   uint32_t net = NO_NET;
   // Whether a piece that joins one object or none may go (else pieces are
-  // only shortened).
+  // only shortened, and only one shorter than the rests the joining of
+  // copper keeps may go: a grid step, one and a half in x + y or x - y for
+  // a diagonal).
   bool drop = true;
   // Pieces laid without the router's mark (a bus connection's), or null.
   const std::vector<route_laid_piece>* laid = nullptr;

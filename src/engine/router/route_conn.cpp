@@ -522,7 +522,8 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
     pad_rework_changed_clear();
     trc_sweep(wx1, wy1, wx2, wy2, 1, 0, layer, kinds, pad_exit_seg, nullptr);
     // The moved copper (of other nets, maybe not the router's) keeps every
-    // piece: only the ends the moves left hanging are cut back.
+    // piece but the short stubs: the ends the moves left hanging are cut
+    // back.
     loose_trim_scope trim;
     trim.drop = false;
     trc_route_loose_trim(trim);

@@ -116,18 +116,20 @@ TEST_F(RouteLooseTrim, LooseEndsGoOrAreCutBack) {
        true,
        "L1 HOR y=0 x=0..400 net=0 code=0\n",
        1},
-      {"without dropping, a stub stays and an end past a corner is cut back",
+      {"without dropping, a stub stays, one shorter than a grid step goes, and an end past "
+       "a corner is cut back",
        {{0, 0, 300, 0},
         {200, 0, 200, 100},
         {200, 100, 400, 100},
         {400, 100, 400, 0},
-        {100, 0, 100, -60}},
+        {100, 0, 100, -60},
+        {150, 0, 150, -10}},
        {},
        false,
        "L1 HOR y=0 x=0..200 net=0 code=0\nL1 HOR y=100 x=200..400 net=0 code=0\n"
        "L1 VER x=100 y=-60..0 net=0 code=0\nL1 VER x=200 y=0..100 net=0 code=0\n"
        "L1 VER x=400 y=0..100 net=0 code=0\n",
-       1},
+       2},
   };
   for (const trim_case& c : cases) {
     SCOPED_TRACE(c.name);
