@@ -4,6 +4,9 @@
 //  - BM_RouteAll300: the generated 300-component board of 2 layers
 //    (engine/files/boardgen.h, the seed of scripts/bench, without its
 //    pours), its copper removed and its vias kept;
+//  - BM_RouteAll300/method_N: the same with the routing method "Via
+//    reduction": the nets one by one, each in a record of its own, with the
+//    cost profile that searches the whole board in every direction;
 //  - BM_RouteAll/smd200_2: the plain generator's board of 200 components on
 //    2 layers (surface-mount chips, SOIC and QFP packages, a few connectors),
 //    its copper and vias removed;
@@ -36,6 +39,7 @@
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
+#include "engine/db/router_opts.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/edit/copper_strip.h"
@@ -152,6 +156,19 @@ void BM_RouteAll300(benchmark::State& state) {
   route_and_digest(state);
 }
 
+void BM_RouteAll300MethodN(benchmark::State& state) {
+  gen::engine_board board(gen::unpoured_board(COMPONENTS, 2));
+  if (board.status != 0) {
+    state.SkipWithError("the board was not generated");
+    return;
+  }
+  strip_copper();
+  const char method = route_method_get();
+  route_method_set('N');
+  route_and_digest(state);
+  route_method_set(method);
+}
+
 // A generated board with its copper and vias removed.
 void route_generated(benchmark::State& state, const boardgen_options& options) {
   gen::engine_board board(options);
@@ -197,6 +214,10 @@ void BM_RouteAllDesign(benchmark::State& state, const std::string& file) {
 }  // namespace
 
 BENCHMARK(BM_RouteAll300)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RouteAll300MethodN)
+    ->Name("BM_RouteAll300/method_N")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RouteAllSmd)
     ->Name("BM_RouteAll/smd200_2")
     ->Iterations(1)

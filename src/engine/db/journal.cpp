@@ -21,13 +21,18 @@ bool touched = false;
 uint32_t mask_seen = 0;
 uint64_t serial = 0;
 std::vector<step> steps;
-// Records taken out of a store, with the step count when they were noted.
+// Records taken out of a store, with the step count when they were noted,
+// and the same in the order they were noted (the step counts never go
+// down): a rollback forgets the latest ones, as many as it undoes, without
+// looking at the others.
 std::unordered_map<const void*, size_t> removed;
+std::vector<std::pair<const void*, size_t>> removed_order;
 std::vector<std::function<void()>> deferred;
 
 void clear_all() {
   steps.clear();
   removed.clear();
+  removed_order.clear();
   deferred.clear();
   mask_seen = 0;
   touched = false;
@@ -59,7 +64,8 @@ void journal_touch(uint32_t mask) {
 }
 
 void journal_note_removed(const void* record) {
-  if (journal_detail::recording && record) removed.emplace(record, steps.size());
+  if (journal_detail::recording && record && removed.emplace(record, steps.size()).second)
+    removed_order.emplace_back(record, steps.size());
 }
 
 bool journal_removed(const void* record) {
@@ -118,11 +124,9 @@ void journal_rollback_to(const journal_mark& mark) {
       std::make_move_iterator(steps.end()));
   steps.resize(mark.steps);
   if (mark.deferred <= deferred.size()) deferred.resize(mark.deferred);
-  for (auto it = removed.begin(); it != removed.end();) {
-    if (it->second >= mark.steps)
-      it = removed.erase(it);
-    else
-      ++it;
+  while (!removed_order.empty() && removed_order.back().second >= mark.steps) {
+    removed.erase(removed_order.back().first);
+    removed_order.pop_back();
   }
   mask_seen = mark.mask;
   touched = mark.touched;

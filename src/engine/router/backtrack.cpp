@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/db/cnode.h"
 #include "engine/db/design.h"
@@ -56,6 +57,8 @@ point parent_pt{NO_PARENT_POINT, NO_PARENT_POINT};
 CNODE* meet_line = nullptr;
 // Set when the stores refused a segment or via of the running backtrack.
 bool lay_failed = false;
+// The pieces laid since the last clear.
+std::vector<route_laid_piece> laid;
 
 bool diagonal(int dir) { return dir == 4 || dir == 8; }
 
@@ -104,17 +107,25 @@ bool seg_clear(point a, point b, int layer) {
 }
 
 // A segment of the route net; a zero-length one adds nothing. A piece that
-// is not clear is refused (the path is then taken back whole).
+// is not clear, or that runs in none of the four directions (a point of the
+// path off its line), is refused (the path is then taken back whole).
 void seg_add(point a, point b, int layer) {
   if (a == b || lay_failed) return;
+  if (!straight(a, b)) {
+    lay_failed = true;
+    return;
+  }
   if (!route_seg_clear(a.x, a.y, b.x, b.y, layer)) {
     route_guard_refused_piece();
     lay_failed = true;
     return;
   }
   if (!trc_join_add(a.x, a.y, b.x, b.y, layer, autoroute_net, static_cast<int>(autoroute_code),
-                    ROUTE_TRACE_FLAGS, 1, 0))
+                    ROUTE_TRACE_FLAGS, 1, 0)) {
     lay_failed = true;
+    return;
+  }
+  laid.push_back({a.x, a.y, b.x, b.y, layer, autoroute_net, static_cast<int>(autoroute_code)});
 }
 
 // The board length of a difference of positions along a line.
@@ -305,6 +316,7 @@ int route_backtrack(open_pt* point_in, int side) {
     a = b = at;
   }
   const uint32_t vias_before = route_via_count;
+  const size_t laid_before = laid.size();
   lay_failed = false;
   // The path's copper changes the design: via places and costs found
   // before may not hold any more, and none is kept while it is laid.
@@ -321,6 +333,7 @@ int route_backtrack(open_pt* point_in, int side) {
   if (lay_failed) {
     lay_failed = false;
     route_via_count = vias_before;
+    laid.resize(laid_before);
     record.rollback();
     return 0;
   }
@@ -525,6 +538,7 @@ int route_point_conn(int32_t x, int32_t y, int layer_a, int layer_b) {
       via_expand(x, y, x - 120, x + 120, layer_a, layer_b, 1, autoroute_net, route_step_get());
   const point at{x, y};
   const uint32_t vias_before = route_via_count;
+  const size_t laid_before = laid.size();
   const auto lay = [&](point corner, point v) {
     lay_failed = false;
     edit_scope record;
@@ -534,6 +548,7 @@ int route_point_conn(int32_t x, int32_t y, int layer_a, int layer_b) {
     if (lay_failed) {
       lay_failed = false;
       route_via_count = vias_before;
+      laid.resize(laid_before);
       record.rollback();
       return false;
     }
@@ -560,7 +575,12 @@ int route_point_conn(int32_t x, int32_t y, int layer_a, int layer_b) {
   return done;
 }
 
+const std::vector<route_laid_piece>& route_laid_pieces() { return laid; }
+
+void route_laid_clear() { laid.clear(); }
+
 void backtrack_reset() {
+  laid.clear();
   leave_pt = {0, 0};
   parent_pt = {NO_PARENT_POINT, NO_PARENT_POINT};
   meet_line = nullptr;

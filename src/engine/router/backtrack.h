@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
+#include "engine/edit/cleanup_marks.h"
 #include "engine/router/router_pools.h"
 
 // 1 when the copper was laid, 0 when no meeting could be found or the
@@ -35,4 +37,9 @@ void route_via_place(int32_t x, int32_t y, int layer_a, int layer_b);
 // Connects two connection ends at one point on two layers; 1 when done (at
 // once when the layers are the same).
 int route_point_conn(int32_t x, int32_t y, int layer_a, int layer_b);
+// The straight pieces the paths laid since the last clear (a path taken
+// back takes its pieces off the list): what the loose-end trim looks at for
+// copper that carries no router mark.
+const std::vector<route_laid_piece>& route_laid_pieces();
+void route_laid_clear();
 void backtrack_reset();

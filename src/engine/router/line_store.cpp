@@ -257,6 +257,19 @@ int line_frame_to_xy(int dir, int32_t c, int32_t pos, int32_t* x, int32_t* y) {
   }
 }
 
+bool line_pos_on_board(int dir, int32_t c, int32_t pos) {
+  return !diagonal(dir) || ((int64_t{c} + pos) & 1) == 0;
+}
+
+int32_t line_board_pos(int dir, int32_t c, int32_t pos, int32_t toward, int32_t low, int32_t high) {
+  if (line_pos_on_board(dir, c, pos)) return pos;
+  const int32_t up = pos + 1, down = pos - 1;
+  const bool up_in = up <= high, down_in = down >= low;
+  if (up_in && (toward > pos || !down_in)) return up;
+  if (down_in) return down;
+  return pos;
+}
+
 int line_xy_to_frame(int dir, int32_t x, int32_t y, int32_t* c, int32_t* pos) {
   switch (dir) {
     case 1:
@@ -506,19 +519,19 @@ int line_meet_pnt(const CNODE* a, const CNODE* b, int32_t* x, int32_t* y) {
     px = da == 2 ? la->c : lb->c;
     py = da == 1 ? la->c : lb->c;
   } else if (!diagonal(da)) {
-    int32_t x1, y1, x2, y2;
-    line_ends(b, &x1, &y1, &x2, &y2);
-    int kind = db == 4 ? TRC_D45 : TRC_D135;
+    // From the diagonal's key: a board point whatever its ends are.
     if (da == 1) {
       py = la->c;
-      px = trc_x_at_y(x1, y1, kind, py);
+      px = line_get_x(lb, py);
     } else {
       px = la->c;
-      py = trc_y_at_x(x1, y1, kind, px);
+      py = line_get_y(lb, px);
     }
   } else {
     int32_t v = da == 4 ? la->c : lb->c;
     int32_t w = da == 8 ? la->c : lb->c;
+    // Two diagonals whose keys differ in parity cross between board points.
+    if ((int64_t{v} + w) & 1) return 0;
     px = (v + w) >> 1;
     py = (w - v) >> 1;
   }

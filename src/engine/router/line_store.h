@@ -57,6 +57,16 @@ inline bool line_dead(const line_rec* line) { return line->cost >= LINE_DEAD_COS
 // constant coordinate c, and back: 0 for a bad direction (nothing written).
 int line_frame_to_xy(int dir, int32_t c, int32_t pos, int32_t* x, int32_t* y);
 int line_xy_to_frame(int dir, int32_t x, int32_t y, int32_t* c, int32_t* pos);
+// Whether position `pos` on the line of direction `dir` with constant c is a
+// board point: always on a horizontal or vertical line; on a diagonal line
+// when c + pos is even (else x and y would be halves, and a piece laid to
+// the point would leave the line's direction by a unit).
+bool line_pos_on_board(int dir, int32_t c, int32_t pos);
+// The board point's position nearest to `pos` on the line within [low,
+// high]: `pos` itself when it is one, else one unit towards `toward` (the
+// other way when that leaves [low, high]). On an odd grid a diagonal
+// position rounded to the grid misses a board point every other step.
+int32_t line_board_pos(int dir, int32_t c, int32_t pos, int32_t toward, int32_t low, int32_t high);
 
 // ---- Store ------------------------------------------------------------------------
 

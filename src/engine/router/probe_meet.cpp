@@ -267,15 +267,18 @@ int line_split_retry(line_cand* cand, int32_t low, int32_t high, int side) {
   line_rec* rec = &cand->rec;
   const int dir = line_dir(rec);
   int32_t x = 0, y = 0;
+  // The next board point past the stored line (every other position of a
+  // diagonal line is none).
+  const int32_t step = diagonal(dir) ? 2 : 1;
   if (cand->low == low) {
     // The part above the stored line.
     if (high >= rec->high) return 0;
-    cand->low = high + 1;
+    cand->low = high + step;
     line_frame_to_xy(dir, rec->c, rec->high, &x, &y);
   } else {
     // The part below it.
     if (low <= cand->low) return 0;
-    rec->high = low - 1;
+    rec->high = low - step;
     line_frame_to_xy(dir, rec->c, cand->low, &x, &y);
   }
   line_better_parent(cand, x, y, cand->low, rec->high, side);

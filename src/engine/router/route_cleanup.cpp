@@ -27,6 +27,7 @@
 #include "engine/router/autoroute.h"
 #include "engine/router/route_guard.h"
 #include "engine/router/route_profile.h"
+#include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
 #include "host/pump.h"
 #include "libs/graph/dist.h"
@@ -827,7 +828,14 @@ void route_cleanup2(int whole) {
     if (edit_active() && journal_steps() == steps) break;
   }
   st.best = saved;
-  if (whole) trc_route_marks_clear(TRC_STRAIGHT);
+  if (whole) {
+    // The moves leave stubs behind (a run's old end, a leg to where a
+    // neighbour was): the marked pieces' loose ends are cut back first.
+    loose_trim_scope trim;
+    trim.net = autoroute_net;
+    trc_route_loose_trim(trim);
+    trc_route_marks_clear(TRC_STRAIGHT);
+  }
 }
 
 int pad_rework_seg(trc_handle* segment, void*) {

@@ -76,8 +76,9 @@ int hug_move(const trc_handle* segment, int direction);
 // Up to 25 passes over the board (whole = 1) or the routing window (whole =
 // 0) while a pass changed something, each giving every straight segment to
 // pad_rework_seg; inside an edit record, a pass that stored nothing ends
-// them (the next one would be the same pass again). With whole = 1 the router's mark of every
-// straight segment is cleared afterwards.
+// them (the next one would be the same pass again). With whole = 1 the loose
+// ends of the marked pieces are cut back (trc_route_loose_trim) and the
+// router's mark of every straight segment is cleared afterwards.
 void route_cleanup2(int whole);
 
 // One marked straight segment against the component pads within 90 units of

@@ -386,6 +386,7 @@ void start_from_trc(const trc_handle* trace, int side) {
       break;
   }
   const int32_t g = std::max<int32_t>(1, grid_size);
+  const int32_t nearest = pos;
   pos = grid_round(pos, g);
   if (pos > high) {
     pos -= g;
@@ -394,6 +395,7 @@ void start_from_trc(const trc_handle* trace, int side) {
     pos += g;
     if (pos > high) pos = low;
   }
+  pos = line_board_pos(kind, c, pos, nearest, low, high);
   int32_t x = 0, y = 0;
   if (!line_frame_to_xy(kind, c, pos, &x, &y) || !in_route_window(x, y)) return;
   for (int l = 1; l <= num_layers && l <= LAYER_MAX; ++l) probe_start(x, y, side, l, layer, 0);
@@ -519,6 +521,12 @@ void pad_exit_rework(const pad_handle* pad, int layer, int dir) {
   const auto sweep_once = [&] {
     pad_rework_changed_clear();
     trc_sweep(wx1, wy1, wx2, wy2, 1, 0, layer, kinds, pad_exit_seg, nullptr);
+    // The moved copper (of other nets, maybe not the router's) keeps every
+    // piece but the short stubs: the ends the moves left hanging are cut
+    // back.
+    loose_trim_scope trim;
+    trim.drop = false;
+    trc_route_loose_trim(trim);
     trc_route_marks_clear(TRC_ALL);
     return pad_rework_changed() != 0;
   };
@@ -727,6 +735,9 @@ int expand_point(open_pt* point, int side) {
       return 0;
   }
   const bool via_point = (point->dir & OPEN_VIA) != 0;
+  // Two diagonals whose keys differ in parity cross between board points:
+  // no line can be entered there.
+  if (!line_pos_on_board(d, c, p)) return 1;
 
   line_cand cand{};
   cand.rec.parent = point->node;

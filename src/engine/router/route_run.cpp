@@ -9,6 +9,7 @@
 #include "engine/checks/concheck.h"
 #include "engine/checks/conn.h"
 #include "engine/db/cmp.h"
+#include "engine/db/design.h"
 #include "engine/db/journal.h"
 #include "engine/db/nets.h"
 #include "engine/db/pads.h"
@@ -24,6 +25,7 @@
 #include "engine/edit/route_run_marks.h"
 #include "engine/edit/trace_edit.h"
 #include "engine/router/autoroute.h"
+#include "engine/router/backtrack.h"
 #include "engine/router/route_cleanup.h"
 #include "engine/router/route_conn.h"
 #include "engine/router/route_guard.h"
@@ -186,6 +188,12 @@ int cleanup_checked(conn_rec* c, uint32_t net) {
     cleanup.commit();
   } else {
     cleanup.rollback();
+    // The path as it was laid may hold stubs too (a piece laid on the
+    // arriving layer past the via, a jog's overshoot): their loose ends are
+    // cut back, which parts nothing.
+    loose_trim_scope trim;
+    trim.net = net;
+    trc_route_loose_trim(trim);
     trc_route_marks_clear(TRC_ALL);
   }
   return go_on;
@@ -269,6 +277,11 @@ int via_reduce_nets() {
       edit_scope net_record;
       trc_cut_area(n, 255, TRC_VARIABLE, 0xFFFFFFFFu, NO_POINT, 0, 0, 0, 1);
       route_mode = 1;
+      // The cut is marked as a change of the design only when the record
+      // ends: the net's lists are built anew now (lists left from before the
+      // cut would name nothing open, and the net would be committed without
+      // its traces).
+      conn_dirty = 1;
       via_reduce_more = conn_build(n);
       if (via_reduce_more == 1 && route_pass() == 0) {
         net_record.rollback();
@@ -280,6 +293,7 @@ int via_reduce_nets() {
       } else {
         net_record.rollback();
         // The list then names what is open on the restored copper.
+        conn_dirty = 1;
         if (via_reduce_more == 1) conn_build(n);
       }
       route_mode = saved_mode;
@@ -464,6 +478,7 @@ int route_connections() {
       // keeps what it laid; a failed or stopped one leaves the design as
       // it was before the attempt.
       edit_scope record;
+      route_laid_clear();
       outcome = route_connection(c, static_cast<uint32_t>(code));
       // What is counted routed must join the connection's ends: a path
       // whose walk ended short of its start copper, or ends at one point
@@ -476,6 +491,14 @@ int route_connections() {
     }
     if (outcome == 0) {
       if (!cleanup_checked(c, net)) return 0;
+      // A bus connection's copper carries no router mark: its loose ends
+      // are found from the pieces its path laid.
+      if (route_win_layer != 0) {
+        loose_trim_scope trim;
+        trim.net = net;
+        trim.laid = &route_laid_pieces();
+        trc_route_loose_trim(trim);
+      }
       ++routed_count;
       stat_progress_step(1, static_cast<int>(route_via_count));
       route_via_count = 0;

@@ -333,6 +333,7 @@ void line_expand_near(CNODE* node, int32_t nearest, int d, int side) {
     pos += step;
     if (pos > high) pos = low;
   }
+  pos = line_board_pos(line_dir(line), line->c, pos, nearest, low, high);
   int32_t c = pos, at = 0;
   if (!line_conv_pnt(line, &c, &at, d)) return;
   if (route_win_layer != 0) {

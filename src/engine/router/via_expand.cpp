@@ -79,6 +79,13 @@ bool pour_cut(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, 
 
 int probe_extent(int32_t c, int32_t p, int32_t* lo, int32_t* hi, int d, int layer, int flag) {
   if (d != 1 && d != 2 && d != 4 && d != 8) return 0;
+  // On a diagonal line only positions of c's parity are board points: the
+  // point must be one, and the stretch is narrowed to its outermost ones,
+  // so that the free-extent routine measures a 45-degree segment.
+  if (!line_pos_on_board(d, c, p)) return 0;
+  if (!line_pos_on_board(d, c, *lo)) ++*lo;
+  if (!line_pos_on_board(d, c, *hi)) --*hi;
+  if (p < *lo || p > *hi) return 0;
   int32_t x, y, x1, y1, x2, y2;
   line_frame_to_xy(d, c, p, &x, &y);
   // A line through a point off the board would lie beyond the outline: the

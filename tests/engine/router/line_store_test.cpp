@@ -485,6 +485,10 @@ TEST_F(LineStoreTest, MeetingPointsOfStoredLines) {
   CNODE* d4 = put(4, 1, 1, 60, 100, 200);    // through (100, 40): v 60, w 140
   CNODE* d8 = put(8, 1, 1, 140, -100, 100);  // through (100, 40): w 140, v 60
   CNODE* d4_short = put(4, 2, 1, 60, 0, 138);
+  // Diagonals whose keys differ in parity cross between board points (v 61,
+  // w 140: x would be 100.5); a horizontal line meets one at its key,
+  // whatever its low end (w -1 is no board point of v 61).
+  CNODE* d4_odd = put(4, 1, 1, 61, -1, 301);
   struct {
     CNODE *a, *b;
     int ok;
@@ -493,7 +497,8 @@ TEST_F(LineStoreTest, MeetingPointsOfStoredLines) {
       {h, h_overlap, 1, 150, 40}, {h_overlap, h, 1, 150, 40}, {h, h_apart, 0, 0, 0},
       {h, v, 1, 100, 40},         {v, h, 1, 100, 40},         {h, d4, 1, 100, 40},
       {d4, h, 1, 100, 40},        {d8, h, 1, 100, 40},        {d4, d8, 1, 100, 40},
-      {v, d8, 1, 100, 40},        {h, d4_short, 0, 0, 0},
+      {v, d8, 1, 100, 40},        {h, d4_short, 0, 0, 0},     {d4_odd, d8, 0, 0, 0},
+      {d8, d4_odd, 0, 0, 0},      {h, d4_odd, 1, 101, 40},    {d4_odd, h, 1, 101, 40},
   };
   for (const auto& t : cases) {
     int32_t x = 0, y = 0;
@@ -501,6 +506,33 @@ TEST_F(LineStoreTest, MeetingPointsOfStoredLines) {
     if (t.ok) {
       EXPECT_EQ(std::make_pair(x, y), std::make_pair(t.x, t.y));
     }
+  }
+}
+
+// A position on a diagonal line names a board point when c + pos is even;
+// one that does not moves a unit towards `toward`, or the other way at the
+// end of the stretch.
+TEST_F(LineStoreTest, BoardPositionsOfDiagonals) {
+  struct {
+    int dir;
+    int32_t c, pos, toward, low, high;
+    bool on;
+    int32_t want;
+  } cases[] = {
+      {1, 7, 14, 0, 0, 100, true, 14},     // horizontal and vertical: every position
+      {2, 7, 21, 0, 0, 100, true, 21},     //
+      {4, 7, 21, 0, 0, 100, true, 21},     // 7 + 21 even
+      {4, 7, 14, 20, 0, 100, false, 15},   // towards 20
+      {4, 7, 14, 0, 0, 100, false, 13},    // towards 0
+      {8, -7, 14, 0, 14, 100, false, 15},  // the low end: up
+      {8, -7, 14, 20, 0, 14, false, 13},   // the high end: down
+      {8, -7, -14, -20, -100, 0, false, -15},
+      {4, 7, 14, 20, 14, 14, false, 14},  // no room either way: left as it is
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(::testing::Message() << t.dir << " c " << t.c << " pos " << t.pos);
+    EXPECT_EQ(line_pos_on_board(t.dir, t.c, t.pos), t.on);
+    EXPECT_EQ(line_board_pos(t.dir, t.c, t.pos, t.toward, t.low, t.high), t.want);
   }
 }
 

@@ -145,22 +145,28 @@ TEST_F(ProbeMeet, MergeNeverMakesALineItsOwnAncestor) {
   EXPECT_EQ(line_of(root)->cost, 100);
 }
 
+// The part of a candidate beside a stored line starts at the next board
+// point past it: the next position on a horizontal line, two on from it on
+// a diagonal one (every other position of a diagonal names no board point).
 TEST_F(ProbeMeet, RemainingPartAboveOrBelowTheStoredLine) {
   struct split_case {
     const char* name;
+    int dir;
     int32_t cand_low, cand_high;
     int32_t stored_low, stored_high;
     int result;
     int32_t low_after, high_after;
   } cases[] = {
-      {"above", 100, 300, 100, 200, 1, 201, 300},
-      {"nothing above", 100, 300, 100, 300, 0, 100, 300},
-      {"below", 50, 300, 100, 300, 1, 50, 99},
-      {"nothing below", 100, 300, 99, 300, 0, 100, 300},
+      {"above", 1, 100, 300, 100, 200, 1, 201, 300},
+      {"nothing above", 1, 100, 300, 100, 300, 0, 100, 300},
+      {"below", 1, 50, 300, 100, 300, 1, 50, 99},
+      {"nothing below", 1, 100, 300, 99, 300, 0, 100, 300},
+      {"diagonal above", 4, 100, 300, 100, 200, 1, 202, 300},
+      {"diagonal below", 8, 50, 300, 100, 300, 1, 50, 98},
   };
   for (const split_case& c : cases) {
     SCOPED_TRACE(c.name);
-    line_cand k = cand(1, 1, 0, c.cand_low, c.cand_high, 10);
+    line_cand k = cand(c.dir, 1, 0, c.cand_low, c.cand_high, 10);
     EXPECT_EQ(line_split_retry(&k, c.stored_low, c.stored_high, 0), c.result);
     EXPECT_EQ(k.low, c.low_after);
     EXPECT_EQ(k.rec.high, c.high_after);

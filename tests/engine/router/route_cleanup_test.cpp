@@ -27,6 +27,7 @@
 #include "engine/router/autoroute.h"
 #include "engine/router/route_conn.h"
 #include "engine/router/route_profile.h"
+#include "engine/router/route_run.h"
 #include "engine/router/route_window.h"
 #include "host/pump.h"
 #include "support/engine/check_boards.h"
@@ -320,14 +321,17 @@ TEST_F(RouteCleanup, HugFreeLengthCountsFreeGridRuns) {
 }
 
 // The second clean-up: a segment on the centre line of a row of two pads,
-// whose far end turns into a long leg upwards, leaves the row upwards in
-// steps of 30 (the grid of 25, but at least 30) until it is more than 90
-// from the pads.
+// whose far end turns into a long leg upwards to a pad of its net, leaves
+// the row upwards in steps of 30 (the grid of 25, but at least 30) until it
+// is more than 90 from the pads. (Every end of the run touches a pad or the
+// run: the whole-board pass cuts back loose ends.)
 TEST_F(RouteCleanup, RunOnPadRowLeavesTheRow) {
   grid_size = 25;
   unrouted().net(sig).pad(100, 0, fake_cmp(0), 1, SMD, 0, layer_bit(1));
   unrouted().net(other).pad(0, 0, fake_cmp(0), 0, SMD, 0, layer_bit(1));
+  unrouted().net(sig).pad(170, 400, fake_cmp(0), 2, SMD, 0, layer_bit(1));
   routed().net(sig).code(0).seg(70, 0, 170, 0).seg(170, 0, 170, 400);
+  autoroute_net = sig;
   const std::string after = shape_of(clean2(1));
   // Nothing of the net runs along the row any more.
   EXPECT_EQ(after.find("HOR y=0 "), std::string::npos) << after;

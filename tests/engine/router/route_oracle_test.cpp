@@ -139,6 +139,34 @@ TEST_F(RouteOracle, RouteAllKeepsEveryPieceAndViaOnTheBoard) {
   }
 }
 
+// Route All on fine and odd grids, where a diagonal position rounded to the
+// grid may name no board point (x + y odd on a line whose x - y is even):
+// every piece runs in one of the four directions, no short stub is left
+// hanging, and the free-extent routine is never handed a segment it cannot
+// measure (it would say "not implemented" on the error stream).
+TEST_F(RouteOracle, FineAndOddGridsLayFourDirectionsAndNoStubs) {
+  struct board_case {
+    const char* name;
+    route_board_options o;
+  } cases[] = {
+      {"grid 12, a path point off its diagonal", {8, 2, 2, 12, false, false}},
+      {"grid 12, a short diagonal left alone", {6, 2, 9, 12, false, false}},
+      {"grid 12, stubs the clean-up's moves left", {8, 2, 7, 12, false, false}},
+      {"grid 25, diagonal probes between board points", {8, 2, 7, 25, false, false}},
+      {"grid 7", {8, 2, 5, 7, false, false}},
+  };
+  for (const board_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(route_board(c.o), 0);
+    ::testing::internal::CaptureStderr();
+    const std::string faults = routed_checked(route_all);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(faults, "");
+    EXPECT_EQ(err.find("not implemented"), std::string::npos) << err;
+    EXPECT_GT(autoroute_last_result().routed, 0);
+  }
+}
+
 // The scoped commands: one net, a window, a component, the bus connections.
 // Each routes only within its scope and keeps the same oracle.
 TEST_F(RouteOracle, ScopedRouteCommandsLayNothingWrong) {

@@ -423,6 +423,28 @@ TEST_F(RouteRun, BusRunEndsAtTheFirstConnectionOutsideTheBusClass) {
   EXPECT_EQ(dump_design(), before);
 }
 
+// Route All again on a board it routed completely: with Reduce after
+// initial on, the passes find nothing open and the via reduction routes
+// every net again. Each net's traces are cut in the net's own record, whose
+// change the design notes only when the record ends: the net's lists must
+// be built anew all the same, or the first net would be kept without its
+// traces.
+TEST_F(RouteRun, RouteAllAgainOnARoutedBoardKeepsEveryNetJoined) {
+  layer_dir[0] = 1;
+  layer_dir[1] = 2;
+  ASSERT_EQ(router_reduce_get(), 1);
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run ? "the second run" : "the first run");
+    command_session s(ui);
+    s.run(zt::route_all_command);
+    const std::string after = dump_design();
+    EXPECT_NE(after.find("L1 HOR y=0 x=0..1000 net=0 "), std::string::npos) << after;
+    EXPECT_NE(after.find("L1 HOR y=100 x=0..1000 net=1 "), std::string::npos) << after;
+    build();
+    EXPECT_EQ(conn_open, 0u);
+  }
+}
+
 // Via reduction with the search still to come: no net can be routed again,
 // so every net keeps the copper it had.
 TEST_F(RouteRun, ViaReductionKeepsANetsCopperWhenItCannotRouteItAgain) {

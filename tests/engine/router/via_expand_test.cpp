@@ -94,6 +94,44 @@ TEST_F(ProbeExtentTest, StretchInEachFrameStopsShortOfForeignCopper) {
   EXPECT_TRUE(no_borrowed_bit_left());
 }
 
+// On a diagonal line only the positions of c's parity are board points (an
+// odd grid rounds to the others every other step). A stretch given between
+// them is narrowed to its outermost board points and measured as a 45-degree
+// segment; a point between them is no place to probe from. Either way the
+// free-extent routine never sees a segment off 45 degrees (it would say "not
+// implemented" on the error stream).
+TEST_F(ProbeExtentTest, DiagonalStretchKeepsToBoardPoints) {
+  b.on(1).net(2).code(0).seg(-500, 200, 500, 200);
+  autoroute_net = 1, autoroute_code = 0;
+  struct {
+    int d;
+    int32_t c, p, lo, hi;
+    int ok;
+    int32_t want_lo, want_hi;
+  } cases[] = {
+      // v = 0: the trace at y = 200 stops w at 2 x 170 = 340.
+      {4, 0, 0, -401, 401, 1, -400, 340},
+      {4, 0, 0, -1001, 1001, 1, -1000, 340},
+      // w = 7: y = (7 - v) / 2 reaches 170 at v = -333.
+      {8, 7, 7, -693, 693, 1, -333, 693},
+      {8, 7, 7, -694, 694, 1, -333, 693},
+      {4, 0, 7, -401, 401, 0, -401, 401},  // (7, 0) names no board point
+      {8, 7, 0, -400, 400, 0, -400, 400},
+  };
+  for (const auto& t : cases) {
+    SCOPED_TRACE(::testing::Message() << t.d << " c " << t.c << " p " << t.p);
+    int32_t lo = t.lo, hi = t.hi;
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(probe_extent(t.c, t.p, &lo, &hi, t.d, 1, 0), t.ok);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    if (t.ok) {
+      EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(t.want_lo, t.want_hi));
+      EXPECT_TRUE(line_pos_on_board(t.d, t.c, lo) && line_pos_on_board(t.d, t.c, hi));
+    }
+  }
+  EXPECT_TRUE(no_borrowed_bit_left());
+}
+
 // The stops of a stored line come from the copper that cut the last stretch;
 // an end at the entry position records nothing when asked.
 TEST_F(ProbeExtentTest, StoredLineTakesTheStopsOfItsStretch) {

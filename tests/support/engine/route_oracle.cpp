@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "engine/db/contacts.h"
 #include "engine/db/design.h"
 #include "engine/db/layers.h"
 #include "engine/db/nets.h"
@@ -328,6 +330,64 @@ int route_board(const route_board_options& options) {
   return 0;
 }
 
+namespace {
+
+// Whether anything of the piece's net other than the piece touches the
+// point: copper of the layer or a pad or via.
+bool end_touches(const trc_handle& piece, int32_t x, int32_t y) {
+  trc_handle* probe =
+      trc_make_seg(x, y, x, y, piece.layer, piece.rec->net, piece.rec->code & 63, 0);
+  if (!probe) return false;
+  bool touches = false;
+  contact_rec* copper = trc_contacts(probe);
+  for (const contact_rec* c = copper; c && !touches; c = c->next)
+    touches = c->trc->rec != piece.rec;
+  contacts_free(copper);
+  if (!touches) {
+    contact_rec* pads = trc_pad_contacts(probe);
+    touches = pads != nullptr;
+    pad_contacts_free(pads);
+  }
+  trc_free_seg(probe);
+  return touches;
+}
+
+}  // namespace
+
+std::vector<std::string> stray_pieces() {
+  std::vector<std::string> out;
+  for (const trc_handle& t : all_copper()) {
+    const int kind = t.kind & ~TRC_UNSTORED;
+    if (t.layer < 1 || t.layer >= LAYER_BOARD || !(kind & (TRC_STRAIGHT | TRC_VEC))) continue;
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!trc_seg_ends(&t, &x1, &y1, &x2, &y2)) continue;
+    char piece[160];
+    std::snprintf(piece, sizeof piece, "L%d %s (%d,%d)-(%d,%d) net %u", static_cast<int>(t.layer),
+                  kind == TRC_HOR    ? "HOR"
+                  : kind == TRC_VER  ? "VER"
+                  : kind == TRC_D45  ? "D45"
+                  : kind == TRC_D135 ? "D135"
+                                     : "VEC",
+                  x1, y1, x2, y2, t.rec->net);
+    if (kind == TRC_VEC) {
+      out.push_back(std::string(piece) + ": off 45 degrees");
+      continue;
+    }
+    const bool diagonal = kind == TRC_D45 || kind == TRC_D135;
+    const int64_t extent = kind == TRC_HOR   ? std::llabs(int64_t{x2} - x1)
+                           : kind == TRC_VER ? std::llabs(int64_t{y2} - y1)
+                                             : 2 * std::llabs(int64_t{x2} - x1);
+    const int64_t kept = diagonal ? (3 * int64_t{grid_size} + 1) / 2 : grid_size;
+    if (extent >= kept) continue;
+    for (const auto& [x, y] : {std::pair{x1, y1}, std::pair{x2, y2}}) {
+      if (end_touches(t, x, y)) continue;
+      out.push_back(std::string(piece) + ": loose end at (" + std::to_string(x) + "," +
+                    std::to_string(y) + ")");
+    }
+  }
+  return out;
+}
+
 int open_pin_groups(const net_groups& groups) {
   int open = 0;
   for (const auto& [net, n] : groups.pin_groups) open += n > 1 ? n - 1 : 0;
@@ -339,6 +399,7 @@ route_snapshot route_snapshot_now(const std::string& folder) {
   s.drc = drc_findings_now(folder);
   s.groups = net_groups_now();
   s.open = open_pin_groups(s.groups);
+  s.stray = stray_pieces();
   return s;
 }
 
@@ -347,6 +408,14 @@ std::string route_faults(const route_snapshot& before, const std::string& folder
   std::string out = new_violations(before.drc, after.drc);
   out += connectivity_loss(before.groups, after.groups);
   out += copper_off_board();
+  std::multiset<std::string> old(before.stray.begin(), before.stray.end());
+  for (const std::string& piece : after.stray) {
+    const auto it = old.find(piece);
+    if (it != old.end())
+      old.erase(it);
+    else
+      out += piece + "\n";
+  }
   const int joined = before.open - after.open;
   if (routed > joined)
     out += "the run counts " + std::to_string(routed) + " connection(s) routed; the copper joins " +

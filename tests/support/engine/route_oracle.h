@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/engine/edit_oracles.h"
 
@@ -56,12 +57,20 @@ struct route_board_options {
 // 0, or -1 when the generator refused the options.
 int route_board(const route_board_options& options);
 
+// The copper pieces no route may leave, one a line: an any-angle segment on
+// a copper layer ("off 45 degrees"), and a stub: a straight piece shorter
+// than the rests the joining of copper keeps (a grid step; one and a half
+// in x + y or x - y for a diagonal) with an end that touches no other copper
+// of its net and no pad or via ("loose end at (x, y)").
+std::vector<std::string> stray_pieces();
+
 // What the oracle compares with: the check's findings, the copper groups,
-// and the open connections counted by the union-find.
+// the open connections counted by the union-find and the stray pieces.
 struct route_snapshot {
   drc_findings drc;
   net_groups groups;
   int open = 0;
+  std::vector<std::string> stray;
 };
 // The snapshot of the design now (the check's report written in `folder`).
 route_snapshot route_snapshot_now(const std::string& folder);
@@ -87,7 +96,8 @@ std::string copper_off_board();
 //  - no copper lies off the board (copper_off_board);
 //  - what the run reports routed is joined: `routed`, the count the run
 //    reports (autoroute_last_result().routed), is at most the number of
-//    open connections the union-find counts less than before.
+//    open connections the union-find counts less than before;
+//  - no stray piece (stray_pieces) is there that was not there before.
 std::string route_faults(const route_snapshot& before, const std::string& folder, int routed);
 
 // Route All as the front end's handler runs it, inside a command session:
