@@ -196,6 +196,29 @@ std::string service_pad_text(int group, int code) {
   return pad_shape_text(group, b, sizeof b, code);
 }
 
+// The edit bar's list of net names (nets without a name left out) and the
+// via-code choice's lines: the drilled via codes as the technology lists
+// them.
+void service_for_each_net(void (*fn)(const char* name, void* context), void* context) {
+  struct walk {
+    void (*fn)(const char*, void*);
+    void* context;
+  } w{fn, context};
+  net_for_each(
+      [](net_rec* n, uint32_t, void* c) {
+        const walk* w = static_cast<const walk*>(c);
+        if (n->name[0] != '\0') w->fn(n->name, w->context);
+      },
+      &w);
+}
+void service_via_code_list() { via_code_list(); }
+bool service_via_code_name(int slot, std::string* name) {
+  char b[128];
+  if (!via_code_name(slot, b, sizeof b)) return false;
+  *name = b;
+  return true;
+}
+
 // ---- Grid lists --------------------------------------------------------------------------
 
 const int32_t grid_divisors[GRID_ENTRIES] = {10, 20, 40, 50, 60, 80, 100, 120, 200, 1200, 0};
@@ -529,6 +552,9 @@ void units_services_register() {
   s.coord_from_text = service_coord_from_text;
   s.trc_code_width = trc_code_width;
   s.trc_code_clearance = trc_code_clearance;
+  s.for_each_net = service_for_each_net;
+  s.via_code_list = service_via_code_list;
+  s.via_code_name = service_via_code_name;
   prompt_services_set(s);
   pad_text_hook_set(service_pad_text);
   board_unit_bind(&disp_unit);

@@ -171,7 +171,8 @@ int grid_set(int32_t g);
 // ---- Module state ---------------------------------------------------------------------
 
 // Services this module registers with the host's prompts (coordinate texts,
-// trace-code sizes, the sticky letter) and with the technology (pad texts).
+// trace-code sizes, the sticky letter, the net names of the edit bar's list,
+// the via codes of the via-code choice) and with the technology (pad texts).
 void units_services_register();
 // Back to the state at program start (tests call it between cases).
 void units_reset();

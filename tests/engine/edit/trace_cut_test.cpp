@@ -230,6 +230,8 @@ TEST_F(DeleteCommands, CancelOrNoChangesNothing) {
 
 TEST_F(DeleteCommands, SingleNetByName) {
   command_session s(ui);
+  // The edit bar offers the nets by name.
+  ui.run([&] { EXPECT_EQ(ui.edit_bar_list(), (strings{"N1", "N2"})); });
   ui.answer("n2").yes();
   EXPECT_EQ(s.run([] { return trace_delete_net(); }), 1);
   EXPECT_TRUE(s.shown(MSG_NET_NAME_OR_PICK, message_channel::prompt));

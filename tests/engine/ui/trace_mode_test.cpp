@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/tech.h"
 #include "engine/db/units.h"
 #include "engine/disp/redraw.h"
+#include "host/prompts.h"
 #include "host/status.h"
 #include "route_fixture.h"
 
@@ -194,6 +196,31 @@ TEST_F(TraceMode, TraceCodeDialogKeepsTheKeysAndMapsPositionsToCodes) {
   for (size_t i = 0; i < 9; ++i) EXPECT_EQ(during[i], nullptr) << i;
   EXPECT_EQ(key_table(), before);
   trace_keys_unbind();
+}
+
+TEST_F(TraceMode, ViaCodeDialogListsTheDrilledViaCodes) {
+  // Via codes 241 and 243 drilled, the others not: "Calculated" first,
+  // then the drilled codes in ascending order, the third entry choosing 243.
+  for (int code = PAD_CODE_VIA; code < PAD_CODES; ++code)
+    tech_set(code, 1, TECH_DRILL, code == 241 || code == 243 ? 12 : 0);
+  via_code_set(0);
+  bool filled = false;
+  const std::vector<std::string> lines = choice_lines(CHOICE_VIA_CODES, &filled);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Calculated via code");
+  via_code_list();
+  EXPECT_EQ(via_code_table[0], 241);
+  EXPECT_EQ(via_code_table[1], 243);
+  for (int slot = 0; slot < 2; ++slot) {
+    char name[128];
+    ASSERT_EQ(via_code_name(slot, name, sizeof name), 1);
+    EXPECT_EQ(lines[size_t(slot) + 1], name);
+  }
+  command_session s(ui);
+  ui.choose(2);
+  s.run([] { return via_code_key(key_f(6)); });
+  EXPECT_EQ(via_code_chosen, 1);
+  EXPECT_EQ(via_code_default, 243);
 }
 
 TEST_F(TraceMode, ViaShiftKeyRefusedOnACoarseGrid) {
