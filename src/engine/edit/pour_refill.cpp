@@ -1,7 +1,7 @@
 // Refilling copper polygons: the old fill contours go, the voids of the
-// polygon's outline are built (engine/edit/pour_void.cpp) and subtracted
-// from a copy of the outline, with the progress texts on the status line;
-// all of it in one edit record. Update All refills every polygon.
+// polygon's outline are built (engine/edit/pour_void.cpp) and cut from the
+// outline (libs/graph/polyarea.h), with the progress texts on the status
+// line; all of it in one edit record. Update All refills every polygon.
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -13,10 +13,12 @@
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pour.h"
 #include "engine/edit/pour_void.h"
+#include "engine/files/pour_fill.h"
 #include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/polyarea.h"
 #include "libs/graph/polymerge.h"
 #include "libs/pelib/msgcat.h"
 #include "libs/pforce/clock.h"
@@ -54,6 +56,41 @@ void subtraction_step() {
   if (subtraction_progress) subtraction_progress->step();
 }
 
+// The outline less the voids, in one pass over all of them, so that copper
+// a ring of overlapping voids encloses stays. Should that pass give up
+// (counted in poly_trace_failures), the voids are merged pairwise into
+// outlines that share no area and subtracted one by one, which loses such
+// enclosed copper but never the rest of the fill. Takes the voids over.
+glist* cut_voids(const gpoly* outline, std::vector<gpoly*> voids) {
+  const int64_t failures = poly_trace_failures;
+  glist* area = poly_area_cut(outline, voids.data(), voids.size(), subtraction_step);
+  if (poly_trace_failures == failures) {
+    for (gpoly* v : voids) poly_free(v);
+    return area;
+  }
+  poly_list_free(&area);
+  const std::vector<gpoly*> joined = pour_fill_union(std::move(voids), nullptr);
+  glist* cutters = nullptr;
+  for (auto it = joined.rbegin(); it != joined.rend(); ++it) poly_list_push(&cutters, *it);
+  poly_list_drop_inner(&cutters);
+  poly_list_push(&area, poly_copy(outline));
+  poly_list_subtract(cutters, &area, subtraction_step);
+  poly_list_free(&cutters);
+  return area;
+}
+
+// The fill as one contour per island, its holes joined to it by bridges of
+// zero width, as a design tool stores a fill: an island inside a hole of
+// another (copper a ring of voids encloses) is then a contour of its own
+// beside the other's, not inside it, and the connection lists, which take
+// the contours round a point as one piece of copper, keep the two apart.
+glist* fill_of(const gpoly* outline, std::vector<gpoly*> voids) {
+  glist* area = cut_voids(outline, std::move(voids));
+  glist* fill = pour_fill_fracture(area);
+  poly_list_free(&area);
+  return fill;
+}
+
 }  // namespace
 
 void poly_refill(trc_handle* polygon) {
@@ -79,8 +116,9 @@ void poly_refill(trc_handle* polygon) {
   counter.col = col + static_cast<int>(building.size()) + 1;
 
   trc_poly_fill_set(polygon, nullptr);
-  glist* voids = poly_void_run(p->outline, p->net, p->code, p->min_clear,
-                               static_cast<int>(polygon->layer), p->thermal, &counter);
+  std::vector<gpoly*> voids =
+      poly_void_shapes(p->outline, p->net, p->code, p->min_clear, static_cast<int>(polygon->layer),
+                       p->thermal, &counter);
 
   std::string keep = stat_text();
   keep.resize(std::min<size_t>(keep.size(), static_cast<size_t>(col)));
@@ -92,12 +130,9 @@ void poly_refill(trc_handle* polygon) {
   sub.col = col + static_cast<int>(subtracting.size()) + 1;
   sub.show();
 
-  glist* area = nullptr;
-  poly_list_push(&area, poly_copy(p->outline));
   subtraction_progress = &sub;
-  poly_list_subtract(voids, &area, subtraction_step);
+  glist* area = fill_of(p->outline, std::move(voids));
   subtraction_progress = nullptr;
-  poly_list_free(&voids);
   trc_poly_fill_set(polygon, area);
   stat_clear_row(0);
   record.commit();

@@ -46,12 +46,11 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/edit/pour.h"
-#include "engine/files/pour_fill.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/outline.h"
-#include "libs/graph/polymerge.h"
+#include "libs/graph/polyarea.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
 
@@ -845,10 +844,10 @@ void txt_void_conn(txt_rec* b, void* run) {
 
 // ---- The voiding ---------------------------------------------------------------------------
 
-glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                     int thermal, pour_progress* progress) {
+std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
+                                     int layer, int thermal, pour_progress* progress) {
   last_stats = {};
-  if (!outline || !outline->pnts || layer < 1 || layer > TRC_LAYERS - 1) return nullptr;
+  if (!outline || !outline->pnts || layer < 1 || layer > TRC_LAYERS - 1) return {};
   pour_run r;
   r.outline = outline;
   r.progress = progress;
@@ -890,10 +889,15 @@ glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear
 
   release(r);
   last_stats = r.stats;
-  const std::vector<gpoly*> joined = pour_fill_union(std::move(r.voids), nullptr);
-  glist* list = nullptr;
-  for (auto it = joined.rbegin(); it != joined.rend(); ++it) poly_list_push(&list, *it);
-  poly_list_drop_inner(&list);
+  return std::move(r.voids);
+}
+
+glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
+                     int thermal, pour_progress* progress) {
+  std::vector<gpoly*> shapes =
+      poly_void_shapes(outline, net, code, min_clear, layer, thermal, progress);
+  glist* list = poly_area_union(shapes.data(), shapes.size(), nullptr);
+  for (gpoly* v : shapes) poly_free(v);
   return list;
 }
 

@@ -16,13 +16,16 @@
 // passes for copper A run in the first two classes, those for pads in the
 // first three, those for texts always.
 //
-// The voids go to the union in the order of the primary sweeps, whichever
-// step voided them first, and the union joins every pair of overlapping
-// voids; so the connect passes decide what is voided together, never what
-// the result is.
+// The voids come out in the order of the primary sweeps, whichever step
+// voided them first, and are combined in one pass that counts a place as
+// voided when some void covers it (libs/graph/polyarea.h): the result does
+// not depend on their order, so the connect passes decide what is voided
+// together, never what the result is. Copper that a ring of overlapping
+// voids encloses stays copper.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct glist;
 struct gpoly;
@@ -39,7 +42,13 @@ struct pour_progress {
   virtual void step() = 0;
 };
 
-// poly_void with its progress (may be null).
+// The voids one by one, in the order the union gets them (they may
+// overlap); the caller owns them. The refill cuts them from the outline in
+// one pass (libs/graph/polyarea.h).
+std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
+                                     int layer, int thermal, pour_progress* progress);
+
+// poly_void with its progress (may be null): the union of the voids.
 glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
                      int thermal, pour_progress* progress);
 
