@@ -12,6 +12,8 @@
 #include "libs/graph/polymerge.h"
 #include "libs/graph/trig.h"
 
+bool poly_area_rays_only = false;
+
 namespace {
 
 using i128 = __int128;
@@ -316,7 +318,7 @@ class AreaRun {
     split_at_vertices();
     build_graph();
     if (G_.empty()) return true;
-    if (!classify_by_faces()) classify_by_rays();
+    if (poly_area_rays_only || !classify_by_faces()) classify_by_rays();
     return link(out);
   }
 

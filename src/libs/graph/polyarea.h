@@ -32,6 +32,11 @@
 struct glist;
 struct gpoly;
 
+// Test hook: when set, the coverage of every edge comes from a ray of its
+// own instead of from the faces round it (what is done when the faces
+// disagree). The results are the same; tests compare the two.
+extern bool poly_area_rays_only;
+
 // The union of the polygons.
 glist* poly_area_union(const gpoly* const* polys, size_t count, void (*progress)());
 

@@ -22,6 +22,11 @@ class PolyArea : public zt::GraphTest {
   void SetUp() override {
     zt::GraphTest::SetUp();
     poly_trace_failures = 0;
+    poly_area_rays_only = false;
+  }
+  void TearDown() override {
+    poly_area_rays_only = false;
+    zt::GraphTest::TearDown();
   }
 };
 
@@ -215,7 +220,7 @@ TEST_F(PolyArea, WithoutACutterTheOutlineIsCopiedAsItStands) {
 // Random round, square and turned shapes, many overlapping, as the voids of
 // a pour are: the area matches the reference away from the edges, the
 // contours are a sound even-odd list, and the same shapes in another order
-// and sense give the very same contours.
+// and sense give the very same contours, as does a ray for every edge.
 TEST_F(PolyArea, RandomShapesAgainstTheReferenceInAnyOrder) {
   std::mt19937 rng(20261218);
   auto uni = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -258,6 +263,9 @@ TEST_F(PolyArea, RandomShapesAgainstTheReferenceInAnyOrder) {
     for (Ring& r : other) std::rotate(r.begin(), r.begin() + 1, r.end());
     for (size_t k = 1; k < other.size(); k += 2) other[k] = reversed(other[k]);
     EXPECT_EQ(area_of(cut, other), got) << what;
+    poly_area_rays_only = true;
+    EXPECT_EQ(area_of(cut, shapes), got) << what << ": every edge by its own ray";
+    poly_area_rays_only = false;
   }
   EXPECT_EQ(poly_trace_failures, 0);
 }
