@@ -7,8 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/db/nets.h"
+#include "engine/db/pad_sizes.h"
+#include "engine/db/pad_sweep.h"
+#include "engine/db/padgeom.h"
+#include "engine/db/pads.h"
+#include "engine/db/tech.h"
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
+#include "engine/db/trc_rel.h"
 #include "engine/disp/redraw.h"
 #include "engine/edit/edit_record.h"
 #include "engine/edit/pour.h"
@@ -17,7 +24,9 @@
 #include "host/errors.h"
 #include "host/pump.h"
 #include "host/status.h"
+#include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
+#include "libs/graph/isect.h"
 #include "libs/graph/polyarea.h"
 #include "libs/graph/polymerge.h"
 #include "libs/pelib/msgcat.h"
@@ -79,14 +88,80 @@ glist* cut_voids(const gpoly* outline, std::vector<gpoly*> voids) {
   return area;
 }
 
-// The fill as one contour per island, its holes joined to it by bridges of
-// zero width, as a design tool stores a fill: an island inside a hole of
-// another (copper a ring of voids encloses) is then a contour of its own
-// beside the other's, not inside it, and the connection lists, which take
-// the contours round a point as one piece of copper, keep the two apart.
-glist* fill_of(const gpoly* outline, std::vector<gpoly*> voids) {
+// Copper of the pour's net reaching into an island: a pad or via with
+// copper on the layer whose box (grown by its corner radius) meets the
+// island's outline, or a copper segment or arc of the net within its half
+// width of it. The query counts them up to two.
+struct anchor_query {
+  uint32_t net = NO_NET;
+  int layer = 1;
+  const gpoly* island = nullptr;
+  int found = 0;
+};
+
+int pad_anchor(pad_handle* h, void* context) {
+  auto* q = static_cast<anchor_query*>(context);
+  const pad_rec* rec = h->pad;
+  if (rec->net != q->net || !pad_on_layer(rec, q->layer, 1)) return 0;
+  int32_t x1, y1, x2, y2, rad = 0, cl = 0;
+  pad_rect(h, q->layer, &x1, &y1, &x2, &y2, &rad, &cl);
+  gbox* b = box_new(x1, y1, x2, y2);
+  if (box_poly_overlap(b, q->island) || box_poly_dist2(b, q->island) <= int64_t{rad} * rad)
+    ++q->found;
+  box_free(b);
+  return q->found >= 2 ? 1 : 0;
+}
+
+int copper_anchor(trc_handle* h, void* context) {
+  auto* q = static_cast<anchor_query*>(context);
+  if (h->rec->net != q->net) return TRC_GO_ON;
+  const int64_t w = (std::max(0, trc_obj_width(h)) + 1) / 2;
+  int64_t d2 = NO_DIST;
+  if ((h->kind & static_cast<uint8_t>(~TRC_UNSTORED)) == TRC_ARC) {
+    if (const garc* a = static_cast<const trc_arc*>(h->rec)->arc) d2 = arc_poly_dist2(a, q->island);
+  } else {
+    int32_t x1, y1, x2, y2;
+    if (trc_seg_ends(h, &x1, &y1, &x2, &y2)) {
+      gseg* sg = seg_new(x1, y1, x2, y2);
+      d2 = seg_poly_dist2(sg, q->island);
+      seg_free(sg);
+    }
+  }
+  if (d2 <= w * w) ++q->found;
+  return q->found >= 2 ? TRC_STOP : TRC_GO_ON;
+}
+
+// Whether an island inside a hole of the fill (copper a ring of voids
+// encloses) stays: when it joins copper of the pour's net, two pieces of it
+// or more. Another such island joins nothing (the ring keeps it from the
+// rest of the pour) and goes, as it went before the voids were cut in one
+// pass. Context: the anchor query of the pour.
+bool keep_enclosed(const gpoly* island, void* context) {
+  auto* q = static_cast<anchor_query*>(context);
+  if (q->net == NO_NET || !island || !island->pnts) return false;
+  int32_t x1, y1, x2, y2;
+  pnt_list_bbox(island->pnts, &x1, &y1, &x2, &y2);
+  q->island = island;
+  q->found = 0;
+  pad_sweep(x1, y1, x2, y2, 1, search_margin, q->layer, pad_anchor, q);
+  if (q->found < 2)
+    trc_sweep(x1, y1, x2, y2, 1, trc_max_width(), q->layer, TRC_ALL & ~TRC_POLY, copper_anchor, q);
+  q->island = nullptr;
+  return q->found >= 2;
+}
+
+// The fill with every island outside every other island's outline (an
+// island a ring of voids encloses is joined to nothing through the copper
+// around the ring, and the connection lists take the contours round a point
+// as one piece of copper): the holes with such islands in them are joined
+// to their islands by bridges of zero width; the other holes stay contours
+// of their own.
+glist* fill_of(const gpoly* outline, std::vector<gpoly*> voids, uint32_t net, int layer) {
   glist* area = cut_voids(outline, std::move(voids));
-  glist* fill = pour_fill_fracture(area);
+  anchor_query q;
+  q.net = net;
+  q.layer = layer;
+  glist* fill = pour_fill_unnest(area, keep_enclosed, &q);
   poly_list_free(&area);
   return fill;
 }
@@ -131,7 +206,7 @@ void poly_refill(trc_handle* polygon) {
   sub.show();
 
   subtraction_progress = &sub;
-  glist* area = fill_of(p->outline, std::move(voids));
+  glist* area = fill_of(p->outline, std::move(voids), p->net, static_cast<int>(polygon->layer));
   subtraction_progress = nullptr;
   trc_poly_fill_set(polygon, area);
   stat_clear_row(0);

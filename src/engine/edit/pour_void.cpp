@@ -892,18 +892,13 @@ std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int cod
   return std::move(r.voids);
 }
 
-glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                     int thermal, pour_progress* progress) {
+glist* poly_void(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
+                 int thermal) {
   std::vector<gpoly*> shapes =
-      poly_void_shapes(outline, net, code, min_clear, layer, thermal, progress);
+      poly_void_shapes(outline, net, code, min_clear, layer, thermal, nullptr);
   glist* list = poly_area_union(shapes.data(), shapes.size(), nullptr);
   for (gpoly* v : shapes) poly_free(v);
   return list;
-}
-
-glist* poly_void(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                 int thermal) {
-  return poly_void_run(outline, net, code, min_clear, layer, thermal, nullptr);
 }
 
 const poly_void_stats& poly_void_last_stats() { return last_stats; }

@@ -21,13 +21,13 @@
 // voided when some void covers it (libs/graph/polyarea.h): the result does
 // not depend on their order, so the connect passes decide what is voided
 // together, never what the result is. Copper that a ring of overlapping
-// voids encloses stays copper.
+// voids encloses is no void (the refill keeps it when it joins copper of the
+// pour's net, engine/edit/pour_refill.cpp).
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-struct glist;
 struct gpoly;
 struct pad_handle;
 struct trc_handle;
@@ -42,15 +42,12 @@ struct pour_progress {
   virtual void step() = 0;
 };
 
-// The voids one by one, in the order the union gets them (they may
-// overlap); the caller owns them. The refill cuts them from the outline in
-// one pass (libs/graph/polyarea.h).
+// The voids one by one, in the order of the primary sweeps (they may
+// overlap), with the progress (may be null); the caller owns them. The
+// refill cuts them from the outline in one pass (libs/graph/polyarea.h);
+// poly_void gives their union.
 std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
                                      int layer, int thermal, pour_progress* progress);
-
-// poly_void with its progress (may be null): the union of the voids.
-glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                     int thermal, pour_progress* progress);
 
 // Primary tests, as the callbacks of their sweeps over the outline's box
 // (context: the run). Copper segments and arcs, pads and vias: 0 goes on.

@@ -323,14 +323,18 @@ TEST_F(PourRefill, IslandsAreKept) {
   EXPECT_FALSE(in_fill(h, 500, 500));
 }
 
-// Two surface pads of the pour's net inside a ring of another net's copper,
-// joined only through the pour: its fill before the refill is a box over the
-// ring's inside. The ring's voids overlap one another all round, so the
-// copper they enclose takes no void; the refill keeps it and the pads stay
-// joined. A refill opens such a connection only where the rules leave no
-// copper for it (a trace of the other net between the pads, or the ring
-// itself between a pad inside and one outside), and then the design-rule
-// check of the board before names the clearance the old fill broke.
+// Surface pads of the pour's net inside a ring of another net's copper,
+// joined only through the pour: its fill before the refill is a box over
+// them. The ring's voids overlap one another all round, so the copper they
+// enclose takes no void; the refill keeps that island when it joins two
+// pieces of the net or more, and the pads stay joined. The island is then a
+// contour of its own, not inside the outline's, so that a pad outside the
+// ring is not taken as joined to it. An enclosed island that joins less
+// goes. A refill opens a connection the old fill made only where the rules
+// leave no copper for it (a trace of the other net between the pads, or the
+// ring between a pad inside and one outside), and then the design-rule check
+// of the board before names the clearance the old fill broke: the polygon
+// and the other net's trace.
 void square_of_traces(board_builder& bb) {
   bb.seg(400, 400, 1600, 400).seg(1600, 400, 1600, 1600);
   bb.seg(1600, 1600, 400, 1600).seg(400, 1600, 400, 400);
@@ -340,36 +344,57 @@ TEST_F(PourRefill, ARefillNeverOpensAConnectionThePourJoinedBefore) {
   struct row {
     const char* what;
     void (*ring)(board_builder&);  // the other net's copper
-    pt pad2;                       // the second pad (the first at 800, 1000)
-    pt fill1, fill2;               // the fill before the refill: a box
-    const char* broken;            // the other net's copper the old fill ran over, or null
+    std::vector<pt> pads;
+    int32_t fill1, fill2;  // the fill before the refill: the box fill1..fill2 both ways
+    unsigned open;         // open connections after the refill
+    const char* broken;    // the other net's trace the old fill ran over, or null
+    bool inside;           // whether the ring's inside is copper after the refill
   };
   const row rows[] = {
-      {"a ring of traces", square_of_traces, {1200, 1000}, {500, 500}, {1500, 1500}, nullptr},
+      {"a ring of traces",
+       square_of_traces,
+       {{800, 1000}, {1200, 1000}},
+       500,
+       1500,
+       0,
+       nullptr,
+       true},
       // Vias 60 apart: voids of radius 36 overlap their neighbours'.
       {"a ring of vias",
        [](board_builder& bb) {
          for (int32_t t = 400; t < 1600; t += 60)
            bb.via(t, 400, VIA).via(1600, t, VIA).via(2000 - t, 1600, VIA).via(400, 2000 - t, VIA);
        },
-       {1200, 1000},
-       {500, 500},
-       {1500, 1500},
-       nullptr},
-      // The rules leave no copper between the pads: the old fill ran over
-      // the other net's copper.
+       {{800, 1000}, {1200, 1000}},
+       500,
+       1500,
+       0,
+       nullptr,
+       true},
       {"a trace of the other net between the pads",
        [](board_builder& bb) { square_of_traces(bb.seg(1000, 400, 1000, 1600)); },
-       {1200, 1000},
-       {500, 500},
-       {1500, 1500},
-       "|  S 4720, S 2740 :: S 4720, S 3940"},
+       {{800, 1000}, {1200, 1000}},
+       500,
+       1500,
+       1,
+       "|  S 4720, S 2740 :: S 4720, S 3940",
+       false},
+      {"two pads inside the ring, one outside",
+       square_of_traces,
+       {{800, 1000}, {1200, 1000}, {200, 1000}},
+       100,
+       1900,
+       1,
+       "|  S 4120, S 2740 :: S 4120, S 3940",
+       true},
       {"one pad inside the ring, one outside",
        square_of_traces,
-       {200, 1000},
-       {100, 100},
-       {1900, 1900},
-       "|  S 4120, S 2740 :: S 4120, S 3940"},
+       {{800, 1000}, {200, 1000}},
+       100,
+       1900,
+       1,
+       "|  S 4120, S 2740 :: S 4120, S 3940",
+       false},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -378,9 +403,9 @@ TEST_F(PourRefill, ARefillNeverOpensAConnectionThePourJoinedBefore) {
     const uint32_t own = net_new("P", 0), other = net_new("Q", 0);
     b.on(1).net(own).code(0).poly(
         {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}},
-        {{r.fill1, {r.fill2.x, r.fill1.y}, r.fill2, {r.fill1.x, r.fill2.y}}});
-    b.pad(800, 1000, fake_cmp(), 0, SMD, 0, layer_bit(1));
-    b.pad(r.pad2.x, r.pad2.y, fake_cmp(), 1, SMD, 0, layer_bit(1));
+        {{{r.fill1, r.fill1}, {r.fill2, r.fill1}, {r.fill2, r.fill2}, {r.fill1, r.fill2}}});
+    int pin = 0;
+    for (const pt& p : r.pads) b.pad(p.x, p.y, fake_cmp(), pin++, SMD, 0, layer_bit(1));
     b.net(other);
     r.ring(b);
     conn_dirty = 1;
@@ -392,21 +417,25 @@ TEST_F(PourRefill, ARefillNeverOpensAConnectionThePourJoinedBefore) {
     EXPECT_EQ(after.passed, 1) << after.report;
     conn_dirty = 1;
     ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+    EXPECT_EQ(conn_open, r.open);
+    EXPECT_EQ(in_fill(polygons()[0], 1000, 700), r.inside);
+    EXPECT_TRUE(in_fill(polygons()[0], 200, 200));
+    // No contour of the fill lies inside another's outline.
+    for (const glist* g = fill_of(polygons()[0]); g; g = g->next) {
+      for (const glist* o = fill_of(polygons()[0]); o; o = o->next) {
+        if (o == g || poly_orientation(g->item) != poly_orientation(o->item)) continue;
+        EXPECT_NE(pnt_in_poly_test(g->item->pnts->x, g->item->pnts->y, o->item, 0), 1);
+      }
+    }
     if (!r.broken) {
       EXPECT_EQ(before.passed, 1) << before.report;
-      EXPECT_EQ(conn_open, 0u);
-      EXPECT_TRUE(in_fill(polygons()[0], 1000, 1000));
-    } else {
-      // The check of the board before names the clearance the old fill
-      // broke: the polygon and the other net's trace on the layer.
-      EXPECT_EQ(conn_open, 1u);
-      const std::vector<std::string>& f = before.items;
-      const std::string layer = "Errors in layer Top: ";
-      EXPECT_NE(std::find(f.begin(), f.end(), layer + "p  S 3720, S 2340 :: S 5720, S 4340"),
-                f.end())
-          << before.report;
-      EXPECT_NE(std::find(f.begin(), f.end(), layer + r.broken), f.end()) << before.report;
+      continue;
     }
+    const std::vector<std::string>& f = before.items;
+    const std::string layer = "Errors in layer Top: ";
+    EXPECT_NE(std::find(f.begin(), f.end(), layer + "p  S 3720, S 2340 :: S 5720, S 4340"), f.end())
+        << before.report;
+    EXPECT_NE(std::find(f.begin(), f.end(), layer + r.broken), f.end()) << before.report;
   }
 }
 
@@ -560,7 +589,7 @@ TEST_F(PourRefill, RandomBoardsKeepClearanceAndConnectThermalsAndRefillTheSameTw
 TEST_F(PourRefill, TheRefillIsOneEditRecordThatRollsBack) {
   b.on(1).net(1).code(0).poly({{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}},
                               {{{0, 0}, {10, 0}, {10, 10}}});
-  b.net(2).seg(-100, 500, 1100, 500);  // two islands: the dump counts them
+  b.net(2).seg(100, 500, 900, 500);
   const std::string before = dump();
   {
     edit_scope record;
@@ -630,8 +659,8 @@ TEST_F(PourUpdateAll, OnePolygonIsRefilledWithoutAQuestion) {
   const std::vector<std::string> texts = ui.status_texts();
   for (const char* want : {"Polygon 1: Building voids 1", "Polygon 1: Subtracting voids 1"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
-  // One contour: the outline with the trace's void joined to it.
-  EXPECT_EQ(list_count(fill_of(polygons()[0])), 1);
+  // The outline and the trace's void as a hole.
+  EXPECT_EQ(list_count(fill_of(polygons()[0])), 2);
   EXPECT_TRUE(in_fill(polygons()[0], 500, 200));
   EXPECT_FALSE(in_fill(polygons()[0], 500, 500));
   EXPECT_GE(ui.beeps(), 1);
