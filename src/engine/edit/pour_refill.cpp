@@ -191,9 +191,11 @@ void poly_refill(trc_handle* polygon) {
   counter.col = col + static_cast<int>(building.size()) + 1;
 
   trc_poly_fill_set(polygon, nullptr);
+  // The cut takes every void at once: the connect passes, which only
+  // group them, are left out.
   std::vector<gpoly*> voids =
       poly_void_shapes(p->outline, p->net, p->code, p->min_clear, static_cast<int>(polygon->layer),
-                       p->thermal, &counter);
+                       p->thermal, &counter, false);
 
   std::string keep = stat_text();
   keep.resize(std::min<size_t>(keep.size(), static_cast<size_t>(col)));

@@ -286,6 +286,7 @@ struct pour_run {
   bool th_std = false, th_smd = false, th_via = false;
   int32_t copper_margin = 0, pad_margin = 0;
   int cls = K_COPPER;  // the class of the running primary sweep
+  bool passes = true;  // the connect passes run
   pour_progress* progress = nullptr;
 
   std::vector<pour_obj> objs;
@@ -718,8 +719,10 @@ void primary(pour_run& r, int64_t at) {
     if (!r.objs[i].v) return;  // near without a void
     r.objs[i].marks |= M_VOIDED;
     ++r.stats.groups;
-    enqueue(r, i);
-    connect_passes(r);
+    if (r.passes) {
+      enqueue(r, i);
+      connect_passes(r);
+    }
   }
   emit(r, r.objs[i]);
 }
@@ -845,10 +848,11 @@ void txt_void_conn(txt_rec* b, void* run) {
 // ---- The voiding ---------------------------------------------------------------------------
 
 std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
-                                     int layer, int thermal, pour_progress* progress) {
+                                     int layer, int thermal, pour_progress* progress, bool passes) {
   last_stats = {};
   if (!outline || !outline->pnts || layer < 1 || layer > TRC_LAYERS - 1) return {};
   pour_run r;
+  r.passes = passes;
   r.outline = outline;
   r.progress = progress;
   pnt_list_bbox(outline->pnts, &r.bx1, &r.by1, &r.bx2, &r.by2);

@@ -45,9 +45,14 @@ struct pour_progress {
 // The voids one by one, in the order of the primary sweeps (they may
 // overlap), with the progress (may be null); the caller owns them. The
 // refill cuts them from the outline in one pass (libs/graph/polyarea.h);
-// poly_void gives their union.
+// poly_void gives their union. Without `passes` the connect passes are
+// left out: they decide only which voids are voided together, and the
+// voids come out the same without them (the refill, whose cut takes them
+// all at once, has no use for the groups; the stats then count every void
+// as a group of its own).
 std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
-                                     int layer, int thermal, pour_progress* progress);
+                                     int layer, int thermal, pour_progress* progress,
+                                     bool passes = true);
 
 // Primary tests, as the callbacks of their sweeps over the outline's box
 // (context: the run). Copper segments and arcs, pads and vias: 0 goes on.

@@ -198,6 +198,48 @@ TEST_F(PourRefill, TheConnectPassesVoidTheNeighboursTheMergeTestReaches) {
   }
 }
 
+// The connect passes decide only which voids go together: without them
+// every near object gets the very same void, in the same order.
+TEST_F(PourRefill, TheConnectPassesNeverChangeTheVoids) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    design_clear();
+    b = check_tech();
+    random_board_options o;
+    o.pad_mix = seed % 2 ? random_pads::plain : random_pads::turned;
+    o.th = TH;
+    o.smd = SMD;
+    o.via = VIA;
+    o.cmp = fake_cmp();
+    o.copper = 50;
+    o.texts = 4;
+    o.pour_max = 500;
+    random_board(seed, o);
+    for (const trc_handle& h : polygons()) {
+      const trc_poly* p = rec(h);
+      auto shapes = [&](bool passes) {
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (gpoly* v : poly_void_shapes(p->outline, p->net, p->code, p->min_clear,
+                                         static_cast<int>(h.layer), 1, nullptr, passes)) {
+          out.emplace_back();
+          for (const gpnt* q = v->pnts; q; q = q->next) out.back().emplace_back(q->x, q->y);
+          poly_free(v);
+        }
+        return out;
+      };
+      const auto with = shapes(true);
+      const poly_void_stats grouped = poly_void_last_stats();
+      const auto without = shapes(false);
+      const poly_void_stats alone = poly_void_last_stats();
+      EXPECT_EQ(with, without);
+      EXPECT_EQ(alone.passes, 0);
+      EXPECT_EQ(alone.by_connect, 0);
+      EXPECT_EQ(alone.groups, alone.voids);
+      EXPECT_EQ(alone.voids, grouped.voids);
+    }
+  }
+}
+
 TEST_F(PourRefill, NetsThatGetNoVoid) {
   struct row {
     const char* what;
