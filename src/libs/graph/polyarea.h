@@ -18,10 +18,12 @@
 // The result is a new list of contours read by the even-odd rule
 // (pnt_in_poly_list): outer outlines counter-clockwise, the outlines of
 // holes clockwise, without collinear points; no two contours cross, though
-// they may touch at points. The order is fixed by the geometry alone (by the
-// leftmost, then lowest, point where each contour's walk starts), so the
-// same area comes out the same whatever the order of the input. Null when
-// the area is empty.
+// they may touch at points. The order is fixed by the geometry alone (the
+// contours are walked from their edges taken in the order of their points),
+// so the same area comes out the same whatever the order of the input. Null
+// when the area is empty. Should the pieces not link into outlines, the
+// operation gives up: null, and the failure counted in poly_trace_failures
+// (libs/graph/polymerge.h).
 //
 // The progress callback (may be null) is called every few thousand edges,
 // so that the caller can keep the display alive.
