@@ -27,13 +27,14 @@
 // pours every layer in one piece, each fill a few islands of a million points
 // or more with every cut-out joined in (gen::filled_board). BM_RefillDrc and
 // BM_RefillConnectivity load a board, refill every pour with the program's
-// own refill (not timed) and run the check. BM_Connectivity and BM_BatchDrc
-// time the check a user gets right after opening the design: the board is
-// loaded again (not timed) before every run, so that no run finds what an
-// earlier one made and kept.
+// own refill (not timed) and run the check; BM_Refill times the refill
+// itself. BM_Connectivity and BM_BatchDrc time the check a user gets right
+// after opening the design: the board is loaded again (not timed) before
+// every run, so that no run finds what an earlier one made and kept.
 // ZUROZA_BENCH_DESIGN=FILE adds rows for an outside design (a copy of it in
-// the folder): load, save, full redraw, contact lists and the two checks; a
-// design that does not load gives those rows an error instead.
+// the folder): load, save, full redraw, contact lists, the two checks, the
+// refill and the checks after it; a design that does not load gives those
+// rows an error instead.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -506,6 +507,41 @@ bool load_refilled(benchmark::State& s) {
   return true;
 }
 
+// The refill itself: every pour of the loaded board refilled by the program
+// (Update All), the board loaded again (not timed) before every run. The
+// digest counts the fill contours and hashes their points, the counter
+// `points` counts the points.
+void BM_Refill(benchmark::State& state) {
+  engine().loaded.clear();
+  if (!load_board(state)) return;
+  bool first = true;
+  for (auto _ : state) {
+    if (!first) {
+      state.PauseTiming();
+      engine().loaded.clear();
+      load_board(state);
+      state.ResumeTiming();
+    }
+    first = false;
+    edit_scope record;
+    poly_refill_all();
+    record.commit();
+  }
+  engine().loaded.clear();
+  int64_t contours = 0;
+  trc_for_each(
+      0, TRC_POLY,
+      [](trc_handle* h, void* context) {
+        for (const glist* l = static_cast<const trc_poly*>(h->rec)->fill; l; l = l->next)
+          ++*static_cast<int64_t*>(context);
+        return 0;
+      },
+      &contours);
+  const contents c = board_contents();
+  state.counters["points"] = static_cast<double>(c.pour_points);
+  set_digest(state, static_cast<uint64_t>(contours), c.fill_hash);
+}
+
 void BM_RefillConnectivity(benchmark::State& state) {
   if (load_refilled(state)) connectivity(state, false);
 }
@@ -592,6 +628,7 @@ BENCHMARK(BM_PadContacts)->Apply(sizes);
 BENCHMARK(BM_Ratsnest)->Apply(sizes);
 BENCHMARK(BM_Connectivity)->Apply(sizes_pours_filled);
 BENCHMARK(BM_BatchDrc)->Apply(sizes_pours_filled);
+BENCHMARK(BM_Refill)->Apply(refilled);
 BENCHMARK(BM_RefillConnectivity)->Apply(refilled);
 BENCHMARK(BM_RefillDrc)->Apply(refilled);
 // ZUROZA_BENCH_DESIGN=FILE adds rows for that design (named "design:FILE"):
@@ -616,6 +653,7 @@ const bool outside_rows = [] {
   add("BM_PadContacts", BM_PadContacts);
   add("BM_Connectivity", BM_Connectivity);
   add("BM_BatchDrc", BM_BatchDrc);
+  add("BM_Refill", BM_Refill);
   add("BM_RefillConnectivity", BM_RefillConnectivity);
   add("BM_RefillDrc", BM_RefillDrc);
   return true;

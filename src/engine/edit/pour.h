@@ -21,9 +21,10 @@ void poly_create(uint32_t net, int code, int fill_dist, int fill_pattern, int mi
 void poly_refill(trc_handle* polygon);
 // The voids of a pour over the outline with the net, trace code, minimum
 // clearance, layer and thermal-relief code given, from what is stored now:
-// a new list of outlines sharing no area (the caller owns it). A stored
-// polygon's own outline ends the walk over the polygons of the layer, so
-// that only those before it are voided around.
+// their union as a new list of contours read by the even-odd rule, the
+// outer outlines and the holes that rings of voids enclose (the caller owns
+// it). A stored polygon's own outline ends the walk over the polygons of the
+// layer, so that only those before it are voided around.
 glist* poly_void(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
                  int thermal);
 // Refills every copper polygon of every layer in store order with the

@@ -46,12 +46,11 @@
 #include "engine/db/trc.h"
 #include "engine/db/trc_query.h"
 #include "engine/edit/pour.h"
-#include "engine/files/pour_fill.h"
 #include "libs/graph/dist.h"
 #include "libs/graph/geom.h"
 #include "libs/graph/isect.h"
 #include "libs/graph/outline.h"
-#include "libs/graph/polymerge.h"
+#include "libs/graph/polyarea.h"
 #include "libs/graph/trig.h"
 #include "libs/rtl/basetypes.h"
 
@@ -287,6 +286,7 @@ struct pour_run {
   bool th_std = false, th_smd = false, th_via = false;
   int32_t copper_margin = 0, pad_margin = 0;
   int cls = K_COPPER;  // the class of the running primary sweep
+  bool passes = true;  // the connect passes run
   pour_progress* progress = nullptr;
 
   std::vector<pour_obj> objs;
@@ -719,8 +719,10 @@ void primary(pour_run& r, int64_t at) {
     if (!r.objs[i].v) return;  // near without a void
     r.objs[i].marks |= M_VOIDED;
     ++r.stats.groups;
-    enqueue(r, i);
-    connect_passes(r);
+    if (r.passes) {
+      enqueue(r, i);
+      connect_passes(r);
+    }
   }
   emit(r, r.objs[i]);
 }
@@ -845,11 +847,12 @@ void txt_void_conn(txt_rec* b, void* run) {
 
 // ---- The voiding ---------------------------------------------------------------------------
 
-glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                     int thermal, pour_progress* progress) {
+std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
+                                     int layer, int thermal, pour_progress* progress, bool passes) {
   last_stats = {};
-  if (!outline || !outline->pnts || layer < 1 || layer > TRC_LAYERS - 1) return nullptr;
+  if (!outline || !outline->pnts || layer < 1 || layer > TRC_LAYERS - 1) return {};
   pour_run r;
+  r.passes = passes;
   r.outline = outline;
   r.progress = progress;
   pnt_list_bbox(outline->pnts, &r.bx1, &r.by1, &r.bx2, &r.by2);
@@ -890,16 +893,16 @@ glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear
 
   release(r);
   last_stats = r.stats;
-  const std::vector<gpoly*> joined = pour_fill_union(std::move(r.voids), nullptr);
-  glist* list = nullptr;
-  for (auto it = joined.rbegin(); it != joined.rend(); ++it) poly_list_push(&list, *it);
-  poly_list_drop_inner(&list);
-  return list;
+  return std::move(r.voids);
 }
 
 glist* poly_void(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
                  int thermal) {
-  return poly_void_run(outline, net, code, min_clear, layer, thermal, nullptr);
+  std::vector<gpoly*> shapes =
+      poly_void_shapes(outline, net, code, min_clear, layer, thermal, nullptr);
+  glist* list = poly_area_union(shapes.data(), shapes.size(), nullptr);
+  for (gpoly* v : shapes) poly_free(v);
+  return list;
 }
 
 const poly_void_stats& poly_void_last_stats() { return last_stats; }

@@ -16,15 +16,18 @@
 // passes for copper A run in the first two classes, those for pads in the
 // first three, those for texts always.
 //
-// The voids go to the union in the order of the primary sweeps, whichever
-// step voided them first, and the union joins every pair of overlapping
-// voids; so the connect passes decide what is voided together, never what
-// the result is.
+// The voids come out in the order of the primary sweeps, whichever step
+// voided them first, and are combined in one pass that counts a place as
+// voided when some void covers it (libs/graph/polyarea.h): the result does
+// not depend on their order, so the connect passes decide what is voided
+// together, never what the result is. Copper that a ring of overlapping
+// voids encloses is no void (the refill keeps it when it joins copper of the
+// pour's net, engine/edit/pour_refill.cpp).
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
-struct glist;
 struct gpoly;
 struct pad_handle;
 struct trc_handle;
@@ -39,9 +42,17 @@ struct pour_progress {
   virtual void step() = 0;
 };
 
-// poly_void with its progress (may be null).
-glist* poly_void_run(const gpoly* outline, uint32_t net, int code, int min_clear, int layer,
-                     int thermal, pour_progress* progress);
+// The voids one by one, in the order of the primary sweeps (they may
+// overlap), with the progress (may be null); the caller owns them. The
+// refill cuts them from the outline in one pass (libs/graph/polyarea.h);
+// poly_void gives their union. Without `passes` the connect passes are
+// left out: they decide only which voids are voided together, and the
+// voids come out the same without them (the refill, whose cut takes them
+// all at once, has no use for the groups; the stats then count every void
+// as a group of its own).
+std::vector<gpoly*> poly_void_shapes(const gpoly* outline, uint32_t net, int code, int min_clear,
+                                     int layer, int thermal, pour_progress* progress,
+                                     bool passes = true);
 
 // Primary tests, as the callbacks of their sweeps over the outline's box
 // (context: the run). Copper segments and arcs, pads and vias: 0 goes on.

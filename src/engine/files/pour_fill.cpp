@@ -370,11 +370,75 @@ std::vector<gpoly*> join_all(const std::vector<ring>& cutters) {
 class fracturer {
  public:
   explicit fracturer(const glist* contours) {
-    for (const glist* l = contours; l; l = l->next) {
-      const ring r = ring_of(l->item);
+    std::vector<const gpoly*> polys;
+    for (const glist* l = contours; l; l = l->next) polys.push_back(l->item);
+    take(polys);
+  }
+  explicit fracturer(const std::vector<const gpoly*>& polys) { take(polys); }
+
+  // Joins every hole to the island around it; with `join`, only the holes
+  // it marks (by their index in the input), the others staying contours of
+  // their own (an empty `join` joins none: the contours are only told
+  // apart).
+  void run(const std::vector<char>* join = nullptr) {
+    std::vector<int> order(cs.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+      const node& p = nodes[static_cast<size_t>(cs[static_cast<size_t>(a)].leftmost)];
+      const node& q = nodes[static_cast<size_t>(cs[static_cast<size_t>(b)].leftmost)];
+      if (p.x != q.x) return p.x < q.x;
+      if (p.y != q.y) return p.y < q.y;
+      return a < b;
+    });
+    for (int id : order) {
+      contour& h = cs[static_cast<size_t>(id)];
+      const node v = nodes[static_cast<size_t>(h.leftmost)];
+      hit e;
+      const bool found = first_left(v.x, v.y, id, &e);
+      const bool copper_left = found && copper_right_of(e.node);
+      h.copper_inside = !copper_left;
+      h.met = found ? nodes[static_cast<size_t>(e.node)].contour : -1;
+      h.done = true;
+      if (!copper_left) {
+        h.root = id;
+        islands.push_back(id);
+        continue;
+      }
+      const int island = root_of(h.met);
+      h.root = island;
+      const size_t at = static_cast<size_t>(h.input);
+      if (!join || (at < join->size() && (*join)[at]))
+        bridge(e, id);
+      else
+        apart.push_back(id);
+    }
+  }
+
+  // After run, by contour: whether it is an island (copper inside it), the
+  // island whose hole it is (for an island, itself), the contour whose edge
+  // the ray to the left from its leftmost point met first (-1: none), and
+  // its index in the input; the contour of an input (-1: left out, no area).
+  int index_of(int input) const {
+    return input < static_cast<int>(by_input.size()) ? by_input[static_cast<size_t>(input)] : -1;
+  }
+  bool is_island(int c) const { return cs[static_cast<size_t>(c)].copper_inside; }
+  int root(int c) const { return cs[static_cast<size_t>(c)].root; }
+  int met(int c) const { return cs[static_cast<size_t>(c)].met; }
+  int input_of(int c) const { return cs[static_cast<size_t>(c)].input; }
+  int count() const { return static_cast<int>(cs.size()); }
+  // The holes left apart by a run with `join`, in the order taken.
+  const std::vector<int>& apart_list() const { return apart; }
+
+ private:
+  void take(const std::vector<const gpoly*>& polys) {
+    for (size_t k = 0; k < polys.size(); ++k) {
+      by_input.push_back(-1);
+      const ring r = ring_of(polys[k]);
       const int64_t a = area2(r);
       if (r.size() < 3 || a == 0) continue;
+      by_input.back() = static_cast<int>(cs.size());
       contour c;
+      c.input = static_cast<int>(k);
       c.ccw = a > 0;
       c.first = static_cast<int>(nodes.size());
       c.leftmost = c.first;
@@ -392,36 +456,7 @@ class fracturer {
     build_grid();
   }
 
-  // Joins every hole to the island around it.
-  void run() {
-    std::vector<int> order(cs.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-      const node& p = nodes[static_cast<size_t>(cs[static_cast<size_t>(a)].leftmost)];
-      const node& q = nodes[static_cast<size_t>(cs[static_cast<size_t>(b)].leftmost)];
-      if (p.x != q.x) return p.x < q.x;
-      if (p.y != q.y) return p.y < q.y;
-      return a < b;
-    });
-    for (int id : order) {
-      contour& h = cs[static_cast<size_t>(id)];
-      const node v = nodes[static_cast<size_t>(h.leftmost)];
-      hit e;
-      const bool found = first_left(v.x, v.y, id, &e);
-      const bool copper_left = found && copper_right_of(e.node);
-      h.copper_inside = !copper_left;
-      h.done = true;
-      if (!copper_left) {
-        h.root = id;
-        islands.push_back(id);
-        continue;
-      }
-      const int island = root_of(nodes[static_cast<size_t>(e.node)].contour);
-      h.root = island;
-      bridge(e, id);
-    }
-  }
-
+ public:
   // The island whose copper holds (x, y), or -1.
   int island_at(int32_t x, int32_t y) {
     hit e;
@@ -456,6 +491,7 @@ class fracturer {
     int contour;  // the contour the node's edge came from
   };
   struct contour {
+    int input = 0;  // its index in the input
     int first = 0;
     int leftmost = 0;
     int before_leftmost = 0;
@@ -463,6 +499,7 @@ class fracturer {
     bool copper_inside = true;
     bool done = false;
     int root = -1;
+    int met = -1;  // the contour first met to the left
   };
   struct hit {
     int node = -1;    // the edge node -> next
@@ -473,7 +510,9 @@ class fracturer {
 
   std::vector<node> nodes;
   std::vector<contour> cs;
+  std::vector<int> by_input;  // the contour of each input, or -1
   std::vector<int> islands;
+  std::vector<int> apart;
   int64_t ox = 0, oy = 0, cell = 64;
   int64_t cols = 1, rows = 1;
   std::vector<std::vector<int>> cells;
@@ -610,6 +649,72 @@ glist* pour_fill_fracture(const glist* contours) {
   fracturer f(contours);
   f.run();
   glist* out = nullptr;
+  const std::vector<int>& islands = f.island_list();
+  for (auto it = islands.rbegin(); it != islands.rend(); ++it)
+    poly_list_push(&out, f.island_poly(*it));
+  return out;
+}
+
+glist* pour_fill_unnest(const glist* contours, bool (*keep)(const gpoly* island, void* context),
+                        void* context) {
+  std::vector<const gpoly*> all;
+  for (const glist* l = contours; l; l = l->next) all.push_back(l->item);
+  const std::vector<char> none;
+  // The hole an island lies in: to its left is the void of that hole, bounded
+  // by the hole or by another island in it; -1 for an island in no hole.
+  auto hole_of = [](const fracturer& f, int c) {
+    std::vector<char> seen(static_cast<size_t>(f.count()), 0);
+    while (c >= 0 && f.is_island(c) && !seen[static_cast<size_t>(c)]) {
+      seen[static_cast<size_t>(c)] = 1;
+      c = f.met(c);
+    }
+    return c >= 0 && !f.is_island(c) ? c : -1;
+  };
+  // Islands in holes that keep() refuses go, and their holes with them.
+  std::vector<const gpoly*> kept;
+  {
+    fracturer f(all);
+    f.run(&none);
+    std::vector<char> drop(static_cast<size_t>(f.count()), 0);
+    for (int c = 0; c < f.count(); ++c)
+      if (f.is_island(c) && f.met(c) >= 0 && hole_of(f, f.met(c)) >= 0 &&
+          !keep(all[static_cast<size_t>(f.input_of(c))], context))
+        drop[static_cast<size_t>(c)] = 1;
+    for (int c = 0; c < f.count(); ++c)
+      if (!f.is_island(c) && f.root(c) >= 0 && drop[static_cast<size_t>(f.root(c))])
+        drop[static_cast<size_t>(c)] = 1;
+    for (size_t k = 0; k < all.size(); ++k) {
+      const int c = f.index_of(static_cast<int>(k));
+      if (c >= 0 && !drop[static_cast<size_t>(c)]) kept.push_back(all[k]);
+    }
+  }
+  // The holes with an island in them are joined to their islands, and so is
+  // every hole their bridges run to.
+  std::vector<char> join(kept.size(), 0);
+  {
+    fracturer f(kept);
+    f.run(&none);
+    std::vector<int> queue;
+    for (int c = 0; c < f.count(); ++c) {
+      if (!f.is_island(c) || f.met(c) < 0) continue;
+      const int h = hole_of(f, f.met(c));
+      if (h >= 0) queue.push_back(h);
+    }
+    while (!queue.empty()) {
+      const int h = queue.back();
+      queue.pop_back();
+      char& j = join[static_cast<size_t>(f.input_of(h))];
+      if (j) continue;
+      j = 1;
+      const int t = f.met(h);
+      if (t >= 0 && !f.is_island(t)) queue.push_back(t);
+    }
+  }
+  fracturer f(kept);
+  f.run(&join);
+  glist* out = nullptr;
+  const std::vector<int>& apart = f.apart_list();
+  for (auto it = apart.rbegin(); it != apart.rend(); ++it) poly_list_push(&out, f.island_poly(*it));
   const std::vector<int>& islands = f.island_list();
   for (auto it = islands.rbegin(); it != islands.rend(); ++it)
     poly_list_push(&out, f.island_poly(*it));

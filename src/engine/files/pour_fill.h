@@ -80,3 +80,15 @@ std::vector<gpoly*> pour_fill_union(std::vector<gpoly*> polys, int64_t* failures
 // leftmost points; the contours are not changed. pnt_in_poly_list gives the
 // same answer for both lists at every point off their edges.
 glist* pour_fill_fracture(const glist* contours);
+
+// The even-odd area of the contours with every island outside every other
+// island's outline, as the connection lists take a fill: an island in a
+// hole of another (copper a ring of cut-outs encloses) stays when keep(its
+// outline, context) says so, else it goes with its holes; the holes with an
+// island in them are joined to the island around them by bridges of zero
+// width (pour_fill_fracture's), and so is every hole those bridges run to.
+// Every other hole stays a contour of its own. A new list: the islands in
+// the order of their leftmost points, then the holes left apart in that
+// order; the contours are not changed.
+glist* pour_fill_unnest(const glist* contours, bool (*keep)(const gpoly* island, void* context),
+                        void* context);

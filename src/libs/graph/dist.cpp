@@ -496,13 +496,19 @@ int64_t poly_poly_dist2(const gpoly* p, const gpoly* q) {
     if (d < best) best = d;
     if (best == 0) return 0;
   }
-  for (const gpnt* a = q->pnts; a; a = a->next) {
-    const gpnt* b = a->next ? a->next : q->pnts;
-    gseg e;
-    make_seg(&e, a->x, a->y, b->x, b->y);
-    if (seg_poly_overlap(&e, p)) return 0;
-  }
-  return best;
+  // Only q's edges whose boxes meet p's box can meet p (a large q finds
+  // them through its edge index).
+  const gbox* pb = p->box;
+  bool meets = false;
+  poly_edges_near(q, pb ? pb->x1 : INT64_MIN, pb ? pb->y1 : INT64_MIN, pb ? pb->x2 : INT64_MAX,
+                  pb ? pb->y2 : INT64_MAX, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                    if (meets) return 0;
+                    gseg e;
+                    make_seg(&e, x1, y1, x2, y2);
+                    meets = seg_poly_overlap(&e, p) != 0;
+                    return 0;
+                  });
+  return meets ? 0 : best;
 }
 
 int64_t box_poly_dist2(const gbox* box, const gpoly* poly) {

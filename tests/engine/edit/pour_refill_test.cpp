@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/checks/conn.h"
 #include "engine/db/design.h"
 #include "engine/db/drc.h"
 #include "engine/db/dump.h"
+#include "engine/db/layers.h"
 #include "engine/db/nets.h"
 #include "engine/db/padgeom.h"
 #include "engine/db/pads.h"
@@ -196,6 +198,48 @@ TEST_F(PourRefill, TheConnectPassesVoidTheNeighboursTheMergeTestReaches) {
   }
 }
 
+// The connect passes decide only which voids go together: without them
+// every near object gets the very same void, in the same order.
+TEST_F(PourRefill, TheConnectPassesNeverChangeTheVoids) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    design_clear();
+    b = check_tech();
+    random_board_options o;
+    o.pad_mix = seed % 2 ? random_pads::plain : random_pads::turned;
+    o.th = TH;
+    o.smd = SMD;
+    o.via = VIA;
+    o.cmp = fake_cmp();
+    o.copper = 50;
+    o.texts = 4;
+    o.pour_max = 500;
+    random_board(seed, o);
+    for (const trc_handle& h : polygons()) {
+      const trc_poly* p = rec(h);
+      auto shapes = [&](bool passes) {
+        std::vector<std::vector<std::pair<int32_t, int32_t>>> out;
+        for (gpoly* v : poly_void_shapes(p->outline, p->net, p->code, p->min_clear,
+                                         static_cast<int>(h.layer), 1, nullptr, passes)) {
+          out.emplace_back();
+          for (const gpnt* q = v->pnts; q; q = q->next) out.back().emplace_back(q->x, q->y);
+          poly_free(v);
+        }
+        return out;
+      };
+      const auto with = shapes(true);
+      const poly_void_stats grouped = poly_void_last_stats();
+      const auto without = shapes(false);
+      const poly_void_stats alone = poly_void_last_stats();
+      EXPECT_EQ(with, without);
+      EXPECT_EQ(alone.passes, 0);
+      EXPECT_EQ(alone.by_connect, 0);
+      EXPECT_EQ(alone.groups, alone.voids);
+      EXPECT_EQ(alone.voids, grouped.voids);
+    }
+  }
+}
+
 TEST_F(PourRefill, NetsThatGetNoVoid) {
   struct row {
     const char* what;
@@ -319,6 +363,122 @@ TEST_F(PourRefill, IslandsAreKept) {
   EXPECT_TRUE(in_fill(h, 500, 200));
   EXPECT_TRUE(in_fill(h, 500, 800));
   EXPECT_FALSE(in_fill(h, 500, 500));
+}
+
+// Surface pads of the pour's net inside a ring of another net's copper,
+// joined only through the pour: its fill before the refill is a box over
+// them. The ring's voids overlap one another all round, so the copper they
+// enclose takes no void; the refill keeps that island when it joins two
+// pieces of the net or more, and the pads stay joined. The island is then a
+// contour of its own, not inside the outline's, so that a pad outside the
+// ring is not taken as joined to it. An enclosed island that joins less
+// goes. A refill opens a connection the old fill made only where the rules
+// leave no copper for it (a trace of the other net between the pads, or the
+// ring between a pad inside and one outside), and then the design-rule check
+// of the board before names the clearance the old fill broke: the polygon
+// and the other net's trace.
+void square_of_traces(board_builder& bb) {
+  bb.seg(400, 400, 1600, 400).seg(1600, 400, 1600, 1600);
+  bb.seg(1600, 1600, 400, 1600).seg(400, 1600, 400, 400);
+}
+
+TEST_F(PourRefill, ARefillNeverOpensAConnectionThePourJoinedBefore) {
+  struct row {
+    const char* what;
+    void (*ring)(board_builder&);  // the other net's copper
+    std::vector<pt> pads;
+    int32_t fill1, fill2;  // the fill before the refill: the box fill1..fill2 both ways
+    unsigned open;         // open connections after the refill
+    const char* broken;    // the other net's trace the old fill ran over, or null
+    bool inside;           // whether the ring's inside is copper after the refill
+  };
+  const row rows[] = {
+      {"a ring of traces",
+       square_of_traces,
+       {{800, 1000}, {1200, 1000}},
+       500,
+       1500,
+       0,
+       nullptr,
+       true},
+      // Vias 60 apart: voids of radius 36 overlap their neighbours'.
+      {"a ring of vias",
+       [](board_builder& bb) {
+         for (int32_t t = 400; t < 1600; t += 60)
+           bb.via(t, 400, VIA).via(1600, t, VIA).via(2000 - t, 1600, VIA).via(400, 2000 - t, VIA);
+       },
+       {{800, 1000}, {1200, 1000}},
+       500,
+       1500,
+       0,
+       nullptr,
+       true},
+      {"a trace of the other net between the pads",
+       [](board_builder& bb) { square_of_traces(bb.seg(1000, 400, 1000, 1600)); },
+       {{800, 1000}, {1200, 1000}},
+       500,
+       1500,
+       1,
+       "|  S 4720, S 2740 :: S 4720, S 3940",
+       false},
+      {"two pads inside the ring, one outside",
+       square_of_traces,
+       {{800, 1000}, {1200, 1000}, {200, 1000}},
+       100,
+       1900,
+       1,
+       "|  S 4120, S 2740 :: S 4120, S 3940",
+       true},
+      {"one pad inside the ring, one outside",
+       square_of_traces,
+       {{800, 1000}, {200, 1000}},
+       100,
+       1900,
+       1,
+       "|  S 4120, S 2740 :: S 4120, S 3940",
+       false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    design_clear();
+    b = check_tech();
+    const uint32_t own = net_new("P", 0), other = net_new("Q", 0);
+    b.on(1).net(own).code(0).poly(
+        {{0, 0}, {2000, 0}, {2000, 2000}, {0, 2000}},
+        {{{r.fill1, r.fill1}, {r.fill2, r.fill1}, {r.fill2, r.fill2}, {r.fill1, r.fill2}}});
+    int pin = 0;
+    for (const pt& p : r.pads) b.pad(p.x, p.y, fake_cmp(), pin++, SMD, 0, layer_bit(1));
+    b.net(other);
+    r.ring(b);
+    conn_dirty = 1;
+    ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+    ASSERT_EQ(conn_open, 0u);
+    const drc_findings before = findings();
+    refill_every();
+    const drc_findings after = findings();
+    EXPECT_EQ(after.passed, 1) << after.report;
+    conn_dirty = 1;
+    ASSERT_EQ(conn_build(CONN_ALL_NETS), 1);
+    EXPECT_EQ(conn_open, r.open);
+    EXPECT_EQ(in_fill(polygons()[0], 1000, 700), r.inside);
+    EXPECT_TRUE(in_fill(polygons()[0], 200, 200));
+    // No contour of the fill lies inside another's outline.
+    for (const glist* g = fill_of(polygons()[0]); g; g = g->next) {
+      for (const glist* o = fill_of(polygons()[0]); o; o = o->next) {
+        if (o == g || poly_orientation(g->item) != poly_orientation(o->item)) continue;
+        EXPECT_NE(pnt_in_poly_test(g->item->pnts->x, g->item->pnts->y, o->item, 0), 1);
+      }
+    }
+    if (!r.broken) {
+      EXPECT_EQ(before.passed, 1) << before.report;
+      continue;
+    }
+    const std::vector<std::string>& f = before.items;
+    const std::string layer = "Errors in layer Top: ";
+    EXPECT_NE(std::find(f.begin(), f.end(), layer + "p  S 3720, S 2340 :: S 5720, S 4340"), f.end())
+        << before.report;
+    EXPECT_NE(std::find(f.begin(), f.end(), layer + r.broken), f.end()) << before.report;
+  }
 }
 
 // The poured area of a pour with a trace, an any-angle trace and a via of
@@ -541,7 +701,10 @@ TEST_F(PourUpdateAll, OnePolygonIsRefilledWithoutAQuestion) {
   const std::vector<std::string> texts = ui.status_texts();
   for (const char* want : {"Polygon 1: Building voids 1", "Polygon 1: Subtracting voids 1"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+  // The outline and the trace's void as a hole.
   EXPECT_EQ(list_count(fill_of(polygons()[0])), 2);
+  EXPECT_TRUE(in_fill(polygons()[0], 500, 200));
+  EXPECT_FALSE(in_fill(polygons()[0], 500, 500));
   EXPECT_GE(ui.beeps(), 1);
   EXPECT_EQ(repainted_screen(), "");
 }

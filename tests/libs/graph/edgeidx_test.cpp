@@ -260,6 +260,14 @@ TEST_P(EdgeIndexRandom, PolygonTestsAgreeWithTheWalkOverEveryEdge) {
     EXPECT_EQ(r.first, r.second) << dx;
     poly_free(m);
   }
+  // A small polygon (no index of its own) against the large one, both ways:
+  // inside it, across its outline and apart.
+  for (int k = 0; k < 40; ++k) {
+    gpoly* s = random_ring(rng, grid(), grid(), 20 + k * 5, 8);
+    auto r = both([&] { return std::make_pair(poly_poly_dist2(s, a), poly_poly_dist2(a, s)); });
+    EXPECT_EQ(r.first, r.second) << k;
+    poly_free(s);
+  }
   poly_list_free(&list);
   for (gpoly* p : {a, b, c}) poly_free(p);
 }

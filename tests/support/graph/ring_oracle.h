@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -163,6 +164,38 @@ inline void plain_list_subtract(const glist* cutters, glist** list) {
       }
     }
   }
+}
+
+// A simple closed outline: at least three points, no point twice, no two
+// edges meeting except neighbours at their shared point, some area.
+inline std::string simple_problem(const Ring& r) {
+  const size_t n = r.size();
+  if (n < 3) return "fewer than 3 points";
+  if (area2(r) == 0) return "no area";
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = i + 1; j < n; ++j)
+      if (r[i] == r[j]) return "a point visited twice";
+  for (size_t i = 0; i < n; ++i) {
+    const P &a = r[i], &b = r[(i + 1) % n];
+    for (size_t j = i + 1; j < n; ++j) {
+      const P &c = r[j], &d = r[(j + 1) % n];
+      const bool next = j == i + 1, prev = (j + 1) % n == i;
+      if (next || prev) {
+        // Neighbours share one point; they may not fold back on each other.
+        const P& far = next ? d : c;
+        const P& mine = next ? a : b;
+        const P& shared = next ? b : a;
+        if (orient(mine, shared, far) == 0 &&
+            (static_cast<long long>(far.first - shared.first) * (mine.first - shared.first) +
+             static_cast<long long>(far.second - shared.second) * (mine.second - shared.second)) >
+                0)
+          return "edges folding back";
+        continue;
+      }
+      if (segs_meet(a, b, c, d)) return "edges meeting";
+    }
+  }
+  return "";
 }
 
 }  // namespace zt::ring
