@@ -449,6 +449,26 @@ int64_t arc_poly_dist2(const garc* arc, const gpoly* poly) {
   return best;
 }
 
+namespace {
+
+// Whether one of q's edges meets p. Only q's edges whose boxes meet p's box
+// can (a large q finds them through its edge index).
+bool q_edge_meets(const gpoly* p, const gpoly* q) {
+  const gbox* pb = p->box;
+  bool meets = false;
+  poly_edges_near(q, pb ? pb->x1 : INT64_MIN, pb ? pb->y1 : INT64_MIN, pb ? pb->x2 : INT64_MAX,
+                  pb ? pb->y2 : INT64_MAX, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
+                    if (meets) return 0;
+                    gseg e;
+                    make_seg(&e, x1, y1, x2, y2);
+                    meets = seg_poly_overlap(&e, p) != 0;
+                    return 0;
+                  });
+  return meets;
+}
+
+}  // namespace
+
 int64_t poly_poly_dist2(const gpoly* p, const gpoly* q) {
   if (!p->pnts || !q->pnts) return NO_DIST;
   const gbox* qb = q->box;
@@ -473,17 +493,7 @@ int64_t poly_poly_dist2(const gpoly* p, const gpoly* q) {
           return seg_poly_dist2(&e, q);
         });
     if (best == 0) return 0;
-    const gbox* pb = p->box;
-    bool meets = false;
-    poly_edges_near(q, pb ? pb->x1 : INT64_MIN, pb ? pb->y1 : INT64_MIN, pb ? pb->x2 : INT64_MAX,
-                    pb ? pb->y2 : INT64_MAX, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                      if (meets) return 0;
-                      gseg e;
-                      make_seg(&e, x1, y1, x2, y2);
-                      meets = seg_poly_overlap(&e, p) != 0;
-                      return 0;
-                    });
-    return meets ? 0 : best;
+    return q_edge_meets(p, q) ? 0 : best;
   }
   int64_t best = INT64_MAX;
   for (const gpnt* a = p->pnts; a; a = a->next) {
@@ -496,19 +506,7 @@ int64_t poly_poly_dist2(const gpoly* p, const gpoly* q) {
     if (d < best) best = d;
     if (best == 0) return 0;
   }
-  // Only q's edges whose boxes meet p's box can meet p (a large q finds
-  // them through its edge index).
-  const gbox* pb = p->box;
-  bool meets = false;
-  poly_edges_near(q, pb ? pb->x1 : INT64_MIN, pb ? pb->y1 : INT64_MIN, pb ? pb->x2 : INT64_MAX,
-                  pb ? pb->y2 : INT64_MAX, [&](int32_t x1, int32_t y1, int32_t x2, int32_t y2) {
-                    if (meets) return 0;
-                    gseg e;
-                    make_seg(&e, x1, y1, x2, y2);
-                    meets = seg_poly_overlap(&e, p) != 0;
-                    return 0;
-                  });
-  return meets ? 0 : best;
+  return q_edge_meets(p, q) ? 0 : best;
 }
 
 int64_t box_poly_dist2(const gbox* box, const gpoly* poly) {
