@@ -82,6 +82,24 @@ class PourRefill : public ::testing::Test {
     return out;
   }
   static trc_poly* rec(const trc_handle& h) { return static_cast<trc_poly*>(h.rec); }
+
+  // A fresh design holding the seeded random board of pours, copper, pads
+  // and texts the refill's random tests use; every other board has surface
+  // pads turned by 45 and 30 degrees.
+  void random_pour_board(uint32_t seed) {
+    design_clear();
+    b = check_tech();
+    random_board_options o;
+    o.pad_mix = seed % 2 ? random_pads::plain : random_pads::turned;
+    o.th = TH;
+    o.smd = SMD;
+    o.via = VIA;
+    o.cmp = fake_cmp();
+    o.copper = 50;
+    o.texts = 4;
+    o.pour_max = 500;
+    random_board(seed, o);
+  }
   static const glist* fill_of(const trc_handle& h) { return rec(h)->fill; }
 
   static void refill_every() {
@@ -203,18 +221,7 @@ TEST_F(PourRefill, TheConnectPassesVoidTheNeighboursTheMergeTestReaches) {
 TEST_F(PourRefill, TheConnectPassesNeverChangeTheVoids) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    design_clear();
-    b = check_tech();
-    random_board_options o;
-    o.pad_mix = seed % 2 ? random_pads::plain : random_pads::turned;
-    o.th = TH;
-    o.smd = SMD;
-    o.via = VIA;
-    o.cmp = fake_cmp();
-    o.copper = 50;
-    o.texts = 4;
-    o.pour_max = 500;
-    random_board(seed, o);
+    random_pour_board(seed);
     for (const trc_handle& h : polygons()) {
       const trc_poly* p = rec(h);
       auto shapes = [&](bool passes) {
@@ -591,19 +598,7 @@ TEST_F(PourRefill, FarCoordinatesLargeDistancesAndSharpCornersStaySound) {
 TEST_F(PourRefill, RandomBoardsKeepClearanceAndConnectThermalsAndRefillTheSameTwice) {
   for (uint32_t seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    design_clear();
-    b = check_tech();
-    random_board_options o;
-    // Every other board has surface pads turned by 45 and 30 degrees.
-    o.pad_mix = seed % 2 ? random_pads::plain : random_pads::turned;
-    o.th = TH;
-    o.smd = SMD;
-    o.via = VIA;
-    o.cmp = fake_cmp();
-    o.copper = 50;
-    o.texts = 4;
-    o.pour_max = 500;
-    random_board(seed, o);
+    random_pour_board(seed);
     std::vector<trc_handle> ps = polygons();
     ASSERT_FALSE(ps.empty());
     for (trc_handle& h : ps) rec(h)->thermal = static_cast<uint8_t>(seed % 3 == 0 ? 6 : 1);
