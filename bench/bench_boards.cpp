@@ -487,13 +487,8 @@ void BM_BatchDrc(benchmark::State& state) {
 // contour for every cut-out, thousands of contours where the file had a few.
 // The design is not the file's any more, so the next row loads it again.
 // The counter `contours` counts the fill contours after the refill.
-bool load_refilled(benchmark::State& s) {
-  engine().loaded.clear();
-  if (!load_board(s)) return false;
-  engine().loaded.clear();
-  edit_scope record;
-  poly_refill_all();
-  record.commit();
+// The fill contours of every pour of the board.
+int64_t fill_contours() {
   int64_t contours = 0;
   trc_for_each(
       0, TRC_POLY,
@@ -503,6 +498,17 @@ bool load_refilled(benchmark::State& s) {
         return 0;
       },
       &contours);
+  return contours;
+}
+
+bool load_refilled(benchmark::State& s) {
+  engine().loaded.clear();
+  if (!load_board(s)) return false;
+  engine().loaded.clear();
+  edit_scope record;
+  poly_refill_all();
+  record.commit();
+  const int64_t contours = fill_contours();
   s.counters["contours"] = static_cast<double>(contours);
   return true;
 }
@@ -528,15 +534,7 @@ void BM_Refill(benchmark::State& state) {
     record.commit();
   }
   engine().loaded.clear();
-  int64_t contours = 0;
-  trc_for_each(
-      0, TRC_POLY,
-      [](trc_handle* h, void* context) {
-        for (const glist* l = static_cast<const trc_poly*>(h->rec)->fill; l; l = l->next)
-          ++*static_cast<int64_t*>(context);
-        return 0;
-      },
-      &contours);
+  const int64_t contours = fill_contours();
   const contents c = board_contents();
   state.counters["points"] = static_cast<double>(c.pour_points);
   set_digest(state, static_cast<uint64_t>(contours), c.fill_hash);

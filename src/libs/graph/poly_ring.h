@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "libs/graph/geom.h"
+#include "libs/graph/trig.h"
 
 namespace poly_ring {
 
@@ -159,6 +160,33 @@ inline bool cw_before(const Pt& r, const Pt& a, const Pt& b) {
   const int ga = cw_group(r, a), gb = cw_group(r, b);
   if (ga != gb) return ga < gb;
   return cross_v(a.x, a.y, b.x, b.y) < 0;
+}
+
+// How two edges a1-a2 and b1-b2 meet: not at all (their boxes apart, or
+// their lines crossing outside one of them), parallel (collinear when their
+// lines are one), or crossing, with the crossing rounded to the nearest
+// board point in *at.
+enum class EdgeMeet { apart, parallel, collinear, cross };
+inline EdgeMeet edges_meet(const Pt& a1, const Pt& a2, const Pt& b1, const Pt& b2, Pt* at) {
+  if (std::max(b1.x, b2.x) < std::min(a1.x, a2.x) || std::min(b1.x, b2.x) > std::max(a1.x, a2.x) ||
+      std::max(b1.y, b2.y) < std::min(a1.y, a2.y) || std::min(b1.y, b2.y) > std::max(a1.y, a2.y))
+    return EdgeMeet::apart;
+  const int64_t dax = a2.x - a1.x, day = a2.y - a1.y;
+  const int64_t dbx = b2.x - b1.x, dby = b2.y - b1.y;
+  const int64_t wx = b1.x - a1.x, wy = b1.y - a1.y;
+  i128 d = cross_v(dax, day, dbx, dby);
+  if (d == 0) return cross_v(dax, day, wx, wy) == 0 ? EdgeMeet::collinear : EdgeMeet::parallel;
+  i128 tn = cross_v(wx, wy, dbx, dby);
+  i128 un = cross_v(wx, wy, dax, day);
+  if (d < 0) {
+    d = -d;
+    tn = -tn;
+    un = -un;
+  }
+  if (tn < 0 || tn > d || un < 0 || un > d) return EdgeMeet::apart;
+  at->x = static_cast<int64_t>(div_near128(static_cast<i128>(a1.x) * d + tn * dax, d));
+  at->y = static_cast<int64_t>(div_near128(static_cast<i128>(a1.y) * d + tn * day, d));
+  return EdgeMeet::cross;
 }
 
 }  // namespace poly_ring

@@ -245,27 +245,8 @@ class AreaRun {
   // A crossing of two edges becomes a hot point (parallel edges meet only
   // along stretches whose ends are vertices, hot already).
   void meet(const InEdge& ea, const InEdge& eb) {
-    if (std::max(eb.a.x, eb.b.x) < std::min(ea.a.x, ea.b.x) ||
-        std::min(eb.a.x, eb.b.x) > std::max(ea.a.x, ea.b.x) ||
-        std::max(eb.a.y, eb.b.y) < std::min(ea.a.y, ea.b.y) ||
-        std::min(eb.a.y, eb.b.y) > std::max(ea.a.y, ea.b.y))
-      return;
-    const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
-    const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
-    i128 d = cross_v(dax, day, dbx, dby);
-    if (d == 0) return;
-    const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
-    i128 tn = cross_v(wx, wy, dbx, dby);
-    i128 un = cross_v(wx, wy, dax, day);
-    if (d < 0) {
-      d = -d;
-      tn = -tn;
-      un = -un;
-    }
-    if (tn < 0 || tn > d || un < 0 || un > d) return;
-    const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
-    const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
-    hot_.push_back({static_cast<int64_t>(x), static_cast<int64_t>(y)});
+    Pt at;
+    if (edges_meet(ea.a, ea.b, eb.a, eb.b, &at) == EdgeMeet::cross) hot_.push_back(at);
   }
 
   // Every edge routed through the hot points whose pixel it passes. A piece

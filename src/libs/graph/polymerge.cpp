@@ -314,33 +314,21 @@ bool find_crossings(const std::vector<InEdge>& edges, const std::vector<int> act
   auto meet = [&](int i, int j) {
     const InEdge& ea = edges[i];
     const InEdge& eb = edges[j];
-    if (std::max(eb.a.x, eb.b.x) < std::min(ea.a.x, ea.b.x) ||
-        std::min(eb.a.x, eb.b.x) > std::max(ea.a.x, ea.b.x) ||
-        std::max(eb.a.y, eb.b.y) < std::min(ea.a.y, ea.b.y) ||
-        std::min(eb.a.y, eb.b.y) > std::max(ea.a.y, ea.b.y))
-      return;
-    const int64_t dax = ea.b.x - ea.a.x, day = ea.b.y - ea.a.y;
-    const int64_t dbx = eb.b.x - eb.a.x, dby = eb.b.y - eb.a.y;
-    i128 d = cross_v(dax, day, dbx, dby);
-    const int64_t wx = eb.a.x - ea.a.x, wy = eb.a.y - ea.a.y;
-    if (d == 0) {
-      // Parallel: they meet only when collinear (the boxes overlap).
-      if (cross_v(dax, day, wx, wy) == 0) *contact = true;
-      return;
+    Pt at;
+    switch (edges_meet(ea.a, ea.b, eb.a, eb.b, &at)) {
+      case EdgeMeet::apart:
+      case EdgeMeet::parallel:
+        return;
+      case EdgeMeet::collinear:
+        // Parallel edges meet only when collinear (the boxes overlap).
+        *contact = true;
+        return;
+      case EdgeMeet::cross:
+        *contact = true;
+        ++*crossings;
+        hot->push_back({at, 4});
+        return;
     }
-    i128 tn = cross_v(wx, wy, dbx, dby);
-    i128 un = cross_v(wx, wy, dax, day);
-    if (d < 0) {
-      d = -d;
-      tn = -tn;
-      un = -un;
-    }
-    if (tn < 0 || tn > d || un < 0 || un > d) return;
-    *contact = true;
-    ++*crossings;
-    const i128 x = div_near128(static_cast<i128>(ea.a.x) * d + tn * dax, d);
-    const i128 y = div_near128(static_cast<i128>(ea.a.y) * d + tn * day, d);
-    hot->push_back({{static_cast<int64_t>(x), static_cast<int64_t>(y)}, 4});
   };
   auto crosses_inside = [&](int i, int j) {
     const InEdge& ea = edges[i];
