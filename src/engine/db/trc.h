@@ -178,6 +178,26 @@ trc_handle* trc_handle_copy(trc_handle* destination, const trc_handle* source);
 // (x, y, x + y or x - y).
 void trc_line_coords(int kind, int32_t x, int32_t y, int64_t* line, int64_t* along);
 
+// The point of a straight line of one of the four directions whose `line`
+// is y, x, x - y or x + y (as trc_line_coords gives it) at `t`: its x (its y
+// on a vertical line).
+inline void trc_line_point(int kind, int64_t line, int64_t t, int32_t* x, int32_t* y) {
+  switch (kind) {
+    case TRC_HOR:
+      *x = static_cast<int32_t>(t), *y = static_cast<int32_t>(line);
+      break;
+    case TRC_VER:
+      *x = static_cast<int32_t>(line), *y = static_cast<int32_t>(t);
+      break;
+    case TRC_D45:
+      *x = static_cast<int32_t>(t), *y = static_cast<int32_t>(t - line);
+      break;
+    default:
+      *x = static_cast<int32_t>(t), *y = static_cast<int32_t>(line - t);
+      break;
+  }
+}
+
 // ---- Objects outside the store ---------------------------------------------------
 
 // Kind by direction: x1 = x2 VER (also at zero length), y1 = y2 HOR,

@@ -39,22 +39,7 @@ struct straight_line {
   int64_t c = 0;  // y, x, x - y or x + y
   int32_t t1 = 0, t2 = 0;
 
-  void point(int64_t t, int32_t* x, int32_t* y) const {
-    switch (kind) {
-      case TRC_HOR:
-        *x = static_cast<int32_t>(t), *y = static_cast<int32_t>(c);
-        break;
-      case TRC_VER:
-        *x = static_cast<int32_t>(c), *y = static_cast<int32_t>(t);
-        break;
-      case TRC_D45:
-        *x = static_cast<int32_t>(t), *y = static_cast<int32_t>(t - c);
-        break;
-      default:
-        *x = static_cast<int32_t>(t), *y = static_cast<int32_t>(c - t);
-        break;
-    }
-  }
+  void point(int64_t t, int32_t* x, int32_t* y) const { trc_line_point(kind, c, t, x, y); }
   // Twice the t of the point of the line nearest to (x, y).
   int64_t foot2(int32_t x, int32_t y) const {
     switch (kind) {

@@ -118,20 +118,7 @@ struct expansion {
 };
 
 void point_at(const expansion& e, int32_t u, int32_t* x, int32_t* y) {
-  switch (e.kind) {
-    case TRC_HOR:
-      *x = u, *y = e.line;
-      break;
-    case TRC_VER:
-      *x = e.line, *y = u;
-      break;
-    case TRC_D45:
-      *x = u, *y = u - e.line;
-      break;
-    default:
-      *x = u, *y = e.line - u;
-      break;
-  }
+  trc_line_point(e.kind, e.line, u, x, y);
 }
 
 // What an obstacle is: a pad, a copper object or a text box, each made ready
