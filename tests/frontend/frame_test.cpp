@@ -58,6 +58,7 @@
 #include "host/pump.h"
 #include "host/shell_hooks.h"
 #include "host/status.h"
+#include "program_fixture.h"
 #include "support/temp_dir.h"
 
 // The engine's display items (its header and the view's mapping header both
@@ -1029,11 +1030,7 @@ int e2e_load(const char*) {
 // colour: the window's picture holds at least four distinct copper colours.
 TEST(FrameApp, AFourLayerBoardShowsEveryCopperLayerInItsOwnColour) {
   zt::TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
   boardgen_options g;
@@ -1076,11 +1073,7 @@ TEST(FrameApp, AFourLayerBoardShowsEveryCopperLayerInItsOwnColour) {
 // to widen it, and the width was saved) starts within the screen.
 TEST(FrameApp, AWindowSavedLargerThanTheScreenStartsWithinIt) {
   zt::TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   {
     QSettings ini(opts.settings_path, QSettings::IniFormat);
@@ -1103,11 +1096,7 @@ TEST(FrameApp, StartToggleALayerReadTheStatusSaveAndQuitKeepsTheSettings) {
   zt::TempDir dir;
   e2e_saves = 0;
   design_io_set({e2e_load, e2e_save});
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   const std::string board = dir.write("board.DDF", "x\n");
   opts.command_line.file = board;
   {

@@ -52,6 +52,7 @@
 #include "host/colors.h"
 #include "host/evq.h"
 #include "host/shell_hooks.h"
+#include "program_fixture.h"
 #include "support/engine/check_boards.h"
 #include "support/engine/flag_oracle.h"
 #include "support/engine/screen_check.h"
@@ -470,11 +471,7 @@ int count_polys() {
 
 TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWithTheMouse) {
   zt::TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
   const std::string board = dir.file("sample.ddf");
@@ -566,11 +563,7 @@ TEST(TraceCommandsInTheProgram, PolygonNewOnTheSampleBoardPoursAPolygonDrawnWith
 
 TEST(TraceCommandsInTheProgram, BoardStatusOnTheSampleBoardShowsItsCounts) {
   zt::TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
   const std::string board = dir.file("sample.ddf");

@@ -21,14 +21,20 @@
 
 namespace zt {
 
-void SampleProgram::SetUp() {
-  pointer = QCursor::pos();
-  board = dir.file("sample.ddf");
-  std::filesystem::copy_file(std::string(ZUROZA_BUILD_DATA_DIR) + "/designs/sample.ddf", board);
+zb_app_options program_options(const TempDir& dir) {
+  zb_app_options opts;
   opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
                                      dir.file("state").c_str(), dir.path().c_str());
   opts.settings_path = QString::fromStdString(dir.file("z.ini"));
   opts.crash_handler = false;
+  return opts;
+}
+
+void SampleProgram::SetUp() {
+  pointer = QCursor::pos();
+  board = dir.file("sample.ddf");
+  std::filesystem::copy_file(std::string(ZUROZA_BUILD_DATA_DIR) + "/designs/sample.ddf", board);
+  opts = program_options(dir);
 }
 
 void SampleProgram::start() {

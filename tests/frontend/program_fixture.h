@@ -22,6 +22,10 @@ class CSurfaceView;
 
 namespace zt {
 
+// The options of a program whose settings, data, state and home folders all
+// lie in `dir`, without the crash handler.
+zb_app_options program_options(const TempDir& dir);
+
 class SampleProgram : public ::testing::Test {
  protected:
   // Copies the sample board into a fresh folder and prepares the options

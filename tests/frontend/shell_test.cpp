@@ -47,6 +47,7 @@
 #include "host/prompts.h"
 #include "libs/rtl/fatal.h"
 #include "libs/rtl/safefile.h"
+#include "program_fixture.h"
 #include "support/host/scripted_backend.h"
 #include "support/temp_dir.h"
 
@@ -860,10 +861,7 @@ class ShellApp : public ::testing::Test {
     model.clear();
     load_result_override = 0;
     save_fails = false;
-    opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                       dir.file("state").c_str(), dir.path().c_str());
-    opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-    opts.crash_handler = false;
+    opts = zt::program_options(dir);
   }
   zt::TempDir dir;
   zb_app_options opts;

@@ -14,6 +14,7 @@
 #include "frontend/zb_app.h"
 #include "frontend/zb_frame.h"
 #include "frontend/zb_splash.h"
+#include "program_fixture.h"
 #include "support/temp_dir.h"
 
 namespace zt {
@@ -110,11 +111,7 @@ TEST(Splash, ShownByTheProgramWithADisplayOnly) {
 // none.
 TEST(SplashInTheProgram, StartUpShowsItAndTheEventLoopClosesIt) {
   TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   {
     CZbwinApp app(opts);
     ASSERT_TRUE(app.InitInstance());
@@ -162,11 +159,7 @@ int no_save(const char*) { return 0; }
 
 TEST(SplashInTheProgram, ADesignNamedOnTheCommandLineIsReadBeforeReady) {
   TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   opts.splash = true;
   opts.command_line.file = dir.write("board.DDF", "x");
   seen = {};

@@ -18,6 +18,7 @@
 #include "frontend/dlg_support.h"
 #include "frontend/zb_app.h"
 #include "frontend/zb_cmdline.h"
+#include "program_fixture.h"
 #include "support/engine/scripted_engine_backend.h"
 #include "support/temp_dir.h"
 
@@ -99,11 +100,7 @@ TEST_F(DesignRescaleDialog, ARefusedRescaleSaysWhyAndChangesNothing) {
 
 TEST(DesignRescaleStartUp, TheProgramRegistersTheRescale) {
   zt::TempDir dir;
-  zb_app_options opts;
-  opts.folders = zb_folders_from_env(dir.file("data"), dir.file("xdg").c_str(),
-                                     dir.file("state").c_str(), dir.path().c_str());
-  opts.settings_path = QString::fromStdString(dir.file("z.ini"));
-  opts.crash_handler = false;
+  zb_app_options opts = zt::program_options(dir);
   dlg_services_reset();
   CZbwinApp app(opts);
   ASSERT_TRUE(app.InitInstance());
